@@ -1,0 +1,63 @@
+#include "core/kernel/DSPKernel.h"
+
+#include "core/params/ParameterList.h"
+
+#include <algorithm>
+
+DSPKernel::DSPKernel() = default;
+DSPKernel::~DSPKernel() = default;
+
+float DSPKernel::randomiseParameter (std::map<int, float>, int, float value)
+{
+    return value;
+}
+
+std::string DSPKernel::mapParameterName (std::string name)
+{
+    return name;
+}
+
+void DSPKernel::process (int, int, int bus)
+{
+    beginProcess (bus);
+}
+
+void DSPKernel::handleMidiMessage (const uint8_t*, int64_t, int64_t)
+{
+}
+
+std::atomic<float>* DSPKernel::getDisplayValues (int index) const
+{
+    if (index < 0 || index >= (int) displayValues.size())
+        return nullptr;
+    return displayValues[(size_t) index].get();
+}
+
+bool DSPKernel::getChangedFlag (int index) const
+{
+    if (changedFlags == nullptr || index < 0 || index >= (int) displayValues.size())
+        return false;
+    return changedFlags[(size_t) index].load (std::memory_order_relaxed);
+}
+
+int MidiKernel::takeMidiOutput (PackedMidi* out, int capacity) noexcept
+{
+    const int n = std::min (numMidiOutput, capacity);
+    std::copy (midiOutput.begin(), midiOutput.begin() + n, out);
+    numMidiOutput = 0;
+    return n;
+}
+
+void MidiKernel::addMidiOutput (PackedMidi message) noexcept
+{
+    if (numMidiOutput < maxMidiOutput)
+        midiOutput[(size_t) numMidiOutput++] = message;
+}
+
+void FilterDSPKernel::setChannelLists (const ChannelList* inputs, int numInputs, const ChannelList* outputs, int numOutputs) noexcept
+{
+    numInputBuses = std::min (numInputs, maxBuses);
+    numOutputBuses = std::min (numOutputs, maxBuses);
+    std::copy (inputs, inputs + numInputBuses, inputChannels.begin());
+    std::copy (outputs, outputs + numOutputBuses, outputChannels.begin());
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+#include "core/kernel/RandomSource.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Parameter;
+class ParameterList;
+class ParameterBufferList;
+
+/** Host timing copied into the kernel before each host block. */
+struct PlayHeadValues
+{
+    double tempo = 120.0;
+    double timeSigNumerator = 4.0;
+    int timeSigDenominator = 4;
+    double ppqPosition = 0.0;
+    bool isPlaying = false;
+    double timeInSamples = 0.0;
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+};
+
+/** The abstract audio engine that the processor drives.
+
+    Threads: process, handleMidiMessage and setParameter (for unsmoothed parameters)
+    run on the audio thread; setParameterValue on whichever thread changes a parameter;
+    randomParameterValues on the message thread. Display values and flags are relaxed
+    atomics written by the audio thread and polled by the editor. */
+class DSPKernel
+{
+public:
+    DSPKernel();
+    virtual ~DSPKernel();
+
+    virtual void reset() = 0;
+    virtual float randomiseParameter (std::map<int, float> chosen, int index, float value);
+    virtual std::string mapParameterName (std::string name);
+    virtual void prepare() {}
+    virtual void allNotesOff() {}
+    virtual void process (int numSamples, int startSample, int bus);
+    virtual void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition);
+    virtual void setParameter (int index, float value) = 0;
+    virtual int getLatencySamples() { return 0; }
+    virtual void setParameterValue (int index, float plainValue, uint64_t rampLength);
+
+    void setParameterList (ParameterList* list);
+    ParameterList* getParameterList() const noexcept { return parameterList.get(); }
+    float getParameterValue (int index) const;
+    std::vector<std::pair<Parameter*, float>> randomParameterValues();
+    void updateParameterFeedback (ParameterBufferList& buffers, std::vector<std::pair<int, bool>> rows);
+
+    /** Display values of a slot (null when the slot has none); read by the editor. */
+    std::atomic<float>* getDisplayValues (int index) const;
+    bool getChangedFlag (int index) const;
+
+    /** The per-instance generator behind every random choice of this kernel. */
+    RandomSource& getRandom() noexcept { return random; }
+
+    PlayHeadValues playHead;
+    float* const* mainOutputChannels = nullptr;
+    float halfSampleRateReciprocal = 1.0f / 22050.0f;
+    float halfSampleRate = 22050.0f;
+    uint64_t controlBlock = 0;
+    double sampleRate = 44100.0;
+    int channelCount = 2;
+
+    std::atomic<bool> editorOpen { true };
+    bool listBound = false;
+    bool defaultsPushed = false;
+    std::atomic<bool> resetRequested { false };
+
+protected:
+    /** Runs the pending reset and starts posted ramp targets; every concrete
+        process operation begins with this. */
+    void beginProcess (int bus);
+
+    std::unique_ptr<ParameterList> parameterList;
+    std::vector<std::unique_ptr<std::atomic<float>[]>> displayValues;
+    std::vector<int> displayValueCounts;
+    std::unique_ptr<std::atomic<bool>[]> changedFlags;
+    RandomSource random;
+};
+
+/** A MIDI-capable kernel; MIDI decoding into held notes lives in the engine. */
+class MidiKernel : public DSPKernel
+{
+public:
+    /** Packed output message: status | data1 << 8 | data2 << 16 | (int64) position << 32. */
+    using PackedMidi = uint64_t;
+    static constexpr int maxMidiOutput = 512;
+
+    virtual bool acceptsMidi() const { return true; }
+
+    /** Moves the kernel's produced MIDI into out (emptying the kernel's list);
+        returns the number of messages moved. Audio thread only. */
+    int takeMidiOutput (PackedMidi* out, int capacity) noexcept;
+
+protected:
+    /** Appends a message to the output list; drops it when the list is full. */
+    void addMidiOutput (PackedMidi message) noexcept;
+
+    std::array<PackedMidi, maxMidiOutput> midiOutput {};
+    int numMidiOutput = 0;
+};
+
+/** Adds the per-bus channel lists that the processor refills before each sub-block. */
+class FilterDSPKernel : public MidiKernel
+{
+public:
+    static constexpr int maxBuses = 16;
+    static constexpr int maxChannelsPerBus = 2;
+    using ChannelList = std::array<float*, maxChannelsPerBus>;
+
+    bool acceptsMidi() const override { return false; }
+
+    void setChannelLists (const ChannelList* inputs, int numInputs, const ChannelList* outputs, int numOutputs) noexcept;
+
+    std::array<ChannelList, maxBuses> inputChannels {};
+    std::array<ChannelList, maxBuses> outputChannels {};
+    int numInputBuses = 0;
+    int numOutputBuses = 0;
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+/** The largest block any unit is ever asked to process in one call. Hosts that send
+    longer blocks are cut into pieces of at most this size before they reach a unit. */
+constexpr int maxBlockSize = 4096;
+
+/** One parameter of a unit: a constant for the whole block, or a per-sample buffer. */
+struct ParameterValue
+{
+    float value = 0.0f;
+    const float* buffer = nullptr;
+    bool useBuffer = false;
+
+    /** The number a unit uses when it needs one value per block. */
+    float blockValue() const noexcept { return useBuffer ? buffer[0] : value; }
+
+    /** The value at sample n. */
+    float sampleValue (int n) const noexcept { return useBuffer ? buffer[n] : value; }
+
+    void setConstant (float v) noexcept
+    {
+        value = v;
+        buffer = nullptr;
+        useBuffer = false;
+    }
+
+    void setBuffer (const float* b) noexcept
+    {
+        buffer = b;
+        useBuffer = b != nullptr;
+    }
+};
+
+/** The empty parameter record of units without parameters. */
+struct ProcessBlockParameters
+{
+};
+
+/** Base of every signal-processing unit.
+
+    Units are prepared with a channel count and sample rate before their first block,
+    may be reset to silence between blocks, and process at most maxBlockSize samples
+    in place. Nothing is allocated after prepare. */
+class ProcessBlock
+{
+public:
+    ProcessBlock() = default;
+    virtual ~ProcessBlock() = default;
+
+    virtual void prepare (int numChannels, double newSampleRate)
+    {
+        channelCount = numChannels;
+        sampleRate = newSampleRate;
+    }
+
+    virtual void reset() {}
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getChannelCount() const noexcept { return channelCount; }
+    int64_t getBlockSize() const noexcept { return blockSize; }
+
+protected:
+    double sampleRate = 44100.0;
+    int channelCount = 2;
+    int64_t blockSize = 64;
+};
+
+/** Units that process one channel and keep no per-channel state. */
+template <typename Parameters>
+class MonoProcessBlock : public ProcessBlock
+{
+public:
+    virtual void process (float* samples, int count, const Parameters* parameters) = 0;
+};
+
+/** Units that keep state per channel; called once per channel with the same record. */
+template <typename Parameters>
+class MultiChannelProcessBlock : public ProcessBlock
+{
+public:
+    virtual void process (float* samples, int count, int channel, const Parameters* parameters) = 0;
+};
+
+/** An owned, zero-filled work buffer of one block. */
+struct BlockBuffer
+{
+    BlockBuffer() : samples (new float[maxBlockSize]()) {}
+
+    float* data() noexcept { return samples.get(); }
+    const float* data() const noexcept { return samples.get(); }
+
+    std::unique_ptr<float[]> samples;
+    int64_t capacity = maxBlockSize;
+};

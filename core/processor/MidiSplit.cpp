@@ -1,0 +1,48 @@
+#include "core/processor/MidiSplit.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+
+MidiSplitter::MidiSplitter (int maxEvents) : capacity ((size_t) maxEvents)
+{
+    events.reserve (capacity);
+    // Every sub-block but the first begins at an event.
+    subBlocks.reserve (capacity + 1);
+}
+
+bool MidiSplitter::isNoteEvent (const uint8_t* data, int size) noexcept
+{
+    if (size < 1)
+        return false;
+    const auto type = data[0] & 0xf0;
+    return type == 0x80 || type == 0x90;
+}
+
+void MidiSplitter::split (const juce::MidiBuffer& midi, int numSamples)
+{
+    subBlocks.clear();
+    events.clear();
+    subBlocks.push_back ({ 0, numSamples, 0, 0 });
+
+    const int64_t lastPosition = std::max (0, numSamples - 1);
+
+    for (const auto metadata : midi)
+    {
+        if (events.size() >= capacity)
+            break;
+
+        const auto position = std::clamp<int64_t> (metadata.samplePosition, 0, lastPosition);
+        auto* current = &subBlocks.back();
+
+        if (isNoteEvent (metadata.data, metadata.numBytes) && position != current->start)
+        {
+            current->end = position;
+            subBlocks.push_back ({ position, numSamples, (int) events.size(), 0 });
+            current = &subBlocks.back();
+        }
+
+        events.push_back ({ metadata.data, metadata.numBytes, position });
+        ++current->numEvents;
+    }
+}

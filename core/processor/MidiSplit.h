@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace juce { class MidiBuffer; }
+
+/** One MIDI event of the current host block, pointing into the host's buffer. */
+struct MidiEventRef
+{
+    const uint8_t* data = nullptr;
+    int size = 0;
+    int64_t position = 0;
+};
+
+/** A stretch of the host block that starts at 0 or at a note event. */
+struct SubBlock
+{
+    int64_t start = 0;
+    int64_t end = 0;
+    int firstEvent = 0;
+    int numEvents = 0;
+};
+
+/** Cuts a host block at its note events so that notes start on their exact sample.
+
+    Storage is reserved up front, so splitting allocates nothing on the audio thread.
+    Events positioned at or past the block's end (or before its start) are clamped into
+    the block. Events beyond the reserved capacity are dropped rather than allocated. */
+class MidiSplitter
+{
+public:
+    explicit MidiSplitter (int maxEvents = 8192);
+
+    /** Splits; the results stay valid until the next call or until the buffer changes. */
+    void split (const juce::MidiBuffer& midi, int numSamples);
+
+    const std::vector<SubBlock>& getSubBlocks() const noexcept { return subBlocks; }
+    const std::vector<MidiEventRef>& getEvents() const noexcept { return events; }
+
+    static bool isNoteEvent (const uint8_t* data, int size) noexcept;
+
+private:
+    std::vector<SubBlock> subBlocks;
+    std::vector<MidiEventRef> events;
+    size_t capacity;
+};

@@ -1,0 +1,6 @@
+#include "core/processor/PitchProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PitchProcessor();
+}

@@ -1,0 +1,208 @@
+#include "core/processor/PluginProcessor.h"
+
+#include "core/params/ParameterList.h"
+
+#include <ctime>
+
+PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetManager* manager, const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      kernel (k),
+      parameterState (*this, &undoManager, "Parameters", createParameterLayout()),
+      presetManager (manager)
+{
+    settingsFile = createSettingsFile();
+    constructionTime = 10.0 * juce::Time::getMillisecondCounterHiRes();
+    startTimer (16);
+    registerParameterListeners();
+    presetManager->initialise (this, kernel.get(), copyCurrentState());
+    productIdentifier = std::move (identifier);
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    stopTimer();
+    // Waits for a running update check before anything it might touch goes away.
+    startupTasks.clear();
+    presetManager->saveFavourites();
+    kernel.reset();
+    downloadQueue.stopThread (4000);
+    settingsFile.reset();
+    presetManager.reset();
+}
+
+//==============================================================================
+void PluginProcessor::prepareToPlay (double sampleRate, int)
+{
+    const auto* mainOut = getBus (false, 0);
+    const int channels = mainOut != nullptr ? mainOut->getNumberOfChannels() : 0;
+
+    kernel->getRandom().setSeed ((uint32_t) std::time (nullptr));
+    kernel->channelCount = channels;
+
+    const float rate = (float) sampleRate;
+    kernel->sampleRate = (double) rate;
+
+    const float half = rate * 0.5f;
+    if (half != kernel->halfSampleRate)
+    {
+        kernel->halfSampleRate = half;
+        kernel->halfSampleRateReciprocal = 1.0f / half;
+    }
+
+    // The single-precision 0.02 widened to double: 881 samples at 44.1 kHz, not 882.
+    const auto controlBlock = (uint64_t) std::floor ((double) rate * (double) 0.02f);
+    kernel->controlBlock = controlBlock;
+    if (auto* list = kernel->getParameterList())
+        list->rampLength = controlBlock;
+
+    kernel->prepare();
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+//==============================================================================
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    presetManager->processPendingRescan();
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            auto& values = kernel->playHead;
+            if (const auto bpm = position->getBpm())
+                values.tempo = *bpm;
+            if (const auto ppq = position->getPpqPosition())
+                values.ppqPosition = *ppq;
+            if (const auto signature = position->getTimeSignature())
+            {
+                values.timeSigNumerator = (double) signature->numerator;
+                values.timeSigDenominator = signature->denominator;
+            }
+            if (const auto samples = position->getTimeInSamples())
+                values.timeInSamples = (double) *samples;
+            if (const auto loop = position->getLoopPoints())
+            {
+                values.loopStart = loop->ppqStart;
+                values.loopEnd = loop->ppqEnd;
+            }
+            values.isPlaying = position->getIsPlaying();
+        }
+    }
+
+    const int latency = kernel->getLatencySamples();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    // Output buses that share no channel with the input would otherwise carry
+    // whatever the host left in them wherever the kernel writes nothing.
+    const int numInputChannels = getTotalNumInputChannels();
+    for (int channel = numInputChannels; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    midiSplitter.split (midi, buffer.getNumSamples());
+    const auto& events = midiSplitter.getEvents();
+
+    for (const auto& sub : midiSplitter.getSubBlocks())
+    {
+        handleMidiMessages (events.data() + sub.firstEvent, sub.numEvents);
+
+        // Hosts may send more than the units' limit; process it in pieces so that no
+        // sample is left unprocessed.
+        int64_t start = sub.start;
+        do
+        {
+            const auto n = (uint64_t) std::min<int64_t> (sub.end - start, maxBlockSize);
+            processSubBlock (buffer, n, start);
+            start += (int64_t) n;
+        } while (start < sub.end);
+    }
+
+    midi.clear();
+    renderMidiOutput (midi);
+}
+
+int64_t PluginProcessor::eventTimeFor (int64_t samplePosition) const
+{
+    return (int64_t) ((double) samplePosition + 10.0 * juce::Time::getMillisecondCounterHiRes() - constructionTime);
+}
+
+void PluginProcessor::handleMidiMessages (const MidiEventRef* events, int numEvents)
+{
+    for (int i = 0; i < numEvents; ++i)
+        kernel->handleMidiMessage (events[i].data, eventTimeFor (events[i].position), events[i].position);
+}
+
+void PluginProcessor::renderMidiOutput (juce::MidiBuffer&)
+{
+}
+
+//==============================================================================
+void PluginProcessor::randomiseParameters()
+{
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = copyCurrentState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameterState.state.getType()))
+            applyPresetState (juce::ValueTree::fromXml (*xml));
+}
+
+void PluginProcessor::applyPresetState (juce::ValueTree state)
+{
+    parameterState.replaceState (state);
+    kernel->resetRequested = true;
+}
+
+void PluginProcessor::storeFavourites (juce::String text)
+{
+    if (settingsFile != nullptr)
+        settingsFile->setValue ("favourites", text);
+}
+
+void PluginProcessor::restoreFavourites()
+{
+}
+
+ParameterList* PluginProcessor::getParameterList()
+{
+    return kernel->getParameterList();
+}
+
+juce::ValueTree PluginProcessor::copyCurrentState()
+{
+    return parameterState.copyState();
+}
+
+void PluginProcessor::timerCallback()
+{
+}
+
+std::unique_ptr<juce::PropertiesFile> PluginProcessor::createSettingsFile()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Dorvik Kalune";
+    options.filenameSuffix = "settings";
+    options.folderName = "Dorvik/Dorvik Kalune";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
+    return std::make_unique<juce::PropertiesFile> (options);
+}

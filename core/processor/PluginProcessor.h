@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/kernel/DSPKernel.h"
+#include "core/processor/MidiSplit.h"
+#include "presets/PresetDownloadQueue.h"
+#include "presets/PresetManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+/** The product-independent base of the processor chain.
+
+    Owns the kernel, the parameter state with its undo manager, the preset manager, the
+    settings file, the start-up tasks and the download queue, and answers the host.
+    Threads: construction, destruction and the timer run on the message thread,
+    processBlock on the host's audio thread (see ARCHITECTURE.md). */
+class PluginProcessor : public juce::AudioProcessor,
+                        public PresetManagerDelegate,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public juce::Timer
+{
+public:
+    PluginProcessor (DSPKernel* kernel, std::string productIdentifier, PresetManager* presetManager,
+                     const BusesProperties& buses);
+    ~PluginProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Dorvik Kalune"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "None"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    virtual bool reportsMidiToDelegate() const { return false; }
+    virtual void randomiseParameters();
+    virtual void handleMidiMessages (const MidiEventRef* events, int numEvents);
+    virtual void processSubBlock (juce::AudioBuffer<float>& buffer, uint64_t numSamples, int64_t startSample) = 0;
+    virtual void renderMidiOutput (juce::MidiBuffer& output);
+
+    //==============================================================================
+    // PresetManagerDelegate
+    void applyPresetState (juce::ValueTree state) override;
+    void storeFavourites (juce::String text) override;
+    void restoreFavourites() override;
+    ParameterList* getParameterList() override;
+    juce::ValueTree copyCurrentState() override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback() override;
+
+    //==============================================================================
+    DSPKernel& getKernel() noexcept { return *kernel; }
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameterState; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    PresetManager& getPresetManager() noexcept { return *presetManager; }
+    const std::string& getProductIdentifier() const noexcept { return productIdentifier; }
+    juce::PropertiesFile* getSettingsFile() noexcept { return settingsFile.get(); }
+    PresetDownloadQueue& getDownloadQueue() noexcept { return downloadQueue; }
+
+    /** The current plain value of a parameter by index. */
+    float getParameterValue (int index) const;
+
+    /** The event time of a message at a position: 0.1 ms ticks since construction. */
+    int64_t eventTimeFor (int64_t samplePosition) const;
+
+    // Editor state: a newly opened editor looks like the last one.
+    int editorPageIndex = 0;
+    bool editorSizeStored = false;
+    float editorWidth = -1.0f;
+    float editorHeight = -1.0f;
+
+    juce::String latestVersion;
+    juce::String updateNotice;
+
+protected:
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void registerParameterListeners();
+    std::unique_ptr<juce::PropertiesFile> createSettingsFile();
+
+    std::unique_ptr<DSPKernel> kernel;
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameterState;
+    std::unique_ptr<PresetManager> presetManager;
+    std::string productIdentifier;
+    std::map<int, float> pendingHostChanges;
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    std::vector<std::future<void>> startupTasks;
+    double constructionTime = 0.0;
+    PresetDownloadQueue downloadQueue;
+
+private:
+    MidiSplitter midiSplitter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+class DSPKernel;
+
+/** The kernel this product's processor runs. */
+DSPKernel* createPitchKernel();

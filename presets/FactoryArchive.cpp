@@ -1,0 +1,6 @@
+#include "presets/FactoryArchive.h"
+
+FactoryArchiveData getFactoryArchive()
+{
+    return {};
+}

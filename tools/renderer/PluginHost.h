@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+/** Loads a built plug-in exactly as a JUCE-based host does: through the format's
+    plug-in list and AudioPluginFormatManager. */
+namespace PluginHost
+{
+/** pluginPath: a .vst3 bundle, or an LV2 bundle folder (its parent is searched).
+    Returns null and fills error on failure. */
+std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& pluginPath, double sampleRate, int blockSize,
+                                                 juce::String& error);
+
+/** Enables every bus of the instance, in its default layout. */
+void enableAllBuses (juce::AudioPluginInstance& instance);
+
+/** Finds a host parameter by id or name; null when there is none. */
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& idOrName);
+} // namespace PluginHost
