@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+#include "dsp/RealFFT.h"
+
+#include <array>
+#include <vector>
+
+/** Finds the fundamental of one analysis window of a voice.
+
+    The window is transformed once (zero-padded to twice its length), up to 20 peaks
+    are picked under a masking threshold and refined twice with their neighbours'
+    leakage removed, and the pitch is the subharmonic on which the most salient
+    peaks agree, refined from the peaks that are its harmonics.
+
+    Every work array is a member sized by prepare for the window of the prepared
+    sample rate, so analysis never allocates and never uses the stack for spectra. */
+class PitchTracking : public MonoProcessBlock<ProcessBlockParameters>
+{
+public:
+    /** What the tracker reports when it finds no pitch. */
+    static constexpr float noPitch = -1500.0f;
+    static constexpr int maxPeaks = 20;
+
+    /** One spectral peak. */
+    struct Peak
+    {
+        float frequency = 0.0f;
+        float amplitude = 0.0f;
+        float real = 0.0f;
+        float imaginary = 0.0f;
+        float pitch = 0.0f;
+        float level = 0.0f;
+        float salience = 0.0f;
+        float taken = 0.0f;
+    };
+
+    PitchTracking();
+
+    /** Sizes the work arrays for the window of this sample rate. */
+    void prepare (int numChannels, double newSampleRate) override;
+
+    /** Sizes the work arrays for windows of up to maxWindow samples. */
+    void reserve (int maxWindow);
+
+    void reset() override {}
+
+    /** Analyses count samples (a power of two, 64 or more, within the reserved
+        window) and stores the detected note; other lengths give no pitch. */
+    void process (float* samples, int count, const ProcessBlockParameters* parameters = nullptr) override;
+
+    /** The MIDI note (fractional) found by the last process, or noPitch. */
+    float getDetectedNote() const noexcept { return detectedNote; }
+
+    /** The peaks of the last analysis (for inspection). */
+    int getNumPeaks() const noexcept { return numPeaks; }
+    const Peak& getPeak (int i) const noexcept { return peaks[(size_t) i]; }
+
+    int getReservedWindow() const noexcept { return reservedWindow; }
+
+private:
+    int findPeaks (int n, const float* samples, int peakLimit, float highestFrequency, double rate);
+    void refinePeaks (int n, int count, float bin);
+    float estimatePitch (int count, int n, double rate, float harmonicsWeight, float loudnessExponent);
+
+    float* re() noexcept { return realParts.data() + mirroredBins; }
+    float* im() noexcept { return imaginaryParts.data() + mirroredBins; }
+
+    static constexpr int mirroredBins = 4;
+
+    float detectedNote = 0.0f;
+    int reservedWindow = 0;
+    int numPeaks = 0;
+
+    RealFFT fft;
+    std::vector<float> transform;      // 2n
+    std::vector<float> mask;           // n + margin
+    std::vector<float> power;          // n + margin
+    std::vector<float> threshold;      // n + margin
+    std::vector<float> realParts;      // 4 mirrored bins, then n + margin
+    std::vector<float> imaginaryParts; // its own storage: 4 mirrored bins, then n + margin
+    std::vector<float> histogram;      // 48 bins per octave of the window
+    std::array<Peak, maxPeaks> peaks {};
+    std::array<int, maxPeaks> order {};
+};

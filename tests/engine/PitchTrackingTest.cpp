@@ -1,0 +1,122 @@
+// Fences a pitch tracker that misses the note, jumps an octave, invents pitch in noise or silence, or overruns its arrays at high rates.
+#include "engine/AnalysisWindow.h"
+#include "engine/PitchTracking.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+float track (PitchTracking& tracker, const std::vector<float>& signal, size_t start, int window)
+{
+    std::vector<float> frame (signal.begin() + (long) start, signal.begin() + (long) start + window);
+    tracker.process (frame.data(), window);
+    return tracker.getDetectedNote();
+}
+
+PitchTracking preparedTracker (double rate)
+{
+    PitchTracking tracker;
+    tracker.prepare (1, rate);
+    return tracker;
+}
+} // namespace
+
+TEST (AnalysisWindow, PowerOfTwoBelowFiftyMilliseconds)
+{
+    const std::pair<double, int> cases[] = { { 22050.0, 1024 }, { 44100.0, 2048 }, { 48000.0, 2048 }, { 88200.0, 4096 },
+                                             { 96000.0, 4096 }, { 176400.0, 8192 }, { 192000.0, 8192 } };
+    for (const auto& [rate, window] : cases)
+        EXPECT_EQ (analysisWindowLength (rate), window) << rate;
+}
+
+TEST (PitchTracking, SineAt220HzIsNote57)
+{
+    auto tracker = preparedTracker (44100.0);
+    const auto signal = dktest::sine (220.0, 44100.0, 8192);
+    EXPECT_NEAR (track (tracker, signal, 1000, 2048), 57.0f, 0.05f);
+}
+
+TEST (PitchTracking, MissingFundamentalIsFound)
+{
+    auto tracker = preparedTracker (44100.0);
+    const auto signal = dktest::harmonics (110.0, 2, 6, 44100.0, 8192);
+    EXPECT_NEAR (track (tracker, signal, 500, 2048), 45.0f, 0.05f);
+}
+
+TEST (PitchTracking, SilenceAndNoiseHaveNoPitch)
+{
+    auto tracker = preparedTracker (44100.0);
+    const std::vector<float> silence (2048, 0.0f);
+    EXPECT_EQ (track (tracker, silence, 0, 2048), PitchTracking::noPitch);
+
+    for (unsigned seed : { 1u, 2u, 3u, 4u, 5u })
+    {
+        const auto noise = dktest::whiteNoise (2048, seed);
+        EXPECT_EQ (track (tracker, noise, 0, 2048), PitchTracking::noPitch) << "seed " << seed;
+    }
+}
+
+TEST (PitchTracking, VoiceLikeTonesWithVibratoAcrossTheRange)
+{
+    const double rate = 44100.0;
+    const int window = analysisWindowLength (rate);
+    auto tracker = preparedTracker (rate);
+    const double f0s[] = { 65.0, 82.4, 98.0, 110.0, 146.8, 196.0, 220.0, 261.6, 329.6, 392.0, 440.0, 523.3, 659.3, 784.0, 880.0, 1000.0 };
+    for (double f0 : f0s)
+    {
+        const double depth = 30.0;
+        const auto signal = dktest::voiceLike (f0, rate, (size_t) (rate * 1.2), depth);
+        std::vector<double> errors;
+        for (size_t start = 0; start + (size_t) window <= signal.size(); start += (size_t) window / 2)
+        {
+            const float note = track (tracker, signal, start, window);
+            // The reference is the window's mean pitch: vibrato moves it across the window.
+            double meanNote = 0.0;
+            for (int i = 0; i < window; i += 16)
+                meanNote += dktest::frequencyToNote (dktest::vibratoFrequency (f0, rate, (double) start + i, depth));
+            meanNote /= window / 16;
+            const double errorCents = 100.0 * ((double) note - meanNote);
+            EXPECT_LT (std::abs (errorCents), 600.0) << "octave error at f0 " << f0 << " start " << start;
+            errors.push_back (std::abs (errorCents));
+        }
+        std::nth_element (errors.begin(), errors.begin() + (long) errors.size() / 2, errors.end());
+        EXPECT_LT (errors[errors.size() / 2], 5.0) << "median error at f0 " << f0;
+    }
+}
+
+TEST (PitchTracking, EverySampleRateAnalysesItsWholeWindow)
+{
+    for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        const int window = analysisWindowLength (rate);
+        auto tracker = preparedTracker (rate);
+        EXPECT_GE (tracker.getReservedWindow(), window);
+        const auto signal = dktest::voiceLike (196.0, rate, (size_t) window);
+        EXPECT_NEAR (track (tracker, signal, 0, window), dktest::frequencyToNote (196.0), 0.1) << rate;
+    }
+}
+
+TEST (PitchTracking, WindowBeyondReservedSizeGivesNoPitchRatherThanOverrunning)
+{
+    PitchTracking tracker;
+    tracker.prepare (1, 44100.0);
+    const auto signal = dktest::sine (220.0, 44100.0, 16384);
+    EXPECT_EQ (track (tracker, signal, 0, 16384), PitchTracking::noPitch);
+    EXPECT_EQ (track (tracker, signal, 0, 32), PitchTracking::noPitch);
+}
+
+TEST (PitchTracking, PeaksNearTheTopOfTheSpectrumStayInsideTheArrays)
+{
+    // Energy right at the last analysed bins drives the refinement to its upper edge.
+    auto tracker = preparedTracker (44100.0);
+    const auto high = dktest::sine (22000.0, 44100.0, 2048);
+    auto mixed = dktest::sine (21950.0, 44100.0, 2048);
+    for (size_t i = 0; i < mixed.size(); ++i)
+        mixed[i] += high[i];
+    track (tracker, mixed, 0, 2048);
+    for (int i = 0; i < tracker.getNumPeaks(); ++i)
+        EXPECT_LE (tracker.getPeak (i).frequency, 22050.0f);
+}
