@@ -1,0 +1,341 @@
+// Fences faults in the processor chain: wrong buses, lost or misplaced MIDI at
+// sub-block cuts, unprocessed samples in long blocks, garbage on unwritten outputs,
+// wrong rates handed to the kernel and latency changes the host never hears of.
+#include "core/processor/EffectProcessor.h"
+#include "core/processor/PitchProcessor.h"
+#include "support/RecordingKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace
+{
+class TestProcessor : public EffectProcessor
+{
+public:
+    explicit TestProcessor (RecordingKernel* k)
+        : EffectProcessor (k, "test", new PresetManager ("ptprs", nullptr, 0, "Default", new PresetParser()),
+                           PitchProcessor::createBuses())
+    {
+    }
+
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+};
+
+struct Fixture
+{
+    explicit Fixture (RecordingKernel* k = new RecordingKernel()) : kernel (k), processor (k)
+    {
+        processor.enableAllBuses();
+        processor.setRateAndBufferSizeDetails (44100.0, 512);
+        processor.prepareToPlay (44100.0, 512);
+    }
+
+    juce::AudioBuffer<float> makeBuffer (int numSamples) const
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), numSamples);
+        buffer.clear();
+        return buffer;
+    }
+
+    RecordingKernel* kernel;
+    TestProcessor processor;
+};
+
+struct Event
+{
+    int position;
+    int status;
+    int velocity = 100;
+};
+
+struct SplitCase
+{
+    const char* name;
+    int numSamples;
+    std::vector<Event> events;
+    std::vector<std::pair<int, int>> expectedSubBlocks; // start, length
+    std::vector<std::vector<int64_t>> expectedEventPositions;
+};
+} // namespace
+
+TEST (ProcessorChain, DeclaresOneStereoInputAndFourteenStereoOutputsInOrder)
+{
+    PitchProcessor processor;
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+
+    const std::vector<juce::String> expected { "Main Output", "Voice 1", "Voice 2", "Voice 3", "Voice 4",
+                                               "MIDI Voice 1", "MIDI Voice 2", "MIDI Voice 3", "MIDI Voice 4",
+                                               "MIDI Voice 5", "MIDI Voice 6", "MIDI Voice 7", "MIDI Voice 8",
+                                               "All MIDI Voices" };
+    ASSERT_EQ (processor.getBusCount (false), (int) expected.size());
+    for (int i = 0; i < (int) expected.size(); ++i)
+    {
+        auto* bus = processor.getBus (false, i);
+        EXPECT_EQ (bus->getName(), expected[(size_t) i]);
+        EXPECT_EQ (bus->getDefaultLayout(), juce::AudioChannelSet::stereo());
+        EXPECT_TRUE (bus->isEnabledByDefault());
+    }
+
+    EXPECT_EQ (processor.getName(), "Dorvik Kalune");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.supportsMPE());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "None");
+    EXPECT_EQ (processor.editorPageIndex, 2);
+    EXPECT_FALSE (processor.editorSizeStored);
+    EXPECT_EQ (processor.editorWidth, -1.0f);
+    EXPECT_EQ (processor.editorHeight, -1.0f);
+}
+
+TEST (ProcessorChain, AcceptsOnlyMatchingMonoOrStereoMainLayouts)
+{
+    PitchProcessor processor;
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto quad = juce::AudioChannelSet::quadraphonic();
+
+    struct Case
+    {
+        juce::AudioChannelSet in, out;
+        bool supported;
+    };
+    const Case cases[] = { { stereo, stereo, true }, { mono, mono, true }, { mono, stereo, false },
+                           { stereo, mono, false }, { quad, quad, false } };
+
+    for (const auto& c : cases)
+    {
+        auto layout = processor.getBusesLayout();
+        layout.inputBuses.getReference (0) = c.in;
+        layout.outputBuses.getReference (0) = c.out;
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+
+        // The auxiliary buses never decide.
+        layout.outputBuses.getReference (5) = juce::AudioChannelSet::disabled();
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported);
+    }
+}
+
+TEST (ProcessorChain, PrepareHandsTheKernelRatesAndControlBlock)
+{
+    Fixture f;
+    struct Case
+    {
+        double rate;
+        uint64_t controlBlock;
+    };
+    for (const auto c : { Case { 44100.0, 881 }, Case { 48000.0, 959 }, Case { 96000.0, 1919 } })
+    {
+        f.processor.prepareToPlay (c.rate, 512);
+        EXPECT_EQ (f.kernel->sampleRate, c.rate);
+        EXPECT_EQ (f.kernel->halfSampleRate, (float) c.rate * 0.5f);
+        EXPECT_EQ (f.kernel->halfSampleRateReciprocal, 1.0f / ((float) c.rate * 0.5f));
+        EXPECT_EQ (f.kernel->controlBlock, c.controlBlock);
+        EXPECT_EQ (f.kernel->getParameterList()->rampLength, c.controlBlock);
+        EXPECT_EQ (f.kernel->channelCount, 2);
+    }
+}
+
+TEST (ProcessorChain, SplitsBlocksAtNoteEvents)
+{
+    const SplitCase cases[] = {
+        { "no events", 512, {}, { { 0, 512 } }, { {} } },
+        { "notes at 0, 100, 100 and a controller at 50", 512,
+          { { 0, 0x90 }, { 50, 0xb0 }, { 100, 0x90 }, { 100, 0x91 } },
+          { { 0, 100 }, { 100, 412 } }, { { 0, 50 }, { 100, 100 } } },
+        { "note-off cuts too; a bend travels with its stretch", 512,
+          { { 100, 0x90 }, { 200, 0xe0 }, { 300, 0x80 } },
+          { { 0, 100 }, { 100, 200 }, { 300, 212 } }, { {}, { 100, 200 }, { 300 } } },
+        { "velocity-0 note-on is a note event", 256, { { 64, 0x90, 0 } }, { { 0, 64 }, { 64, 192 } }, { {}, { 64 } } },
+        { "only non-note events", 128, { { 10, 0xb0 }, { 90, 0xd0 } }, { { 0, 128 } }, { { 10, 90 } } },
+        { "note at the last sample", 128, { { 127, 0x90 } }, { { 0, 127 }, { 127, 1 } }, { {}, { 127 } } },
+        { "note past the end is clamped into the block", 128, { { 500, 0x90 } }, { { 0, 127 }, { 127, 1 } }, { {}, { 127 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture f;
+        auto buffer = f.makeBuffer (c.numSamples);
+        juce::MidiBuffer midi;
+        for (const auto& e : c.events)
+        {
+            const uint8_t bytes[3] = { (uint8_t) e.status, 60, (uint8_t) e.velocity };
+            midi.addEvent (bytes, (e.status & 0xf0) == 0xd0 ? 2 : 3, e.position);
+        }
+        f.kernel->calls.clear();
+        f.processor.processBlock (buffer, midi);
+
+        // Each sub-block: its MIDI calls first, then exactly one process call per bus.
+        std::vector<std::pair<int, int>> subBlocks;
+        std::vector<std::vector<int64_t>> positions (1);
+        int expectedBus = 0;
+        for (const auto& call : f.kernel->calls)
+        {
+            if (call.kind == RecordingKernel::Call::midi)
+            {
+                ASSERT_EQ (expectedBus, 0) << "MIDI arrived between a sub-block's bus calls";
+                positions.back().push_back (call.position);
+                continue;
+            }
+            EXPECT_EQ (call.bus, expectedBus);
+            if (call.bus == 0)
+                subBlocks.emplace_back (call.startSample, call.numSamples);
+            if (++expectedBus == 14)
+            {
+                expectedBus = 0;
+                positions.emplace_back();
+            }
+        }
+        positions.pop_back();
+        EXPECT_EQ (expectedBus, 0);
+        EXPECT_EQ (subBlocks, c.expectedSubBlocks);
+        EXPECT_EQ (positions, c.expectedEventPositions);
+    }
+}
+
+TEST (ProcessorChain, ProcessesEverySampleOfBlocksLongerThanTheUnitLimit)
+{
+    Fixture f;
+    auto buffer = f.makeBuffer (6000);
+    juce::MidiBuffer midi;
+    f.processor.processBlock (buffer, midi);
+
+    std::vector<std::pair<int, int>> mainCalls;
+    for (const auto& call : f.kernel->calls)
+        if (call.kind == RecordingKernel::Call::process && call.bus == 0)
+            mainCalls.emplace_back (call.startSample, call.numSamples);
+    EXPECT_EQ (mainCalls, (std::vector<std::pair<int, int>> { { 0, 4096 }, { 4096, 1904 } }));
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        EXPECT_EQ (buffer.getSample (ch, 5999), f.kernel->fillValue) << "channel " << ch;
+}
+
+TEST (ProcessorChain, ZeroLengthBlockStillPassesItsEvents)
+{
+    Fixture f;
+    auto buffer = f.makeBuffer (0);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    f.processor.processBlock (buffer, midi);
+    ASSERT_FALSE (f.kernel->calls.empty());
+    EXPECT_EQ (f.kernel->calls.front().kind, RecordingKernel::Call::midi);
+    for (const auto& call : f.kernel->calls)
+    {
+        if (call.kind == RecordingKernel::Call::process)
+        {
+            EXPECT_EQ (call.numSamples, 0);
+        }
+    }
+}
+
+TEST (ProcessorChain, OutputsTheKernelLeavesAloneAreSilentNotGarbage)
+{
+    struct WritesNothing : RecordingKernel
+    {
+        void process (int, int, int bus) override { beginProcess (bus); }
+    };
+    Fixture f (new WritesNothing());
+
+    auto buffer = f.makeBuffer (64);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 123.0f, 64);
+    juce::MidiBuffer midi;
+    f.processor.processBlock (buffer, midi);
+
+    for (int ch = f.processor.getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        EXPECT_EQ (buffer.getMagnitude (ch, 0, 64), 0.0f) << "channel " << ch;
+}
+
+TEST (ProcessorChain, HostMidiIsReplacedByTheKernelsOutput)
+{
+    Fixture f;
+    auto buffer = f.makeBuffer (256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+
+    // A program change (two bytes), a note-on (three) and a clock tick (one byte: dropped).
+    f.kernel->emit (0xc5u | (7u << 8) | ((uint64_t) 20 << 32));
+    f.kernel->emit (0x90u | (64u << 8) | (90u << 16) | ((uint64_t) 30 << 32));
+    f.kernel->emit (0xf8u | ((uint64_t) 40 << 32));
+    f.processor.processBlock (buffer, midi);
+
+    std::vector<std::tuple<int, int, int>> out; // position, status, size
+    for (const auto m : midi)
+        out.emplace_back (m.samplePosition, m.data[0], m.numBytes);
+    EXPECT_EQ (out, (std::vector<std::tuple<int, int, int>> { { 20, 0xc5, 2 }, { 30, 0x90, 3 } }));
+
+    // Nothing left behind for the next block.
+    midi.clear();
+    f.processor.processBlock (buffer, midi);
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+TEST (ProcessorChain, LatencyChangesReachTheHost)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                ++latencyNotices;
+        }
+        int latencyNotices = 0;
+    } listener;
+
+    Fixture f;
+    f.processor.addListener (&listener);
+    auto buffer = f.makeBuffer (64);
+    juce::MidiBuffer midi;
+
+    f.processor.processBlock (buffer, midi);
+    EXPECT_EQ (listener.latencyNotices, 0);
+
+    f.kernel->latency = 2048;
+    f.processor.processBlock (buffer, midi);
+    EXPECT_EQ (f.processor.getLatencySamples(), 2048);
+    EXPECT_EQ (listener.latencyNotices, 1);
+
+    f.processor.processBlock (buffer, midi);
+    EXPECT_EQ (listener.latencyNotices, 1);
+    f.processor.removeListener (&listener);
+}
+
+TEST (ProcessorChain, ReportsIncomingMidiToTheDelegateUntilItIsCleared)
+{
+    struct Delegate : MidiProcessorDelegate
+    {
+        void noteOn (int note, bool output) override { log.push_back ("on " + std::to_string (note) + (output ? " out" : "")); }
+        void noteOff (int note, bool output) override { log.push_back ("off " + std::to_string (note) + (output ? " out" : "")); }
+        void pitchWheelMoved (float v) override { log.push_back ("bend " + std::to_string ((int) std::lround (v * 100))); }
+        void modWheelMoved (float v) override { log.push_back ("mod " + std::to_string ((int) std::lround (v * 100))); }
+        std::vector<std::string> log;
+    } delegate;
+
+    PitchProcessor processor;
+    processor.enableAllBuses();
+    processor.prepareToPlay (44100.0, 128);
+    processor.setMidiDelegate (&delegate);
+
+    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 128);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 1);
+    midi.addEvent (juce::MidiMessage::pitchWheel (2, 0), 2);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 3);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 4);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (delegate.log, (std::vector<std::string> { "on 60", "bend 100", "mod 100", "off 60" }));
+
+    processor.setMidiDelegate (nullptr);
+    delegate.log.clear();
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), 0);
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (delegate.log.empty());
+}
