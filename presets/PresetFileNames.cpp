@@ -1,0 +1,83 @@
+#include "presets/PresetFileNames.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+bool isSafePresetName (const juce::String& rawName, const juce::String& extension)
+{
+    const auto name = rawName.trim();
+    if (name.isEmpty() || name.startsWithChar ('.') || name.startsWithChar ('~'))
+        return false;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\')
+            return false;
+    }
+    // Most Linux file systems allow 255 bytes per name; keep room for a temporary suffix.
+    const auto bytes = name.getNumBytesAsUTF8() + (size_t) extension.getNumBytesAsUTF8() + 1;
+    return bytes <= 200;
+}
+
+juce::String presetNameFromFile (const juce::File& file)
+{
+    return file.getFileNameWithoutExtension().toUpperCase();
+}
+
+bool isDirectChildOf (const juce::File& file, const juce::File& folder)
+{
+    if (file == juce::File() || folder == juce::File())
+        return false;
+    // File normalises ".." away, so a name that tried to climb out has another parent here.
+    return file.getParentDirectory() == folder && file != folder;
+}
+
+juce::File findFileIgnoringCase (const juce::File& folder, const juce::String& fileName)
+{
+    if (! folder.isDirectory() || fileName.isEmpty())
+        return {};
+    const auto exact = folder.getChildFile (fileName);
+    if (exact.existsAsFile() && exact.getParentDirectory() == folder)
+        return exact;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (entry.getFile().getFileName().equalsIgnoreCase (fileName))
+            return entry.getFile();
+    return {};
+}
+
+bool writeFileAtomically (const juce::File& target, const void* data, size_t size)
+{
+    const auto folder = target.getParentDirectory();
+    if (target.getFileName().isEmpty() || ! folder.isDirectory() || target.isDirectory())
+        return false;
+
+    const auto temp = folder.getNonexistentChildFile ("." + target.getFileName() + ".tmp", {}, false);
+    const auto tempPath = temp.getFullPathName();
+    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+
+    bool ok = true;
+    auto* bytes = static_cast<const char*> (data);
+    size_t written = 0;
+    while (ok && written < size)
+    {
+        const auto n = ::write (fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            written += (size_t) n;
+    }
+    // A rename is only as good as the data it publishes: make it durable first.
+    ok = ok && ::fsync (fd) == 0;
+    ok = (::close (fd) == 0) && ok;
+    ok = ok && std::rename (tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+    if (! ok)
+        ::unlink (tempPath.toRawUTF8());
+    return ok;
+}

@@ -1,0 +1,62 @@
+#include "presets/PresetFolders.h"
+
+namespace
+{
+/** The folder an environment variable names, or an empty file when it is unset or relative. */
+juce::File folderFromEnvironment (const char* variable)
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable (variable, {}).trim();
+    if (value.isEmpty() || ! juce::File::isAbsolutePath (value))
+        return {};
+    return juce::File (value);
+}
+
+/** Descends into each name in turn, creating missing levels; an empty file at the first failure. */
+juce::File descend (juce::File folder, std::initializer_list<juce::String> names)
+{
+    for (const auto& name : names)
+    {
+        if (name.isEmpty())
+            continue;
+        folder = folder.getChildFile (name);
+        if (! ensureDirectoryExists (folder))
+            return {};
+    }
+    return folder;
+}
+} // namespace
+
+bool ensureDirectoryExists (const juce::File& folder)
+{
+    if (folder.getFullPathName().isEmpty())
+        return false;
+    if (folder.exists())
+        return true;
+    return folder.createDirectory().wasOk();
+}
+
+juce::File getUserFolder (const juce::String& subFolder)
+{
+    auto overridden = folderFromEnvironment (DK_USER_FOLDER_ENV);
+    if (overridden != juce::File())
+    {
+        if (! ensureDirectoryExists (overridden))
+            return {};
+        return descend (overridden, { subFolder });
+    }
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (documents.getFullPathName().isEmpty())
+        return {};
+    return descend (documents, { "Dorvik", "Dorvik Kalune", subFolder });
+}
+
+juce::File getFactoryFolder (const juce::String& subFolder)
+{
+    auto folder = folderFromEnvironment (DK_FACTORY_FOLDER_ENV);
+    if (folder == juce::File())
+        folder = juce::File ("/usr/share/dorvik/Dorvik Kalune");
+    if (subFolder.isNotEmpty())
+        folder = folder.getChildFile (subFolder);
+    return folder.isDirectory() ? folder : juce::File();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+/** A child path, for short test paths: folder / "a" / "b". */
+inline juce::File operator/ (const juce::File& folder, const char* name)
+{
+    return folder.getChildFile (name);
+}
+
+/** A fresh folder under the system's temporary folder, deleted with everything in it. */
+struct TempFolder
+{
+    TempFolder() : folder (juce::File::createTempFile ("dk-test"))
+    {
+        folder.createDirectory();
+    }
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    juce::File operator/ (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::File folder;
+};
+
+/** Sets an environment variable for one scope and puts the old value back. */
+struct ScopedEnv
+{
+    ScopedEnv (const char* variableName, const juce::String& value) : name (variableName)
+    {
+        if (const char* old = std::getenv (name))
+        {
+            hadOld = true;
+            oldValue = old;
+        }
+        ::setenv (name, value.toRawUTF8(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (hadOld)
+            ::setenv (name, oldValue.toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    const char* name;
+    bool hadOld = false;
+    juce::String oldValue;
+};
