@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+#include "core/kernel/RandomSource.h"
+
+#include <cstdint>
+
+/** Writes a trigger per step: 1 at the sample where a step begins, 0 elsewhere.
+
+    Free-running, steps come from a period in milliseconds, alternating long and short
+    under groove (swing). Host-locked, steps follow the host's beat position on a tick
+    grid, and odd steps are delayed by a positive groove. A chance test drops steps.
+
+    The counter, half flag, last tick and armed flag persist across calls, so a host block
+    cut into several calls yields the same triggers as one call. A steps-per-beat value
+    of 0 or less ("off") yields no triggers, and a tempo of 0 or less is ignored (the last
+    valid tempo stays), so nothing here ever divides by zero. */
+class Clock : public ProcessBlock
+{
+public:
+    Clock() = default;
+
+    /** Fills numSamples trigger values. startSample is where this call begins inside the
+        host block whose position was last given by setHostPosition. */
+    void process (float* triggers, int numSamples, int startSample);
+
+    /** True when a step survives the chance test (draws one random value). */
+    bool passesChance() noexcept;
+
+    /** The generator behind the chance test; the clock uses its own until given one. */
+    void setRandomSource (RandomSource& source) noexcept { random = &source; }
+
+    void setHostLocked (bool shouldBeLocked) noexcept { hostLocked = shouldBeLocked; }
+    bool isHostLocked() const noexcept { return hostLocked; }
+
+    /** Swing from -1 to +1. */
+    void setGroove (double newGroove) noexcept { groove = newGroove; }
+    double getGroove() const noexcept { return groove; }
+
+    /** Percent of steps that fire. */
+    void setChance (double percent) noexcept { chance = percent; }
+
+    void setStepsPerBeat (double steps) noexcept { stepsPerBeat = steps; }
+    double getStepsPerBeat() const noexcept { return stepsPerBeat; }
+
+    /** Milliseconds per step when free-running. */
+    void setPeriod (float milliseconds) noexcept { period = milliseconds; }
+    float getPeriod() const noexcept { return period; }
+
+    void setTickOffset (int ticks) noexcept { tickOffset = ticks; }
+
+    /** Host tempo in bpm; values of 0 or less (or not finite) keep the last valid tempo. */
+    void setTempo (double bpm) noexcept;
+    double getTempo() const noexcept { return tempo; }
+
+    /** Host position in quarter notes at the start of the current host block. */
+    void setPosition (double quarterNotes) noexcept { position = quarterNotes == quarterNotes ? quarterNotes : 0.0; }
+
+    void setPlaying (bool isPlaying) noexcept { playing = isPlaying; }
+    bool isPlaying() const noexcept { return playing; }
+
+    /** Makes the next tick count as new (used when the transport starts). */
+    void forgetLastTick() noexcept { lastTick = -1; }
+
+    /** Drops a host-locked step that is due but has not fired yet. */
+    void disarm() noexcept { armed = false; }
+
+    /** Starts a new free-running step: the next sample fires. */
+    void restartCounter() noexcept { counter = 0; }
+
+    static constexpr int ticksPerBeat = 96;
+
+private:
+    void processFree (float* triggers, int numSamples);
+    void processHostLocked (float* triggers, int numSamples, int startSample);
+
+    bool hostLocked = true;
+    double groove = 0.0;
+    double chance = 100.0;
+    double stepsPerBeat = 4.0;
+    float period = 250.0f;
+    int tickOffset = 0;
+    double tempo = 120.0;
+    double position = 0.0;
+    bool playing = false;
+    int64_t lastTick = -1;
+    int64_t counter = 0;
+    bool armed = false;
+    bool secondHalf = false;
+
+    RandomSource ownRandom;
+    RandomSource* random = &ownRandom;
+};
