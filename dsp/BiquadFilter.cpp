@@ -1,0 +1,69 @@
+#include "dsp/BiquadFilter.h"
+
+#include <algorithm>
+
+void BiquadFilter::prepare (int numChannels, double newSampleRate)
+{
+    ProcessBlock::prepare (numChannels, newSampleRate);
+
+    if (newSampleRate != (double) coefficients.sampleRate)
+        dirty = true;
+
+    coefficients.sampleRate = (float) newSampleRate;
+
+    sections.clear();
+    const auto total = std::max (numChannels, 0) * std::max (sectionsPerChannel, 0);
+    sections.reserve ((size_t) total);
+
+    for (int i = 0; i < total; ++i)
+        sections.push_back (std::make_unique<DirectBiquadState>());
+}
+
+void BiquadFilter::reset()
+{
+    for (auto& s : sections)
+        s->reset();
+}
+
+void BiquadFilter::process (float* samples, int count, int channel, const BiquadFilterParameters* parameters)
+{
+    if (count <= 0 || channel < 0 || channel >= channelCount)
+        return;
+
+    const auto& p = *parameters;
+    const auto stages = std::min (sectionCount, sectionsPerChannel);
+    const auto interval = p.cutoff.useBuffer && p.resonance.useBuffer
+                              ? (int) std::max<int64_t> (1, std::min<int64_t> (blockSize, count))
+                              : count;
+
+    for (int start = 0; start < count; start += interval)
+    {
+        const auto n = std::min (interval, count - start);
+        const auto cutoff = p.cutoff.sampleValue (start);
+        const auto q = p.resonance.sampleValue (start);
+        const auto gain = p.gain.sampleValue (start);
+
+        if (dirty || cutoff != lastCutoff || q != lastQ || gain != lastGain || filterType != lastType)
+        {
+            coefficients.calculate (cutoff, q, gain, filterType);
+            ++designCount;
+            lastCutoff = cutoff;
+            lastQ = q;
+            lastGain = gain;
+            lastType = filterType;
+            dirty = false;
+        }
+
+        for (int s = 0; s < stages; ++s)
+        {
+            const auto index = (size_t) (channel + s * channelCount);
+
+            if (index >= sections.size())
+                break;
+
+            auto& section = *sections[index];
+            section.filter (samples + start, n, coefficients);
+            section.blockDone();
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+#include "dsp/BiquadCoefficients.h"
+#include "dsp/BiquadState.h"
+
+#include <memory>
+#include <vector>
+
+/** Cutoff in Hz, resonance in dB and gain in dB. */
+struct BiquadFilterParameters
+{
+    ParameterValue cutoff;
+    ParameterValue resonance;
+    ParameterValue gain;
+};
+
+/** A cascade of identical second-order sections of one of eight responses.
+
+    Coefficients are recomputed only when a setting changes. When cutoff and resonance
+    both come as buffers they are sampled once per update interval (the block-size
+    field, 64); otherwise once per call. */
+class BiquadFilter : public MultiChannelProcessBlock<BiquadFilterParameters>
+{
+public:
+    BiquadFilter() = default;
+    explicit BiquadFilter (int type) : filterType (type) {}
+
+    /** Rebuilds the sections with cleared memory; a new sample rate forces a redesign. */
+    void prepare (int numChannels, double newSampleRate) override;
+    void reset() override;
+    void process (float* samples, int count, int channel, const BiquadFilterParameters* parameters) override;
+
+    const BiquadCoefficients& getCoefficients() const noexcept { return coefficients; }
+
+    /** How many times the coefficients were designed; lets tests see the laziness. */
+    int getDesignCount() const noexcept { return designCount; }
+
+    int filterType = BiquadCoefficients::lowPass;
+    int sectionCount = 1;
+    int sectionsPerChannel = 1;
+
+private:
+    std::vector<std::unique_ptr<BiquadState>> sections;
+    float lastCutoff = 0.0f;
+    float lastQ = 0.0f;
+    float lastGain = 0.0f;
+    bool dirty = false;
+    int lastType = 0;
+    BiquadCoefficients coefficients;
+    int designCount = 0;
+};

@@ -1,0 +1,117 @@
+#include "dsp/DelayLine.h"
+
+#include <algorithm>
+#include <cstring>
+
+DelayLine::DelayLine()
+    : delayedBlock (new float[maxBlockSize]())
+    , workBlock (new float[maxBlockSize]())
+{
+}
+
+void DelayLine::prepare (int numChannels, double newSampleRate)
+{
+    ProcessBlock::prepare (numChannels, newSampleRate);
+
+    channelBuffers.clear();
+    readers.clear();
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto buffer = std::make_unique<DelayBuffer>();
+        buffer->allocate ((float) newSampleRate, maxDelayMs);
+        channelBuffers.push_back (std::move (buffer));
+
+        auto reader = std::make_unique<DelayReader>();
+        reader->sampleRate = (float) newSampleRate;
+        reader->maxCount = chunkLength;
+        readers.push_back (std::move (reader));
+    }
+}
+
+void DelayLine::reset()
+{
+    for (auto& b : channelBuffers)
+        if (b->valid)
+            b->clear();
+}
+
+const DelayBuffer* DelayLine::getBuffer (int channel) const noexcept
+{
+    return channel >= 0 && channel < (int) channelBuffers.size() ? channelBuffers[(size_t) channel].get() : nullptr;
+}
+
+void DelayLine::writeBlock (const float* block, int count, int channel) noexcept
+{
+    if (channel >= 0 && channel < (int) channelBuffers.size())
+        channelBuffers[(size_t) channel]->write (block, count);
+}
+
+void DelayLine::process (float* samples, int count, int channel, const DelayLineParameters* parameters)
+{
+    if (count <= 0 || channel < 0 || channel >= (int) channelBuffers.size())
+        return;
+
+    for (int offset = 0; offset < count; offset += chunkLength)
+        processChunk (samples + offset, std::min (chunkLength, count - offset), offset, channel, *parameters);
+}
+
+void DelayLine::processChunk (float* samples, int count, int offset, int channel, const DelayLineParameters& p)
+{
+    auto* work = workBlock.get();
+    auto* delayed = delayedBlock.get();
+
+    for (int i = 0; i < count; ++i)
+        work[i] = p.delayMs.sampleValue (offset + i) * 0.001f;
+
+    readers[(size_t) channel]->read (work, delayed, *channelBuffers[(size_t) channel], count);
+
+    auto storeInput = [&] { std::memcpy (work, samples, sizeof (float) * (size_t) count); };
+    auto storeDelayed = [&] { std::memcpy (work, delayed, sizeof (float) * (size_t) count); };
+
+    if (p.delayMs.useBuffer)
+    {
+        if (p.feedback.useBuffer)
+        {
+            storeDelayed();
+            processDelayed (work, count, channel);
+
+            for (int i = 0; i < count; ++i)
+                work[i] = work[i] * p.feedback.buffer[offset + i] + samples[i];
+        }
+        else if (p.recirculateWhenNoFeedback)
+            storeDelayed();
+        else
+            storeInput();
+    }
+    else
+    {
+        const auto f = p.feedback.sampleValue (offset);
+
+        if (f == 0.0f)
+        {
+            if (p.recirculateWhenNoFeedback)
+                storeDelayed();
+            else
+                storeInput();
+        }
+        else
+        {
+            storeDelayed();
+            processDelayed (work, count, channel);
+
+            for (int i = 0; i < count; ++i)
+                work[i] = work[i] * f + samples[i];
+        }
+    }
+
+    if (p.writeInput)
+    {
+        channelBuffers[(size_t) channel]->write (work, count);
+        std::memcpy (samples, delayed, sizeof (float) * (size_t) count);
+    }
+    else
+    {
+        std::memcpy (samples, work, sizeof (float) * (size_t) count);
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+#include "dsp/DelayBuffer.h"
+#include "dsp/DelayReader.h"
+
+#include <memory>
+#include <vector>
+
+/** Delay in ms and feedback factor, and how the stored signal is formed. */
+struct DelayLineParameters
+{
+    ParameterValue delayMs;
+    ParameterValue feedback;
+    /** Store the signal and output only the delayed (wet) signal. */
+    bool writeInput = true;
+    /** Without feedback, store the delayed signal again instead of the input. */
+    bool recirculateWhenNoFeedback = false;
+};
+
+/** A per-channel delay of up to 250 ms with a fractional per-sample delay time and
+    optional feedback. The shortest delay is 129 samples (a 0 ms setting). */
+class DelayLine : public MultiChannelProcessBlock<DelayLineParameters>
+{
+public:
+    /** Blocks are worked through in pieces no longer than the shortest delay, so every
+        sample read has been written before, whatever length the host's blocks have. */
+    static constexpr int chunkLength = 64;
+
+    DelayLine();
+
+    void prepare (int numChannels, double newSampleRate) override;
+
+    /** Silences every channel; the positions stay where they are. */
+    void reset() override;
+
+    void process (float* samples, int count, int channel, const DelayLineParameters* parameters) override;
+
+    /** A hook on the delayed signal before it is fed back; does nothing here. */
+    virtual void processDelayed (float* block, int count, int channel) {}
+
+    /** Appends a block to the channel's circle. */
+    void writeBlock (const float* block, int count, int channel) noexcept;
+
+    const DelayBuffer* getBuffer (int channel) const noexcept;
+
+    float maxDelayMs = 250.0f;
+
+private:
+    void processChunk (float* samples, int count, int offset, int channel, const DelayLineParameters& p);
+
+    std::vector<std::unique_ptr<DelayBuffer>> channelBuffers;
+    std::vector<std::unique_ptr<DelayReader>> readers;
+    std::unique_ptr<float[]> delayedBlock;
+    std::unique_ptr<float[]> workBlock;
+};

@@ -1,0 +1,51 @@
+#include "dsp/DelayReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+void DelayReader::read (const float* delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    const auto L = buffer.length;
+
+    if (! buffer.valid || L <= 0)
+    {
+        std::fill (out, out + count, 0.0f);
+        return;
+    }
+
+    const auto* data = buffer.data.data();
+    const auto top = L + 3;
+    const auto longest = (float) (L - std::max (count, maxCount));
+
+    auto tap = [data, top] (int p) noexcept { return data[std::clamp (p, 0, top)]; };
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto d = delaySeconds[k] * sampleRate;
+        d = std::max (d, minimumDelay);
+        d = std::min (d, longest);
+
+        if (! std::isfinite (d))
+            d = minimumDelay;
+
+        const auto i = (int) d;
+        const auto f = d - (float) i;
+        const auto w = f * -0.1666667f + 0.1666667f;
+
+        auto p = writePosition + k - i - 64;
+        while (p < 4)
+            p += L;
+
+        const auto y0 = tap (p);
+        const auto y1 = tap (p - 1);
+        const auto y2 = tap (p - 2);
+        const auto y3 = tap (p - 3);
+
+        out[k] = y1 + f * ((y2 - y1) - w * (2.0f * y0 - 3.0f * y1 + y3 + f * (y3 - y0 - 3.0f * (y2 - y1))));
+    }
+
+    writePosition = (writePosition + count) % L;
+}

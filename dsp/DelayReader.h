@@ -1,0 +1,19 @@
+#pragma once
+
+#include "dsp/DelayBuffer.h"
+
+/** Reads a channel's circle at a per-sample fractional delay with four-point
+    Lagrange interpolation. Its write position advances with the buffer's. */
+struct DelayReader
+{
+    /** out[k] = the stored signal delaySeconds[k] (at least minimumDelay samples) plus
+        65 samples behind the sample written at the same moment. Advances by count. */
+    void read (const float* delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept;
+
+    /** The largest count read() is called with; bounds the longest delay so that a
+        block never reaches past the circle whatever its length. */
+    int maxCount = 64;
+    int writePosition = 4;
+    float sampleRate = 44100.0f;
+    float minimumDelay = 64.0f;
+};

@@ -1,0 +1,63 @@
+#include "dsp/DoubleFilter.h"
+
+#include <algorithm>
+#include <cmath>
+
+DoubleFilter::DoubleFilter()
+    : lowPassCutoff (new float[maxBlockSize]())
+    , highPassCutoff (new float[maxBlockSize]())
+{
+}
+
+void DoubleFilter::prepare (int numChannels, double newSampleRate)
+{
+    ProcessBlock::prepare (numChannels, newSampleRate);
+    highPass.prepare (numChannels, newSampleRate);
+    lowPass.prepare (numChannels, newSampleRate);
+}
+
+void DoubleFilter::reset()
+{
+    highPass.reset();
+    lowPass.reset();
+}
+
+void DoubleFilter::noteToCutoffHz (float* buffer, int count) const noexcept
+{
+    const auto top = (float) (sampleRate / 2.1);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto hz = 8.175799f * std::exp (buffer[i] * 0.057762265f);
+        buffer[i] = std::min (std::max (hz, 20.0f), top);
+    }
+}
+
+void DoubleFilter::process (float* samples, int count, int channel, const DoubleFilterParameters* parameters)
+{
+    if (count <= 0 || parameters == nullptr || parameters->control == nullptr)
+        return;
+
+    const auto* c = parameters->control;
+    auto* lp = lowPassCutoff.get();
+    auto* hp = highPassCutoff.get();
+
+    for (int i = 0; i < count; ++i)
+    {
+        lp[i] = (0.8f * c[i] + 0.15f) * 254.0f;
+        hp[i] = (0.8f * (c[i] - 0.5f) + 0.08f) * 254.0f;
+    }
+
+    noteToCutoffHz (lp, count);
+    noteToCutoffHz (hp, count);
+
+    BiquadFilterParameters p;
+    p.resonance.setConstant (-3.0f);
+    p.gain.setConstant (0.0f);
+
+    p.cutoff.setBuffer (hp);
+    highPass.process (samples, count, channel, &p);
+
+    p.cutoff.setBuffer (lp);
+    lowPass.process (samples, count, channel, &p);
+}

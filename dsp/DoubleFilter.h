@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+#include "dsp/BiquadFilter.h"
+
+#include <memory>
+
+/** The tone control: a per-sample buffer of count values, 0.5 neutral. */
+struct DoubleFilterParameters
+{
+    const float* control = nullptr;
+};
+
+/** A voice's tone control: one value moves a high-pass and a low-pass in series.
+
+    Low values close the low-pass, high values raise the high-pass; at 0.5 both sit at
+    the ends of the band and the signal passes almost unchanged. */
+class DoubleFilter : public MultiChannelProcessBlock<DoubleFilterParameters>
+{
+public:
+    DoubleFilter();
+
+    void prepare (int numChannels, double newSampleRate) override;
+    void reset() override;
+
+    /** In place; a missing control buffer leaves the block unchanged. */
+    void process (float* samples, int count, int channel, const DoubleFilterParameters* parameters) override;
+
+    /** Note units to Hz in place, clamped into [20 Hz, sampleRate / 2.1]. */
+    void noteToCutoffHz (float* buffer, int count) const noexcept;
+
+    const BiquadFilter& getHighPass() const noexcept { return highPass; }
+    const BiquadFilter& getLowPass() const noexcept { return lowPass; }
+
+private:
+    BiquadFilter highPass { BiquadCoefficients::highPass };
+    BiquadFilter lowPass { BiquadCoefficients::lowPass };
+    std::unique_ptr<float[]> lowPassCutoff;
+    std::unique_ptr<float[]> highPassCutoff;
+};

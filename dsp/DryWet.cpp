@@ -1,0 +1,72 @@
+#include "dsp/DryWet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DorvikDSP
+{
+
+DryWet::DryWet()
+    : mixBuffer (new float[maxBlockSize]())
+    , dryGainBuffer (new float[maxBlockSize]())
+    , wetGainBuffer (new float[maxBlockSize]())
+    , exponentBuffer (new float[maxBlockSize])
+{
+    std::fill (exponentBuffer.get(), exponentBuffer.get() + maxBlockSize, 1.5f);
+}
+
+void DryWet::computeGains (const ParameterValue& mixPercent, int count)
+{
+    if (count <= 0)
+        return;
+
+    auto* m = mixBuffer.get();
+    auto* dryGain = dryGainBuffer.get();
+    auto* wetGain = wetGainBuffer.get();
+
+    for (int i = 0; i < count; ++i)
+        m[i] = std::clamp (mixPercent.sampleValue (i) * 0.01f, 0.0f, 1.0f);
+
+    if (! doubledCrossfade)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            wetGain[i] = m[i];
+            dryGain[i] = 1.0f - m[i];
+        }
+        return;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        wetGain[i] = std::clamp (m[i] * 2.0f, 0.0f, 1.0f);
+        dryGain[i] = std::clamp (2.0f - 2.0f * m[i], 0.0f, 1.0f);
+    }
+
+    if (powerCurve)
+    {
+        const auto* e = exponentBuffer.get();
+
+        for (int i = 0; i < count; ++i)
+        {
+            wetGain[i] = std::pow (wetGain[i], e[i]);
+            dryGain[i] = std::pow (dryGain[i], e[i]);
+        }
+    }
+}
+
+void DryWet::mix (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent)
+{
+    if (count <= 0)
+        return;
+
+    computeGains (mixPercent, count);
+
+    const auto* dryGain = dryGainBuffer.get();
+    const auto* wetGain = wetGainBuffer.get();
+
+    for (int i = 0; i < count; ++i)
+        out[i] = dry[i] * dryGain[i] + wet[i] * wetGain[i];
+}
+
+} // namespace DorvikDSP

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+
+#include <memory>
+
+namespace DorvikDSP
+{
+
+/** The buffers and settings of the dry/wet crossfade of the main output.
+
+    With both flags on (as built), both signals are at full level at 50 %, the wet
+    signal fades in over 0..50 % and the dry signal fades out over 50..100 %, each
+    along x^1.5. The kernel runs the mix through mix(). */
+class DryWet : public ProcessBlock
+{
+public:
+    DryWet();
+
+    void reset() override {}
+
+    /** Computes the block's gains from the dry/wet amount in percent, then writes
+        out = dry * dryGain + wet * wetGain. out may be dry or wet. */
+    void mix (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent);
+
+    /** Fills mixBuffer, dryGainBuffer and wetGainBuffer for count samples. */
+    void computeGains (const ParameterValue& mixPercent, int count);
+
+    std::unique_ptr<float[]> mixBuffer;
+    std::unique_ptr<float[]> dryGainBuffer;
+    std::unique_ptr<float[]> wetGainBuffer;
+    std::unique_ptr<float[]> exponentBuffer;
+    bool doubledCrossfade = true;
+    bool powerCurve = true;
+};
+
+} // namespace DorvikDSP

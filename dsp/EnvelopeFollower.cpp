@@ -1,0 +1,80 @@
+#include "dsp/EnvelopeFollower.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+EnvelopeFollower::EnvelopeFollower()
+    : scratch (new float[maxBlockSize]())
+{
+}
+
+void EnvelopeFollower::prepare (int numChannels, double newSampleRate)
+{
+    ProcessBlock::prepare (numChannels, newSampleRate);
+    inputGain.prepare (numChannels, newSampleRate);
+    envelopes.assign ((size_t) std::max (numChannels, 0), 0.0f);
+}
+
+void EnvelopeFollower::reset()
+{
+    std::fill (envelopes.begin(), envelopes.end(), 0.0f);
+}
+
+float EnvelopeFollower::getEnvelope (int channel) const noexcept
+{
+    return channel >= 0 && channel < (int) envelopes.size() ? envelopes[(size_t) channel] : 0.0f;
+}
+
+float EnvelopeFollower::stepForTime (float ms) const noexcept
+{
+    // A time of exactly 0 jumps; an unprepared or zero sample rate must not divide by 0.
+    if (ms == 0.0f)
+        return 1.0f;
+
+    const auto samples = (double) std::max (ms, 0.01f) * sampleRate;
+    return samples > 0.0 ? (float) (1000.0 / samples) : 1.0f;
+}
+
+void EnvelopeFollower::process (float* samples, int count, int channel, const EnvelopeFollowerParameters* parameters)
+{
+    if (count <= 0 || channel < 0 || channel >= (int) envelopes.size())
+        return;
+
+    const auto attack = parameters->attackMs.blockValue();
+    const auto release = parameters->releaseMs.blockValue();
+
+    auto* copy = scratch.get();
+    std::memcpy (copy, samples, sizeof (float) * (size_t) count);
+    inputGain.process (copy, count, &parameters->inputGain);
+
+    float peak = 0.0f;
+    for (int i = 0; i < count; ++i)
+        peak = std::max (peak, std::abs (copy[i]));
+
+    const auto level = std::sqrt (peak);
+    auto& e = envelopes[(size_t) channel];
+
+    float slope, lower, upper;
+
+    if (level >= e)
+    {
+        slope = (level - e) * stepForTime (attack);
+        upper = std::min (level, maximumLevel);
+        lower = minimumLevel;
+    }
+    else
+    {
+        slope = -(e - level) * stepForTime (release);
+        lower = std::max (level, minimumLevel);
+        upper = maximumLevel;
+    }
+
+    for (int i = 0; i < count; ++i)
+        samples[i] = std::min (std::max (e + slope * (float) i, lower), upper);
+
+    e = std::min (std::max (samples[count - 1] + slope, lower), upper);
+
+    for (int i = 0; i < count; ++i)
+        samples[i] *= samples[i] * parameters->amount.sampleValue (i);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+
+#include <memory>
+
+/** The gain of a Gain unit, in decibels. */
+struct GainParameters
+{
+    ParameterValue gainDb;
+};
+
+/** Applies a gain given in decibels, as one value for the block or per sample. */
+class Gain : public MonoProcessBlock<GainParameters>
+{
+public:
+    Gain();
+
+    void reset() override {}
+
+    /** Multiplies the block in place by 10^(dB / 20). */
+    void process (float* samples, int count, const GainParameters* parameters) override;
+
+private:
+    std::unique_ptr<float[]> factors;
+};

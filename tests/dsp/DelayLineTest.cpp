@@ -1,0 +1,279 @@
+// Fences wrong delay offsets and stale reads when a block is longer than the shortest delay.
+
+#include "dsp/DelayLine.h"
+#include "dsp/RingBuffer.h"
+#include "support/SignalMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+using namespace SignalMeasure;
+
+namespace
+{
+DelayLineParameters delayOf (float ms, float feedback = 0.0f)
+{
+    DelayLineParameters p;
+    p.delayMs.setConstant (ms);
+    p.feedback.setConstant (feedback);
+    p.writeInput = true;
+    p.recirculateWhenNoFeedback = false;
+    return p;
+}
+
+std::vector<float> runDelay (std::vector<float> s, double rate, const DelayLineParameters& p, int blockLength)
+{
+    DelayLine delay;
+    delay.prepare (1, rate);
+    inBlocks (s, blockLength, [&] (float* b, int n, int) { delay.process (b, n, 0, &p); });
+    return s;
+}
+
+std::vector<float> impulse (int length, int at = 0)
+{
+    std::vector<float> s ((size_t) length, 0.0f);
+    s[(size_t) at] = 1.0f;
+    return s;
+}
+} // namespace
+
+TEST (DelayLine, DelaysByTheSetTimePlusTheFixedOffset)
+{
+    struct Case { double rate; float ms; int expectedSamples; };
+    const Case cases[] = {
+        { 44100.0, 0.0f, 129 },   // shortest delay: 64 + 65
+        { 44100.0, 0.5f, 129 },   // 22 samples is below the minimum
+        { 48000.0, 100.0f, 4865 },
+        { 48000.0, 10.0f, 545 },
+        { 44100.0, 250.0f, 11025 + 65 } };
+
+    for (const auto& c : cases)
+        for (int blockLength : { 1, 64, 100, 4096 })
+        {
+            const auto out = runDelay (impulse (16384, 7), c.rate, delayOf (c.ms), blockLength);
+            EXPECT_EQ (peakIndex (out) - 7, c.expectedSamples) << c.ms << " ms, blocks of " << blockLength;
+            EXPECT_NEAR (out[(size_t) peakIndex (out)], 1.0f, 1e-4f); // ms to samples rounds in float
+        }
+}
+
+TEST (DelayLine, FractionalDelayInterpolatesAStraightLineExactly)
+{
+    const double rate = 48000.0;
+    std::vector<float> ramp (2048);
+    std::iota (ramp.begin(), ramp.end(), 0.0f);
+    const auto p = delayOf ((float) (64.5 / rate * 1000.0));
+    const auto out = runDelay (ramp, rate, p, 512);
+
+    for (int k = 200; k < 2048; k += 97)
+        EXPECT_NEAR (out[(size_t) k], (float) k - 129.5f, 2e-3f) << k;
+}
+
+TEST (DelayLine, FeedbackEchoesDoNotDependOnBlockLength)
+{
+    // The echoes of a 129-sample delay fall inside a long block: a unit that read the
+    // whole block before writing it would miss them.
+    const auto p = delayOf (0.0f, 0.5f);
+    const auto longBlocks = runDelay (impulse (4096), 44100.0, p, 4096);
+    const auto shortBlocks = runDelay (impulse (4096), 44100.0, p, 37);
+    EXPECT_EQ (longBlocks, shortBlocks);
+
+    EXPECT_FLOAT_EQ (longBlocks[129], 1.0f);
+    EXPECT_FLOAT_EQ (longBlocks[258], 0.5f);
+    EXPECT_FLOAT_EQ (longBlocks[387], 0.25f);
+    EXPECT_FLOAT_EQ (longBlocks[129 * 10], std::pow (0.5f, 9.0f));
+}
+
+TEST (DelayLine, PerSampleDelayBufferMatchesTheConstant)
+{
+    std::vector<float> ms (4096, 10.0f), fb (4096, 0.0f);
+    DelayLineParameters p = delayOf (0.0f);
+    p.delayMs.setBuffer (ms.data());
+    p.feedback.setBuffer (fb.data());
+
+    const auto input = sine (300.0, 48000.0, 4096);
+    EXPECT_EQ (runDelay (input, 48000.0, p, 333), runDelay (input, 48000.0, delayOf (10.0f), 4096));
+}
+
+TEST (DelayLine, PerSampleFeedbackBufferFeedsBack)
+{
+    std::vector<float> ms (4096, 0.0f), fb (4096, 0.5f);
+    DelayLineParameters p = delayOf (0.0f);
+    p.delayMs.setBuffer (ms.data());
+    p.feedback.setBuffer (fb.data());
+    const auto out = runDelay (impulse (4096), 44100.0, p, 4096);
+    EXPECT_FLOAT_EQ (out[129], 1.0f);
+    EXPECT_FLOAT_EQ (out[258], 0.5f);
+}
+
+TEST (DelayLine, RecirculationKeepsTheStoredSignal)
+{
+    auto p = delayOf (0.0f);
+    p.recirculateWhenNoFeedback = true;
+    DelayLine delay;
+    delay.prepare (1, 44100.0);
+
+    // Prime with a first pass that stores the impulse, then recirculate forever.
+    auto first = impulse (4096);
+    auto primed = delayOf (0.0f);
+    delay.process (first.data(), 64, 0, &primed);
+    std::vector<float> rest (4096, 0.0f);
+    delay.process (rest.data(), 4096, 0, &p);
+    EXPECT_FLOAT_EQ (rest[129 - 64], 1.0f);
+    EXPECT_FLOAT_EQ (rest[129 * 2 - 64], 1.0f);
+    EXPECT_FLOAT_EQ (rest[129 * 20 - 64], 1.0f);
+}
+
+TEST (DelayLine, WithoutWriteInputThePassIsDryAndTheCircleUnchanged)
+{
+    DelayLine delay;
+    delay.prepare (1, 44100.0);
+    auto p = delayOf (5.0f);
+    auto loud = sine (200.0, 44100.0, 1024);
+    delay.process (loud.data(), 1024, 0, &p);
+    const auto stored = delay.getBuffer (0)->data;
+
+    p.writeInput = false;
+    auto s = sine (700.0, 44100.0, 4096);
+    const auto input = s;
+    delay.process (s.data(), 4096, 0, &p);
+    EXPECT_EQ (s, input);
+    EXPECT_EQ (delay.getBuffer (0)->data, stored);
+}
+
+TEST (DelayLine, WritingAcrossTheEndWrapsAndRefreshesTheGuard)
+{
+    DelayLine delay;
+    delay.prepare (1, 44100.0);
+    const auto L = delay.getBuffer (0)->length;
+    ASSERT_EQ (L, 11092);
+
+    std::vector<float> ramp (4096);
+    auto p = delayOf (0.0f);
+    for (int written = 0; written < L + 3000;)
+    {
+        std::iota (ramp.begin(), ramp.end(), (float) written);
+        auto n = 1000;
+        delay.process (ramp.data(), n, 0, &p);
+        written += n;
+    }
+
+    const auto& b = *delay.getBuffer (0);
+    for (int g = 0; g < 4; ++g)
+        EXPECT_EQ (b.data[(size_t) g], b.data[(size_t) (L + g)]);
+
+    // A block ending exactly on the circle's end must refresh the guard too.
+    DelayBuffer exact;
+    exact.allocate (44100.0f, 250.0f);
+    std::vector<float> ones ((size_t) L, 1.0f);
+    exact.write (ones.data(), L);
+    for (int g = 0; g < 4; ++g)
+        EXPECT_EQ (exact.data[(size_t) g], 1.0f);
+}
+
+TEST (DelayLine, CircleLengthFollowsTheRate)
+{
+    struct Case { double rate; int length; };
+    for (auto c : { Case { 44100.0, 11092 }, Case { 48000.0, 12064 }, Case { 1.0, 68 }, Case { 0.0, 68 } })
+    {
+        DelayLine delay;
+        delay.prepare (2, c.rate);
+        EXPECT_EQ (delay.getBuffer (1)->length, c.length) << c.rate;
+        EXPECT_EQ ((int) delay.getBuffer (1)->data.size(), c.length + 4);
+    }
+}
+
+TEST (DelayLine, ZeroRateStaysFiniteAndInBounds)
+{
+    const auto out = runDelay (sine (1.0, 100.0, 4096), 0.0, delayOf (100.0f, 0.3f), 4096);
+    for (auto v : out)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (DelayLine, ResetSilencesUntilTheDelayHasPassed)
+{
+    DelayLine delay;
+    delay.prepare (1, 48000.0);
+    const auto p = delayOf (10.0f);
+    auto loud = sine (440.0, 48000.0, 4096);
+    delay.process (loud.data(), 4096, 0, &p);
+    delay.reset();
+
+    auto s = sine (440.0, 48000.0, 4096);
+    delay.process (s.data(), 4096, 0, &p);
+    for (int i = 0; i < 545; ++i)
+        ASSERT_EQ (s[(size_t) i], 0.0f) << i;
+    EXPECT_NE (s[600], 0.0f);
+}
+
+TEST (DelayLine, ChannelsAreIndependent)
+{
+    DelayLine delay;
+    delay.prepare (2, 48000.0);
+    const auto p = delayOf (2.0f);
+    auto a = impulse (1024);
+    std::vector<float> b (1024, 0.0f);
+    delay.process (a.data(), 1024, 0, &p);
+    delay.process (b.data(), 1024, 1, &p);
+    EXPECT_EQ (b, std::vector<float> (1024, 0.0f));
+    EXPECT_EQ (peakIndex (a), 96 + 65);
+}
+
+//==============================================================================
+TEST (RingBuffer, ReadWrapsAtTheEnd)
+{
+    RingBuffer<float> ring;
+    ASSERT_EQ (ring.storage.capacity, 4096u);
+    std::iota (ring.storage.samples.get(), ring.storage.samples.get() + 4096, 0.0f);
+    ring.readPosition = 4090.0;
+
+    std::vector<float> out (10);
+    ring.read (out.data(), 10);
+    EXPECT_EQ (out, (std::vector<float> { 4090, 4091, 4092, 4093, 4094, 4095, 0, 1, 2, 3 }));
+    EXPECT_EQ (ring.readPosition, 4.0);
+}
+
+TEST (RingBuffer, FractionalPositionReadsWholeSamplesWithoutSkipping)
+{
+    RingBuffer<float> ring;
+    std::iota (ring.storage.samples.get(), ring.storage.samples.get() + 4096, 0.0f);
+    ring.readPosition = 4093.5;
+    std::vector<float> out (5);
+    ring.read (out.data(), 5);
+    EXPECT_EQ (out, (std::vector<float> { 4093, 4094, 4095, 0, 1 }));
+    EXPECT_EQ (ring.readPosition, 2.0);
+}
+
+TEST (RingBuffer, NegativePositionFillsOnlyTheStoredPart)
+{
+    RingBuffer<float> ring (16);
+    std::iota (ring.storage.samples.get(), ring.storage.samples.get() + 16, 1.0f);
+
+    ring.readPosition = -3.0;
+    std::vector<float> out (5, -1.0f);
+    ring.read (out.data(), 5);
+    EXPECT_EQ (out, (std::vector<float> { -1, -1, -1, 1, 2 }));
+    EXPECT_EQ (ring.readPosition, 2.0);
+
+    ring.readPosition = -10.0;
+    std::vector<float> untouched (5, -1.0f);
+    ring.read (untouched.data(), 5);
+    EXPECT_EQ (untouched, std::vector<float> (5, -1.0f));
+    EXPECT_EQ (ring.readPosition, -10.0);
+}
+
+TEST (RingBuffer, EmptyStorageAndOversizedReadsAreSafe)
+{
+    RingBuffer<float> empty (0);
+    std::vector<float> out (8, 7.0f);
+    empty.read (out.data(), 8);
+    EXPECT_EQ (out, std::vector<float> (8, 7.0f));
+
+    RingBuffer<float> small (4);
+    std::iota (small.storage.samples.get(), small.storage.samples.get() + 4, 0.0f);
+    small.readPosition = 2.0;
+    small.read (out.data(), 8);
+    EXPECT_EQ (out, (std::vector<float> { 2, 3, 0, 1, 7, 7, 7, 7 }));
+}

@@ -1,0 +1,286 @@
+// Fences wrong level laws: gain conversion, the dry/wet crossfade, follower times and meter hold.
+
+#include "dsp/DryWet.h"
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/Gain.h"
+#include "dsp/PeakMeter.h"
+#include "support/SignalMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace SignalMeasure;
+
+namespace
+{
+std::vector<float> constant (int length, float value) { return std::vector<float> ((size_t) length, value); }
+} // namespace
+
+//==============================================================================
+TEST (Gain, ConstantDecibelsScaleMeasuredAmplitude)
+{
+    struct Case { float db; double expectedGain; };
+    const Case cases[] = { { 0.0f, 1.0 }, { -6.0206f, 0.5 }, { 6.0206f, 2.0 }, { -20.0f, 0.1 }, { -100.0f, 1.0e-5 } };
+
+    for (const auto& c : cases)
+    {
+        Gain gain;
+        gain.prepare (1, 48000.0);
+        auto s = sine (1000.0, 48000.0, 48000);
+        GainParameters p;
+        p.gainDb.setConstant (c.db);
+        gain.process (s.data(), (int) s.size(), &p);
+        EXPECT_NEAR (amplitudeAt (s, 1000.0, 48000.0, 0, 48000) / c.expectedGain, 1.0, 1.0e-4) << c.db << " dB";
+    }
+}
+
+TEST (Gain, ZeroDecibelsLeavesSamplesUnchanged)
+{
+    Gain gain;
+    auto s = sine (440.0, 44100.0, 512);
+    const auto original = s;
+    GainParameters p;
+    p.gainDb.setConstant (0.0f);
+    gain.process (s.data(), 512, &p);
+    EXPECT_EQ (s, original);
+}
+
+TEST (Gain, BufferFormAppliesEachSampleItsOwnGain)
+{
+    Gain gain;
+    std::vector<float> db = { 0.0f, -6.0206f, -20.0f, 6.0206f };
+    auto s = constant (4, 1.0f);
+    GainParameters p;
+    p.gainDb.setBuffer (db.data());
+    gain.process (s.data(), 4, &p);
+    EXPECT_NEAR (s[0], 1.0f, 1e-5f);
+    EXPECT_NEAR (s[1], 0.5f, 1e-5f);
+    EXPECT_NEAR (s[2], 0.1f, 1e-5f);
+    EXPECT_NEAR (s[3], 2.0f, 1e-5f);
+}
+
+TEST (Gain, BufferFlagOffUsesTheConstant)
+{
+    Gain gain;
+    std::vector<float> db (8, -20.0f);
+    auto s = constant (8, 1.0f);
+    GainParameters p;
+    p.gainDb.value = 0.0f;
+    p.gainDb.buffer = db.data();
+    p.gainDb.useBuffer = false;
+    gain.process (s.data(), 8, &p);
+    EXPECT_FLOAT_EQ (s[7], 1.0f);
+}
+
+//==============================================================================
+TEST (DryWet, DoubledCrossfadeLaw)
+{
+    struct Case { float percent; double dry; double wet; };
+    const double curve = std::pow (0.5, 1.5);
+    const Case cases[] = {
+        { 0.0f, 1.0, 0.0 }, { 25.0f, 1.0, curve }, { 50.0f, 1.0, 1.0 }, { 75.0f, curve, 1.0 },
+        { 100.0f, 0.0, 1.0 }, { -20.0f, 1.0, 0.0 }, { 150.0f, 0.0, 1.0 } };
+
+    for (const auto& c : cases)
+    {
+        DorvikDSP::DryWet dryWet;
+        // Dry and wet at different frequencies so each gain is measured on its own.
+        const auto dry = sine (500.0, 48000.0, 48000);
+        const auto wet = sine (3000.0, 48000.0, 48000);
+        std::vector<float> out (48000);
+        ParameterValue mix;
+        mix.setConstant (c.percent);
+
+        for (int start = 0; start < 48000; start += 4000)
+            dryWet.mix (dry.data() + start, wet.data() + start, out.data() + start, 4000, mix);
+
+        EXPECT_NEAR (amplitudeAt (out, 500.0, 48000.0, 0, 48000), c.dry, 1e-4) << c.percent << " %";
+        EXPECT_NEAR (amplitudeAt (out, 3000.0, 48000.0, 0, 48000), c.wet, 1e-4) << c.percent << " %";
+    }
+}
+
+TEST (DryWet, PlainCrossfadeIsLinearAndPerSample)
+{
+    DorvikDSP::DryWet dryWet;
+    dryWet.doubledCrossfade = false;
+    std::vector<float> percent = { 0.0f, 25.0f, 50.0f, 100.0f };
+    const auto dry = constant (4, 1.0f);
+    const auto wet = constant (4, -1.0f);
+    std::vector<float> out (4);
+    ParameterValue mix;
+    mix.setBuffer (percent.data());
+    dryWet.mix (dry.data(), wet.data(), out.data(), 4, mix);
+    EXPECT_FLOAT_EQ (out[0], 1.0f);
+    EXPECT_FLOAT_EQ (out[1], 0.5f);
+    EXPECT_FLOAT_EQ (out[2], 0.0f);
+    EXPECT_FLOAT_EQ (out[3], -1.0f);
+}
+
+//==============================================================================
+struct FollowerRun
+{
+    explicit FollowerRun (double rate) { follower.prepare (1, rate); }
+
+    std::vector<float> run (std::vector<float> input)
+    {
+        follower.process (input.data(), (int) input.size(), 0, &params);
+        return input;
+    }
+
+    EnvelopeFollower follower;
+    EnvelopeFollowerParameters params = [] {
+        EnvelopeFollowerParameters p;
+        p.attackMs.setConstant (10.0f);
+        p.releaseMs.setConstant (10.0f);
+        p.amount.setConstant (1.0f);
+        p.inputGain.gainDb.setConstant (0.0f);
+        return p;
+    }();
+};
+
+namespace
+{
+int firstIndexAtLeast (const std::vector<float>& s, float level)
+{
+    for (int i = 0; i < (int) s.size(); ++i)
+        if (s[(size_t) i] >= level)
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST (EnvelopeFollower, AttackReachesTheLevelInTheAttackTime)
+{
+    FollowerRun f (48000.0);
+    const auto out = f.run (constant (2048, 0.25f));
+
+    // Level sqrt(0.25) = 0.5 reached after 10 ms = 480 samples; output is its square.
+    EXPECT_EQ (firstIndexAtLeast (out, 0.25f - 1e-6f), 480);
+    EXPECT_NEAR (out[240], 0.25f * 0.25f, 1e-5f); // halfway up in the root domain
+    EXPECT_FLOAT_EQ (out[2047], 0.25f);
+    EXPECT_NEAR (f.follower.getEnvelope (0), 0.5f, 1e-6f);
+}
+
+TEST (EnvelopeFollower, AttackTimeScalesWithTheSetting)
+{
+    for (float ms : { 1.0f, 5.0f, 20.0f, 40.0f })
+    {
+        FollowerRun f (48000.0);
+        f.params.attackMs.setConstant (ms);
+        const auto out = f.run (constant (4096, 1.0f));
+        EXPECT_NEAR (firstIndexAtLeast (out, 1.0f - 1e-5f), (int) (ms * 48.0f), 1) << ms << " ms";
+    }
+}
+
+TEST (EnvelopeFollower, ReleaseFallsInTheReleaseTime)
+{
+    FollowerRun f (48000.0);
+    f.params.attackMs.setConstant (0.0f);
+    f.run (constant (64, 0.25f));
+    ASSERT_NEAR (f.follower.getEnvelope (0), 0.5f, 1e-6f);
+
+    f.params.releaseMs.setConstant (20.0f);
+    const auto out = f.run (constant (2048, 0.0f));
+    EXPECT_NEAR (out[480], 0.25f * 0.25f, 1e-5f);
+    EXPECT_GT (out[950], 0.0f);
+    EXPECT_NEAR (out[960], 0.0f, 1e-9f);
+    EXPECT_EQ (out[1000], 0.0f);
+}
+
+TEST (EnvelopeFollower, ZeroReleaseDropsAtOnce)
+{
+    FollowerRun f (48000.0);
+    f.params.attackMs.setConstant (0.0f);
+    f.run (constant (64, 0.25f));
+    f.params.releaseMs.setConstant (0.0f);
+    const auto out = f.run (constant (64, 0.0f));
+    EXPECT_EQ (out[1], 0.0f);
+    EXPECT_EQ (f.follower.getEnvelope (0), 0.0f);
+}
+
+TEST (EnvelopeFollower, AmountAndInputGainShapeTheOutput)
+{
+    FollowerRun f (48000.0);
+    f.params.attackMs.setConstant (0.0f);
+    f.params.amount.setConstant (0.5f);
+    f.params.inputGain.gainDb.setConstant (6.0206f);
+    const auto out = f.run (constant (64, 0.25f));
+    // 0.25 doubled to 0.5: envelope sqrt(0.5), squared back to 0.5, times 0.5.
+    EXPECT_NEAR (out[63], 0.25f, 1e-5f);
+}
+
+TEST (EnvelopeFollower, ChannelsKeepSeparateEnvelopes)
+{
+    EnvelopeFollower follower;
+    follower.prepare (2, 48000.0);
+    FollowerRun defaults (48000.0);
+    auto loud = constant (512, 1.0f);
+    auto quiet = constant (512, 0.0f);
+    follower.process (loud.data(), 512, 0, &defaults.params);
+    follower.process (quiet.data(), 512, 1, &defaults.params);
+    EXPECT_GT (follower.getEnvelope (0), 0.9f);
+    EXPECT_EQ (follower.getEnvelope (1), 0.0f);
+    follower.reset();
+    EXPECT_EQ (follower.getEnvelope (0), 0.0f);
+}
+
+TEST (EnvelopeFollower, ZeroSampleRateDoesNotDivideByZero)
+{
+    FollowerRun f (0.0);
+    const auto out = f.run (constant (64, 0.25f));
+    for (auto v : out)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_NEAR (f.follower.getEnvelope (0), 0.5f, 1e-6f);
+}
+
+//==============================================================================
+TEST (PeakMeter, ImpulseHoldsForTheWindowThenFalls)
+{
+    PeakMeter meter;
+    float one = 1.0f;
+    meter.process (&one, 1, 0);
+    EXPECT_FLOAT_EQ (meter.getLevel (0), 100.0f);
+
+    float zero = 0.0f;
+    for (int i = 0; i < 1023; ++i)
+    {
+        meter.process (&zero, 1, 0);
+        ASSERT_FLOAT_EQ (meter.getLevel (0), 100.0f) << "after " << i + 1 << " silent samples";
+    }
+
+    meter.process (&zero, 1, 0);
+    EXPECT_FLOAT_EQ (meter.getLevel (0), 0.0f);
+}
+
+TEST (PeakMeter, LongBlockReportsTheLastWindow)
+{
+    struct Case { int impulseAt; float expected; };
+    for (auto c : { Case { 0, 0.0f }, Case { 3071, 0.0f }, Case { 3072, 100.0f }, Case { 4095, 100.0f } })
+    {
+        PeakMeter meter;
+        auto s = constant (4096, 0.0f);
+        s[(size_t) c.impulseAt] = 1.0f;
+        meter.process (s.data(), 4096, 1);
+        EXPECT_FLOAT_EQ (meter.getLevel (1), c.expected) << c.impulseAt;
+        EXPECT_FLOAT_EQ (meter.getLevel (0), -120.0f);
+    }
+}
+
+TEST (PeakMeter, DecibelAndDisplayScales)
+{
+    struct Case { bool display; float amplitude; float expected; };
+    const Case cases[] = { { false, 0.0f, -120.0f }, { false, 0.5f, -6.0206f }, { false, 1.0f, 0.0f },
+                           { true, 0.5f, 93.9794f }, { true, 1.0e-5f, 0.0f }, { true, 2.0f, 106.0206f } };
+
+    for (const auto& c : cases)
+    {
+        PeakMeter meter;
+        meter.displayScale = c.display;
+        auto s = sine (100.0, 48000.0, 1024, c.amplitude);
+        s[100] = c.amplitude; // make sure the true peak is present
+        meter.process (s.data(), 1024, 0);
+        EXPECT_NEAR (meter.getLevel (0), c.expected, 1e-3f);
+    }
+}
