@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/MathHelpers.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -61,6 +63,13 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getChannelCount() const noexcept { return channelCount; }
     int64_t getBlockSize() const noexcept { return blockSize; }
+
+    /** Times in milliseconds to per-sample steps of a linear segment at this unit's
+        sample rate: 1000 / (ms * rate), times held at 0.01 ms or more. */
+    void msToStep (const float* ms, float* steps, int len) const noexcept
+    {
+        DorvikDSP::msToStep (ms, steps, (DorvikDSP::VectorLength) len, (double) (float) sampleRate);
+    }
 
 protected:
     double sampleRate = 44100.0;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "dsp/LinearRamp.h"
+
+#include <array>
+#include <memory>
+
+/** Per MIDI channel, the expression values that glide: note-off velocity, pitch bend,
+    pressure, slide and controller 75. Setters post into the ramps from the MIDI side;
+    the voices render them here on the audio thread with fixed glide times. */
+class ChannelExpression
+{
+public:
+    static constexpr int numChannels = 16;
+
+    enum Kind
+    {
+        noteOffVelocity,
+        pitchBend,
+        pressure,
+        slide,
+        controller75,
+        numKinds
+    };
+
+    ChannelExpression();
+
+    void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** The ramp of one channel's expression value (channel 0..15). */
+    LinearRamp& getRamp (int channel, Kind kind) noexcept { return *ramps[(size_t) channel][(size_t) kind]; }
+
+    const float* renderNoteOffVelocity (int channel, int len) noexcept;
+    const float* renderPitchBend (int channel, int len) noexcept;
+    const float* renderPressure (int channel, int len) noexcept;
+    const float* renderSlide (int channel, int len) noexcept;
+    /** Controller 75 never glides: a posted value applies from the block's first sample. */
+    const float* renderController75 (int channel, int len) noexcept;
+
+private:
+    const float* renderGliding (int channel, Kind kind, double seconds, int len) noexcept;
+
+    double sampleRate = 44100.0;
+    std::array<std::array<std::unique_ptr<LinearRamp>, numKinds>, numChannels> ramps;
+};
