@@ -16,11 +16,20 @@ PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetMa
     registerParameterListeners();
     presetManager->initialise (this, kernel.get(), copyCurrentState());
     productIdentifier = std::move (identifier);
+    onlineSettings = OnlineSettings::read (settingsFile.get());
+    startupTasks.push_back (std::async (std::launch::async, [this] { checkForUpdates(); }));
+}
+
+void PluginProcessor::checkForUpdates()
+{
+    updateCheck.run (onlineSettings, productIdentifier);
 }
 
 PluginProcessor::~PluginProcessor()
 {
     stopTimer();
+    // A stalled update service must not hold up the host: end the requests, then wait.
+    updateCheck.cancel();
     // Waits for a running update check before anything it might touch goes away.
     startupTasks.clear();
     presetManager->saveFavourites();

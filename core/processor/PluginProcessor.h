@@ -4,6 +4,7 @@
 #include "core/processor/MidiSplit.h"
 #include "presets/PresetDownloadQueue.h"
 #include "presets/PresetManager.h"
+#include "presets/UpdateCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -87,8 +88,13 @@ public:
     float editorWidth = -1.0f;
     float editorHeight = -1.0f;
 
-    juce::String latestVersion;
-    juce::String updateNotice;
+    /** Asks the maker's update service for the newest version and the notice; runs as a
+        start-up task and ends early when the processor goes away. */
+    void checkForUpdates();
+    /** The update check's answers; empty until it has them. Any thread. */
+    juce::String getLatestVersion() const { return updateCheck.getLatestVersion(); }
+    juce::String getUpdateNotice() const { return updateCheck.getUpdateNotice(); }
+    const OnlineSettings& getOnlineSettings() const noexcept { return onlineSettings; }
 
 protected:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -102,6 +108,8 @@ protected:
     std::string productIdentifier;
     std::map<int, float> pendingHostChanges;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
+    OnlineSettings onlineSettings;
+    UpdateCheck updateCheck;
     std::vector<std::future<void>> startupTasks;
     double constructionTime = 0.0;
     PresetDownloadQueue downloadQueue;
