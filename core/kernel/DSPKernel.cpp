@@ -40,20 +40,6 @@ bool DSPKernel::getChangedFlag (int index) const
     return changedFlags[(size_t) index].load (std::memory_order_relaxed);
 }
 
-int MidiKernel::takeMidiOutput (PackedMidi* out, int capacity) noexcept
-{
-    const int n = std::min (numMidiOutput, capacity);
-    std::copy (midiOutput.begin(), midiOutput.begin() + n, out);
-    numMidiOutput = 0;
-    return n;
-}
-
-void MidiKernel::addMidiOutput (PackedMidi message) noexcept
-{
-    if (numMidiOutput < maxMidiOutput)
-        midiOutput[(size_t) numMidiOutput++] = message;
-}
-
 void FilterDSPKernel::setChannelLists (const ChannelList* inputs, int numInputs, const ChannelList* outputs, int numOutputs) noexcept
 {
     numInputBuses = std::min (numInputs, maxBuses);

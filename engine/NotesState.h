@@ -1,0 +1,5 @@
+#pragma once
+
+// The held notes live beside the kernel base (MidiKernel embeds them), below the engine;
+// engine code may include them under either name.
+#include "core/kernel/NotesState.h"
