@@ -1,0 +1,164 @@
+#include "dsp/ADSR.h"
+
+#include <algorithm>
+
+namespace DorvikDSP
+{
+
+ADSR::ADSR()
+    : attackSteps (new float[maxBlockSize]())
+    , decaySteps (new float[maxBlockSize]())
+    , releaseSteps (new float[maxBlockSize]())
+{
+}
+
+void ADSR::prepare (int numChannels, double newSampleRate)
+{
+    ProcessBlock::prepare (numChannels, newSampleRate);
+    level = 0.0f;
+}
+
+void ADSR::reset()
+{
+    level = 0.0f;
+    stage = release;
+    gateWasOn = false;
+}
+
+float ADSR::constantStep (float ms) const noexcept
+{
+    if (ms == 0.0f)
+        return 1.0f;
+
+    const auto samples = (double) std::max (ms, 0.01f) * sampleRate;
+    return samples > 0.0 ? (float) (1000.0 / samples) : 1.0f;
+}
+
+void ADSR::fillSteps (float* steps, const ParameterValue& time, int count) const noexcept
+{
+    if (! time.useBuffer)
+    {
+        std::fill (steps, steps + count, constantStep (time.value));
+        return;
+    }
+
+    // Per-sample times never jump: below 0.01 ms they take the 0.01 ms step.
+    const auto rate = (float) sampleRate;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto samples = std::max (time.buffer[i], 0.01f) * rate;
+        steps[i] = samples > 0.0f ? 1000.0f / samples : 1.0f;
+    }
+}
+
+void ADSR::process (float* output, int count, const float* gate, const float* velocity, const float* trigger,
+                    const ADSRParameters* parameters)
+{
+    if (count <= 0)
+        return;
+
+    const auto& p = *parameters;
+
+    if (stage == release || stage == forcedFade)
+        latchedAttack = p.attackMs.blockValue();
+
+    if (attackPerSample && p.attackMs.useBuffer)
+        fillSteps (attackSteps.get(), p.attackMs, count);
+    else
+        std::fill (attackSteps.get(), attackSteps.get() + count, constantStep (latchedAttack));
+
+    fillSteps (decaySteps.get(), p.decayMs, count);
+    fillSteps (releaseSteps.get(), p.releaseMs, count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto g = gate != nullptr ? gate[i] : 0.0f;
+        const auto v = velocity != nullptr ? velocity[i] : 0.0f;
+        const auto t = trigger != nullptr ? trigger[i] : 0.0f;
+
+        float d = 0.0f, lower = 0.0f, upper = 1.0f;
+
+        auto releasing = [&] {
+            if (level != 0.0f)
+                d = -releaseStart * releaseSteps[i];
+        };
+
+        auto fading = [&] {
+            d = v * -0.0078125f;
+
+            if (stage == damping && level == 0.0f)
+                stage = attack;
+        };
+
+        auto attackOrDecay = [&] {
+            if (level == v)
+                stage = decaySustain;
+
+            if (stage == decaySustain)
+            {
+                const auto s = p.sustain.sampleValue (i) * v;
+
+                if (level > s)
+                {
+                    d = -(level - s) * decaySteps[i];
+                    lower = s;
+                }
+                else if (level < s)
+                {
+                    d = (s - level) * decaySteps[i];
+                    upper = s;
+                }
+            }
+            else if (v > level)
+            {
+                d = v * attackSteps[i];
+                upper = v;
+            }
+        };
+
+        if (g == 0.0f && gateWasOn && stage != forcedFade)
+        {
+            releaseStart = level;
+            stage = release;
+            releasing();
+        }
+        else if ((g == 1.0f && ! gateWasOn) || (t != 0.0f && triggerStarts))
+        {
+            if (skipDamping)
+            {
+                stage = attack;
+                attackOrDecay();
+            }
+            else
+            {
+                stage = damping;
+                fading();
+            }
+        }
+        else if (stage == damping || stage == forcedFade)
+            fading();
+        else if (stage == release)
+            releasing();
+        else
+            attackOrDecay();
+
+        if (stage == release && level == 0.0f)
+        {
+            output[i] = 0.0f;
+        }
+        else
+        {
+            output[i] = level;
+            level = std::max (std::min (level + d, upper), lower);
+        }
+
+        gateWasOn = g != 0.0f;
+    }
+
+    if (squareOutput)
+        for (int i = 0; i < count; ++i)
+            output[i] *= output[i];
+}
+
+} // namespace DorvikDSP

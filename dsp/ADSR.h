@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+
+#include <memory>
+
+namespace DorvikDSP
+{
+
+/** Attack, decay and release in ms; sustain as a fraction of the velocity amplitude. */
+struct ADSRParameters
+{
+    ParameterValue attackMs;
+    ParameterValue decayMs;
+    ParameterValue sustain;
+    ParameterValue releaseMs;
+};
+
+/** The amplitude envelope of a MIDI voice, driven per sample by gate, velocity and
+    trigger signals.
+
+    The attack is a straight line to the velocity amplitude, the decay approaches the
+    sustain level exponentially, the release is a straight line to 0. A new note first
+    damps a sounding envelope to 0 (v / 128 per sample) unless skipDamping is set; the
+    owner forces the same fall, with no way back, by setting stage to forcedFade. */
+class ADSR : public ProcessBlock
+{
+public:
+    enum Stage
+    {
+        attack = 0,
+        decaySustain = 1,
+        release = 2,
+        damping = 3,
+        forcedFade = 4
+    };
+
+    ADSR();
+
+    void prepare (int numChannels, double newSampleRate) override;
+    void reset() override;
+
+    /** Writes count envelope samples. A missing trigger buffer counts as no trigger. */
+    void process (float* output, int count, const float* gate, const float* velocity, const float* trigger,
+                  const ADSRParameters* parameters);
+
+    float getLevel() const noexcept { return level; }
+
+    bool squareOutput = true;
+    bool skipDamping = false;
+    bool triggerStarts = false;
+    bool attackPerSample = true;
+
+    int stage = release;
+
+private:
+    float constantStep (float ms) const noexcept;
+    void fillSteps (float* steps, const ParameterValue& time, int count) const noexcept;
+
+    float latchedAttack = 0.0f;
+    std::unique_ptr<float[]> attackSteps, decaySteps, releaseSteps;
+    float level = 0.0f;
+    bool gateWasOn = false;
+    float releaseStart = 0.0f;
+};
+
+} // namespace DorvikDSP
