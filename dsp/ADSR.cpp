@@ -1,5 +1,7 @@
 #include "dsp/ADSR.h"
 
+#include "dsp/Vector.h"
+
 #include <algorithm>
 
 namespace DorvikDSP
@@ -42,14 +44,11 @@ void ADSR::fillSteps (float* steps, const ParameterValue& time, int count) const
         return;
     }
 
-    // Per-sample times never jump: below 0.01 ms they take the 0.01 ms step.
-    const auto rate = (float) sampleRate;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto samples = std::max (time.buffer[i], 0.01f) * rate;
-        steps[i] = samples > 0.0f ? 1000.0f / samples : 1.0f;
-    }
+    // An unprepared zero rate would turn every step infinite.
+    if (! (sampleRate > 0.0))
+        std::fill (steps, steps + count, 1.0f);
+    else
+        msToStep (time.buffer, steps, count);
 }
 
 void ADSR::process (float* output, int count, const float* gate, const float* velocity, const float* trigger,
@@ -157,8 +156,7 @@ void ADSR::process (float* output, int count, const float* gate, const float* ve
     }
 
     if (squareOutput)
-        for (int i = 0; i < count; ++i)
-            output[i] *= output[i];
+        DorvikDSP::vectorSquareInPlace (output, (DorvikDSP::VectorLength) count);
 }
 
 } // namespace DorvikDSP

@@ -16,7 +16,7 @@ void BiquadFilter::prepare (int numChannels, double newSampleRate)
     sections.reserve ((size_t) total);
 
     for (int i = 0; i < total; ++i)
-        sections.push_back (std::make_unique<DirectBiquadState>());
+        sections.push_back (std::make_unique<IPPBiquadState>());
 }
 
 void BiquadFilter::reset()
@@ -54,6 +54,8 @@ void BiquadFilter::process (float* samples, int count, int channel, const Biquad
             dirty = false;
         }
 
+        const float taps[6] = { coefficients.a0, coefficients.a1, coefficients.a2, 1.0f, coefficients.b1, coefficients.b2 };
+
         for (int s = 0; s < stages; ++s)
         {
             const auto index = (size_t) (channel + s * channelCount);
@@ -62,7 +64,7 @@ void BiquadFilter::process (float* samples, int count, int channel, const Biquad
                 break;
 
             auto& section = *sections[index];
-            section.filter (samples + start, n, coefficients);
+            section.filter (samples + start, n, taps);
             section.blockDone();
         }
     }

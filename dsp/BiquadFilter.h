@@ -41,7 +41,7 @@ public:
     int sectionsPerChannel = 1;
 
 private:
-    std::vector<std::unique_ptr<BiquadState>> sections;
+    std::vector<std::unique_ptr<IPPBiquadState>> sections;
     float lastCutoff = 0.0f;
     float lastQ = 0.0f;
     float lastGain = 0.0f;

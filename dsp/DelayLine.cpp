@@ -1,5 +1,7 @@
 #include "dsp/DelayLine.h"
 
+#include "dsp/MathHelpers.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -61,8 +63,13 @@ void DelayLine::processChunk (float* samples, int count, int offset, int channel
     auto* work = workBlock.get();
     auto* delayed = delayedBlock.get();
 
-    for (int i = 0; i < count; ++i)
-        work[i] = p.delayMs.sampleValue (offset + i) * 0.001f;
+    using namespace DorvikDSP;
+    const auto len = (VectorLength) count;
+
+    if (p.delayMs.useBuffer)
+        vectorMultiplyConstant (p.delayMs.buffer + offset, 0.001f, work, len);
+    else
+        vectorSet (p.delayMs.value * 0.001f, work, len);
 
     readers[(size_t) channel]->read (work, delayed, *channelBuffers[(size_t) channel], count);
 
@@ -76,8 +83,7 @@ void DelayLine::processChunk (float* samples, int count, int offset, int channel
             storeDelayed();
             processDelayed (work, count, channel);
 
-            for (int i = 0; i < count; ++i)
-                work[i] = work[i] * p.feedback.buffer[offset + i] + samples[i];
+            multiplyAdd (work, p.feedback.buffer + offset, samples, work, len);
         }
         else if (p.recirculateWhenNoFeedback)
             storeDelayed();
@@ -100,8 +106,7 @@ void DelayLine::processChunk (float* samples, int count, int offset, int channel
             storeDelayed();
             processDelayed (work, count, channel);
 
-            for (int i = 0; i < count; ++i)
-                work[i] = work[i] * f + samples[i];
+            multiplyConstantAdd (work, f, samples, work, len);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "dsp/DoubleFilter.h"
 
+#include "dsp/MathHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,13 +26,15 @@ void DoubleFilter::reset()
 
 void DoubleFilter::noteToCutoffHz (float* buffer, int count) const noexcept
 {
-    const auto top = (float) (sampleRate / 2.1);
+    using namespace DorvikDSP;
 
-    for (int i = 0; i < count; ++i)
-    {
-        const auto hz = 8.175799f * std::exp (buffer[i] * 0.057762265f);
-        buffer[i] = std::min (std::max (hz, 20.0f), top);
-    }
+    if (count <= 0)
+        return;
+
+    const auto len = (VectorLength) count;
+    mtofBuffer (buffer, len);
+    clampToLevelInPlace (buffer, len, 20.0f, clampBelow);
+    clampToLevelInPlace (buffer, len, (float) (sampleRate / 2.1), clampAbove);
 }
 
 void DoubleFilter::process (float* samples, int count, int channel, const DoubleFilterParameters* parameters)

@@ -1,5 +1,7 @@
 #include "dsp/DryWet.h"
 
+#include "dsp/MathHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,8 @@ void DryWet::computeGains (const ParameterValue& mixPercent, int count)
     if (count <= 0)
         return;
 
+    using namespace DorvikDSP;
+    const auto len = (VectorLength) count;
     auto* m = mixBuffer.get();
     auto* dryGain = dryGainBuffer.get();
     auto* wetGain = wetGainBuffer.get();
@@ -47,11 +51,8 @@ void DryWet::computeGains (const ParameterValue& mixPercent, int count)
     {
         const auto* e = exponentBuffer.get();
 
-        for (int i = 0; i < count; ++i)
-        {
-            wetGain[i] = std::pow (wetGain[i], e[i]);
-            dryGain[i] = std::pow (dryGain[i], e[i]);
-        }
+        vectorPow (wetGain, e, wetGain, len);
+        vectorPow (dryGain, e, dryGain, len);
     }
 }
 
@@ -65,6 +66,7 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
     const auto* dryGain = dryGainBuffer.get();
     const auto* wetGain = wetGainBuffer.get();
 
+    // One element-wise pass, so out may be dry or wet.
     for (int i = 0; i < count; ++i)
         out[i] = dry[i] * dryGain[i] + wet[i] * wetGain[i];
 }

@@ -1,5 +1,7 @@
 #include "dsp/EnvelopeFollower.h"
 
+#include "dsp/Vector.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,6 +43,8 @@ void EnvelopeFollower::process (float* samples, int count, int channel, const En
     if (count <= 0 || channel < 0 || channel >= (int) envelopes.size())
         return;
 
+    using namespace DorvikDSP;
+    const auto len = (VectorLength) count;
     const auto attack = parameters->attackMs.blockValue();
     const auto release = parameters->releaseMs.blockValue();
 
@@ -49,8 +53,7 @@ void EnvelopeFollower::process (float* samples, int count, int channel, const En
     inputGain.process (copy, count, &parameters->inputGain);
 
     float peak = 0.0f;
-    for (int i = 0; i < count; ++i)
-        peak = std::max (peak, std::abs (copy[i]));
+    vectorMaxAbs (copy, len, &peak);
 
     const auto level = std::sqrt (peak);
     auto& e = envelopes[(size_t) channel];
@@ -70,11 +73,16 @@ void EnvelopeFollower::process (float* samples, int count, int channel, const En
         upper = maximumLevel;
     }
 
-    for (int i = 0; i < count; ++i)
-        samples[i] = std::min (std::max (e + slope * (float) i, lower), upper);
+    vectorSlope (samples, len, e, slope);
+    clampToLevelInPlace (samples, len, lower, clampBelow);
+    clampToLevelInPlace (samples, len, upper, clampAbove);
 
     e = std::min (std::max (samples[count - 1] + slope, lower), upper);
 
-    for (int i = 0; i < count; ++i)
-        samples[i] *= samples[i] * parameters->amount.sampleValue (i);
+    vectorSquareInPlace (samples, len);
+
+    if (parameters->amount.useBuffer)
+        vectorMultiply (samples, parameters->amount.buffer, samples, len);
+    else
+        vectorMultiplyConstant (samples, parameters->amount.value, samples, len);
 }

@@ -1,5 +1,7 @@
 #include "dsp/Gain.h"
 
+#include "dsp/Vector.h"
+
 #include <cmath>
 
 namespace
@@ -18,23 +20,19 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
     if (count <= 0)
         return;
 
+    using namespace DorvikDSP;
+    const auto len = (VectorLength) count;
     const auto& gain = parameters->gainDb;
 
     if (! gain.useBuffer)
     {
         const auto factor = (float) std::exp ((double) gain.value * dbToNaturalExponent);
-
-        for (int i = 0; i < count; ++i)
-            samples[i] *= factor;
-
+        vectorMultiplyConstant (samples, factor, samples, len);
         return;
     }
 
     auto* f = factors.get();
-
-    for (int i = 0; i < count; ++i)
-        f[i] = std::exp (gain.buffer[i] * (float) dbToNaturalExponent);
-
-    for (int i = 0; i < count; ++i)
-        samples[i] *= f[i];
+    vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);
+    vectorExp (f, f, len);
+    vectorMultiply (samples, f, samples, len);
 }

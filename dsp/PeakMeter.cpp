@@ -1,5 +1,7 @@
 #include "dsp/PeakMeter.h"
 
+#include "dsp/Vector.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,8 +33,7 @@ void PeakMeter::process (float* samples, int count, int channel, const ProcessBl
         std::reverse_copy (samples + start, samples + start + n, h);
 
         float peak = 0.0f;
-        for (int i = 0; i < windowLength; ++i)
-            peak = std::max (peak, std::abs (h[i]));
+        DorvikDSP::vectorMaxAbs (h, (DorvikDSP::VectorLength) windowLength, &peak);
 
         auto level = 20.0f * std::log10 (std::max (peak, 0.000001f));
 

@@ -1,5 +1,7 @@
 #include "dsp/Waveshaper.h"
 
+#include "dsp/Vector.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -100,8 +102,9 @@ void Waveshaper::applySkew (float* samples, int count, const ParameterValue& amo
 
     if (amount.useBuffer)
     {
-        const auto [lo, hi] = std::minmax_element (amount.buffer, amount.buffer + count);
-        if (amount.buffer[0] == 0.0f && *lo == *hi)
+        float lo = 0.0f, hi = 0.0f;
+        DorvikDSP::vectorMinMax (amount.buffer, (DorvikDSP::VectorLength) count, &lo, &hi);
+        if (amount.buffer[0] == 0.0f && lo == hi)
             return;
     }
     else if (amount.value == 0.0f)

@@ -263,8 +263,11 @@ TEST (BiquadFilter, ConstantSettingsGiveTheSameResultForAnyBlockLength)
         results.push_back (s);
     }
 
+    // The memory is handed from call to call in single precision, so only rounding
+    // may differ.
     for (auto& r : results)
-        EXPECT_EQ (r, results.front());
+        for (size_t i = 0; i < r.size(); ++i)
+            ASSERT_NEAR (r[i], results.front()[i], 1e-5f) << i;
 }
 
 //==============================================================================
