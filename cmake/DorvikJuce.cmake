@@ -94,5 +94,9 @@ target_link_libraries(dk_juce_gui PUBLIC PkgConfig::DK_X11)
 # Our own targets: warnings on, and the layer's folder as its include root.
 function(dk_own_code_options target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    if(DK_SANITIZE)
+        target_compile_options(${target} PRIVATE
+            -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    endif()
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
