@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+
+#include <array>
+#include <cstddef>
+
+/** One pitch mark of the analysed input: the start of one input period. */
+struct PitchMark
+{
+    bool voiced = false;
+    int position = 0; // samples from the first sample of the current block; negative in the past
+    int period = 0;   // samples
+};
+
+/** One synthesis grain of a PSOLA voice. */
+struct PSOLAGrain
+{
+    bool voiced = false;
+    int analysisPosition = 0;  // its mark's position, relative to the current block
+    int analysisPeriod = 0;    // P
+    int synthesisPosition = 0; // t: where it starts in the output, relative to the current block
+    int leftLength = 0;        // L: the rising half
+    int rightLength = 0;       // R: the falling half
+    float ratio = 1.0f;        // read speed inside the grain (formant shift)
+    int stereoOffset = 0;      // samples, signed
+    int played = 0;            // samples already output
+
+    int effectiveLeft() const noexcept { return leftLength < analysisPeriod ? leftLength : analysisPeriod; }
+    int effectiveRight() const noexcept { return rightLength < analysisPeriod ? rightLength : analysisPeriod; }
+    bool finished() const noexcept { return played >= effectiveLeft() + effectiveRight(); }
+};
+
+/** What one PSOLA voice is asked to do for one block. Every field is a constant or a
+    per-sample buffer of the block. */
+template <typename PostProcessParameters>
+struct PitchShifterPSOLAVoiceParameters
+{
+    ParameterValue pitch;          // semitones in Transpose mode, target note in Flatten mode
+    ParameterValue formant;        // semitones
+    ParameterValue stereo;         // width, -1 .. 1
+    ParameterValue correctionTime; // seconds to reach a new scale correction
+    ParameterValue fine;           // semitones added to the pitch
+    PostProcessParameters post;
+};
+
+/** The records of all voices for one block, in voice order. A fixed array so building
+    it on the audio thread allocates nothing; voice v reads entry v, or entry 0 when
+    fewer records were given. */
+template <typename PostProcessParameters>
+struct PitchShifterPSOLAParameters
+{
+    static constexpr int capacity = 15;
+
+    std::array<PitchShifterPSOLAVoiceParameters<PostProcessParameters>, capacity> voices {};
+    int count = 0;
+
+    void clear() noexcept { count = 0; }
+
+    /** Appends a record; a full list ignores the rest. */
+    PitchShifterPSOLAVoiceParameters<PostProcessParameters>* append() noexcept
+    {
+        if (count >= capacity)
+            return nullptr;
+        voices[(size_t) count] = {};
+        return &voices[(size_t) count++];
+    }
+
+    const PitchShifterPSOLAVoiceParameters<PostProcessParameters>& forVoice (int v) const noexcept
+    {
+        return voices[(size_t) (count > v ? v : 0)];
+    }
+};
