@@ -2,6 +2,7 @@
 
 #include "dsp/LinearRamp.h"
 #include "dsp/MathHelpers.h"
+#include "dsp/RingBuffer.h"
 #include "engine/AnalysisWindow.h"
 #include "engine/PitchShifterPSOLAVoice.h"
 #include "engine/PitchTracking.h"
@@ -39,13 +40,17 @@ public:
     static constexpr int maxWindow = (historyLength - historyMargin - maxBlockSize) / 2;
 
     PitchShifterPSOLA()
-        : analysisBuffer ((size_t) 4096, 0.0f),
+        : analysisBuffer (4096),
           scratchPositions (new float[maxBlockSize]()),
           scratchWindow (new float[maxBlockSize]())
     {
         for (int i = 0; i < numVoices; ++i)
             voices[(size_t) i] = std::make_unique<Voice> (i, scratchPositions.get(), scratchWindow.get());
+        analysisBuffer.onWrap = [this] { onAnalysisBufferFull(); };
     }
+
+    PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
+    PitchShifterPSOLA& operator= (const PitchShifterPSOLA&) = delete;
 
     void prepare (int numChannels, double newSampleRate) override
     {
@@ -53,9 +58,10 @@ public:
         // The history holds 2W + one block behind its margin; beyond that W stops growing.
         window = std::min (analysisWindowLength (newSampleRate), maxWindow);
 
-        analysisWritePosition = 0;
-        if ((int) analysisBuffer.size() != window)
-            analysisBuffer.assign ((size_t) window, 0.0f);
+        if ((int) analysisBuffer.storage.capacity != window)
+            analysisBuffer.resize ((uint64_t) window);
+        analysisBuffer.writePosition = 0;
+        analysisBuffer.readPosition = 0.0;
 
         tracker.prepare (1, newSampleRate);
         tracker.reserve (window);
@@ -78,7 +84,7 @@ public:
     void reset() override
     {
         tracker.reset();
-        std::fill (analysisBuffer.begin(), analysisBuffer.end(), 0.0f);
+        std::fill (analysisBuffer.storage.samples.get(), analysisBuffer.storage.samples.get() + analysisBuffer.storage.capacity, 0.0f);
         for (auto& voice : voices)
             voice->reset();
         for (auto& history : histories)
@@ -136,25 +142,30 @@ private:
 
     void analyseInput (const float* samples, int n, const Parameters& parameters)
     {
-        const int capacity = (int) analysisBuffer.size();
+        // The wrap callback runs every W samples, when the storage holds the last W
+        // samples in time order.
+        auto& storage = analysisBuffer.storage;
+        const auto capacity = (int64_t) storage.capacity;
         int done = 0;
-        while (done < n)
+        while (done < n && capacity > 0)
         {
-            const int chunk = std::min (n - done, capacity);
+            const auto chunk = std::min<int64_t> (n - done, capacity);
             const float* src = samples + done;
-            if (analysisWritePosition + chunk >= capacity)
+            const auto position = analysisBuffer.writePosition;
+            if (position + chunk >= capacity)
             {
-                const int first = std::min (chunk, capacity - analysisWritePosition);
-                std::copy (src, src + first, analysisBuffer.begin() + analysisWritePosition);
-                onAnalysisBufferFull();
-                std::copy (src + first, src + chunk, analysisBuffer.begin());
+                const auto first = std::min (chunk, capacity - position);
+                std::copy (src, src + first, storage.samples.get() + position);
+                if (analysisBuffer.onWrap)
+                    analysisBuffer.onWrap();
+                std::copy (src + first, src + chunk, storage.samples.get());
             }
             else
             {
-                std::copy (src, src + chunk, analysisBuffer.begin() + analysisWritePosition);
+                std::copy (src, src + chunk, storage.samples.get() + position);
             }
-            analysisWritePosition = (analysisWritePosition + chunk) % capacity;
-            done += chunk;
+            analysisBuffer.writePosition = (position + chunk) % capacity;
+            done += (int) chunk;
         }
 
         placePitchMarks (n);
@@ -171,7 +182,7 @@ private:
 
     void onAnalysisBufferFull()
     {
-        tracker.process (analysisBuffer.data(), (int) analysisBuffer.size());
+        tracker.process (analysisBuffer.storage.samples.get(), (int) analysisBuffer.storage.capacity);
         const float note = tracker.getDetectedNote();
         if (note > lowestTrackedNote && note < highestTrackedNote)
             detectedNote.postTarget (note);
@@ -212,8 +223,7 @@ private:
     bool realTime = false;
     int window = 4096;
     PitchTracking tracker;
-    std::vector<float> analysisBuffer;
-    int analysisWritePosition = 0;
+    RingBuffer<float> analysisBuffer;
     LinearRamp detectedNote { 57.0f };
     std::vector<std::unique_ptr<float[]>> histories;
     int markPeriod = 200;

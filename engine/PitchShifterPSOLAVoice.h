@@ -63,6 +63,7 @@ public:
         synthesisPosition = 0;
         hasPrevious = false;
         startsFresh = true;
+        periodFraction = 0.0f;
         grains.clear();
         resetPending = false;
     }
@@ -241,7 +242,15 @@ private:
         // further apart than the history the shifter keeps.
         if (! std::isfinite (period) || period > (double) twoW)
             period = (double) twoW;
-        return std::max (minimumPeriod, (int) std::round (period));
+        period = std::max ((double) minimumPeriod, period);
+
+        // Whole-sample periods alone would put a voice up to half a sample per period
+        // out of tune (16 cents at 800 Hz); the remainder carries to the next grain, as
+        // the marks carry theirs.
+        const double carried = period + (double) periodFraction;
+        const int rounded = std::max (minimumPeriod, (int) std::round (carried));
+        periodFraction = (float) std::clamp (carried - (double) rounded, -0.5, 0.5);
+        return rounded;
     }
 
     void createGrain (bool voiced, int markPosition, int t, int markPeriod, int period, const Parameters& parameters, int twoW)
@@ -348,6 +357,7 @@ private:
     bool resetPending = true;
     std::vector<PSOLAGrain> grains;
     int synthesisPeriod = 200;
+    float periodFraction = 0.0f;
     bool hasPrevious = false;
     bool startsFresh = true;
     LinearRamp correction { 0.0f };

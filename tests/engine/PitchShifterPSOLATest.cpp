@@ -1,0 +1,399 @@
+// Fences a PSOLA shifter that misses its transposition, drifts from its latency, corrects towards the wrong degree, or reads outside its history.
+#include "engine/PitchShifterPSOLA.h"
+#include "support/TestSignals.h"
+#include "support/Yin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct NoPostParameters
+{
+    float tag = 0.0f;
+};
+
+/** Leaves the voice's signal as it is, so the shifter is measured alone. */
+class NoPost : public MultiChannelProcessBlock<NoPostParameters>
+{
+public:
+    void process (float*, int, int, const NoPostParameters*) override {}
+};
+
+using Shifter = PitchShifterPSOLA<NoPostParameters, NoPost>;
+using Records = PitchShifterPSOLAParameters<NoPostParameters>;
+
+struct VoiceSetting
+{
+    float pitch = 0.0f;
+    float formant = 0.0f;
+    float stereo = 0.0f;
+    float correctionTime = 0.05f;
+    int mode = 0;
+};
+
+struct Run
+{
+    std::vector<std::vector<float>> mix;                 // per channel
+    std::vector<std::vector<std::vector<float>>> voices; // voice, channel
+};
+
+/** Runs the shifter with only voice 0 on, over the same signal on every channel. */
+Run runShifter (Shifter& shifter, const std::vector<float>& input, double rate, int block, const VoiceSetting& setting,
+                int channels = 2, bool realTime = false, float correctionEnable = 0.0f)
+{
+    shifter.setRealTime (realTime);
+    shifter.prepare (channels, rate);
+    for (int v = 0; v < Shifter::numVoices; ++v)
+        shifter.getVoice (v).setActive (v == 0);
+    auto& voice = shifter.getVoice (0);
+    voice.setPitchMode (setting.mode);
+    voice.setCorrectionEnable (correctionEnable);
+
+    Records records;
+    auto* r = records.append();
+    r->pitch.setConstant (setting.pitch);
+    r->formant.setConstant (setting.formant);
+    r->stereo.setConstant (setting.stereo);
+    r->correctionTime.setConstant (setting.correctionTime);
+    r->fine.setConstant (0.0f);
+
+    Run run;
+    run.mix.assign ((size_t) channels, std::vector<float> (input.size(), 0.0f));
+    run.voices.assign (1, std::vector<std::vector<float>> ((size_t) channels, std::vector<float> (input.size(), 0.0f)));
+    std::vector<float> work ((size_t) block);
+    for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
+    {
+        const int n = (int) std::min ((size_t) block, input.size() - pos);
+        for (int c = 0; c < channels; ++c)
+        {
+            std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, work.begin());
+            shifter.process (work.data(), n, c, records);
+            std::copy (work.begin(), work.begin() + n, run.mix[(size_t) c].begin() + (long) pos);
+            const float* out = voice.getOutput (c);
+            std::copy (out, out + n, run.voices[0][(size_t) c].begin() + (long) pos);
+        }
+    }
+    return run;
+}
+
+double residualDb (const std::vector<float>& output, const std::vector<float>& input, int delay, size_t from, size_t to)
+{
+    double err = 0.0, ref = 0.0;
+    for (size_t i = from; i < to; ++i)
+    {
+        const double expected = (long) i - delay >= 0 ? input[i - (size_t) delay] : 0.0;
+        err += (output[i] - expected) * (output[i] - expected);
+        ref += expected * expected;
+    }
+    return 10.0 * std::log10 (err / ref);
+}
+} // namespace
+
+TEST (PitchShifterPSOLA, WindowFollowsTheSampleRate)
+{
+    Shifter shifter;
+    const std::pair<double, int> cases[] = { { 22050.0, 1024 }, { 44100.0, 2048 }, { 48000.0, 2048 },
+                                             { 96000.0, 4096 }, { 192000.0, 8192 } };
+    for (const auto& [rate, window] : cases)
+    {
+        shifter.prepare (2, rate);
+        EXPECT_EQ (shifter.getWindowLength(), window) << rate;
+    }
+}
+
+TEST (PitchShifterPSOLA, UnityReturnsTheInputDelayedByTheWindow)
+{
+    // Integer periods (200 samples) so every grain spans whole periods.
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        const double f0 = rate / 200.0;
+        const auto input = dktest::voiceLike (f0, rate, (size_t) (rate * 1.5));
+        Shifter shifter;
+        const auto run = runShifter (shifter, input, rate, 512, {});
+        const int w = shifter.getWindowLength();
+        for (int c = 0; c < 2; ++c)
+            EXPECT_LT (residualDb (run.voices[0][(size_t) c], input, w, (size_t) (rate * 0.7), input.size()), -60.0)
+                << "rate " << rate << " channel " << c;
+        // The shifter's own output is the sum of its voices.
+        EXPECT_EQ (run.mix[0], run.voices[0][0]);
+    }
+}
+
+TEST (PitchShifterPSOLA, RealTimeModeIsNotDelayed)
+{
+    const double rate = 44100.0;
+    const auto input = dktest::voiceLike (rate / 200.0, rate, (size_t) (rate * 1.5));
+    Shifter shifter;
+    const auto run = runShifter (shifter, input, rate, 256, {}, 1, true);
+    const auto delayed = residualDb (run.voices[0][0], input, 0, (size_t) (rate * 0.7), input.size());
+    EXPECT_LT (delayed, -60.0);
+}
+
+class Transpositions : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (Transpositions, OutputPitchIsTheRatioOfTheInput)
+{
+    const int k = GetParam();
+    const double rate = 44100.0;
+    const double f0 = 196.0;
+    const auto input = dktest::voiceLike (f0, rate, (size_t) (rate * 1.5));
+    Shifter shifter;
+    VoiceSetting setting;
+    setting.pitch = (float) k;
+    const auto run = runShifter (shifter, input, rate, 512, setting);
+    const double measured = dktest::yinMedian (run.voices[0][0], (size_t) (rate * 0.6), input.size(), rate);
+    const double expected = f0 * std::pow (2.0, k / 12.0);
+    EXPECT_NEAR (dktest::centsBetween (measured, expected), 0.0, 5.0) << "k " << k << " measured " << measured;
+}
+
+INSTANTIATE_TEST_SUITE_P (Intervals, Transpositions, ::testing::Values (-12, -7, -5, 3, 4, 7, 12));
+
+TEST (PitchShifterPSOLA, HighVoicesStayInTuneDespiteWholeSamplePeriods)
+{
+    // An octave above 400 Hz asks for 55.125-sample periods: rounding each one alone
+    // would land 4 cents off, carrying the remainder keeps the average exact.
+    const double rate = 44100.0;
+    for (double f0 : { 400.0, 523.25 })
+    {
+        const auto input = dktest::voiceLike (f0, rate, (size_t) (rate * 1.5));
+        Shifter shifter;
+        VoiceSetting setting;
+        setting.pitch = 12.0f;
+        const auto run = runShifter (shifter, input, rate, 512, setting, 1);
+        const double measured = dktest::yinMedian (run.voices[0][0], (size_t) (rate * 0.6), input.size(), rate, 4096, 512, 50.0, 2500.0);
+        EXPECT_NEAR (dktest::centsBetween (measured, 2.0 * f0), 0.0, 3.0) << f0;
+    }
+}
+
+TEST (PitchShifterPSOLA, FlattenSingsTheNoteWhateverTheInput)
+{
+    const double rate = 48000.0;
+    for (double f0 : { 150.0, 233.0, 410.0 })
+    {
+        const auto input = dktest::voiceLike (f0, rate, (size_t) (rate * 1.5), 20.0);
+        Shifter shifter;
+        VoiceSetting setting;
+        setting.mode = 1;
+        setting.pitch = 60.0f;
+        const auto run = runShifter (shifter, input, rate, 512, setting);
+        const double measured = dktest::yinMedian (run.voices[0][0], (size_t) (rate * 0.6), input.size(), rate);
+        EXPECT_NEAR (dktest::centsBetween (measured, 261.6256), 0.0, 5.0) << "input " << f0;
+    }
+}
+
+TEST (PitchShifterPSOLA, ScaleCorrectionPullsADetunedInputToTheNearestDegree)
+{
+    const double rate = 44100.0;
+    // 40 cents above A3 (57): chromatic correction pulls it back to 220 Hz.
+    const double f0 = 220.0 * std::pow (2.0, 0.4 / 12.0);
+    const auto input = dktest::voiceLike (f0, rate, (size_t) (rate * 1.5));
+    Shifter shifter;
+    VoiceSetting setting;
+    setting.correctionTime = 0.1f;
+    const auto run = runShifter (shifter, input, rate, 512, setting, 1, false, 1.0f);
+    // The detected note settles after one window; correction reaches it within its time.
+    const auto settled = (size_t) (rate * (2048.0 / rate * 2.0 + 0.1 + 0.05) + 2048);
+    const double measured = dktest::yinMedian (run.voices[0][0], settled, input.size(), rate);
+    EXPECT_NEAR (dktest::centsBetween (measured, 220.0), 0.0, 5.0) << measured;
+
+    // Without correction the detune stays.
+    Shifter plain;
+    const auto uncorrected = runShifter (plain, input, rate, 512, setting, 1, false, 0.0f);
+    EXPECT_NEAR (dktest::centsBetween (dktest::yinMedian (uncorrected.voices[0][0], settled, input.size(), rate), f0), 0.0, 5.0);
+}
+
+TEST (PitchShifterPSOLAVoice, ScaleCorrectionTargets)
+{
+    Shifter shifter;
+    shifter.prepare (1, 44100.0);
+    auto& voice = shifter.getVoice (0);
+    voice.setCorrectionEnable (1.0f);
+
+    // Correction values exist only after a first scheduled block.
+    Records records;
+    records.append();
+    const std::vector<PitchMark> marks;
+    voice.reset();
+    voice.scheduleGrains (64, records.forVoice (0), marks, false, 4096);
+
+    struct Case
+    {
+        ScaleDegrees scale;
+        int key;
+        float pitch;
+        float target;
+    };
+    const Case cases[] = {
+        { scaleDegrees ("Chromatic"), 0, 60.3f, -0.3f },
+        { scaleDegrees ("Major"), 0, 61.0f, -1.0f },   // equally far from 0 and 2: the first wins
+        { scaleDegrees ("Chromatic"), 0, 64.0f, 0.0f }, // a scale note needs no correction
+        // A note just below the key is not wrapped into the octave: its offset -1 is
+        // nearest to degree 0, so even a chromatic scale moves it up to the key.
+        { scaleDegrees ("Chromatic"), 2, 1.0f, 1.0f },
+        { scaleDegrees ("Major"), 2, 1.0f, 1.0f },
+        { scaleDegrees ("Minor Pentatonic"), 9, 70.4f, -1.4f }, // 1.4 above the key: degree 0 beats 3
+    };
+    for (const auto& c : cases)
+    {
+        voice.setScale (c.scale);
+        voice.setKey (c.key);
+        voice.scaleCorrection (c.pitch, 0, 0.0f);
+        EXPECT_NEAR (voice.getCorrectionTarget(), c.target, 1e-4f) << "pitch " << c.pitch << " key " << c.key;
+    }
+
+    // An empty degree list (an unknown scale name) corrects nothing.
+    voice.setScale ({});
+    EXPECT_EQ (voice.scaleCorrection (60.4f, 0, 0.0f), 0.0f);
+}
+
+TEST (PitchShifterPSOLA, OctaveUpMakesTwoGrainsPerMarkAndPeriodsNeverDropBelowSix)
+{
+    const double rate = 44100.0;
+    const auto input = dktest::voiceLike (rate / 200.0, rate, (size_t) rate);
+    Shifter shifter;
+    VoiceSetting setting;
+    setting.pitch = 12.0f;
+    runShifter (shifter, input, rate, 512, setting, 1);
+    EXPECT_EQ (shifter.getVoice (0).getSynthesisPeriod(), 100);
+    const auto& voice = shifter.getVoice (0);
+    int mostPerMark = 0;
+    for (int g = 0; g < voice.getNumGrains(); ++g)
+    {
+        int same = 0;
+        for (int h = 0; h < voice.getNumGrains(); ++h)
+            same += voice.getGrain (h).analysisPosition == voice.getGrain (g).analysisPosition ? 1 : 0;
+        mostPerMark = std::max (mostPerMark, same);
+    }
+    EXPECT_EQ (mostPerMark, 2);
+
+    // The highest MIDI note asks for a period of 3.5 samples.
+    Shifter high;
+    setting.mode = 1;
+    setting.pitch = 127.0f;
+    runShifter (high, input, rate, 4096, setting, 1);
+    EXPECT_EQ (high.getVoice (0).getSynthesisPeriod(), 6);
+    EXPECT_LE (high.getVoice (0).getNumGrains(), Shifter::Voice::grainCapacity);
+}
+
+TEST (PitchShifterPSOLA, FormantShiftMovesTheSpectrumButNotThePitch)
+{
+    const double rate = 44100.0;
+    const double f0 = 147.0;
+    const auto input = dktest::voiceLike (f0, rate, (size_t) (rate * 1.5));
+
+    auto centroid = [rate] (const std::vector<float>& x, size_t from) {
+        // Zero crossings of the first difference rise with the spectral centroid.
+        int crossings = 0;
+        for (size_t i = from + 2; i < x.size(); ++i)
+            if (((x[i] - x[i - 1]) >= 0.0f) != ((x[i - 1] - x[i - 2]) >= 0.0f))
+                ++crossings;
+        return crossings * rate / (2.0 * (double) (x.size() - from));
+    };
+
+    Shifter plain, raised;
+    const auto a = runShifter (plain, input, rate, 512, {}, 1);
+    VoiceSetting up;
+    up.formant = 7.0f;
+    const auto b = runShifter (raised, input, rate, 512, up, 1);
+    const size_t from = (size_t) (rate * 0.6);
+    EXPECT_GT (centroid (b.voices[0][0], from), 1.2 * centroid (a.voices[0][0], from));
+    EXPECT_NEAR (dktest::centsBetween (dktest::yinMedian (b.voices[0][0], from, input.size(), rate), f0), 0.0, 5.0);
+}
+
+namespace
+{
+/** Lag (samples) of the best match of b against a, searched within +-maxLag. */
+int bestLag (const std::vector<float>& a, const std::vector<float>& b, size_t from, int maxLag)
+{
+    int best = 0;
+    double bestScore = -1e30;
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double s = 0.0;
+        for (size_t i = from; i + (size_t) maxLag < a.size(); ++i)
+            s += (double) a[i] * b[(size_t) ((long) i + lag)];
+        if (s > bestScore)
+        {
+            bestScore = s;
+            best = lag;
+        }
+    }
+    return best;
+}
+} // namespace
+
+TEST (PitchShifterPSOLA, StereoWidthOffsetsTheChannelsAndNegativeWidthIsAsymmetric)
+{
+    const double rate = 44100.0;
+    const auto input = dktest::voiceLike (rate / 200.0, rate, rate);
+    const size_t from = (size_t) (rate * 0.6);
+
+    // +0.5 of a 200-sample period: offset 50; channel 0 plays 25 samples early and
+    // channel 1 25 samples late, around the delayed input.
+    Shifter positive;
+    VoiceSetting wide;
+    wide.stereo = 0.5f;
+    const auto p = runShifter (positive, input, rate, 512, wide);
+    const int w = positive.getWindowLength();
+    std::vector<float> delayed (input.size(), 0.0f);
+    std::copy (input.begin(), input.end() - w, delayed.begin() + w);
+    EXPECT_EQ (bestLag (p.voices[0][0], p.voices[0][1], from, 80), 50);
+    EXPECT_EQ (bestLag (delayed, p.voices[0][0], from, 90), -25);
+    EXPECT_EQ (bestLag (delayed, p.voices[0][1], from, 90), 25);
+
+    // -0.5: the gap between the channels is as wide with the sides swapped, but both
+    // lag the input (channel 0 by 1.5 and channel 1 by 0.5 times the offset) instead
+    // of straddling it.
+    Shifter negative;
+    wide.stereo = -0.5f;
+    const auto q = runShifter (negative, input, rate, 512, wide);
+    EXPECT_EQ (bestLag (q.voices[0][0], q.voices[0][1], from, 80), -50);
+    EXPECT_EQ (bestLag (delayed, q.voices[0][1], from, 90), 25);
+    EXPECT_EQ (bestLag (delayed, q.voices[0][0], from, 90), 75);
+}
+
+TEST (PitchShifterPSOLA, LowPitchWithFormantAndStereoStaysInsideTheHistory)
+{
+    // Long periods, the largest formant shift and full negative width reach furthest
+    // back; every rate and block size must stay inside the history (run under ASan).
+    for (double rate : { 22050.0, 192000.0 })
+    {
+        const auto input = dktest::voiceLike (45.0, rate, (size_t) (rate * 0.5));
+        for (int block : { 1, 4096 })
+        {
+            Shifter shifter;
+            VoiceSetting extreme;
+            extreme.formant = 24.0f;
+            extreme.stereo = -1.0f;
+            extreme.pitch = -24.0f;
+            const auto run = runShifter (shifter, input, rate, block, extreme);
+            for (float x : run.mix[0])
+                ASSERT_TRUE (std::isfinite (x));
+        }
+    }
+}
+
+TEST (PitchShifterPSOLA, InactiveVoicesAreSilentAndResetOnce)
+{
+    const double rate = 44100.0;
+    const auto input = dktest::voiceLike (220.0, rate, 8192);
+    Shifter shifter;
+    const auto run = runShifter (shifter, input, rate, 512, {});
+    auto& voice = shifter.getVoice (0);
+    EXPECT_GT (voice.getNumGrains(), 0);
+    voice.setActive (false);
+    voice.requestReset();
+    std::vector<float> block (input.begin(), input.begin() + 512);
+    Records records;
+    records.append();
+    shifter.process (block.data(), 512, 0, records);
+    for (float x : block)
+        EXPECT_EQ (x, 0.0f);
+    voice.setActive (true);
+    shifter.process (block.data(), 512, 0, records);
+    EXPECT_FALSE (voice.isResetPending());
+}
