@@ -1,0 +1,157 @@
+// Fences a voice effect chain with the wrong pan law, a lost or doubled delay, or gain that does not act twice as the engine intends.
+#include "engine/VoicePostProcess.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct Settings
+{
+    float volumeDb = 0.0f;
+    float pan = 0.0f;
+    float delayMs = 0.0f;
+    float gain = 1.0f;
+    bool buffers = false; // every value as a per-sample buffer instead of a constant
+};
+
+/** Runs both channels of a signal through the chain in blocks; returns the channels. */
+std::vector<std::vector<float>> runChain (const std::vector<float>& input, double rate, int block, const Settings& s)
+{
+    VoicePostProcess chain;
+    chain.prepare (2, rate);
+    chain.reset();
+    std::vector<float> volume ((size_t) maxBlockSize, s.volumeDb), pan ((size_t) maxBlockSize, s.pan),
+        delay ((size_t) maxBlockSize, s.delayMs), gain ((size_t) maxBlockSize, s.gain);
+    VoicePostProcessParameters p;
+    if (s.buffers)
+    {
+        p.volume.setBuffer (volume.data());
+        p.pan.setBuffer (pan.data());
+        p.delay.setBuffer (delay.data());
+        p.gain.setBuffer (gain.data());
+    }
+    else
+    {
+        p.volume.setConstant (s.volumeDb);
+        p.pan.setConstant (s.pan);
+        p.delay.setConstant (s.delayMs);
+        p.gain.setConstant (s.gain);
+    }
+
+    std::vector<std::vector<float>> out (2, input);
+    for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
+    {
+        const int n = (int) std::min ((size_t) block, input.size() - pos);
+        for (int c = 0; c < 2; ++c)
+            chain.process (out[(size_t) c].data() + pos, n, c, &p);
+    }
+    return out;
+}
+
+/** Output sample i against input sample i - delay: the common factor, or NaN when the
+    two are not proportional. */
+double factorAgainst (const std::vector<float>& out, const std::vector<float>& in, int delay)
+{
+    double num = 0.0, den = 0.0;
+    for (size_t i = (size_t) delay; i < in.size(); ++i)
+    {
+        num += (double) out[i] * in[i - (size_t) delay];
+        den += (double) in[i - (size_t) delay] * in[i - (size_t) delay];
+    }
+    const double k = num / den;
+    double err = 0.0;
+    for (size_t i = (size_t) delay; i < in.size(); ++i)
+        err = std::max (err, std::abs (out[i] - k * in[i - (size_t) delay]));
+    return err < 1e-4 ? k : std::nan ("");
+}
+} // namespace
+
+TEST (VoicePostProcess, NeutralSettingsStillDelayByTheShortestDelay)
+{
+    const auto input = dktest::voiceLike (220.0, 44100.0, 6000);
+    for (bool buffers : { false, true })
+    {
+        Settings s;
+        s.buffers = buffers;
+        const auto out = runChain (input, 44100.0, 512, s);
+        EXPECT_NEAR (factorAgainst (out[0], input, 129), 1.0, 1e-4) << buffers;
+        EXPECT_NEAR (factorAgainst (out[1], input, 129), 1.0, 1e-4) << buffers;
+    }
+}
+
+TEST (VoicePostProcess, DelayInMilliseconds)
+{
+    const auto input = dktest::voiceLike (220.0, 48000.0, 12000);
+    Settings s;
+    s.delayMs = 100.0f;
+    const auto out = runChain (input, 48000.0, 512, s);
+    EXPECT_NEAR (factorAgainst (out[0], input, 4865), 1.0, 1e-4);
+}
+
+TEST (VoicePostProcess, BlockSizesGiveTheSameSignal)
+{
+    const auto input = dktest::voiceLike (180.0, 44100.0, 5000);
+    Settings s;
+    s.delayMs = 3.3f;
+    s.pan = 0.25f;
+    s.volumeDb = -3.0f;
+    const auto reference = runChain (input, 44100.0, 4096, s);
+    for (int block : { 1, 37, 64, 100, 511 })
+    {
+        const auto out = runChain (input, 44100.0, block, s);
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_NEAR (out[0][i], reference[0][i], 1e-5f) << "block " << block << " sample " << i;
+    }
+}
+
+TEST (VoicePostProcess, PanIsABalanceLaw)
+{
+    const auto input = dktest::voiceLike (220.0, 44100.0, 4000);
+    struct Case
+    {
+        float pan;
+        double left, right;
+    };
+    const Case cases[] = { { 0.0f, 1.0, 1.0 }, { 0.5f, 0.5, 1.0 }, { -0.5f, 1.0, 0.5 }, { 1.0f, 0.0, 1.0 }, { -1.0f, 1.0, 0.0 } };
+    for (const auto& c : cases)
+        for (bool buffers : { false, true })
+        {
+            Settings s;
+            s.pan = c.pan;
+            s.buffers = buffers;
+            const auto out = runChain (input, 44100.0, 256, s);
+            EXPECT_NEAR (factorAgainst (out[0], input, 129), c.left, 1e-4) << c.pan << " " << buffers;
+            EXPECT_NEAR (factorAgainst (out[1], input, 129), c.right, 1e-4) << c.pan << " " << buffers;
+        }
+}
+
+TEST (VoicePostProcess, VolumeInDecibels)
+{
+    const auto input = dktest::voiceLike (220.0, 44100.0, 4000);
+    for (bool buffers : { false, true })
+    {
+        Settings s;
+        s.volumeDb = -12.0f;
+        s.buffers = buffers;
+        const auto out = runChain (input, 44100.0, 256, s);
+        EXPECT_NEAR (factorAgainst (out[0], input, 129), std::pow (10.0, -12.0 / 20.0), 1e-4) << buffers;
+    }
+}
+
+TEST (VoicePostProcess, GainActsTwice)
+{
+    // Intended: the gain is applied before the delay and again at the end, so a
+    // steady gain g scales the voice by g squared.
+    const auto input = dktest::voiceLike (220.0, 44100.0, 4000);
+    for (bool buffers : { false, true })
+    {
+        Settings s;
+        s.gain = 0.5f;
+        s.buffers = buffers;
+        const auto out = runChain (input, 44100.0, 256, s);
+        EXPECT_NEAR (factorAgainst (out[0], input, 129), 0.25, 1e-4) << buffers;
+    }
+}
