@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dsp/ChannelExpression.h"
+
+#include <array>
+
+/** The per-channel expression values of one block, rendered once for all voices.
+
+    The expression ramps are shared by every voice on a channel; rendering them once per
+    block (instead of once per voice that reads them) keeps each glide at its own time
+    however many voices play on the channel. */
+class ExpressionBlock
+{
+public:
+    ExpressionBlock() = default;
+
+    /** Renders numSamples of every channel's ramps. */
+    void render (ChannelExpression& expression, int numSamples) noexcept
+    {
+        for (int c = 0; c < ChannelExpression::numChannels; ++c)
+        {
+            auto& row = buffers[(size_t) c];
+            row[ChannelExpression::noteOffVelocity] = expression.renderNoteOffVelocity (c, numSamples);
+            row[ChannelExpression::pitchBend] = expression.renderPitchBend (c, numSamples);
+            row[ChannelExpression::pressure] = expression.renderPressure (c, numSamples);
+            row[ChannelExpression::slide] = expression.renderSlide (c, numSamples);
+            row[ChannelExpression::controller75] = expression.renderController75 (c, numSamples);
+        }
+        rendered = true;
+    }
+
+    /** The block of one channel's value, or null before the first render. */
+    const float* get (int channel, ChannelExpression::Kind kind) const noexcept
+    {
+        if (! rendered || channel < 0 || channel >= ChannelExpression::numChannels)
+            return nullptr;
+        return buffers[(size_t) channel][(size_t) kind];
+    }
+
+private:
+    std::array<std::array<const float*, ChannelExpression::numKinds>, ChannelExpression::numChannels> buffers {};
+    bool rendered = false;
+};

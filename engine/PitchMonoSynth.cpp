@@ -1,0 +1,138 @@
+#include "engine/PitchMonoSynth.h"
+
+#include <algorithm>
+#include <cstring>
+
+PitchMonoSynth::PitchMonoSynth()
+{
+    std::fill (pitchCopy.data(), pitchCopy.data() + maxBlockSize, 60.0f);
+    sequencerStage.getSequencer().bipolar = true;
+    sequencerStage.parameterMap = { { sequencerState, CurveSequencerStage::stateSetting },
+                                    { sequencerRandomness, CurveSequencerStage::randomnessSetting },
+                                    { sequencerLength, CurveSequencerStage::lengthSetting } };
+    envelope.squareOutput = true;
+    envelope.skipDamping = false;
+    envelope.triggerStarts = false;
+    envelope.attackPerSample = true;
+    envelope.stage = DorvikDSP::ADSR::release;
+}
+
+void PitchMonoSynth::setSharedSequencerState (SharedSequencerState* state) noexcept
+{
+    sharedSequencer = state;
+    sequencerStage.getSequencer().setSharedStepCounter (state != nullptr ? &state->stepCounter : nullptr);
+}
+
+void PitchMonoSynth::prepare (int numChannels, double newSampleRate)
+{
+    MonoSynth::prepare (numChannels, newSampleRate);
+    envelope.prepare (1, newSampleRate);
+    sequencerStage.prepare (newSampleRate);
+}
+
+void PitchMonoSynth::reset()
+{
+    envelope.reset();
+    std::fill (amplitude.data(), amplitude.data() + maxBlockSize, 0.0f);
+    numQueued = 0;
+    std::fill (pitch.data(), pitch.data() + maxBlockSize, 0.0f);
+    std::fill (trigger.data(), trigger.data() + maxBlockSize, 0.0f);
+    std::fill (gate.buffer.data(), gate.buffer.data() + maxBlockSize, 0.0f);
+    std::fill (velocity.buffer.data(), velocity.buffer.data() + maxBlockSize, 0.0f);
+    gate.held = 0.0f;
+    velocity.held = 0.0f;
+    currentNote.velocity = 0;
+}
+
+void PitchMonoSynth::syncToHost (const PlayHeadValues&, int, int startSample)
+{
+    hostStartSample = startSample;
+}
+
+bool PitchMonoSynth::isSilent()
+{
+    return envelope.getLevel() == 0.0f;
+}
+
+void PitchMonoSynth::forceRelease()
+{
+    envelope.stage = DorvikDSP::ADSR::release;
+}
+
+bool PitchMonoSynth::isActive()
+{
+    const bool inactive = currentNote.velocity == 0 && envelope.getLevel() == 0.0f && gate.buffer.data()[0] == 0.0f
+                          && numQueued == 0;
+    if (inactive && voiceActive)
+        reset();
+    voiceActive = ! inactive;
+    return voiceActive;
+}
+
+void PitchMonoSynth::renderAmplitude (int numSamples)
+{
+    if (! voiceActive)
+        return;
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+
+    applyVelocitySensitivity (amplitudeVelocitySensitivity, velocity.buffer.data(), velocityAmplitude.data(), numSamples);
+
+    DorvikDSP::ADSRParameters times;
+    auto bind = [this] (ParameterValue& value, int64_t index, float fallback) {
+        value.setConstant (fallback);
+        value.setBuffer (parameterBuffer (index));
+    };
+    bind (times.attackMs, midiAttack, 0.0f);
+    bind (times.decayMs, midiDecay, 0.0f);
+    bind (times.sustain, midiSustain, 1.0f);
+    bind (times.releaseMs, midiRelease, 0.0f);
+
+    envelope.process (amplitude.data(), numSamples, gate.buffer.data(), velocityAmplitude.data(), trigger.data(), &times);
+    std::memcpy (pitchCopy.data(), pitch.data(), sizeof (float) * (size_t) numSamples);
+}
+
+void PitchMonoSynth::renderSequencer (int numSamples)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    float* out = sequencerOutput.data();
+    std::fill (out, out + numSamples, 0.0f);
+    if (! sequencerStage.on)
+        return;
+
+    // The stage zeroes its output argument; the voice renders into the same buffer after.
+    const float* stepsPerBeat = parameterBuffer (sequencerStepsPerBeat);
+    sequencerStage.process (out, numSamples, hostStartSample, stepsPerBeat);
+
+    auto& sequencer = sequencerStage.getSequencer();
+    const float* levels = sequencerStage.getLevels();
+    const float* randomness = parameterBuffer (sequencerRandomness);
+
+    if (sequencerStage.hostLocked == 1)
+    {
+        sequencer.render (sequencerStage.getTriggers(), levels, randomness, out, numSamples);
+        return;
+    }
+
+    if (sequencerStage.getMotionMode() != 3)
+    {
+        sequencer.render (trigger.data(), levels, randomness, out, numSamples);
+        return;
+    }
+
+    // Note Reset: the sequence starts again wherever the gate rises.
+    const float* gateValues = gate.buffer.data();
+    int from = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const bool rises = gateValues[i] == 1.0f && ! sequencerStage.previousGate;
+        sequencerStage.previousGate = gateValues[i] != 0.0f;
+        if (! rises)
+            continue;
+        if (i > from)
+            sequencer.render (trigger.data() + from, levels + from, randomness != nullptr ? randomness + from : nullptr, out + from, i - from);
+        sequencer.restart();
+        from = i;
+    }
+    if (numSamples > from)
+        sequencer.render (trigger.data() + from, levels + from, randomness != nullptr ? randomness + from : nullptr, out + from, numSamples - from);
+}

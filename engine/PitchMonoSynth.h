@@ -1,0 +1,80 @@
+#pragma once
+
+#include "dsp/ADSR.h"
+#include "engine/CurveSequencerStage.h"
+#include "engine/MonoSynth.h"
+#include "engine/VoiceBufferLookup.h"
+
+#include <array>
+
+/** The sequencer state all voices share: the step counter of the trigger-driven motion
+    mode and the block that carries voice 0's sequencer output to the others. */
+struct SharedSequencerState
+{
+    int stepCounter = -1;
+    BlockBuffer output;
+};
+
+/** One of the eleven MIDI voices of the pitch engine: note handling plus the amplitude
+    envelope and the motion sequencer. Its pitch and amplitude drive one pitch-shifted copy
+    of the input. */
+class PitchMonoSynth : public MonoSynth
+{
+public:
+    /** Parameter indices the voice reads per sample. */
+    enum ParameterIndex
+    {
+        midiGlide = 73,
+        midiAttack = 74,
+        midiDecay = 75,
+        midiSustain = 76,
+        midiRelease = 77,
+        sequencerState = 162,
+        sequencerLength = 163,
+        sequencerStepsPerBeat = 168,
+        sequencerRandomness = 169
+    };
+
+    PitchMonoSynth();
+
+    void prepare (int numChannels, double newSampleRate) override;
+    void reset() override;
+    bool isSilent() override;
+    void renderAmplitude (int numSamples) override;
+    bool isActive() override;
+    void forceRelease() override;
+    void syncToHost (const PlayHeadValues& values, int hostFlags, int startSample) override;
+
+    void renderSequencer (int numSamples);
+
+    void setBufferLookup (VoiceBufferLookup lookup) noexcept { buffers = lookup; }
+    void setSharedSequencerState (SharedSequencerState* state) noexcept;
+    void setSharedFineBuffers (std::array<float*, 4> shared) noexcept { sharedFine = shared; }
+    void setLeadingVoice (int64_t voice) noexcept { leadingVoice = voice; }
+
+    /** This voice's buffer of a parameter for the current block, or null. */
+    float* parameterBuffer (int64_t parameterIndex) const noexcept { return buffers.get (voiceIndex, parameterIndex); }
+
+    CurveSequencerStage& getSequencerStage() noexcept { return sequencerStage; }
+    DorvikDSP::ADSR& getEnvelope() noexcept { return envelope; }
+
+    const float* getAmplitude() const noexcept { return amplitude.data(); }
+    const float* getPitchCopy() const noexcept { return pitchCopy.data(); }
+    float* getFine() noexcept { return fine.data(); }
+    float* getSequencerOutput() noexcept { return sequencerOutput.data(); }
+    bool isVoiceActive() const noexcept { return voiceActive; }
+
+    /** Sensitivity of the amplitude to the velocity, 0..100 (0: every note at full level). */
+    float amplitudeVelocitySensitivity = 0.0f;
+
+private:
+    bool voiceActive = true;
+    BlockBuffer amplitude, pitchCopy, fine, sequencerOutput, velocityAmplitude;
+    std::array<float*, 4> sharedFine {};
+    CurveSequencerStage sequencerStage;
+    SharedSequencerState* sharedSequencer = nullptr;
+    int64_t leadingVoice = 0;
+    int hostStartSample = 0;
+    DorvikDSP::ADSR envelope;
+    VoiceBufferLookup buffers;
+};

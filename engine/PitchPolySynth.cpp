@@ -1,0 +1,127 @@
+#include "engine/PitchPolySynth.h"
+
+#include <algorithm>
+#include <cstring>
+
+PitchPolySynth::PitchPolySynth (ParameterBufferList* list, ParameterList* parameters)
+    : PolySynth<PitchMonoSynth> (list)
+    , parameterList (parameters)
+{
+    matchingRule = matchByOrder;
+    const std::array<float*, 4> fine { sharedFine[0].data(), sharedFine[1].data(), sharedFine[2].data(), sharedFine[3].data() };
+    for (auto& v : voices)
+    {
+        v->setSharedSequencerState (&sharedSequencer);
+        v->setSharedFineBuffers (fine);
+        v->setLeadingVoice (0);
+    }
+}
+
+void PitchPolySynth::setBufferLookup (VoiceBufferLookup lookup) noexcept
+{
+    for (auto& v : voices)
+        v->setBufferLookup (lookup);
+}
+
+void PitchPolySynth::syncToHost (const PlayHeadValues& values, int hostFlags, int startSample)
+{
+    PolySynth<PitchMonoSynth>::syncToHost (values, hostFlags, startSample);
+    for (auto& v : voices)
+        v->getSequencerStage().syncToHost (values);
+}
+
+void PitchPolySynth::render (int numSamples)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    bool changed = false;
+
+    modWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.02));
+    std::memcpy (modWheelBuffer.data(), modWheelRamp.render ((uint64_t) numSamples, changed), sizeof (float) * (size_t) numSamples);
+
+    pitchWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.045));
+    const float* wheel = pitchWheelRamp.render ((uint64_t) numSamples, changed);
+    for (int i = 0; i < numSamples; ++i)
+        pitchBend.data()[i] = wheel[i] * pitchBendRange;
+
+    glideBuffer = voices[0]->parameterBuffer (PitchMonoSynth::midiGlide);
+    renderNotes (numSamples);
+
+    if (latestVoice >= 0)
+        leadingVoice = latestVoice;
+
+    for (auto& fine : sharedFine)
+        std::fill (fine.data(), fine.data() + numSamples, 0.0f);
+
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        auto& v = *voices[(size_t) i];
+        v.setLeadingVoice (leadingVoice);
+        if (motionMode >= 2)
+        {
+            v.renderSequencer (numSamples);
+        }
+        else if (i == 0)
+        {
+            v.renderSequencer (numSamples);
+            std::memcpy (sharedSequencer.output.data(), v.getSequencerOutput(), sizeof (float) * (size_t) numSamples);
+        }
+        else
+        {
+            std::memcpy (v.getSequencerOutput(), sharedSequencer.output.data(), sizeof (float) * (size_t) numSamples);
+        }
+    }
+}
+
+void PitchPolySynth::setSequencerMotionMode (int mode)
+{
+    motionMode = mode;
+    for (auto& v : voices)
+        v->getSequencerStage().setModes (motionMode, loopMode);
+}
+
+void PitchPolySynth::setSequencerLoopMode (bool on)
+{
+    loopMode = on;
+    for (auto& v : voices)
+        v->getSequencerStage().setModes (motionMode, loopMode);
+}
+
+void PitchPolySynth::setSequencerStepValue (int step, float value)
+{
+    for (auto& v : voices)
+        v->getSequencerStage().setStepValue (step, value);
+}
+
+void PitchPolySynth::setSequencerStepCurve (int step, int curve)
+{
+    for (auto& v : voices)
+        v->getSequencerStage().setStepCurve (step, curve);
+}
+
+void PitchPolySynth::setSequencerParameter (int64_t parameterIndex, float value)
+{
+    for (auto& v : voices)
+        v->getSequencerStage().setParameter (parameterIndex, value);
+}
+
+void PitchPolySynth::setVelocitySensitivity (float percent)
+{
+    for (auto& v : voices)
+        v->amplitudeVelocitySensitivity = percent;
+}
+
+PitchMonoSynth& PitchPolySynth::displayedSequencerVoice() noexcept
+{
+    return motionMode <= 1 ? *voices[0] : *voices[(size_t) leadingVoice];
+}
+
+float PitchPolySynth::sequencerValue()
+{
+    return displayedSequencerVoice().getSequencerStage().getSequencer().getLastOutput();
+}
+
+double PitchPolySynth::sequencerPosition()
+{
+    auto& sequencer = displayedSequencerVoice().getSequencerStage().getSequencer();
+    return (double) sequencer.getCurrentStep() + sequencer.getPhase();
+}

@@ -1,0 +1,402 @@
+// Fences MIDI-voice faults: gate, trigger or pitch off by a sample; glides that miss their time; notes retriggered or lost when re-assigned; wrong voice order, stealing or mono return; sequencers not shared or restarted as the motion mode says.
+
+#include "engine/PitchPolySynth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+/** Parameter buffers for the voices, one constant block per parameter index. */
+struct TestBuffers
+{
+    std::map<int64_t, std::vector<float>> values;
+
+    void set (int64_t index, float value) { values[index].assign (maxBlockSize, value); }
+
+    VoiceBufferLookup lookup()
+    {
+        return { [] (void* context, int64_t, int64_t index) -> float* {
+                    auto& map = static_cast<TestBuffers*> (context)->values;
+                    const auto found = map.find (index);
+                    return found == map.end() ? nullptr : found->second.data();
+                },
+                 this };
+    }
+};
+
+NoteRecord noteEvent (int note, int velocity, int offset, int64_t order)
+{
+    NoteRecord r;
+    r.note = note;
+    r.velocity = velocity;
+    r.sampleOffset = offset;
+    r.order = order;
+    return r;
+}
+
+struct VoiceFixture
+{
+    PitchMonoSynth voice;
+    TestBuffers buffers;
+
+    VoiceFixture()
+    {
+        voice.prepare (1, rate);
+        voice.setBufferLookup (buffers.lookup());
+    }
+
+    void glide (float ms)
+    {
+        buffers.set (PitchMonoSynth::midiGlide, ms);
+        voice.setGlideBuffer (voice.parameterBuffer (PitchMonoSynth::midiGlide));
+    }
+
+    void play (std::vector<NoteRecord> events, int block)
+    {
+        voice.queueNoteEvents (events.data(), (int) events.size());
+        render (block);
+    }
+
+    void render (int block)
+    {
+        std::fill (voice.getTrigger(), voice.getTrigger() + block, 0.0f);
+        voice.active = voice.isActive();
+        voice.processNoteEvents (block);
+        voice.renderAmplitude (block);
+    }
+};
+
+struct PolyFixture
+{
+    PitchPolySynth synth { nullptr, nullptr };
+    NotesState notes;
+    TestBuffers buffers;
+
+    PolyFixture()
+    {
+        synth.prepare (1, rate);
+        synth.setBufferLookup (buffers.lookup());
+    }
+
+    void block (int n = 256)
+    {
+        synth.assignNotes (notes);
+        synth.render (n);
+        for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
+            synth.getVoice (i).renderAmplitude (n);
+    }
+
+    int voicePlaying (int note)
+    {
+        for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
+        {
+            const auto& v = synth.getVoice (i);
+            if (v.currentNote.note == note && v.currentNote.velocity != 0)
+                return i;
+        }
+        return -1;
+    }
+};
+} // namespace
+
+TEST (MidiVoice, NoteAtAnOffsetSetsGateTriggerAndPitchAtThatSample)
+{
+    VoiceFixture f;
+    f.glide (0.0f);
+    f.play ({ noteEvent (64, 100, 100, 1) }, 256);
+
+    const float* gate = f.voice.getGate();
+    const float* trigger = f.voice.getTrigger();
+    const float* pitch = f.voice.getPitch();
+    for (int i = 0; i < 256; ++i)
+    {
+        EXPECT_EQ (gate[i], i >= 100 ? 1.0f : 0.0f) << i;
+        EXPECT_EQ (trigger[i], i == 100 ? 1.0f : 0.0f) << i;
+        if (i >= 100)
+        {
+            EXPECT_FLOAT_EQ (pitch[i], 64.0f) << i;
+        }
+    }
+    EXPECT_NEAR (f.voice.getVelocity()[200], 100.0f / 127.0f, 1.0e-6f);
+    EXPECT_EQ (f.voice.getVelocity()[50], 0.0f);
+    EXPECT_EQ (f.voice.getAmplitude()[99], 0.0f);
+    EXPECT_GT (f.voice.getAmplitude()[200], 0.0f);
+}
+
+TEST (MidiVoice, GlideReachesTheNewNoteInItsTime)
+{
+    // The second note arrives at sample 10 of a block; the glide spans the block edge.
+    std::vector<float> all;
+    VoiceFixture g;
+    g.glide (0.0f);
+    g.play ({ noteEvent (60, 100, 0, 1) }, 64);
+    g.glide (10.0f); // 480 samples
+    g.voice.queueNoteEvents (std::vector<NoteRecord> { noteEvent (72, 100, 10, 2) }.data(), 1);
+    for (int b = 0; b < 2; ++b)
+    {
+        g.render (512);
+        all.insert (all.end(), g.voice.getPitch(), g.voice.getPitch() + 512);
+    }
+    EXPECT_FLOAT_EQ (all[9], 60.0f);
+    EXPECT_NEAR (all[10 + 240], 66.0f, 0.05f);
+    EXPECT_LT (all[10 + 478], 72.0f);
+    EXPECT_NEAR (all[10 + 479], 72.0f, 0.05f);
+    EXPECT_FLOAT_EQ (all[10 + 480], 72.0f);
+    EXPECT_FLOAT_EQ (all.back(), 72.0f);
+    for (size_t i = 11; i < 10 + 480; ++i)
+        EXPECT_GT (all[i], all[i - 1]);
+}
+
+TEST (MidiVoice, FirstNoteGlidesUpFromNoteZeroUnlessGlideIsZero)
+{
+    // Intended behaviour: a fresh voice starts its glide at note 0.
+    VoiceFixture gliding;
+    gliding.glide (100.0f); // 4800 samples
+    gliding.play ({ noteEvent (64, 100, 0, 1) }, 512);
+    const float* pitch = gliding.voice.getPitch();
+    EXPECT_LT (pitch[0], 0.1f);
+    EXPECT_NEAR (pitch[480], 64.0f * 0.1f, 0.05f);
+
+    VoiceFixture jumping;
+    jumping.glide (0.0f);
+    jumping.play ({ noteEvent (64, 100, 0, 1) }, 512);
+    EXPECT_FLOAT_EQ (jumping.voice.getPitch()[0], 64.0f);
+}
+
+TEST (MidiVoice, NoteOffAndNoteOnAtOneSampleTriggerOnce)
+{
+    VoiceFixture f;
+    f.glide (0.0f);
+    f.play ({ noteEvent (62, 100, 0, 1) }, 256);
+    f.play ({ noteEvent (62, 0, 50, 1), noteEvent (62, 90, 50, 2) }, 256);
+    const float* trigger = f.voice.getTrigger();
+    int triggers = 0;
+    for (int i = 0; i < 256; ++i)
+        triggers += trigger[i] > 0.0f ? 1 : 0;
+    EXPECT_EQ (triggers, 1);
+    EXPECT_EQ (trigger[50], 1.0f);
+    EXPECT_EQ (f.voice.getGate()[255], 1.0f);
+}
+
+TEST (MidiVoice, SameOrderAgainDoesNotRetrigger)
+{
+    VoiceFixture f;
+    f.play ({ noteEvent (62, 100, 0, 7) }, 256);
+    f.play ({ noteEvent (62, 100, 0, 7) }, 256);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (f.voice.getTrigger()[i], 0.0f);
+}
+
+TEST (MidiVoice, EventsBeyondTheBlockWaitForTheirBlock)
+{
+    VoiceFixture f;
+    f.play ({ noteEvent (60, 100, 300, 1) }, 256);
+    EXPECT_EQ (f.voice.getGate()[255], 0.0f);
+    EXPECT_EQ (f.voice.getNumQueued(), 1);
+    f.render (256);
+    EXPECT_EQ (f.voice.getTrigger()[44], 1.0f);
+    EXPECT_EQ (f.voice.getGate()[43], 0.0f);
+    EXPECT_EQ (f.voice.getGate()[44], 1.0f);
+}
+
+TEST (MidiVoice, VelocitySensitivityShapesTheAmplitude)
+{
+    for (float sensitivity : { 0.0f, 100.0f })
+    {
+        float levels[2] {};
+        int k = 0;
+        for (int velocity : { 127, 64 })
+        {
+            VoiceFixture f;
+            f.voice.amplitudeVelocitySensitivity = sensitivity;
+            f.play ({ noteEvent (60, velocity, 0, 1) }, 512);
+            f.render (512);
+            levels[k++] = std::sqrt (f.voice.getAmplitude()[511]); // the envelope output is squared
+        }
+        if (sensitivity == 0.0f)
+            EXPECT_NEAR (levels[1], levels[0], 1.0e-5f);
+        else
+            EXPECT_NEAR (levels[1] / levels[0], 64.0f / 127.0f, 1.0e-4f);
+    }
+}
+
+TEST (MidiVoice, ReleasedVoiceRendersUntilSilentThenResets)
+{
+    VoiceFixture f;
+    f.buffers.set (PitchMonoSynth::midiRelease, 10.0f);
+    f.play ({ noteEvent (60, 127, 0, 1) }, 512);
+    f.play ({ noteEvent (60, 0, 0, 1) }, 256);
+    EXPECT_TRUE (f.voice.isVoiceActive());
+    EXPECT_GT (f.voice.getAmplitude()[100], 0.0f);
+    for (int b = 0; b < 4; ++b)
+        f.render (256);
+    EXPECT_EQ (f.voice.getAmplitude()[255], 0.0f);
+    f.render (256);
+    EXPECT_FALSE (f.voice.isVoiceActive());
+}
+
+TEST (PolyVoices, ChordGoesToTheFirstVoicesInAscendingOrder)
+{
+    PolyFixture f;
+    for (int note : { 67, 60, 64 })
+        f.notes.noteOn (note, 100, 0, 0);
+    f.block();
+    EXPECT_EQ (f.voicePlaying (60), 0);
+    EXPECT_EQ (f.voicePlaying (64), 1);
+    EXPECT_EQ (f.voicePlaying (67), 2);
+    EXPECT_FALSE (f.notes.changed);
+    EXPECT_EQ (f.synth.getLatestVoice(), 1) << "64 was pressed last";
+}
+
+TEST (PolyVoices, LatestVoiceIsTheMostRecentNote)
+{
+    PolyFixture f;
+    f.notes.noteOn (60, 100, 0, 0);
+    f.block();
+    f.notes.noteOn (55, 100, 0, 0);
+    f.block();
+    EXPECT_EQ (f.synth.getLatestVoice(), f.voicePlaying (55));
+    EXPECT_EQ (f.synth.getLeadingVoice(), f.voicePlaying (55));
+}
+
+TEST (PolyVoices, HeldNoteStaysOnItsVoiceWithoutRetrigger)
+{
+    PolyFixture f;
+    f.notes.noteOn (60, 100, 0, 0);
+    f.block();
+    const int voice = f.voicePlaying (60);
+    ASSERT_GE (voice, 0);
+    f.notes.noteOn (64, 100, 0, 0);
+    f.block();
+    EXPECT_EQ (f.voicePlaying (60), voice);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (f.synth.getVoice (voice).getTrigger()[i], 0.0f);
+}
+
+TEST (PolyVoices, OldestVoiceIsStolenWhenEightSound)
+{
+    PolyFixture f;
+    for (int k = 0; k < 8; ++k)
+    {
+        f.notes.noteOn (48 + k, 100, 0, 0);
+        f.block();
+    }
+    for (int k = 0; k < 8; ++k)
+        EXPECT_GE (f.voicePlaying (48 + k), 0) << k;
+
+    f.notes.noteOn (70, 100, 0, 0);
+    f.block();
+    EXPECT_EQ (f.voicePlaying (48), -1) << "the oldest note is released";
+    EXPECT_FALSE (f.notes.held.contains (48)) << "and forgotten by the held notes";
+    EXPECT_GE (f.voicePlaying (70), 0);
+    for (int k = 1; k < 8; ++k)
+        EXPECT_GE (f.voicePlaying (48 + k), 0) << k;
+}
+
+TEST (PolyVoices, NewNoteTakesTheVoiceReleasedLongestAgo)
+{
+    PolyFixture f;
+    f.buffers.set (PitchMonoSynth::midiRelease, 5000.0f); // long releases keep every voice sounding
+    for (int k = 0; k < PitchPolySynth::voiceCount; ++k)
+    {
+        f.notes.noteOn (40 + k, 100, 0, 0);
+        f.block();
+        f.notes.noteOff (40 + k, false);
+        f.block();
+    }
+    for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
+        ASSERT_FALSE (f.synth.getVoice (i).isSilent());
+
+    const int firstReleased = 0; // note 40 went to voice 0 and was released first
+    f.notes.noteOn (90, 100, 0, 0);
+    f.block();
+    EXPECT_EQ (f.voicePlaying (90), firstReleased);
+    EXPECT_TRUE (f.notes.held.contains (90)) << "the new note is not the one stolen";
+}
+
+TEST (PolyVoices, MonoModeReturnsToTheHeldNote)
+{
+    PolyFixture f;
+    f.synth.setPolyMode (false);
+    f.buffers.set (PitchMonoSynth::midiGlide, 0.0f);
+    f.notes.noteOn (60, 100, 0, 0);
+    f.block();
+    EXPECT_EQ (f.synth.getVoice (0).currentNote.note, 60);
+    f.notes.noteOn (67, 100, 0, 0);
+    f.block();
+    EXPECT_EQ (f.synth.getVoice (0).currentNote.note, 67);
+    EXPECT_FLOAT_EQ (f.synth.getVoice (0).getPitch()[255], 67.0f);
+    f.notes.noteOff (67, false);
+    f.block();
+    EXPECT_EQ (f.synth.getVoice (0).currentNote.note, 60);
+    EXPECT_GT (f.synth.getVoice (0).currentNote.velocity, 0);
+    EXPECT_FLOAT_EQ (f.synth.getVoice (0).getPitch()[255], 60.0f);
+    for (int i = 1; i < PitchPolySynth::voiceCount; ++i)
+        EXPECT_EQ (f.synth.getVoice (i).currentNote.velocity, 0);
+
+    f.notes.noteOff (60, false);
+    f.block();
+    EXPECT_EQ (f.synth.getVoice (0).currentNote.note, 60);
+    EXPECT_EQ (f.synth.getVoice (0).currentNote.velocity, 0);
+    EXPECT_EQ (f.synth.getVoice (0).getGate()[255], 0.0f);
+}
+
+TEST (PolyVoices, SwitchingToMonoEndsAllButTheFirstVoice)
+{
+    PolyFixture f;
+    for (int note : { 60, 64, 67 })
+        f.notes.noteOn (note, 100, 0, 0);
+    f.block();
+    f.synth.setPolyMode (false);
+    EXPECT_GT (f.synth.getVoice (0).currentNote.velocity, 0);
+    EXPECT_EQ (f.synth.getVoice (1).currentNote.velocity, 0);
+    EXPECT_EQ (f.synth.getVoice (2).currentNote.velocity, 0);
+}
+
+TEST (PolyVoices, SyncModeSharesVoiceZerosSequencer)
+{
+    PolyFixture f;
+    f.buffers.set (PitchMonoSynth::sequencerStepsPerBeat, 4.0f);
+    f.synth.setSequencerParameter (PitchMonoSynth::sequencerState, 1.0f);
+    f.synth.setSequencerMotionMode (0);
+    for (int s = 0; s < 4; ++s)
+        f.synth.setSequencerStepValue (s, 0.25f * (float) s);
+    for (int note : { 60, 64 })
+        f.notes.noteOn (note, 100, 0, 0);
+    for (int b = 0; b < 30; ++b)
+        f.block (512);
+    for (int i = 1; i < PitchPolySynth::voiceCount; ++i)
+        for (int k = 0; k < 512; k += 64)
+            ASSERT_EQ (f.synth.getVoice (i).getSequencerOutput()[k], f.synth.getVoice (0).getSequencerOutput()[k]);
+    EXPECT_NE (f.synth.getVoice (0).getSequencerOutput()[0], 0.0f);
+}
+
+TEST (PolyVoices, NoteResetRestartsEachVoicesSequencerAtItsNote)
+{
+    PolyFixture f;
+    f.buffers.set (PitchMonoSynth::sequencerStepsPerBeat, 4.0f);
+    f.synth.setSequencerParameter (PitchMonoSynth::sequencerState, 1.0f);
+    f.synth.setSequencerMotionMode (3);
+    for (int s = 0; s < 8; ++s)
+    {
+        f.synth.setSequencerStepValue (s, 0.1f * (float) (s + 1));
+        f.synth.setSequencerStepCurve (s, 0);
+    }
+
+    f.notes.noteOn (60, 100, 0, 0);
+    for (int b = 0; b < 24; ++b) // 12288 samples: two steps on
+        f.block (512);
+    f.notes.noteOn (64, 100, 0, 0);
+    f.block (512);
+
+    const auto& first = f.synth.getVoice (f.voicePlaying (60)).getSequencerStage().getSequencer();
+    const auto& second = f.synth.getVoice (f.voicePlaying (64)).getSequencerStage().getSequencer();
+    EXPECT_EQ (first.getCurrentStep(), 2);
+    EXPECT_EQ (second.getCurrentStep(), 0);
+}
