@@ -1,8 +1,8 @@
 #include "engine/KernelFactory.h"
 
-#include "engine/PassThroughKernel.h"
+#include "engine/PitchDSPKernel.h"
 
 DSPKernel* createPitchKernel()
 {
-    return new PassThroughKernel();
+    return new PitchDSPKernel();
 }

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/kernel/DSPKernel.h"
+#include "dsp/DryWet.h"
+#include "dsp/Gain.h"
+#include "dsp/PeakMeter.h"
+#include "engine/PitchShifterPSOLA.h"
+#include "engine/VoicePostProcess.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** The pitch and harmony engine: tracks the input's pitch, renders the harmony voices
+    (and the MIDI voices) with the PSOLA shifter, mixes dry and wet into the main output
+    and hands every voice to its own output bus.
+
+    Threads. process runs on the audio thread. setParameter may arrive on any thread
+    (the message thread for the editor and presets, the audio thread for automation);
+    it only posts the value into a per-index mailbox of atomics, and the audio thread
+    applies every posted value at the start of its next block, so nothing process reads
+    changes under its feet. Display values are relaxed atomics (see DSPKernel). */
+class PitchDSPKernel : public FilterDSPKernel
+{
+public:
+    using Shifter = PitchShifterPSOLA<VoicePostProcessParameters, VoicePostProcess>;
+    using VoiceRecords = PitchShifterPSOLAParameters<VoicePostProcessParameters>;
+
+    static constexpr int numSlots = 207;
+    static constexpr int numHarmonyVoices = 4;
+    static constexpr int numMidiVoices = 11;
+    static constexpr int firstMidiShifterVoice = 4;
+    static constexpr int dryDelayCapacity = 16384;
+
+    /** Parameter indices the engine's main road reads. */
+    enum Index
+    {
+        dryWetIndex = 0,
+        outputGainIndex = 1,
+        realTimeIndex = 2,
+        midiMeterIndex = 65,
+        scaleIndex = 47,
+        keyIndex = 48,
+        tuneCorrectionIndex = 49,
+        quantizeSpeedIndex = 50,
+        firstVoiceIndex = 79, // Voice1State; voice k starts 11 k further
+        voiceStride = 11
+    };
+
+    /** Offsets within a harmony voice's block of parameters. */
+    enum VoiceOffset
+    {
+        stateOffset = 0,
+        meterOffset = 1,
+        modeOffset = 2,
+        pitchOffset = 3,
+        noteOffset = 4,
+        formantOffset = 5,
+        stereoOffset = 6,
+        panOffset = 7,
+        volumeOffset = 8,
+        filterOffset = 9,
+        delayOffset = 10
+    };
+
+    /** A harmony voice: its shifter voice and its state and mode parameter indices. */
+    struct HarmonyVoiceEntry
+    {
+        int shifterVoice;
+        int stateIndex;
+        int modeIndex;
+    };
+
+    static constexpr std::array<HarmonyVoiceEntry, numHarmonyVoices> harmonyVoiceTable { {
+        { 0, 79, 81 },
+        { 1, 90, 92 },
+        { 2, 101, 103 },
+        { 3, 112, 114 },
+    } };
+
+    PitchDSPKernel();
+    ~PitchDSPKernel() override;
+
+    void reset() override;
+    void prepare() override;
+    void process (int numSamples, int startSample, int bus) override;
+    void setParameter (int index, float value) override;
+    void setParameterValue (int index, float plainValue, uint64_t rampLength) override;
+    int getLatencySamples() override;
+    bool acceptsMidi() const override { return true; }
+
+    Shifter& getShifter() noexcept { return *shifter; }
+    bool isPrepared() const noexcept { return prepared; }
+
+    /** The signal of shifter voice v, channel c, for the last sub-block (host-block
+        positions, as the buses receive it). */
+    const float* getVoiceOutput (int voice, int channel) const noexcept;
+
+protected:
+    /** Runs a parameter's own action on the audio thread (posted by setParameter). */
+    virtual void applyParameter (int index, float value);
+
+    /** The engine value of a parameter for this block: a per-sample buffer when the
+        parameter has one, else a constant. */
+    ParameterValue parameterValue (int index, int voice = 0) const noexcept;
+
+private:
+    struct DryDelayLine
+    {
+        int64_t kept = 0;
+        std::unique_ptr<float[]> samples;
+    };
+
+    void applyPendingParameters();
+    void renderMainBus (int n, int s);
+    void buildHarmonyRecords (int n);
+    void delayDry (int n, int s);
+    void writeDisplayValues (int n, int s);
+    void copyVoiceBus (int n, int s, int bus);
+    void setDisplayValue (int index, int element, float value) noexcept;
+
+    std::unique_ptr<Shifter> shifter;
+    Gain outputGain;
+    DorvikDSP::DryWet dryWet;
+    std::array<PeakMeter, 5> meters;
+
+    std::unique_ptr<float[]> workBuffer;
+    std::array<std::unique_ptr<float[]>, 30> voiceOutputs;
+    std::array<std::unique_ptr<float[]>, 2> allMidiVoices;
+    std::vector<DryDelayLine> dryDelayLines;
+    VoiceRecords records;
+
+    // Parameter values posted from any thread, applied at the next block.
+    std::array<std::atomic<float>, numSlots> postedValues;
+    std::array<std::atomic<bool>, numSlots> posted;
+    std::atomic<bool> anyPosted { false };
+    std::atomic<bool> realTimeRequested { false };
+
+    // Plain engine values for the parameters without a per-sample buffer.
+    std::array<std::atomic<float>, numSlots> engineValues;
+    std::array<std::unique_ptr<float[]>, numHarmonyVoices> filterControls;
+
+    std::array<bool, numHarmonyVoices> harmonyStates {};
+    int dispatchMode = 0;
+    bool prepared = false;
+};
