@@ -1,0 +1,130 @@
+#include "dsp/Lfo2.h"
+
+#include <cmath>
+
+namespace DorvikDSP
+{
+
+Lfo2::Lfo2()
+    : syncRates { 256.0f, 128.0f, 64.0f, 32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 1.0f,
+                  1.0f / 2.0f, 3.0f / 8.0f, 1.0f / 3.0f, 1.0f / 4.0f, 3.0f / 16.0f, 1.0f / 6.0f,
+                  1.0f / 8.0f, 1.0f / 12.0f, 1.0f / 16.0f, 1.0f / 24.0f, 1.0f / 32.0f,
+                  1.0f / 64.0f, 1.0f / 128.0f, 1.0f / 256.0f }
+{
+    // Each waveform starts where it is at 0 and about to rise (cosine, sine, triangle),
+    // at +1 (square) or at its end (saws).
+    oscillator.phaseOffsets = { 0.75f, 0.75f, 0.75f, 0.0f, 0.5f, 0.0f, 0.0f };
+}
+
+void Lfo2::prepare (int numChannels, double newSampleRate)
+{
+    ProcessBlock::prepare (numChannels, newSampleRate);
+    freePhasor.prepare (numChannels, newSampleRate);
+    tempoPhasor.prepare (numChannels, newSampleRate);
+    oscillator.prepare (numChannels, newSampleRate);
+    random.prepare (numChannels, newSampleRate);
+    smoother.prepare (numChannels, newSampleRate);
+    filter.prepare (numChannels, newSampleRate);
+}
+
+void Lfo2::reset()
+{
+    freePhasor.reset();
+    tempoPhasor.reset();
+    oscillator.reset();
+    random.reset();
+    smoother.reset();
+    filter.reset();
+}
+
+float Lfo2::snapSyncRate (float requested) const noexcept
+{
+    if (allowTriplets)
+        return requested;
+
+    const auto sixtyFourths = requested * 64.0f;
+
+    if (sixtyFourths == std::trunc (sixtyFourths))
+        return requested;
+
+    for (auto r : syncRates)
+        if (r < requested)
+            return r;
+
+    return tempoPhasor.rate;
+}
+
+void Lfo2::process (float* output, int count, int channel, const Lfo2Parameters* parameters)
+{
+    if (count <= 0)
+        return;
+
+    const auto& p = *parameters;
+    const auto len = (VectorLength) count;
+    auto bufferOf = [] (const ParameterValue& v) { return v.useBuffer ? v.buffer : nullptr; };
+
+    auto fillOffsets = [&] (PhasorOffsets& o) {
+        o.perChannelOffsets = p.channelOffsets;
+        o.perChannelOffsetCount = p.channelOffsetCount;
+        o.commonOffset = bufferOf (p.timeOffset);
+        o.shape = bufferOf (p.timeShape);
+        o.trigger = p.trigger;
+    };
+
+    if (syncMode == freeRunning)
+    {
+        PhasorParameters f;
+        fillOffsets (f);
+        f.frequency = p.freeRate;
+        freePhasor.process (output, count, channel, &f);
+    }
+    else if (syncMode == tempo || syncMode == tempoLocked)
+    {
+        tempoPhasor.rate = snapSyncRate (p.syncRate.blockValue());
+        BeatPhasorParameters b;
+        fillOffsets (b);
+        b.followHost = syncMode == tempoLocked;
+        tempoPhasor.process (output, count, channel, &b);
+    }
+
+    if (waveMode == oscillatorWave)
+    {
+        OscillatorParameters o;
+        o.frequency = p.freeRate;
+        o.timeShape = p.timeShape;
+        o.perChannelOffsets = p.channelOffsets;
+        o.perChannelOffsetCount = p.channelOffsetCount;
+        o.externalPhase = true;
+        oscillator.process (output, count, channel, &o);
+    }
+    else if (waveMode == randomWave)
+    {
+        random.process (output, count, channel);
+    }
+
+    if (smoothOn)
+    {
+        SmoothParameters s { p.smooth };
+        smoother.process (output, count, channel, &s);
+    }
+
+    if (filterOn)
+    {
+        BiquadFilterParameters lowPass;
+        lowPass.cutoff.setConstant (1000.0f);
+        lowPass.resonance.setConstant (-3.0f);
+        lowPass.gain.setConstant (0.0f);
+        filter.process (output, count, channel, &lowPass);
+    }
+
+    if (const auto* scale = bufferOf (p.scale))
+        vectorMultiply (output, scale, output, len);
+
+    if (const auto* offset = bufferOf (p.offset))
+        vectorAddInPlace (offset, output, len);
+
+    clampToLevelInPlace (output, len, -1.0f, clampBelow);
+    clampToLevelInPlace (output, len, 1.0f, clampAbove);
+}
+
+} // namespace DorvikDSP

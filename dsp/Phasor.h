@@ -1,0 +1,16 @@
+#pragma once
+
+#include "dsp/PhasorBase.h"
+
+/** The phase offsets and shaping, and the frequency in Hz. */
+struct PhasorParameters : PhasorOffsets
+{
+    ParameterValue frequency;
+};
+
+/** A phase rising from 0 towards 1 at a frequency in Hz, per channel. */
+class Phasor : public PhasorBase<PhasorParameters>
+{
+public:
+    void process (float* phase, int count, int channel, const PhasorParameters* parameters) override;
+};
