@@ -60,6 +60,17 @@ public:
         playsOfCurrentStep = 99;
     }
 
+    /** Forgets every sounding note and every output event (the arpeggiator is switched
+        off; the voices end their notes through the new note source). */
+    void stopAll() noexcept
+    {
+        playing.clear();
+        scratch.clear();
+        output.records.clear();
+        output.held.clear();
+        output.changed = false;
+    }
+
     void setInput (const NotesState* notes) noexcept { input = notes; }
     NotesStateArpeggiatorOut& getOutput() noexcept { return output; }
 

@@ -1,0 +1,172 @@
+// Fences faults on the note road from held notes through the arpeggiator into the voices: arpeggiated notes off the beat grid, stuck notes after switching the arpeggiator off, wheels not reaching the voices, a zero tempo breaking the clock.
+
+#include "engine/MidiVoiceEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+class TestKernel : public MidiKernel
+{
+public:
+    void reset() override {}
+    void setParameter (int, float) override {}
+};
+
+struct EngineFixture
+{
+    TestKernel kernel;
+    MidiVoiceEngine engine { kernel, nullptr, nullptr };
+    PlayHeadValues playHead;
+    int64_t now = 0;
+    std::vector<float> syncRate = std::vector<float> (maxBlockSize, 0.0625f); // 1/16
+
+    EngineFixture()
+    {
+        engine.prepare (rate);
+        playHead.isPlaying = true;
+        playHead.tempo = 120.0;
+    }
+
+    void note (int number, int velocity)
+    {
+        const uint8_t message[] = { (uint8_t) (velocity > 0 ? 0x90 : 0x80), (uint8_t) number, (uint8_t) velocity };
+        kernel.handleMidiMessage (message, 0, 0);
+    }
+
+    /** One sub-block the way the kernel's road runs it. */
+    void block (int n)
+    {
+        if (kernel.midiNotesChanged)
+        {
+            engine.notesChanged();
+            kernel.midiNotesChanged = false;
+        }
+        playHead.ppqPosition = (double) now / 24000.0;
+        engine.syncToHost (playHead, 0);
+        engine.runArpeggiator (n, 0, syncRate.data(), nullptr, nullptr, nullptr);
+        engine.renderVoices (n);
+        engine.renderAmplitudes (n);
+        now += n;
+    }
+
+    /** Absolute samples of every voice trigger with the note it starts. */
+    std::vector<std::pair<int64_t, int>> collectTriggers (int64_t total, int n = 500)
+    {
+        std::vector<std::pair<int64_t, int>> found;
+        for (int64_t end = now + total; now < end;)
+        {
+            const int64_t start = now;
+            block (n);
+            for (int v = 0; v < PitchPolySynth::voiceCount; ++v)
+            {
+                const auto& voice = engine.getSynth().getVoice (v);
+                for (int i = 0; i < n; ++i)
+                    if (voice.getTrigger()[i] > 0.0f)
+                        found.push_back ({ start + i, (int) std::lround (voice.getPitch()[i]) });
+            }
+        }
+        return found;
+    }
+};
+} // namespace
+
+TEST (MidiVoiceEngine, HeldNotesPlayDirectlyWithoutTheArpeggiator)
+{
+    EngineFixture f;
+    f.note (60, 100);
+    f.note (64, 100);
+    const auto triggers = f.collectTriggers (1000);
+    ASSERT_EQ (triggers.size(), 2u);
+    EXPECT_EQ (triggers[0].first, 0);
+    EXPECT_EQ (triggers[1].first, 0);
+}
+
+TEST (MidiVoiceEngine, ArpeggiatedNotesLandOnTheBeatGrid)
+{
+    EngineFixture f;
+    f.engine.setParameter (MidiVoiceEngine::arpState, 1.0f);
+    f.engine.setParameter (52, 2.0f); // Beat
+    f.engine.setParameter (57, 1.0f); // Up
+    f.note (64, 100);
+    f.note (60, 100);
+
+    const auto triggers = f.collectTriggers (6000 * 4);
+    const std::vector<std::pair<int64_t, int>> expected { { 0, 60 }, { 6000, 64 }, { 12000, 60 }, { 18000, 64 } };
+    EXPECT_EQ (triggers, expected);
+}
+
+TEST (MidiVoiceEngine, ArpeggiatorGateEndsTheVoiceGateOnTheSample)
+{
+    EngineFixture f;
+    f.engine.setParameter (MidiVoiceEngine::arpState, 1.0f);
+    f.engine.setParameter (52, 2.0f);
+    f.engine.setParameter (61, 50.0f); // gate 50 %
+    f.note (60, 100);
+    std::vector<float> gate;
+    for (int b = 0; b < 12; ++b)
+    {
+        f.block (500);
+        const auto& voice = f.engine.getSynth().getVoice (0);
+        gate.insert (gate.end(), voice.getGate(), voice.getGate() + 500);
+    }
+    EXPECT_EQ (gate[2999], 1.0f);
+    EXPECT_EQ (gate[3000], 0.0f);
+    EXPECT_EQ (gate[5999], 0.0f);
+}
+
+TEST (MidiVoiceEngine, SwitchingTheArpeggiatorOffLeavesNoStuckNote)
+{
+    EngineFixture f;
+    f.engine.setParameter (MidiVoiceEngine::arpState, 1.0f);
+    f.engine.setParameter (61, 400.0f); // notes far longer than a step
+    f.note (60, 100);
+    f.collectTriggers (3000);
+    f.note (60, 0);
+    f.engine.setParameter (MidiVoiceEngine::arpState, 0.0f);
+    f.collectTriggers (1000);
+    for (int v = 0; v < PitchPolySynth::voiceCount; ++v)
+        EXPECT_EQ (f.engine.getSynth().getVoice (v).currentNote.velocity, 0) << "voice " << v;
+}
+
+TEST (MidiVoiceEngine, ZeroHostTempoKeepsTheArpeggiatorRunning)
+{
+    EngineFixture f;
+    f.engine.setParameter (MidiVoiceEngine::arpState, 1.0f);
+    f.engine.setParameter (52, 1.0f); // Sync: period from the tempo
+    f.note (60, 100);
+    f.collectTriggers (500);
+    f.playHead.tempo = 0.0;
+    const auto triggers = f.collectTriggers (6000 * 3);
+    ASSERT_GE (triggers.size(), 2u);
+    EXPECT_EQ (triggers[1].first - triggers[0].first, 6000);
+}
+
+TEST (MidiVoiceEngine, PitchWheelBendsEveryVoice)
+{
+    EngineFixture f;
+    f.note (60, 100);
+    f.collectTriggers (500);
+    const uint8_t bendUp[] = { 0xE0, 0x7F, 0x7F };
+    f.kernel.handleMidiMessage (bendUp, 0, 0);
+    f.engine.pitchWheelChanged();
+    for (int b = 0; b < 10; ++b)
+        f.block (512);
+    EXPECT_NEAR (f.engine.getSynth().getVoice (0).getPitch()[511], 62.0f, 1.0e-4f);
+}
+
+TEST (MidiVoiceEngine, ModWheelFollowsItsCurveWithin20Milliseconds)
+{
+    EngineFixture f;
+    const uint8_t wheel[] = { 0xB0, 1, 127 };
+    f.kernel.handleMidiMessage (wheel, 0, 0);
+    f.engine.modWheelChanged();
+    f.block (480);
+    EXPECT_NEAR (f.engine.getSynth().getModWheel()[479], 0.5f, 0.01f);
+    f.block (960);
+    EXPECT_FLOAT_EQ (f.engine.getSynth().getModWheel()[959], 1.0f);
+}
