@@ -17,6 +17,7 @@ PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetMa
     presetManager->initialise (this, kernel.get(), copyCurrentState());
     productIdentifier = std::move (identifier);
     onlineSettings = OnlineSettings::read (settingsFile.get());
+    downloadQueue.setSettings (onlineSettings);
     startupTasks.push_back (std::async (std::launch::async, [this] { checkForUpdates(); }));
 }
 
@@ -34,7 +35,8 @@ PluginProcessor::~PluginProcessor()
     startupTasks.clear();
     presetManager->saveFavourites();
     kernel.reset();
-    downloadQueue.stopThread (4000);
+    // Before the preset manager: no transfer may outlive the directories it reports to.
+    downloadQueue.shutdown();
     settingsFile.reset();
     presetManager.reset();
 }

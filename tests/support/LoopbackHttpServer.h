@@ -91,6 +91,8 @@ public:
 
     /** Connections currently being answered (a stalled one counts until it ends). */
     int openConnections() const { return open.load(); }
+    /** The most connections that were ever answered at the same time. */
+    int peakConnections() const { return peak.load(); }
 
     void stop()
     {
@@ -147,7 +149,9 @@ private:
             if (client < 0)
                 continue;
             std::lock_guard<std::mutex> lock (mutex);
-            ++open;
+            const int now = ++open;
+            if (now > peak)
+                peak = now;
             connectionThreads.emplace_back ([this, client] {
                 serve (client);
                 ::close (client);
@@ -252,6 +256,7 @@ private:
     int listener = -1;
     int boundPort = 0;
     std::atomic<int> open { 0 };
+    std::atomic<int> peak { 0 };
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     bool stopping = false;

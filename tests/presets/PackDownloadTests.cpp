@@ -1,0 +1,585 @@
+// Fences pack downloads: a broken or hostile download must fail cleanly, write nothing outside its pack and never hang shutdown.
+#include "presets/PackInstaller.h"
+#include "presets/PresetDirectory.h"
+#include "presets/PresetDownloadQueue.h"
+#include "presets/PresetFolders.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TempFolder.h"
+#include "support/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using dktest::LoopbackHttpServer;
+using dktest::ZipWriter;
+
+namespace
+{
+struct RecordingOwner : PresetDirectoryDelegate
+{
+    void directoryChanged (PresetDirectory* d) override
+    {
+        std::lock_guard<std::mutex> l (mutex);
+        changed.push_back (d->name);
+    }
+    std::vector<juce::String> names()
+    {
+        std::lock_guard<std::mutex> l (mutex);
+        return changed;
+    }
+    std::mutex mutex;
+    std::vector<juce::String> changed;
+};
+
+std::string goodPack()
+{
+    return ZipWriter()
+        .add ("Alpha.ptprs", "<plist>alpha</plist>")
+        .add ("Beta.ptprs", "<plist>beta</plist>")
+        .add ("packInfo.plist", "<plist>info</plist>")
+        .add ("packImage.png", std::string ("\x89PNG\r\n\x1a\n", 8) + "image")
+        .build();
+}
+
+LoopbackHttpServer::Response serve (std::string body)
+{
+    LoopbackHttpServer::Response r;
+    r.body = std::move (body);
+    return r;
+}
+
+// Every file and folder below root, as paths relative to it.
+std::set<juce::String> tree (const juce::File& root)
+{
+    std::set<juce::String> paths;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+        paths.insert (entry.getFile().getRelativePathFrom (root));
+    return paths;
+}
+
+/** A user folder, a factory pack folder with missing preset files, a server and a queue. */
+class PackDownload : public ::testing::Test
+{
+protected:
+    PackDownload() : userFolder (root / "user"), userEnv (DK_USER_FOLDER_ENV, (root / "user").getFullPathName())
+    {
+        userFolder.createDirectory();
+        OnlineSettings s;
+        s.packBaseAddress = juce::String (server.url ("/packs/"));
+        s.allowLoopbackHttp = true;
+        queue.setSettings (s);
+        queue.timeoutMs = 3000;
+    }
+
+    std::unique_ptr<PresetDirectory> makePack (const juce::String& folderName, const juce::String& package)
+    {
+        const auto folder = (root / "factory").getChildFile (folderName);
+        folder.createDirectory();
+        auto pack = std::make_unique<PresetDirectory> (folder);
+        pack->owner = &owner;
+        pack->packInfo.packageURL = juce::URL (package);
+        // Listed but not on disk: the pack needs its download.
+        presets.push_back (std::make_unique<Preset> (folder / "Alpha.ptprs", "ALPHA", pack.get(),
+                                                     std::vector<juce::String> {}, std::vector<juce::String> {}));
+        return pack;
+    }
+
+    static int waitForOutcome (PresetDirectory& pack, int timeoutMs = 20000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            {
+                const juce::ScopedLock sl (pack.lock);
+                if (pack.packInfo.downloadStatus != PackDownloadStatus::requested)
+                    return pack.packInfo.downloadStatus;
+            }
+            juce::Thread::sleep (10);
+        }
+        return PackDownloadStatus::requested;
+    }
+
+    juce::File packsFolder() const { return userFolder / "Packs"; }
+    juce::File workFolder() const { return userFolder / ".downloads"; }
+
+    TempFolder root;
+    juce::File userFolder;
+    ScopedEnv userEnv;
+    LoopbackHttpServer server;
+    RecordingOwner owner;
+    std::vector<std::unique_ptr<Preset>> presets;
+    PresetDownloadQueue queue;
+};
+} // namespace
+
+TEST_F (PackDownload, UnpacksIntoItsPackFolderAndReports)
+{
+    const auto archive = goodPack();
+    server.setRoute ("/packs/vocal.zip", serve (archive));
+    auto pack = makePack ("Vocal", "vocal.zip");
+
+    testing::internal::CaptureStdout();
+    pack->requestDownload (queue);
+    EXPECT_EQ (pack->packInfo.downloadStatus, PackDownloadStatus::requested);
+    const auto status = waitForOutcome (*pack);
+    queue.shutdown();
+    const auto output = juce::String (testing::internal::GetCapturedStdout());
+
+    EXPECT_EQ (status, PackDownloadStatus::installed);
+    const auto target = packsFolder() / "VOCAL";
+    EXPECT_EQ ((target / "Alpha.ptprs").loadFileAsString(), "<plist>alpha</plist>");
+    EXPECT_EQ ((target / "Beta.ptprs").loadFileAsString(), "<plist>beta</plist>");
+    EXPECT_TRUE ((target / "packInfo.plist").existsAsFile());
+    EXPECT_TRUE ((target / "packImage.png").existsAsFile());
+    EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+    // The temporary archive and the staging folder are gone.
+    EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (pack->downloadFile, juce::File());
+    EXPECT_FLOAT_EQ (pack->packInfo.downloadProgress.load(), 1.0f);
+    EXPECT_EQ (owner.names(), std::vector<juce::String> { "VOCAL" });
+    EXPECT_EQ (server.requests(), std::vector<std::string> { "/packs/vocal.zip" });
+
+    // Progress lines: the archive's path, " %% ", bytes so far, " / ", the total.
+    juce::StringArray lines;
+    lines.addLines (output.trimEnd());
+    ASSERT_GE (lines.size(), 2);
+    const auto total = juce::String ((juce::int64) archive.size());
+    for (const auto& line : lines)
+    {
+        const auto path = line.upToFirstOccurrenceOf (" %% ", false, false);
+        EXPECT_TRUE (juce::File (path).isAChildOf (workFolder())) << line;
+        EXPECT_TRUE (path.endsWith (".zip")) << line;
+        EXPECT_TRUE (line.fromFirstOccurrenceOf (" / ", false, false) == total) << line;
+    }
+    EXPECT_EQ (lines[0].fromFirstOccurrenceOf (" %% ", false, false), "0 / " + total);
+    EXPECT_EQ (lines[lines.size() - 1].fromFirstOccurrenceOf (" %% ", false, false), total + " / " + total);
+}
+
+TEST_F (PackDownload, AbsolutePackageAddressKeepsItsScheme)
+{
+    server.setRoute ("/packs/vocal.zip", serve (goodPack()));
+    auto pack = makePack ("Vocal", juce::String (server.url ("/packs/vocal.zip")) + "?ignored=1#anchor");
+    testing::internal::CaptureStdout();
+    pack->requestDownload (queue);
+    EXPECT_EQ (waitForOutcome (*pack), PackDownloadStatus::installed);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ (server.requests(), std::vector<std::string> { "/packs/vocal.zip" });
+}
+
+TEST_F (PackDownload, CompletePackIsInstalledAtOnceWithoutDownloading)
+{
+    auto pack = makePack ("Vocal", "vocal.zip");
+    pack->presets.front()->file.replaceWithText ("<plist/>");
+    pack->requestDownload (queue);
+    EXPECT_EQ (pack->packInfo.downloadStatus, PackDownloadStatus::installed);
+    EXPECT_EQ (owner.names(), std::vector<juce::String> { "VOCAL" });
+    juce::Thread::sleep (200);
+    EXPECT_TRUE (server.requests().empty());
+}
+
+TEST_F (PackDownload, RefusedAddressesQueueNothing)
+{
+    struct Case
+    {
+        const char* package;
+        const char* base;
+        bool loopback;
+        int status;
+    };
+    const auto local = juce::String (server.base());
+    const Case cases[] = {
+        { "vocal.zip", "", true, PackDownloadStatus::none },                         // switched off
+        { "vocal.zip", nullptr, false, PackDownloadStatus::failed },                 // plain http without the test switch
+        { "https://elsewhere.invalid/vocal.zip", nullptr, true, PackDownloadStatus::failed }, // not the maker's service
+        { "", nullptr, true, PackDownloadStatus::none },                             // nothing to download
+    };
+    for (const auto& c : cases)
+    {
+        PresetDownloadQueue q;
+        OnlineSettings s;
+        s.packBaseAddress = c.base != nullptr ? juce::String (c.base) : local + "/packs/";
+        s.allowLoopbackHttp = c.loopback;
+        q.setSettings (s);
+        auto pack = makePack ("Vocal", c.package);
+        pack->requestDownload (q);
+        EXPECT_EQ (pack->packInfo.downloadStatus, c.status) << c.package;
+    }
+    juce::Thread::sleep (200);
+    EXPECT_TRUE (server.requests().empty());
+    EXPECT_FALSE (packsFolder().exists());
+}
+
+TEST (PackDownloadAddress, JoinsOrKeepsAddressesUnderTheBase)
+{
+    OnlineSettings s;
+    s.packBaseAddress = "https://dl.dorvik.invalid/packs";
+    const auto make = [&] (const char* package) { return makePackDownloadAddress (juce::URL (package), s); };
+    EXPECT_EQ (make ("vocal.zip"), "https://dl.dorvik.invalid/packs/vocal.zip");
+    EXPECT_EQ (make ("/vocal.zip"), "https://dl.dorvik.invalid/packs/vocal.zip");
+    EXPECT_EQ (make ("https://dl.dorvik.invalid/packs/v.zip?x=1"), "https://dl.dorvik.invalid/packs/v.zip");
+    EXPECT_EQ (make ("https://dl.dorvik.invalid/packsevil/v.zip"), "");
+    EXPECT_EQ (make ("http://dl.dorvik.invalid/packs/v.zip"), "");
+    EXPECT_EQ (make ("https://other.invalid/packs/v.zip"), "");
+    EXPECT_EQ (make (""), "");
+    s.packBaseAddress = "http://dl.dorvik.invalid/packs/";
+    EXPECT_EQ (make ("vocal.zip"), "");
+    s.packBaseAddress = {};
+    EXPECT_EQ (make ("https://dl.dorvik.invalid/packs/v.zip"), "");
+}
+
+//==============================================================================
+struct HostileCase
+{
+    const char* name;
+    std::function<LoopbackHttpServer::Response()> response;
+    juce::int64 maxArchiveBytes = 64 * 1024 * 1024;
+};
+
+inline void PrintTo (const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileDownload : public PackDownload, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P (HostileDownload, FailsAndLeavesNoTrace)
+{
+    queue.limits.maxArchiveBytes = GetParam().maxArchiveBytes;
+    server.setRoute ("/packs/vocal.zip", GetParam().response());
+    auto pack = makePack ("Vocal", "vocal.zip");
+    // The download's own work folder may stay behind, empty; nothing else may appear.
+    packsFolder().createDirectory();
+    workFolder().createDirectory();
+    const auto before = tree (root.folder);
+
+    testing::internal::CaptureStdout();
+    pack->requestDownload (queue);
+    const auto status = waitForOutcome (*pack);
+    queue.shutdown();
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ (status, PackDownloadStatus::failed);
+    EXPECT_FALSE ((packsFolder() / "VOCAL").exists());
+    // Nothing was added anywhere: no partial pack, no escaped file, no leftover archive.
+    EXPECT_EQ (tree (root.folder), before);
+    EXPECT_FALSE (juce::File ("/tmp/dk-escaped.ptprs").exists());
+    EXPECT_EQ (owner.names(), std::vector<juce::String> { "VOCAL" });
+}
+
+namespace
+{
+LoopbackHttpServer::Response zipOf (ZipWriter z) { return serve (z.build()); }
+
+ZipWriter withGoodEntries()
+{
+    return ZipWriter().add ("Alpha.ptprs", "<plist>alpha</plist>").add ("packInfo.plist", "<plist/>");
+}
+
+LoopbackHttpServer::Response notFound()
+{
+    auto r = serve ("no such pack");
+    r.status = 404;
+    return r;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Table, HostileDownload,
+    ::testing::Values (
+        HostileCase { "NotFound", [] { return notFound(); } },
+        HostileCase { "ServerError", [] { auto r = serve (goodPack()); r.status = 500; return r; } },
+        HostileCase { "Redirect", [] { auto r = serve (goodPack()); r.status = 302; return r; } },
+        HostileCase { "ConnectionCutShort", [] { auto r = serve (goodPack()); r.announcedLength = (long long) r.body.size() * 2; return r; } },
+        HostileCase { "TruncatedArchive", [] { auto z = goodPack(); return serve (z.substr (0, z.size() / 2)); } },
+        HostileCase { "NotAnArchive", [] { return serve ("<html>hello</html>"); } },
+        HostileCase { "EmptyArchive", [] { return zipOf (ZipWriter()); } },
+        HostileCase { "DotDotEntry", [] { return zipOf (withGoodEntries().add ("../escaped.ptprs", "x")); } },
+        HostileCase { "NestedDotDotEntry", [] { return zipOf (withGoodEntries().add ("a/../../../escaped.ptprs", "x")); } },
+        HostileCase { "AbsolutePath", [] { return zipOf (withGoodEntries().add ("/tmp/dk-escaped.ptprs", "x")); } },
+        HostileCase { "BackslashPath", [] { return zipOf (withGoodEntries().add ("..\\escaped.ptprs", "x")); } },
+        HostileCase { "DrivePath", [] { return zipOf (withGoodEntries().add ("C:escaped.ptprs", "x")); } },
+        HostileCase { "SymbolicLink", [] { return zipOf (withGoodEntries().add ("Link.ptprs", "/etc/passwd", 0120777)); } },
+        HostileCase { "EntryNamedLikeTheTemporaryFile", [] { return zipOf (withGoodEntries().add ("VOCAL-download.zip", "x").add ("temp.zip", "x")); } },
+        HostileCase { "UnexpectedFileKind", [] { return zipOf (withGoodEntries().add ("readme.txt", "x")); } },
+        HostileCase { "Library", [] { return zipOf (withGoodEntries().add ("plugin.so", "\x7f" "ELF")); } },
+        HostileCase { "FolderEntry", [] { return zipOf (withGoodEntries().add ("Extra/", "", 040755)); } },
+        HostileCase { "NamedPipe", [] { return zipOf (withGoodEntries().add ("Pipe.ptprs", "", 010644)); } },
+        HostileCase { "DeviceFile", [] { return zipOf (withGoodEntries().add ("Device.ptprs", "", 020644)); } },
+        HostileCase { "HiddenFile", [] { return zipOf (withGoodEntries().add (".hidden.ptprs", "x")); } },
+        HostileCase { "NamesDifferingInCase", [] { return zipOf (withGoodEntries().add ("ALPHA.ptprs", "x")); } },
+        HostileCase { "OversizedDownload", [] { return serve (goodPack() + std::string (4096, 'x')); }, 1024 },
+        HostileCase { "OversizedDownloadOfUnknownLength", [] { auto r = serve (std::string (8192, 'x')); r.omitLength = true; return r; }, 1024 },
+        HostileCase { "OversizedWhenUnpacked", [] {
+            ZipWriter::Entry bomb;
+            bomb.name = "Bomb.ptprs";
+            bomb.data = std::string (17 * 1024 * 1024, '\0');
+            bomb.deflate = true;
+            return zipOf (withGoodEntries().add (bomb));
+        } },
+        HostileCase { "InflatesBeyondItsAnnouncedSize", [] {
+            ZipWriter::Entry liar;
+            liar.name = "Liar.ptprs";
+            liar.data = std::string (100000, 'a');
+            liar.deflate = true;
+            liar.announcedSize = 10;
+            return zipOf (withGoodEntries().add (liar));
+        } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST_F (PackDownload, FailedUpdateKeepsThePreviousInstall)
+{
+    const auto target = packsFolder() / "VOCAL";
+    target.createDirectory();
+    (target / "Old.ptprs").replaceWithText ("old");
+    server.setRoute ("/packs/vocal.zip", zipOf (withGoodEntries().add ("../escaped.ptprs", "x")));
+    auto pack = makePack ("Vocal", "vocal.zip");
+
+    testing::internal::CaptureStdout();
+    pack->requestDownload (queue);
+    EXPECT_EQ (waitForOutcome (*pack), PackDownloadStatus::failed);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ ((target / "Old.ptprs").loadFileAsString(), "old");
+    EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (PackDownload, TwoRequestsForOnePackMakeOneDownload)
+{
+    auto slow = serve (goodPack());
+    slow.chunkBytes = 64;
+    slow.dripDelayMs = 5;
+    server.setRoute ("/packs/vocal.zip", slow);
+    auto pack = makePack ("Vocal", "vocal.zip");
+
+    testing::internal::CaptureStdout();
+    pack->requestDownload (queue);
+    pack->requestDownload (queue);
+    ASSERT_TRUE (server.waitForRequests (1));
+    pack->requestDownload (queue);
+    EXPECT_EQ (waitForOutcome (*pack), PackDownloadStatus::installed);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ (server.requests().size(), 1u);
+}
+
+TEST_F (PackDownload, PacksDownloadOneAfterAnotherInRequestOrder)
+{
+    auto slow = serve (goodPack());
+    slow.chunkBytes = 128;
+    slow.dripDelayMs = 5;
+    server.setRoute ("/packs/c.zip", slow);
+    server.setRoute ("/packs/a.zip", slow);
+    server.setRoute ("/packs/b.zip", slow);
+    auto c = makePack ("Cee", "c.zip");
+    auto a = makePack ("Ay", "a.zip");
+    auto b = makePack ("Bee", "b.zip");
+
+    testing::internal::CaptureStdout();
+    c->requestDownload (queue);
+    a->requestDownload (queue);
+    b->requestDownload (queue);
+    EXPECT_EQ (waitForOutcome (*c), PackDownloadStatus::installed);
+    EXPECT_EQ (waitForOutcome (*a), PackDownloadStatus::installed);
+    EXPECT_EQ (waitForOutcome (*b), PackDownloadStatus::installed);
+    testing::internal::GetCapturedStdout();
+
+    const std::vector<std::string> order { "/packs/c.zip", "/packs/a.zip", "/packs/b.zip" };
+    EXPECT_EQ (server.requests(), order);
+    EXPECT_EQ (server.peakConnections(), 1);
+    EXPECT_EQ (owner.names(), (std::vector<juce::String> { "CEE", "AY", "BEE" }));
+}
+
+TEST_F (PackDownload, LaterRequestsAfterAnIdleSpellStillRun)
+{
+    server.setRoute ("/packs/a.zip", serve (goodPack()));
+    server.setRoute ("/packs/b.zip", serve (goodPack()));
+    auto a = makePack ("Ay", "a.zip");
+    auto b = makePack ("Bee", "b.zip");
+
+    testing::internal::CaptureStdout();
+    a->requestDownload (queue);
+    EXPECT_EQ (waitForOutcome (*a), PackDownloadStatus::installed);
+    juce::Thread::sleep (300);
+    b->requestDownload (queue);
+    EXPECT_EQ (waitForOutcome (*b), PackDownloadStatus::installed);
+    testing::internal::GetCapturedStdout();
+}
+
+struct StopCase
+{
+    const char* name;
+    bool beforeHeaders;
+};
+
+inline void PrintTo (const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class DestroyedMidDownload : public PackDownload, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P (DestroyedMidDownload, ReturnsPromptlyAndLeavesNothingHalfWritten)
+{
+    auto stalled = serve (goodPack() + std::string (100000, 'x'));
+    if (GetParam().beforeHeaders)
+        stalled.stallBeforeHeaders = true;
+    else
+        stalled.stallAfterBytes = 50000;
+    server.setRoute ("/packs/vocal.zip", stalled);
+    server.setRoute ("/packs/next.zip", serve (goodPack()));
+    auto pack = makePack ("Vocal", "vocal.zip");
+    auto next = makePack ("Next", "next.zip");
+
+    auto q = std::make_unique<PresetDownloadQueue>();
+    q->setSettings (queue.getSettings());
+    q->timeoutMs = 20000;
+    testing::internal::CaptureStdout();
+    pack->requestDownload (*q);
+    next->requestDownload (*q);
+    ASSERT_TRUE (server.waitForRequests (1));
+    if (! GetParam().beforeHeaders)
+    {
+        // Wait until part of the archive is on disk.
+        for (int i = 0; i < 500 && pack->packInfo.downloadProgress.load() <= 0.0f; ++i)
+            juce::Thread::sleep (10);
+    }
+
+    auto destroyed = std::async (std::launch::async, [&] { q.reset(); });
+    EXPECT_EQ (destroyed.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    destroyed.wait();
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE (packsFolder().exists() && packsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0);
+    EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_NE (pack->packInfo.downloadStatus, PackDownloadStatus::installed);
+    EXPECT_EQ (server.requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, DestroyedMidDownload,
+    ::testing::Values (StopCase { "WhileConnecting", true }, StopCase { "WhileReceiving", false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+struct RecordingDelegate : DownloadItemDelegate
+{
+    void downloadProgressChanged (float f) override
+    {
+        std::lock_guard<std::mutex> l (mutex);
+        fractions.push_back (f);
+    }
+    void downloadFinished (bool ok) override
+    {
+        success = ok;
+        done = true;
+    }
+    std::mutex mutex;
+    std::vector<float> fractions;
+    std::atomic<bool> success { false }, done { false };
+};
+} // namespace
+
+TEST (DownloadItem, ProgressIsAFractionOrIndeterminate)
+{
+    RecordingDelegate delegate;
+    const juce::File target ("/tmp/dk-progress-test.zip");
+    DownloadItem item (&delegate, "https://dl.dorvik.invalid/p.zip", target);
+
+    testing::internal::CaptureStdout();
+    item.progress (nullptr, 1024, 4096);
+    item.progress (nullptr, 0, 0);
+    item.progress (nullptr, 500, -1);
+    const auto output = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ (output, target.getFullPathName().toStdString() + " %% 1024 / 4096\n"
+                     + target.getFullPathName().toStdString() + " %% 0 / 0\n"
+                     + target.getFullPathName().toStdString() + " %% 500 / -1\n");
+    ASSERT_EQ (delegate.fractions.size(), 3u);
+    EXPECT_FLOAT_EQ (delegate.fractions[0], 0.25f);
+    EXPECT_EQ (delegate.fractions[1], DownloadItem::indeterminateProgress);
+    EXPECT_EQ (delegate.fractions[2], DownloadItem::indeterminateProgress);
+}
+
+TEST (DownloadItem, UnknownLengthDownloadReportsIndeterminateProgress)
+{
+    LoopbackHttpServer server;
+    auto r = serve (goodPack());
+    r.omitLength = true;
+    server.setRoute ("/p.zip", r);
+    TempFolder folder;
+    RecordingDelegate delegate;
+    PresetDownloadQueue queue;
+    OnlineSettings s;
+    s.allowLoopbackHttp = true;
+    queue.setSettings (s);
+
+    testing::internal::CaptureStdout();
+    ASSERT_EQ (queue.addDownload (&delegate, juce::String (server.url ("/p.zip")), folder / "p.zip"),
+               PresetDownloadQueue::AddResult::queued);
+    for (int i = 0; i < 1000 && ! delegate.done; ++i)
+        juce::Thread::sleep (10);
+    queue.shutdown();
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE (delegate.success);
+    ASSERT_FALSE (delegate.fractions.empty());
+    for (auto f : delegate.fractions)
+        EXPECT_EQ (f, DownloadItem::indeterminateProgress);
+    // The item removed its archive when it was done.
+    EXPECT_FALSE ((folder / "p.zip").exists());
+}
+
+TEST (DownloadQueue, RefusesRequestsAfterShutdown)
+{
+    RecordingDelegate delegate;
+    PresetDownloadQueue queue;
+    OnlineSettings s;
+    s.allowLoopbackHttp = true;
+    queue.setSettings (s);
+    queue.shutdown();
+    EXPECT_EQ (queue.addDownload (&delegate, "http://127.0.0.1:1/p.zip", juce::File ("/tmp/dk-none.zip")),
+               PresetDownloadQueue::AddResult::refused);
+}
+
+//==============================================================================
+TEST (PackInstaller, ReplacesAPreviousInstallWhole)
+{
+    TempFolder folder;
+    const auto work = folder / "work";
+    work.createDirectory();
+    const auto target = folder / "PACK";
+    target.createDirectory();
+    (target / "Old.ptprs").replaceWithText ("old");
+    const auto archive = folder / "pack.zip";
+    const auto bytes = goodPack();
+    archive.replaceWithData (bytes.data(), bytes.size());
+
+    const auto result = installPackArchive (archive, target, work, "ptprs", {}, {});
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_FALSE ((target / "Old.ptprs").exists());
+    EXPECT_TRUE ((target / "Alpha.ptprs").existsAsFile());
+    EXPECT_EQ (work.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (PackInstaller, StopRequestLeavesNothing)
+{
+    TempFolder folder;
+    const auto work = folder / "work";
+    work.createDirectory();
+    const auto archive = folder / "pack.zip";
+    const auto bytes = goodPack();
+    archive.replaceWithData (bytes.data(), bytes.size());
+
+    int calls = 0;
+    const auto result = installPackArchive (archive, folder / "PACK", work, "ptprs", {}, [&] { return ++calls > 2; });
+    EXPECT_TRUE (result.failed());
+    EXPECT_FALSE ((folder / "PACK").exists());
+    EXPECT_EQ (work.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (PackInstaller, ExpectedNames)
+{
+    EXPECT_TRUE (isExpectedPackEntryName ("My Lead.ptprs", "ptprs"));
+    EXPECT_TRUE (isExpectedPackEntryName ("packInfo.plist", "ptprs"));
+    EXPECT_TRUE (isExpectedPackEntryName ("packImage.png", "ptprs"));
+    for (auto* bad : { ".ptprs", "x.PTPRS", "sub/x.ptprs", "..", ".", "", "x.ptprs.exe", "x\x01.ptprs", "packinfo.plist", "C:x.ptprs" })
+        EXPECT_FALSE (isExpectedPackEntryName (bad, "ptprs")) << bad;
+}
