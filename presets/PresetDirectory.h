@@ -25,7 +25,8 @@ public:
 
     /** Checks the pack's files and queues its download when needed. */
     void requestDownload (PresetDownloadQueue& queue);
-    /** The pack's download folder (created), or empty text when the pack has no package address. */
+    /** Where the pack is installed (created only when a complete pack is moved in), or empty
+        text when the pack has no package address. */
     juce::String getDownloadFolder();
 
     /** Told when the content changed; null for the fixed directories. */
