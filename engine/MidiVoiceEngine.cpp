@@ -48,6 +48,20 @@ bool MidiVoiceEngine::setParameter (int index, float value)
         return true;
     }
 
+    for (int k = 0; k < PitchMonoSynth::numLfos; ++k)
+    {
+        const int lfoIndex = index - k * lfoStride;
+        switch (lfoIndex)
+        {
+            case lfo1State: synth.setLfoState (k, on); return true;
+            case lfo1SyncMode: synth.setLfoSyncMode (k, whole); return true;
+            case lfo1NoTriplets: synth.setLfoAllowTriplets (k, ! on); return true;
+            case lfo1Retrigger: synth.setLfoRetrigger (k, on); return true;
+            case lfo1Waveform: synth.setLfoWaveform (k, whole); return true;
+            default: break;
+        }
+    }
+
     switch (index)
     {
         case arpState:

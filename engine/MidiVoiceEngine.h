@@ -26,6 +26,12 @@ public:
         arpChance = 56,
         midiPolyMode = 66,
         midiVelocity = 78,
+        lfo1State = 123,
+        lfo1SyncMode = 124,
+        lfo1NoTriplets = 125,
+        lfo1Retrigger = 126,
+        lfo1Waveform = 130,
+        lfoStride = 15,
         sequencerMotionMode = 164,
         sequencerLoopMode = 165,
         firstSequencerStep = 170, // SequencerStep01Curve; the value follows, then step 2 ...
@@ -54,6 +60,9 @@ public:
 
     /** Note handling, modulation and sequencers of every voice. */
     void renderVoices (int numSamples) { synth.render (numSamples); }
+
+    /** The LFOs of every voice. */
+    void renderLfos (int numSamples) { synth.renderLfos (numSamples); }
 
     /** The amplitude envelope of every active voice. */
     void renderAmplitudes (int numSamples);

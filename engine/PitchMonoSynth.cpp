@@ -15,6 +15,11 @@ PitchMonoSynth::PitchMonoSynth()
     envelope.triggerStarts = false;
     envelope.attackPerSample = true;
     envelope.stage = DorvikDSP::ADSR::release;
+    for (auto& lfo : lfos)
+    {
+        lfo.smoothOn = true;
+        lfo.filterOn = true;
+    }
 }
 
 void PitchMonoSynth::setSharedSequencerState (SharedSequencerState* state) noexcept
@@ -27,6 +32,8 @@ void PitchMonoSynth::prepare (int numChannels, double newSampleRate)
 {
     MonoSynth::prepare (numChannels, newSampleRate);
     envelope.prepare (1, newSampleRate);
+    for (auto& lfo : lfos)
+        lfo.prepare (1, newSampleRate);
     sequencerStage.prepare (newSampleRate);
 }
 
@@ -44,9 +51,36 @@ void PitchMonoSynth::reset()
     currentNote.velocity = 0;
 }
 
-void PitchMonoSynth::syncToHost (const PlayHeadValues&, int, int startSample)
+void PitchMonoSynth::syncToHost (const PlayHeadValues& values, int, int startSample)
 {
     hostStartSample = startSample;
+    // Only a positive tempo moves the tempo phase; a host reporting 0 keeps the last one.
+    for (auto& lfo : lfos)
+    {
+        auto& phasor = lfo.tempoPhasor;
+        if (values.tempo > 0.0)
+            phasor.beatsPerSecond = values.tempo / 60.0;
+        phasor.playing = values.isPlaying;
+        phasor.hostPosition = phasor.beatsPerSecond / sampleRate * (double) startSample + std::max (values.ppqPosition, 0.0);
+    }
+}
+
+void PitchMonoSynth::renderLfo (int numSamples, int k)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    const int base = k * lfoStride;
+    DorvikDSP::Lfo2Parameters p;
+    p.freeRate.setConstant (1.0f);
+    p.freeRate.setBuffer (parameterBuffer (lfo1FreeRate + base));
+    p.syncRate.setConstant (0.5f);
+    p.syncRate.setBuffer (parameterBuffer (lfo1SyncRate + base));
+    p.timeOffset.setBuffer (parameterBuffer (lfo1TimeOffset + base));
+    p.trigger = trigger.data();
+    p.scale.setConstant (0.0f);
+    p.offset.setConstant (0.0f);
+    p.timeShape.setBuffer (parameterBuffer (lfo1TimeShape + base));
+    p.smooth.setBuffer (parameterBuffer (lfo1Smooth + base));
+    lfos[(size_t) k].process (lfoOutputs[(size_t) k].data(), numSamples, 0, &p);
 }
 
 bool PitchMonoSynth::isSilent()

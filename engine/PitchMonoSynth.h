@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ADSR.h"
+#include "dsp/Lfo2.h"
 #include "engine/CurveSequencerStage.h"
 #include "engine/MonoSynth.h"
 #include "engine/VoiceBufferLookup.h"
@@ -32,8 +33,16 @@ public:
         sequencerState = 162,
         sequencerLength = 163,
         sequencerStepsPerBeat = 168,
-        sequencerRandomness = 169
+        sequencerRandomness = 169,
+        lfo1SyncRate = 127,
+        lfo1TimeOffset = 128,
+        lfo1FreeRate = 129,
+        lfo1TimeShape = 131,
+        lfo1Smooth = 132,
+        lfoStride = 15 // the second LFO's parameters follow 15 indices later
     };
+
+    static constexpr int numLfos = 2;
 
     PitchMonoSynth();
 
@@ -46,6 +55,12 @@ public:
     void syncToHost (const PlayHeadValues& values, int hostFlags, int startSample) override;
 
     void renderSequencer (int numSamples);
+
+    /** Runs LFO k (0 or 1) into its output buffer, retriggered by the voice's note-ons. */
+    void renderLfo (int numSamples, int k);
+
+    DorvikDSP::Lfo2& getLfo (int k) noexcept { return lfos[(size_t) k]; }
+    float* getLfoOutput (int k) noexcept { return lfoOutputs[(size_t) k].data(); }
 
     void setBufferLookup (VoiceBufferLookup lookup) noexcept { buffers = lookup; }
     void setSharedSequencerState (SharedSequencerState* state) noexcept;
@@ -77,4 +92,6 @@ private:
     int hostStartSample = 0;
     DorvikDSP::ADSR envelope;
     VoiceBufferLookup buffers;
+    std::array<DorvikDSP::Lfo2, numLfos> lfos;
+    std::array<BlockBuffer, numLfos> lfoOutputs;
 };

@@ -125,3 +125,89 @@ double PitchPolySynth::sequencerPosition()
     auto& sequencer = displayedSequencerVoice().getSequencerStage().getSequencer();
     return (double) sequencer.getCurrentStep() + sequencer.getPhase();
 }
+
+void PitchPolySynth::renderLfos (int numSamples)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    const auto bytes = sizeof (float) * (size_t) numSamples;
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        auto& v = *voices[(size_t) i];
+        for (int k = PitchMonoSynth::numLfos - 1; k >= 0; --k)
+        {
+            auto& state = lfoStates[(size_t) k];
+            if (! state.on)
+            {
+                state.meter = 0.0f;
+                continue;
+            }
+            if (state.perVoiceRetrigger)
+            {
+                v.renderLfo (numSamples, k);
+            }
+            else if (i == 0)
+            {
+                v.renderLfo (numSamples, k);
+                std::memcpy (state.output.data(), v.getLfoOutput (k), bytes);
+            }
+            else
+            {
+                std::memcpy (v.getLfoOutput (k), state.output.data(), bytes);
+            }
+            if (i == leadingVoice)
+                state.meter = v.getLfoOutput (k)[0];
+        }
+    }
+}
+
+void PitchPolySynth::setLfoState (int k, bool on)
+{
+    if (! on)
+        for (auto& v : voices)
+        {
+            v->getLfo (k).reset();
+            std::fill (v->getLfoOutput (k), v->getLfoOutput (k) + maxBlockSize, 0.0f);
+        }
+    lfoStates[(size_t) k].on = on;
+}
+
+void PitchPolySynth::setLfoSyncMode (int k, int mode)
+{
+    for (auto& v : voices)
+        v->getLfo (k).syncMode = mode;
+}
+
+void PitchPolySynth::setLfoAllowTriplets (int k, bool allow)
+{
+    for (auto& v : voices)
+        v->getLfo (k).allowTriplets = allow;
+}
+
+void PitchPolySynth::setLfoRetrigger (int k, bool on)
+{
+    lfoStates[(size_t) k].perVoiceRetrigger = on;
+    for (auto& v : voices)
+    {
+        v->getLfo (k).freePhasor.setRetrigger (on);
+        v->getLfo (k).tempoPhasor.setRetrigger (on);
+    }
+}
+
+void PitchPolySynth::setLfoWaveform (int k, int waveform)
+{
+    int shape = 0;
+    switch (waveform)
+    {
+        case 1: shape = 2; break;
+        case 2: shape = 3; break;
+        case 3: shape = 6; break;
+        case 4: shape = 4; break;
+        default: break;
+    }
+    for (auto& v : voices)
+    {
+        auto& lfo = v->getLfo (k);
+        lfo.oscillator.shape = shape;
+        lfo.waveMode = waveform == 5 ? DorvikDSP::Lfo2::randomWave : DorvikDSP::Lfo2::oscillatorWave;
+    }
+}

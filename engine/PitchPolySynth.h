@@ -7,6 +7,17 @@
 
 class ParameterList;
 
+/** What the voices share of one LFO: whether it runs, the leading voice's value for the
+    display, voice 0's output for voices that do not run their own, and whether every
+    voice runs its own (retriggered by its notes). */
+struct SharedLfoState
+{
+    bool on = false;
+    float meter = 0.0f;
+    BlockBuffer output;
+    bool perVoiceRetrigger = false;
+};
+
 /** The engine's eleven MIDI voices: note assignment, the smoothed wheels, the leading
     voice (the one of the most recent note), the shared fine-tune targets of the harmony
     voices, and the motion sequencers, which share voice 0's output in the beat-following
@@ -21,6 +32,19 @@ public:
 
     /** Where every voice finds its parameter buffers. */
     void setBufferLookup (VoiceBufferLookup lookup) noexcept;
+
+    /** The LFOs of every voice (k = 0 for LFO 1); voice 0's is shared unless each voice
+        retriggers its own. */
+    void renderLfos (int numSamples);
+
+    /** LFO k on or off; off resets every voice's LFO k and zeroes its output. */
+    void setLfoState (int k, bool on);
+    void setLfoSyncMode (int k, int mode);
+    void setLfoAllowTriplets (int k, bool allow);
+    void setLfoRetrigger (int k, bool on);
+    /** 1 triangle-like shapes ... 5 random; anything else the default shape. */
+    void setLfoWaveform (int k, int waveform);
+    float getLfoMeter (int k) const noexcept { return lfoStates[(size_t) k].meter; }
 
     void setSequencerMotionMode (int mode);
     void setSequencerLoopMode (bool on);
@@ -53,4 +77,5 @@ private:
     int motionMode = 0;
     bool loopMode = true;
     SharedSequencerState sharedSequencer;
+    std::array<SharedLfoState, PitchMonoSynth::numLfos> lfoStates;
 };

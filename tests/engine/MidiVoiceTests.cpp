@@ -400,3 +400,60 @@ TEST (PolyVoices, NoteResetRestartsEachVoicesSequencerAtItsNote)
     EXPECT_EQ (first.getCurrentStep(), 2);
     EXPECT_EQ (second.getCurrentStep(), 0);
 }
+
+TEST (PolyVoices, LfoIsSharedUnlessEachVoiceRetriggersItsOwn)
+{
+    for (bool retrigger : { false, true })
+    {
+        PolyFixture f;
+        f.buffers.set (PitchMonoSynth::lfo1FreeRate, 3.0f);
+        f.synth.setLfoState (0, true);
+        f.synth.setLfoRetrigger (0, retrigger);
+        f.notes.noteOn (60, 100, 0, 0);
+        for (int b = 0; b < 7; ++b)
+        {
+            f.block (512);
+            f.synth.renderLfos (512);
+        }
+        f.notes.noteOn (64, 100, 0, 0);
+        for (int b = 0; b < 3; ++b)
+        {
+            f.block (512);
+            f.synth.renderLfos (512);
+        }
+
+        const float* first = f.synth.getVoice (0).getLfoOutput (0);
+        const float* second = f.synth.getVoice (1).getLfoOutput (0);
+        float largestDifference = 0.0f, largestValue = 0.0f;
+        for (int i = 0; i < 512; ++i)
+        {
+            largestDifference = std::max (largestDifference, std::abs (first[i] - second[i]));
+            largestValue = std::max (largestValue, std::abs (first[i]));
+        }
+        EXPECT_GT (largestValue, 0.05f);
+        if (retrigger)
+            EXPECT_GT (largestDifference, 0.05f) << "voices started apart run apart";
+        else
+            EXPECT_EQ (largestDifference, 0.0f) << "every voice carries voice 0's LFO";
+        EXPECT_EQ (f.synth.getLfoMeter (0), f.synth.getVoice (f.synth.getLeadingVoice()).getLfoOutput (0)[0]);
+    }
+}
+
+TEST (PolyVoices, LfoSwitchedOffIsSilentAndShowsZero)
+{
+    PolyFixture f;
+    f.buffers.set (PitchMonoSynth::lfo1FreeRate, 3.0f);
+    f.synth.setLfoState (0, true);
+    f.notes.noteOn (60, 100, 0, 0);
+    for (int b = 0; b < 5; ++b)
+    {
+        f.block (512);
+        f.synth.renderLfos (512);
+    }
+    f.synth.setLfoState (0, false);
+    f.block (512);
+    f.synth.renderLfos (512);
+    EXPECT_EQ (f.synth.getLfoMeter (0), 0.0f);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (f.synth.getVoice (0).getLfoOutput (0)[i], 0.0f);
+}
