@@ -1,0 +1,50 @@
+#pragma once
+
+// Drives a kernel the way the processor does: one input bus and fourteen stereo output
+// buses, process called for bus 0 and then every other bus per sub-block.
+
+#include "core/kernel/DSPKernel.h"
+
+#include <array>
+#include <vector>
+
+namespace dktest
+{
+struct KernelHarness
+{
+    static constexpr int numOutputBuses = 14;
+
+    KernelHarness (FilterDSPKernel& k, double rate, int maxBlock, int channels = 2)
+        : kernel (k), blockCapacity (maxBlock)
+    {
+        kernel.sampleRate = rate;
+        kernel.channelCount = channels;
+        kernel.prepare();
+        input.assign ((size_t) channels, std::vector<float> ((size_t) maxBlock, 0.0f));
+        outputs.assign ((size_t) numOutputBuses, std::vector<std::vector<float>> (2, std::vector<float> ((size_t) maxBlock, 0.0f)));
+        for (int c = 0; c < FilterDSPKernel::maxChannelsPerBus; ++c)
+            inputList[0][(size_t) c] = c < channels ? input[(size_t) c].data() : nullptr;
+        for (int b = 0; b < numOutputBuses; ++b)
+            for (int c = 0; c < FilterDSPKernel::maxChannelsPerBus; ++c)
+                outputList[(size_t) b][(size_t) c] = c < channels ? outputs[(size_t) b][(size_t) c].data() : nullptr;
+    }
+
+    /** Processes n samples of signal (the same on every channel) starting at offset;
+        the outputs are left in outputs[bus][channel][0..n). */
+    void process (const float* signal, int n)
+    {
+        for (auto& channel : input)
+            std::copy (signal, signal + n, channel.begin());
+        kernel.setChannelLists (inputList.data(), 1, outputList.data(), numOutputBuses);
+        for (int b = 0; b < numOutputBuses; ++b)
+            kernel.process (n, 0, b);
+    }
+
+    FilterDSPKernel& kernel;
+    int blockCapacity;
+    std::vector<std::vector<float>> input;
+    std::vector<std::vector<std::vector<float>>> outputs;
+    std::array<FilterDSPKernel::ChannelList, 1> inputList {};
+    std::array<FilterDSPKernel::ChannelList, numOutputBuses> outputList {};
+};
+} // namespace dktest
