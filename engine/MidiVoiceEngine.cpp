@@ -15,6 +15,24 @@ MidiVoiceEngine::MidiVoiceEngine (MidiKernel& owner, ParameterBufferList* buffer
     arpStage.getArpeggiator().setRandomSource (owner.getRandom());
 }
 
+float* MidiVoiceEngine::sampledBuffer (int parameterIndex) const noexcept
+{
+    if (! buffersReady)
+        return nullptr;
+    for (size_t slot = 0; slot < sampledParameters.size(); ++slot)
+        if (sampledParameters[slot] == parameterIndex)
+            return const_cast<float*> (current[slot]);
+    return nullptr;
+}
+
+void MidiVoiceEngine::useSampledParameters()
+{
+    synth.setBufferLookup ({ [] (void* context, int64_t, int64_t index) -> float* {
+                                return static_cast<MidiVoiceEngine*> (context)->sampledBuffer ((int) index);
+                            },
+                             this });
+}
+
 void MidiVoiceEngine::prepare (double sampleRate)
 {
     arpStage.prepare (sampleRate);

@@ -4,6 +4,8 @@
 #include "engine/ArpStage.h"
 #include "engine/PitchPolySynth.h"
 
+#include <array>
+
 class ParameterBufferList;
 class ParameterList;
 
@@ -42,6 +44,51 @@ public:
 
     void prepare (double sampleRate);
     void reset();
+
+    /** Parameter indices read sample by sample by the voices and the arpeggiator clock. */
+    static constexpr std::array<int, 41> sampledParameters { {
+        53, 54, 55, 56,                                     // arpeggiator rate, free rate, groove, chance
+        73, 74, 75, 76, 77,                                 // glide and envelope
+        127, 128, 129, 131, 132, 135, 137,                  // LFO 1
+        142, 143, 144, 146, 147, 150, 152,                  // LFO 2
+        168, 169, 203, 205,                                 // sequencer
+        4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30 } }; // MIDI source amounts
+
+    /** Takes this block's values of the sampled parameters: valueOf (index) gives a
+        parameter's value as a buffer or a constant, which is spread into a block here.
+        Voices then find them through their buffer lookup. */
+    template <typename ValueOf>
+    void refreshParameters (int numSamples, ValueOf&& valueOf)
+    {
+        numSamples = std::clamp (numSamples, 0, maxBlockSize);
+        for (size_t slot = 0; slot < sampledParameters.size(); ++slot)
+        {
+            const ParameterValue value = valueOf (sampledParameters[slot]);
+            if (value.useBuffer && value.buffer != nullptr)
+            {
+                current[slot] = value.buffer;
+                continue;
+            }
+            float* block = constants[slot].data();
+            std::fill (block, block + numSamples, value.value);
+            current[slot] = block;
+        }
+        buffersReady = true;
+    }
+
+    /** Makes the voices read the refreshed buffers (instead of a lookup of their own). */
+    void useSampledParameters();
+
+    /** This block's buffer of a sampled parameter, or null. */
+    float* sampledBuffer (int parameterIndex) const noexcept;
+
+    /** Runs the arpeggiator clock and arpeggiator with the refreshed rate, groove and
+        chance buffers. */
+    void runArpeggiator (int numSamples, int startSample)
+    {
+        runArpeggiator (numSamples, startSample, sampledBuffer (arpSyncRate), sampledBuffer (arpFreeRate),
+                        sampledBuffer (arpGroove), sampledBuffer (arpChance));
+    }
 
     /** Applies one of the MIDI side's parameters; false when the index is not one of them. */
     bool setParameter (int index, float value);
@@ -83,6 +130,9 @@ private:
     void postExpression (ChannelExpression::Kind kind, const MidiKernel::ChannelValues& values, float curve);
 
     MidiKernel& kernel;
+    std::array<const float*, sampledParameters.size()> current {};
+    std::array<BlockBuffer, sampledParameters.size()> constants;
+    bool buffersReady = false;
     ArpStage arpStage;
     PitchPolySynth synth;
     bool prepared = false;

@@ -28,6 +28,8 @@ float engineScale (int index) noexcept
 {
     if (index == PitchDSPKernel::quantizeSpeedIndex)
         return 0.001f; // milliseconds to seconds
+    if (index == 68)
+        return 1.0f / 180.0f; // MidiStereo: degrees to width
     if (index >= PitchDSPKernel::firstVoiceIndex && index < PitchDSPKernel::firstVoiceIndex + 4 * PitchDSPKernel::voiceStride
         && (index - PitchDSPKernel::firstVoiceIndex) % PitchDSPKernel::voiceStride == PitchDSPKernel::stereoOffset)
         return 1.0f / 180.0f; // degrees to width
@@ -45,6 +47,9 @@ PitchDSPKernel::PitchDSPKernel()
         b.reset (new float[maxBlockSize]());
     for (auto& b : filterControls)
         b.reset (new float[maxBlockSize]());
+    for (auto& b : midiFilterControls)
+        b.reset (new float[maxBlockSize]());
+    midiVoices.useSampledParameters();
     for (int i = 0; i < numSlots; ++i)
     {
         postedValues[(size_t) i].store (0.0f);
@@ -83,6 +88,20 @@ PitchDSPKernel::PitchDSPKernel()
         for (const auto& d : voiceDefaults)
             setParameterValue (b + d.index, d.value, 0);
     }
+
+    // The MIDI side's defaults: arpeggiator, MIDI voices, LFOs and motion sequencer.
+    const Default midiDefaults[] = { { 52, 0.0f }, { 53, 0.0625f }, { 54, 250.0f }, { 55, 50.0f }, { 56, 100.0f }, { 57, 0.0f },
+                                     { 61, 100.0f }, { 62, 0.0f }, { 63, 1.0f }, { 66, 1.0f }, { 67, 0.0f }, { 68, 0.0f },
+                                     { 69, 0.0f }, { 70, 0.0f }, { 71, 0.5f }, { 72, 0.0f }, { 73, 0.0f }, { 74, 10.0f },
+                                     { 75, 100.0f }, { 76, 1.0f }, { 77, 20.0f }, { 78, 0.0f }, { 127, 0.5f }, { 129, 1.0f },
+                                     { 142, 0.5f }, { 144, 1.0f }, { 163, 8.0f }, { 164, 0.0f }, { 165, 1.0f }, { 168, 1.0f } };
+    for (const auto& d : midiDefaults)
+        setParameterValue (d.index, d.value, 0);
+    for (int step = 0; step < 16; ++step)
+    {
+        setParameterValue (170 + 2 * step, 0.0f, 0);
+        setParameterValue (171 + 2 * step, 0.5f, 0);
+    }
 }
 
 PitchDSPKernel::~PitchDSPKernel() = default;
@@ -118,6 +137,9 @@ void PitchDSPKernel::applyPendingParameters()
 
 void PitchDSPKernel::applyParameter (int index, float value)
 {
+    if (midiVoices.setParameter (index, value))
+        return;
+
     const int integer = roundHalfAway (value);
     switch (index)
     {
@@ -196,6 +218,7 @@ void PitchDSPKernel::prepare()
     dryWet.prepare (channelCount, sampleRate);
     for (auto& meter : meters)
         meter.prepare (channelCount, sampleRate);
+    midiVoices.prepare (sampleRate);
     while ((int) dryDelayLines.size() < channelCount)
     {
         DryDelayLine line;
@@ -210,6 +233,12 @@ void PitchDSPKernel::reset()
     shifter->reset();
     outputGain.reset();
     dryWet.reset();
+    midiVoices.reset();
+}
+
+void PitchDSPKernel::notesChanged()
+{
+    midiVoices.notesChanged();
 }
 
 const float* PitchDSPKernel::getVoiceOutput (int voice, int channel) const noexcept
@@ -315,13 +344,7 @@ void PitchDSPKernel::renderMainBus (int n, int s)
     buildHarmonyRecords (n);
     delayDry (n, s);
 
-    // No MIDI voice plays yet: their shifter voices stay silent.
-    for (int v = firstMidiShifterVoice; v < Shifter::numVoices; ++v)
-        if (shifter->getVoice (v).isActive())
-        {
-            shifter->getVoice (v).setActive (false);
-            shifter->getVoice (v).requestReset();
-        }
+    renderMidiVoices (n, s);
 
     const auto mix = parameterValue (dryWetIndex);
     GainParameters gain;
@@ -369,6 +392,82 @@ void PitchDSPKernel::renderMainBus (int n, int s)
         writeDisplayValues (n, s);
 }
 
+//==============================================================================
+// MIDI voices: the arpeggiator and the eleven voices of MidiVoiceEngine drive shifter
+// voices 4-14 (pitch, amplitude envelope, fine tune).
+
+void PitchDSPKernel::renderMidiVoices (int n, int s)
+{
+    midiVoices.syncToHost (playHead, s);
+    midiVoices.refreshParameters (n, [this] (int index) { return parameterValue (index); });
+    midiVoices.runArpeggiator (n, s);
+    midiVoices.renderVoices (n);
+    midiVoices.renderLfos (n);
+    midiVoices.renderAmplitudes (n);
+    buildMidiRecords (n);
+}
+
+void PitchDSPKernel::buildMidiRecords (int n)
+{
+    auto& synth = midiVoices.getSynth();
+    for (int i = 0; i < numMidiVoices; ++i)
+    {
+        auto& voice = synth.getVoice (i);
+        auto& shifted = shifter->getVoice (firstMidiShifterVoice + i);
+        const bool active = voice.isVoiceActive();
+        if (active != midiVoiceActive[(size_t) i])
+        {
+            midiVoiceActive[(size_t) i] = active;
+            shifted.setActive (active);
+            if (! active)
+                shifted.requestReset();
+        }
+
+        auto* r = records.append();
+        r->pitch.setBuffer (voice.getPitchCopy());
+        r->formant = parameterValue (67);
+        r->stereo = parameterValue (68);
+        r->correctionTime = parameterValue (quantizeSpeedIndex);
+        r->fine.setBuffer (voice.getFine());
+        r->post.volume = parameterValue (70);
+        r->post.pan = parameterValue (69);
+        const auto filter = parameterValue (71);
+        if (filter.useBuffer)
+        {
+            r->post.filter.control = filter.buffer;
+        }
+        else
+        {
+            float* control = midiFilterControls[(size_t) i].get();
+            std::fill (control, control + n, filter.value);
+            r->post.filter.control = control;
+        }
+        r->post.delay = parameterValue (72);
+        r->post.gain.setBuffer (voice.getAmplitude());
+        r->post.on = true;
+    }
+}
+
+void PitchDSPKernel::writeMidiDisplayValues()
+{
+    auto& synth = midiVoices.getSynth();
+    setDisplayValue (40, 0, synth.getModWheel()[0]);
+    const MonoSynth::Source sources[] = { MonoSynth::pressureSource, MonoSynth::slideSource, MonoSynth::noteOnVelocitySource,
+                                          MonoSynth::noteOffVelocitySource, MonoSynth::keyPositionSource, MonoSynth::dispatchSource };
+    for (int i = 0; i < numMidiVoices; ++i)
+    {
+        const auto& voice = synth.getVoice (i);
+        for (int k = 0; k < 6; ++k)
+            setDisplayValue (41 + k, i, voice.isVoiceActive() ? voice.getSource (sources[k])[0] : -2.0f);
+        if (i < 8)
+            setDisplayValue (64, i, std::pow (std::max (voice.getAmplitude()[0], 0.0f), 0.1f));
+    }
+    setDisplayValue (133, 0, synth.getLfoMeter (0));
+    setDisplayValue (148, 0, synth.getLfoMeter (1));
+    setDisplayValue (206, 0, (float) synth.sequencerPosition());
+    setDisplayValue (206, 1, synth.sequencerValue());
+}
+
 void PitchDSPKernel::setDisplayValue (int index, int element, float value) noexcept
 {
     if (auto* values = getDisplayValues (index))
@@ -394,4 +493,5 @@ void PitchDSPKernel::writeDisplayValues (int n, int s)
         meters[4].process (allMidiVoices[(size_t) c].get() + s, n, c);
         setDisplayValue (midiMeterIndex, c, meters[4].getLevel (c));
     }
+    writeMidiDisplayValues();
 }

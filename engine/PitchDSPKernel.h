@@ -4,6 +4,7 @@
 #include "dsp/DryWet.h"
 #include "dsp/Gain.h"
 #include "dsp/PeakMeter.h"
+#include "engine/MidiVoiceEngine.h"
 #include "engine/PitchShifterPSOLA.h"
 #include "engine/VoicePostProcess.h"
 
@@ -97,6 +98,18 @@ public:
         positions, as the buses receive it). */
     const float* getVoiceOutput (int voice, int channel) const noexcept;
 
+    /** The MIDI side: arpeggiator and MIDI voices. */
+    MidiVoiceEngine& getMidiVoices() noexcept { return midiVoices; }
+
+    // MIDI hooks, handed on to the MIDI voices.
+    void notesChanged() override;
+    void modWheelChanged() override { midiVoices.modWheelChanged(); }
+    void pitchWheelChanged() override { midiVoices.pitchWheelChanged(); }
+    void noteOffVelocityChanged() override { midiVoices.noteOffVelocityChanged(); }
+    void notePitchBendChanged() override { midiVoices.notePitchBendChanged(); }
+    void slideChanged() override { midiVoices.slideChanged(); }
+    void pressureChanged() override { midiVoices.pressureChanged(); }
+
 protected:
     /** Runs a parameter's own action on the audio thread (posted by setParameter). */
     virtual void applyParameter (int index, float value);
@@ -120,6 +133,11 @@ private:
     void copyVoiceBus (int n, int s, int bus);
     void setDisplayValue (int index, int element, float value) noexcept;
 
+    // MIDI voices (MidiVoiceEngine): their road steps, records and display values.
+    void renderMidiVoices (int n, int s);
+    void buildMidiRecords (int n);
+    void writeMidiDisplayValues();
+
     std::unique_ptr<Shifter> shifter;
     Gain outputGain;
     DorvikDSP::DryWet dryWet;
@@ -142,6 +160,9 @@ private:
     std::array<std::unique_ptr<float[]>, numHarmonyVoices> filterControls;
 
     std::array<bool, numHarmonyVoices> harmonyStates {};
+    std::array<std::unique_ptr<float[]>, numMidiVoices> midiFilterControls;
+    std::array<bool, numMidiVoices> midiVoiceActive {};
+    MidiVoiceEngine midiVoices { *this, nullptr, nullptr };
     int dispatchMode = 0;
     bool prepared = false;
 };
