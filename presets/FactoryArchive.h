@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+/** A block of bytes built into the plug-in. */
 struct FactoryArchiveData
 {
     const void* data = nullptr;
@@ -10,3 +11,6 @@ struct FactoryArchiveData
 
 /** The factory presets embedded in the plug-in as a ZIP archive. */
 FactoryArchiveData getFactoryArchive();
+
+/** The encoded "User Presets" picture embedded in the plug-in (empty when none was built in). */
+FactoryArchiveData getEmbeddedUserPresetImage();

@@ -1,36 +1,161 @@
 #pragma once
 
+#include "presets/Preset.h"
+#include "presets/PresetDirectory.h"
 #include "presets/PresetManagerDelegate.h"
 #include "presets/PresetParser.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
+#include <future>
 #include <memory>
+#include <vector>
 
 class DSPKernel;
 
-/** The preset library of one plug-in instance. */
-class PresetManager
+/** The preset library of one plug-in instance: directories, presets, the current and the
+    selected preset, the browser's filter, and the flags through which the processor and the
+    editor learn of changes.
+
+    Threads: the editor and the host-state calls use it on the message thread, holding
+    presetLock while they read the lists; the audio thread only raises presetModified and
+    currentPresetChanged and tests rescanPending; the category scan runs as a background task
+    that takes presetLock only to pick a preset and to store a result. Every operation here
+    holds presetLock for its whole run (lock order: presetLock, then the parameter state's). */
+class PresetManager : public PresetDirectoryDelegate
 {
 public:
+    /** The archive is read in place and must outlive the manager; the manager owns the parser. */
     PresetManager (juce::String fileExtension, const void* factoryArchive, size_t factoryArchiveSize,
                    juce::String defaultPresetName, PresetParser* parser);
-    virtual ~PresetManager();
+    ~PresetManager() override;
 
-    void initialise (PresetManagerDelegate* delegate, DSPKernel* kernel, juce::ValueTree state);
+    /** Any thread: asks for a rescan, which the message thread performs. */
+    void directoryChanged (PresetDirectory* directory) override;
 
-    /** Called at the start of every audio block: only tests a flag, never blocks. */
-    void processPendingRescan() noexcept;
+    /** Applies the preset's values through the delegate. False for no preset, an unknown
+        pointer, the current preset (which still becomes the selected one), and a preset whose
+        file or entry cannot be read: such a load changes nothing. */
+    virtual bool loadPreset (Preset* preset);
+    virtual void onInitialise (DSPKernel* kernel) {}
+    virtual void presetLoaded (Preset* preset, PresetData data) {}
+    virtual void onPresetsLoaded() {}
+    virtual void onPresetsLoadedLate() {}
+
+    /** Lists the factory and user presets, loads the default preset and starts the category
+        scan. Called once, after the delegate's parameter state holds every default. */
+    void initialise (PresetManagerDelegate* delegate, DSPKernel* kernel, juce::ValueTree defaultState);
+
+    /** Finds the first preset of that name (compared in upper case) and loads it, or, without
+        load, makes it current and selected without applying anything. False when none matches. */
+    bool selectPresetByName (const juce::String& name, bool load);
+
+    /** The presets the browser shows for selectedDirectory, selectedCategories and searchText.
+        The pointers stay valid until the user presets are rebuilt by a save or a delete. */
+    std::vector<Preset*> getFilteredPresets();
+
+    void sortAndAddDefaultPreset();
+
+    /** Audio thread: only tests the flag and returns it; never locks, allocates or touches a file.
+        The rescan itself runs on the message thread (performPendingRescan). */
+    bool processPendingRescan() const noexcept { return rescanPending.load (std::memory_order_relaxed); }
+
+    /** Message thread: re-sorts the list, restores the favourites and tells the editor, when a
+        directory changed. A timer of the manager calls it. */
+    void performPendingRescan();
+
+    //==============================================================================
+    // Factory content
+    void loadFactoryPresetsFromArchive();
+    void addArchivePreset (int entryIndex, PresetDirectory* directory, const juce::String& name, juce::ZipFile& archive);
+    void loadFactoryPresetsFromFolder();
+    void addFolderPreset (const juce::File& file, PresetDirectory* directory);
+
+    //==============================================================================
+    // User presets and favourites
+    void scanUserPresets();
+    void addUserPreset (const juce::File& file, const juce::String& name);
+
+    /** True when a user preset of that name is listed (compared as the list shows names). */
+    bool userPresetExists (const juce::String& name);
+
+    /** Saves the current parameter state as a user preset and makes it the current preset.
+        Refuses (false) a name that is not a safe file name, and the name of an existing user
+        preset unless overwriteExisting is set. The file is written through a temporary file
+        and replaced only by a complete write; false when the write failed. */
+    bool saveUserPreset (const juce::String& name, std::vector<juce::String> categories, bool overwriteExisting = false);
+
+    /** Where a preset of that name is saved: an existing file of that name in any letter case,
+        else a new child of the user preset folder. Creates no file; empty for an unsafe name
+        or a missing folder. */
+    juce::File getUserPresetFile (const juce::String& name);
+
+    /** Deletes the user preset's own file (and a legacy copy of the same name); true when the
+        file was deleted. */
+    bool deleteUserPreset (Preset* preset);
+    void deleteLegacyPresetFile (const juce::String& name);
 
     void saveFavourites();
+    void loadFavourites (const juce::String& text);
 
+    //==============================================================================
+    /** The background category scan's body. */
+    void scanPresetCategories();
+
+    //==============================================================================
     std::atomic<bool> presetModified { false };
-    std::atomic<bool> currentPresetChanged { false };
+    std::atomic<bool> currentPresetChanged { true };
     std::atomic<bool> presetListChanged { false };
+    std::atomic<bool> rescanPending { true };
+
+    juce::String statePresetName;
+    PresetDirectory* userDirectory = nullptr;
+    std::vector<std::unique_ptr<PresetDirectory>> directories;
+    std::vector<std::unique_ptr<Preset>> presets;
+    std::vector<juce::String> selectedCategories;
+    juce::String searchText;
+    Preset* currentPreset = nullptr;
+    Preset* selectedPreset = nullptr;
+    /** Null stands for "ALL". */
+    PresetDirectory* selectedDirectory = nullptr;
+    std::unique_ptr<PresetParser> parser;
+    std::atomic<bool> keepRunning { true };
+    /** Archive: factory presets from the embedded archive (this product); FactoryFolder: from
+        the shared factory folder. Set before initialise. */
+    PresetSource factorySource = PresetSource::Archive;
+    PresetManagerDelegate* delegate = nullptr;
+    juce::ValueTree defaultState;
+    juce::String fileExtension;
+    juce::String defaultPresetName;
+    const void* factoryArchive = nullptr;
+    size_t factoryArchiveSize = 0;
+    std::unique_ptr<juce::MemoryInputStream> archiveStream;
+    std::unique_ptr<juce::ZipFile> archiveZip;
+    std::vector<std::future<void>> backgroundTasks;
+    juce::CriticalSection presetLock;
+    /** When set, the category scan counts the presets it visited here (lets tests see it stop). */
+    std::atomic<int>* categoryScanVisits = nullptr;
 
 protected:
-    juce::String extension;
-    juce::String defaultName;
-    std::unique_ptr<PresetParser> parser;
-    PresetManagerDelegate* delegate = nullptr;
-    std::atomic<bool> rescanPending { false };
+    /** True when the pointer is one of the listed presets (compares pointers only). */
+    bool isListed (const Preset* preset) const;
+    /** Reads the preset's values; false when its file or entry cannot be read as a property list. */
+    bool readPresetData (const Preset& preset, PresetData& data);
+    /** An archive entry as text up to its first zero byte; empty when it cannot be read. */
+    juce::String readArchiveEntry (int index);
+
+private:
+    struct RescanTimer : public juce::Timer
+    {
+        explicit RescanTimer (PresetManager& m) : manager (m) {}
+        void timerCallback() override { manager.performPendingRescan(); }
+        PresetManager& manager;
+    };
+
+    RescanTimer rescanTimer { *this };
+    juce::WaitableEvent stopSignal { true };
+    bool initialised = false;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
