@@ -160,60 +160,11 @@ void PluginProcessor::randomiseParameters()
 {
 }
 
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = copyCurrentState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameterState.state.getType()))
-            applyPresetState (juce::ValueTree::fromXml (*xml));
-}
-
-void PluginProcessor::applyPresetState (juce::ValueTree state)
-{
-    parameterState.replaceState (state);
-    kernel->resetRequested = true;
-}
-
-void PluginProcessor::storeFavourites (juce::String text)
-{
-    if (settingsFile != nullptr)
-        settingsFile->setValue ("favourites", text);
-}
-
-void PluginProcessor::restoreFavourites()
-{
-}
-
 ParameterList* PluginProcessor::getParameterList()
 {
     return kernel->getParameterList();
 }
 
-juce::ValueTree PluginProcessor::copyCurrentState()
-{
-    return parameterState.copyState();
-}
-
 void PluginProcessor::timerCallback()
 {
-}
-
-std::unique_ptr<juce::PropertiesFile> PluginProcessor::createSettingsFile()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Dorvik Kalune";
-    options.filenameSuffix = "settings";
-    options.folderName = "Dorvik/Dorvik Kalune";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
-    return std::make_unique<juce::PropertiesFile> (options);
 }

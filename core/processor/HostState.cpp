@@ -1,0 +1,135 @@
+// The host state, the processor's side of the preset manager, and the settings file.
+#include "core/processor/PluginProcessor.h"
+
+#include "presets/CheckedXml.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const favouritesKey = "favourites";
+const char* const productKey = "product";
+constexpr juce::uint32 hostStateMagic = 0x21324356;
+
+/** The XML of a block in copyXmlToBinary's format, read with the same checks as any outside XML. */
+std::unique_ptr<juce::XmlElement> readHostStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != hostStateMagic)
+        return {};
+    const auto count = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (count <= 0)
+        return {};
+    return CheckedXml::parse (juce::String::fromUTF8 (bytes + 8, juce::jmin (count, sizeInBytes - 8)));
+}
+
+/** The state as the parameter state wants it: its own type, and no value that is not a finite
+    number (such an entry is dropped, so the parameter keeps its current value). */
+juce::ValueTree sanitised (const juce::ValueTree& tree, const juce::Identifier& type)
+{
+    juce::ValueTree result (type);
+    result.copyPropertiesFrom (tree, nullptr);
+    for (const auto& child : tree)
+    {
+        if (child.hasProperty ("value") && ! std::isfinite ((double) child.getProperty ("value")))
+            continue;
+        result.appendChild (child.createCopy(), nullptr);
+    }
+    return result;
+}
+} // namespace
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::String name = "Default";
+    {
+        const juce::ScopedLock sl (presetManager->presetLock);
+        if (presetManager->currentPreset != nullptr)
+            name = presetManager->currentPreset->name;
+    }
+
+    auto state = parameterState.copyState();
+    if (presetManager->parser != nullptr)
+        presetManager->parser->addStateExtras (state);
+    state.setProperty ("PresetName", name, nullptr);
+    state.setProperty ("HasPresetBeenModified", presetManager->presetModified.load(), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = readHostStateXml (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    static_cast<PresetManagerDelegate*> (this)->applyPresetState (tree);
+    if (presetManager->parser != nullptr)
+        presetManager->parser->readStateExtras (*xml);
+
+    const juce::ScopedLock sl (presetManager->presetLock);
+    presetManager->statePresetName = xml->getStringAttribute ("PresetName");
+    // Overrides the flag that applying the values raised.
+    presetManager->presetModified = xml->getBoolAttribute ("HasPresetBeenModified");
+    presetManager->selectPresetByName (presetManager->statePresetName, false);
+}
+
+void PluginProcessor::applyPresetState (juce::ValueTree state)
+{
+    kernel->resetRequested = true;
+    // replaceState takes the parameter state's lock and clears the undo history.
+    parameterState.replaceState (sanitised (state, parameterState.state.getType()));
+}
+
+void PluginProcessor::storeFavourites (juce::String text)
+{
+    if (settingsFile == nullptr)
+        return;
+    settingsFile->setValue (favouritesKey, text);
+    settingsFile->saveIfNeeded();
+}
+
+void PluginProcessor::restoreFavourites()
+{
+    juce::String text;
+    if (settingsFile != nullptr)
+    {
+        settingsFile->reload();
+        text = settingsFile->getValue (favouritesKey);
+    }
+    if (text.isNotEmpty())
+        presetManager->loadFavourites (text);
+}
+
+juce::ValueTree PluginProcessor::copyCurrentState()
+{
+    // Flushes the parameter values into the tree and copies it, under the state's lock.
+    return parameterState.copyState();
+}
+
+std::unique_ptr<juce::PropertiesFile> PluginProcessor::createSettingsFile()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Dorvik Kalune";
+    options.filenameSuffix = "settings";
+    // On Linux JUCE puts this folder under the home folder: ~/.config/Dorvik/Dorvik Kalune.
+    options.folderName = ".config/Dorvik/Dorvik Kalune";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
+
+    auto file = std::make_unique<juce::PropertiesFile> (options);
+    file->setValue (productKey, "Dorvik Kalune");
+    file->saveIfNeeded();
+    return file;
+}

@@ -1,0 +1,221 @@
+// Fences host state faults: a wrong block layout, lost preset name or modified mark, and restores of garbage that crash or corrupt the instance.
+#include "core/processor/PitchProcessor.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+/** Every instance of a test lives in a home folder of its own. */
+struct HostStateTest : public ::testing::Test
+{
+    TempFolder temp;
+    ScopedEnv home { "HOME", temp.folder.getFullPathName() };
+    ScopedEnv userDir { "DORVIK_KALUNE_USER_DIR", "" };
+    ScopedEnv factoryDir { "DORVIK_KALUNE_FACTORY_DIR", (temp / "no-factory").getFullPathName() };
+
+    static juce::MemoryBlock stateOf (PitchProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    static juce::String xmlOf (PitchProcessor& p) { return p.copyCurrentState().toXmlString(); }
+
+    static juce::MemoryBlock wrap (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt ((int) 0x21324356);
+        out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+        out << xmlText;
+        out.writeByte (0);
+        return block;
+    }
+
+    static juce::RangedAudioParameter* firstFloatParameter (PitchProcessor& p)
+    {
+        for (auto* param : p.getParameters())
+            if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (param))
+                return f;
+        return nullptr;
+    }
+};
+} // namespace
+
+TEST_F (HostStateTest, ByteLayoutRightAfterConstruction)
+{
+    PitchProcessor processor;
+    const auto block = stateOf (processor);
+    ASSERT_GT (block.getSize(), 9u);
+
+    const auto* bytes = static_cast<const char*> (block.getData());
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+    const auto count = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ ((size_t) count + 9, block.getSize());
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, (int) count);
+    EXPECT_FALSE (text.containsChar ('\n'));
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+    EXPECT_EQ (xml->getStringAttribute ("PresetName"), "DEFAULT");
+    EXPECT_EQ (xml->getStringAttribute ("HasPresetBeenModified"), "0");
+    EXPECT_EQ (xml->getNumChildElements(), processor.getParameters().size());
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_TRUE (child->hasAttribute ("id"));
+        EXPECT_TRUE (child->hasAttribute ("value"));
+    }
+}
+
+TEST_F (HostStateTest, RoundTripIntoAFreshInstance)
+{
+    juce::MemoryBlock block;
+    float movedValue = 0.0f;
+    juce::String movedId;
+    {
+        PitchProcessor processor;
+        if (auto* param = firstFloatParameter (processor))
+        {
+            movedId = param->getParameterID();
+            param->setValueNotifyingHost (param->getValue() < 0.5f ? 0.8f : 0.2f);
+            movedValue = param->getValue();
+        }
+        processor.getPresetManager().presetModified = true;
+        block = stateOf (processor);
+        EXPECT_TRUE (juce::String (static_cast<const char*> (block.getData()) + 8).contains ("HasPresetBeenModified=\"1\""));
+    }
+
+    PitchProcessor fresh;
+    fresh.setStateInformation (block.getData(), (int) block.getSize());
+    auto& manager = fresh.getPresetManager();
+    EXPECT_TRUE (manager.presetModified.load());
+    EXPECT_EQ (manager.statePresetName, "DEFAULT");
+    ASSERT_NE (manager.currentPreset, nullptr);
+    EXPECT_EQ (manager.currentPreset->name, "DEFAULT");
+    if (movedId.isNotEmpty())
+    {
+        EXPECT_FLOAT_EQ (fresh.getParameterState().getParameter (movedId)->getValue(), movedValue);
+    }
+
+    // Saved again, the restored instance gives the same block.
+    EXPECT_TRUE (stateOf (fresh) == block);
+}
+
+TEST_F (HostStateTest, RestoringANameThatNoLongerExistsKeepsTheCurrentPreset)
+{
+    PitchProcessor processor;
+    auto* before = processor.getPresetManager().currentPreset;
+    const auto block = wrap ("<Parameters PresetName=\"GONE FOREVER\" HasPresetBeenModified=\"1\"/>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (processor.getPresetManager().currentPreset, before);
+    EXPECT_EQ (processor.getPresetManager().statePresetName, "GONE FOREVER");
+    EXPECT_TRUE (processor.getPresetManager().presetModified.load());
+}
+
+TEST_F (HostStateTest, LowerCaseRootIsAcceptedAndKeepsTheStateType)
+{
+    PitchProcessor processor;
+    processor.getPresetManager().presetModified = false;
+    const auto block = wrap ("<parameters PresetName=\"DEFAULT\" HasPresetBeenModified=\"1\"/>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_TRUE (processor.getPresetManager().presetModified.load());
+    EXPECT_EQ (processor.getParameterState().state.getType().toString(), "Parameters");
+}
+
+TEST_F (HostStateTest, BadBlocksLeaveTheInstanceUnchanged)
+{
+    PitchProcessor processor;
+    auto& manager = processor.getPresetManager();
+    manager.presetModified = true;
+    const auto before = xmlOf (processor);
+    const auto good = stateOf (processor);
+
+    std::vector<std::pair<const char*, juce::MemoryBlock>> cases;
+    cases.emplace_back ("empty", juce::MemoryBlock());
+    cases.emplace_back ("eight bytes", juce::MemoryBlock (good.getData(), 8));
+    juce::Random random (1234);
+    juce::MemoryBlock garbage (4096);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+    cases.emplace_back ("garbage", garbage);
+    cases.emplace_back ("truncated", juce::MemoryBlock (good.getData(), good.getSize() / 2));
+    auto zeroCount = good;
+    zeroCount[4] = zeroCount[5] = zeroCount[6] = zeroCount[7] = 0;
+    cases.emplace_back ("zero count", zeroCount);
+    auto negativeCount = good;
+    negativeCount[7] = (char) 0x80;
+    cases.emplace_back ("negative count", negativeCount);
+    cases.emplace_back ("other root", wrap ("<State PresetName=\"X\" HasPresetBeenModified=\"0\"/>"));
+    cases.emplace_back ("not xml", wrap ("hello"));
+    cases.emplace_back ("deep", wrap (juce::String::repeatedString ("<Parameters>", 50000)));
+    cases.emplace_back ("entities", wrap ("<!DOCTYPE Parameters [<!ENTITY a \"aaaaaaaa\">]><Parameters PresetName=\"&a;\"/>"));
+
+    for (const auto& [name, block] : cases)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (xmlOf (processor), before) << name;
+        EXPECT_TRUE (manager.presetModified.load()) << name;
+    }
+    processor.setStateInformation (nullptr, 100);
+    EXPECT_EQ (xmlOf (processor), before);
+}
+
+TEST_F (HostStateTest, NonFiniteValuesAreDroppedNotApplied)
+{
+    PitchProcessor processor;
+    auto* param = firstFloatParameter (processor);
+    if (param == nullptr)
+        GTEST_SKIP() << "no host parameters yet";
+    const auto id = param->getParameterID();
+    const float before = param->getValue();
+
+    for (const char* bad : { "nan", "inf", "-inf", "NaN" })
+    {
+        const auto block = wrap ("<Parameters PresetName=\"DEFAULT\" HasPresetBeenModified=\"0\"><PARAM id=\"" + id
+                                 + "\" value=\"" + bad + "\"/></Parameters>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_TRUE (std::isfinite (param->getValue())) << bad;
+        EXPECT_FLOAT_EQ (param->getValue(), before) << bad;
+    }
+}
+
+TEST_F (HostStateTest, SettingsFileLivesUnderHomeAndKeepsTheProduct)
+{
+    {
+        PitchProcessor processor;
+        ASSERT_NE (processor.getSettingsFile(), nullptr);
+        EXPECT_EQ (processor.getSettingsFile()->getValue ("product"), "Dorvik Kalune");
+    }
+    const auto file = temp / ".config" / "Dorvik" / "Dorvik Kalune" / "Dorvik Kalune.settings";
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_FALSE ((temp / "Dorvik").exists());
+}
+
+TEST_F (HostStateTest, FavouritesLastIntoANewInstance)
+{
+    {
+        PitchProcessor processor;
+        auto& manager = processor.getPresetManager();
+        const juce::ScopedLock sl (manager.presetLock);
+        manager.presets.front()->setFavourite (true);
+        manager.saveFavourites();
+    }
+    {
+        PitchProcessor processor;
+        auto& manager = processor.getPresetManager();
+        const juce::ScopedLock sl (manager.presetLock);
+        EXPECT_TRUE (manager.presets.front()->favourite);
+        EXPECT_EQ (manager.presets.front()->folderTags.back(), "FAVOURITES");
+
+        // An empty text is stored, but restoring it leaves the flags alone.
+        processor.storeFavourites ("");
+        processor.restoreFavourites();
+        EXPECT_TRUE (manager.presets.front()->favourite);
+    }
+}
