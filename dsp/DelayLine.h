@@ -23,7 +23,7 @@ struct DelayLineParameters
 class DelayLine : public MultiChannelProcessBlock<DelayLineParameters>
 {
 public:
-    /** Blocks are worked through in pieces no longer than the shortest delay, so every
+    /** Blocks are worked through in chunks no longer than the shortest delay, so every
         sample read has been written before, whatever length the host's blocks have. */
     static constexpr int chunkLength = 64;
 

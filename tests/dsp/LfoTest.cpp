@@ -85,16 +85,16 @@ TEST (Noise, FollowsItsDeterministicSequence)
     EXPECT_NEAR (out[0], -0.99962f, 1e-5f);
     EXPECT_EQ (out, referenceNoise (4096));
 
-    // Cut into pieces the stream is the same, and a second source runs in step.
-    Noise pieces;
+    // Cut into slices the stream is the same, and a second source runs in step.
+    Noise sliced;
     std::vector<float> cut (4096);
     for (int s = 0; s < 4096; s += 77)
-        pieces.generate (cut.data() + s, std::min (77, 4096 - s));
+        sliced.generate (cut.data() + s, std::min (77, 4096 - s));
     EXPECT_EQ (cut, out);
 
-    pieces.reset();
+    sliced.reset();
     std::vector<float> after (1);
-    pieces.generate (after.data(), 1);
+    sliced.generate (after.data(), 1);
     EXPECT_EQ (after[0], referenceNoise (4097)[4096]) << "reset leaves the state alone";
 }
 

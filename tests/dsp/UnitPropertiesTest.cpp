@@ -39,8 +39,8 @@ struct Lane
     std::vector<float> values;
 };
 
-/** One unit behind a common face: prepared once, then fed consecutive pieces of one
-    signal; position is where the piece starts in the whole signal. */
+/** One unit behind a common face: prepared once, then fed consecutive slices of one
+    signal; position is where the slice starts in the whole signal. */
 struct Adapter
 {
     virtual ~Adapter() = default;
