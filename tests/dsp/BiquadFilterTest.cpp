@@ -326,3 +326,25 @@ TEST (DoubleFilter, MissingControlLeavesTheBlock)
     filter.process (s.data(), 64, 0, &p);
     EXPECT_EQ (s, original);
 }
+
+TEST (BiquadFilter, CascadedSectionsMultiplyTheResponse)
+{
+    BiquadFilter filter (BiquadCoefficients::lowPass);
+    filter.sectionsPerChannel = 2;
+    filter.sectionCount = 2;
+    filter.prepare (2, rate);
+    const auto p = constantParameters (1000.0f, -3.0f, 0.0f);
+
+    for (double f : { 500.0, 1000.0, 3000.0 })
+    {
+        filter.prepare (2, rate);
+        const auto expected = 2.0 * toDb (analyticMagnitude (0, f, 1000.0, -3.0, 0.0));
+        EXPECT_NEAR (toDb (measuredMagnitude (filter, p, f)), expected, 0.1) << f;
+    }
+
+    // More sections asked for than were allocated: only the allocated ones run.
+    BiquadFilter short1 (BiquadCoefficients::lowPass);
+    short1.sectionCount = 3;
+    short1.prepare (1, rate);
+    EXPECT_NEAR (toDb (measuredMagnitude (short1, p, 1000.0)), -3.0, 0.1);
+}

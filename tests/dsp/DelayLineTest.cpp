@@ -277,3 +277,28 @@ TEST (RingBuffer, EmptyStorageAndOversizedReadsAreSafe)
     small.read (out.data(), 8);
     EXPECT_EQ (out, (std::vector<float> { 2, 3, 0, 1, 7, 7, 7, 7 }));
 }
+
+namespace
+{
+/** Inverts the fed-back signal, so each echo alternates in sign. */
+struct InvertingDelay : DelayLine
+{
+    void processDelayed (float* block, int count, int) override
+    {
+        for (int i = 0; i < count; ++i)
+            block[i] = -block[i];
+    }
+};
+} // namespace
+
+TEST (DelayLine, FeedbackPassesThroughTheDelayedSignalHook)
+{
+    InvertingDelay delay;
+    delay.prepare (1, 44100.0);
+    const auto p = delayOf (0.0f, 0.5f);
+    auto s = impulse (1024);
+    delay.process (s.data(), 1024, 0, &p);
+    EXPECT_FLOAT_EQ (s[129], 1.0f);
+    EXPECT_FLOAT_EQ (s[258], -0.5f);
+    EXPECT_FLOAT_EQ (s[387], 0.25f);
+}
