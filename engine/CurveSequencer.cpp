@@ -139,8 +139,8 @@ void CurveSequencer::render (const float* triggers, const float* level, const fl
                         currentStep = wrapStep ((int64_t) currentStep + 1, length);
                     }
                 }
-                loadStep();
             }
+            loadStep();
         }
 
         if (hostLocked)

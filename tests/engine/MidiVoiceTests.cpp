@@ -457,3 +457,17 @@ TEST (PolyVoices, LfoSwitchedOffIsSilentAndShowsZero)
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ (f.synth.getVoice (0).getLfoOutput (0)[i], 0.0f);
 }
+
+TEST (MidiVoice, EventsOutOfOrderNeverRunBackwards)
+{
+    // Held records carried over from earlier blocks may name offsets behind newer events.
+    VoiceFixture f;
+    f.glide (0.0f);
+    f.play ({ noteEvent (60, 100, 200, 1), noteEvent (60, 0, 50, 1), noteEvent (62, 100, 120, 2) }, 256);
+    const float* gate = f.voice.getGate();
+    EXPECT_EQ (gate[199], 0.0f);
+    EXPECT_EQ (gate[255], 1.0f);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE (std::isfinite (f.voice.getPitch()[i]));
+    EXPECT_FLOAT_EQ (f.voice.getPitch()[255], 62.0f);
+}
