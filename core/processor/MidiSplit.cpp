@@ -19,11 +19,18 @@ bool MidiSplitter::isNoteEvent (const uint8_t* data, int size) noexcept
     return type == 0x80 || type == 0x90;
 }
 
-void MidiSplitter::split (const juce::MidiBuffer& midi, int numSamples)
+void MidiSplitter::split (const juce::MidiBuffer& midi, int numSamples, const MidiEventRef* leading, int numLeading)
 {
     subBlocks.clear();
     events.clear();
     subBlocks.push_back ({ 0, numSamples, 0, 0 });
+
+    // At sample 0 every event joins the first stretch, notes included.
+    for (int i = 0; i < numLeading && events.size() < capacity; ++i)
+    {
+        events.push_back ({ leading[i].data, leading[i].size, 0 });
+        ++subBlocks.back().numEvents;
+    }
 
     const int64_t lastPosition = std::max (0, numSamples - 1);
 

@@ -33,8 +33,9 @@ class MidiSplitter
 public:
     explicit MidiSplitter (int maxEvents = 8192);
 
-    /** Splits; the results stay valid until the next call or until the buffer changes. */
-    void split (const juce::MidiBuffer& midi, int numSamples);
+    /** Splits; the results stay valid until the next call or until the buffer changes.
+        The leading events (the editor's MIDI) come first, at sample 0, in their order. */
+    void split (const juce::MidiBuffer& midi, int numSamples, const MidiEventRef* leading = nullptr, int numLeading = 0);
 
     const std::vector<SubBlock>& getSubBlocks() const noexcept { return subBlocks; }
     const std::vector<MidiEventRef>& getEvents() const noexcept { return events; }

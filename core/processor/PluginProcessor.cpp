@@ -118,7 +118,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     for (int channel = numInputChannels; channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 
-    midiSplitter.split (midi, buffer.getNumSamples());
+    const int numEditorEvents = editorMidi.popAll (editorMidiStorage, editorMidiEvents);
+    midiSplitter.split (midi, buffer.getNumSamples(), editorMidiEvents.data(), numEditorEvents);
     const auto& events = midiSplitter.getEvents();
 
     for (const auto& sub : midiSplitter.getSubBlocks())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kernel/DSPKernel.h"
+#include "core/processor/EditorMidiQueue.h"
 #include "core/processor/MidiSplit.h"
 #include "presets/PresetDownloadQueue.h"
 #include "presets/PresetManager.h"
@@ -79,6 +80,11 @@ public:
     /** The current plain value of a parameter by index. */
     float getParameterValue (int index) const;
 
+    /** MIDI from the editor's keyboard and wheels. Message thread only: the message is
+        queued and reaches the kernel at sample 0 of the next block, ahead of the host's
+        MIDI of that block. Returns false when the queue is full. */
+    bool sendEditorMidi (const juce::MidiMessage& message);
+
     /** The event time of a message at a position: 0.1 ms ticks since construction. */
     int64_t eventTimeFor (int64_t samplePosition) const;
 
@@ -116,6 +122,9 @@ protected:
 
 private:
     MidiSplitter midiSplitter;
+    EditorMidiQueue editorMidi;
+    std::array<EditorMidiQueue::Message, EditorMidiQueue::capacity> editorMidiStorage {};
+    std::array<MidiEventRef, EditorMidiQueue::capacity> editorMidiEvents {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -1,0 +1,32 @@
+#include "core/processor/EditorMidiQueue.h"
+
+#include <algorithm>
+
+bool EditorMidiQueue::push (const uint8_t* data, int size) noexcept
+{
+    if (data == nullptr || size < 1 || size > 3)
+        return false;
+
+    const auto scope = fifo.write (1);
+    if (scope.blockSize1 + scope.blockSize2 != 1)
+        return false;
+
+    auto& message = ring[(size_t) (scope.blockSize1 == 1 ? scope.startIndex1 : scope.startIndex2)];
+    message.bytes = {};
+    std::copy (data, data + size, message.bytes.begin());
+    message.size = size;
+    return true;
+}
+
+int EditorMidiQueue::popAll (std::array<Message, capacity>& storage, std::array<MidiEventRef, capacity>& events) noexcept
+{
+    int count = 0;
+    fifo.read (fifo.getNumReady()).forEach ([&] (int index)
+    {
+        storage[(size_t) count] = ring[(size_t) index];
+        const auto& message = storage[(size_t) count];
+        events[(size_t) count] = { message.bytes.data(), message.size, 0 };
+        ++count;
+    });
+    return count;
+}
