@@ -1,6 +1,8 @@
 // Fences the start-up update check: an unreachable or stalled service must not hold up constructing or destroying an instance.
 #include "core/processor/PitchProcessor.h"
+#include "presets/PresetFolders.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +15,13 @@ using dktest::LoopbackHttpServer;
 
 namespace
 {
-// Points the instance's update service at the given addresses for the test's lifetime.
+// Points the instance's update service at the given addresses for the test's lifetime, and
+// its settings and preset folders at a temporary folder.
 struct UpdateServiceEnvironment
 {
     UpdateServiceEnvironment (const std::string& version, const std::string& notice)
+        : home ("HOME", root.folder.getFullPathName()),
+          user (DK_USER_FOLDER_ENV, (root / "user").getFullPathName())
     {
         ::setenv (OnlineSettings::versionVariable, version.c_str(), 1);
         ::setenv (OnlineSettings::noticeVariable, notice.c_str(), 1);
@@ -28,6 +33,9 @@ struct UpdateServiceEnvironment
         ::unsetenv (OnlineSettings::noticeVariable);
         ::unsetenv (OnlineSettings::loopbackVariable);
     }
+
+    TempFolder root;
+    ScopedEnv home, user;
 };
 
 // Constructs and destroys one instance on another thread; false when that did not end in time.
