@@ -76,7 +76,7 @@ protected:
         queue.timeoutMs = 3000;
     }
 
-    std::unique_ptr<PresetDirectory> makePack (const juce::String& folderName, const juce::String& package)
+    PresetDirectory* makePack (const juce::String& folderName, const juce::String& package)
     {
         const auto folder = (root / "factory").getChildFile (folderName);
         folder.createDirectory();
@@ -86,7 +86,8 @@ protected:
         // Listed but not on disk: the pack needs its download.
         presets.push_back (std::make_unique<Preset> (folder / "Alpha.ptprs", "ALPHA", pack.get(),
                                                      std::vector<juce::String> {}, std::vector<juce::String> {}));
-        return pack;
+        packs.push_back (std::move (pack));
+        return packs.back().get();
     }
 
     static int waitForOutcome (PresetDirectory& pack, int timeoutMs = 20000)
@@ -112,6 +113,8 @@ protected:
     ScopedEnv userEnv;
     LoopbackHttpServer server;
     RecordingOwner owner;
+    // Directories outlive their presets, and the queue (destroyed first) outlives neither.
+    std::vector<std::unique_ptr<PresetDirectory>> packs;
     std::vector<std::unique_ptr<Preset>> presets;
     PresetDownloadQueue queue;
 };
