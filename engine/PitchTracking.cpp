@@ -1,5 +1,6 @@
 #include "engine/PitchTracking.h"
 
+#include "dsp/Vector.h"
 #include "engine/AnalysisWindow.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ float gainTerm (float s, float y) noexcept
 } // namespace
 
 PitchTracking::PitchTracking()
+    : maskShape (128, 0.0f)
 {
     reserve (4096);
 }
@@ -53,6 +55,7 @@ void PitchTracking::reserve (int maxWindow)
     mask.assign (n + margin, 0.0f);
     power.assign (n + margin, 0.0f);
     threshold.assign (n + margin, 0.0f);
+    excess.assign (n + margin, 0.0f);
     realParts.assign (n + margin + mirroredBins, 0.0f);
     imaginaryParts.assign (n + margin + mirroredBins, 0.0f);
     histogram.assign ((size_t) (binsPerOctave * (log2Floor (maxWindow) + 1)), 0.0f);
@@ -113,18 +116,24 @@ int PitchTracking::findPeaks (int n, const float* samples, int peakLimit, float 
     int count = 0;
     while (count < peakLimit)
     {
+        // Thresholds from the neighbours two bins away and the mask, then each bin's
+        // excess above its threshold; the candidate is the first largest excess.
+        const auto span = (DorvikDSP::VectorLength) std::max (0, m - 2);
         int candidate = -1;
-        float bestExcess = 0.0f;
-        for (int k = 2; k < m; ++k)
+        if (span > 0)
         {
-            const float t = std::max (0.6f * (power[(size_t) (k - 2)] + power[(size_t) (k + 2)]), mask[(size_t) k]);
-            threshold[(size_t) k] = t;
-            const float excess = std::max (power[(size_t) k], t) - t;
-            if (excess > bestExcess)
-            {
-                bestExcess = excess;
-                candidate = k;
-            }
+            float* t = threshold.data() + 2;
+            float* e = excess.data() + 2;
+            DorvikDSP::vectorAdd (power.data(), power.data() + 4, t, span);
+            DorvikDSP::vectorMultiplyConstant (t, 0.6f, t, span);
+            DorvikDSP::vectorMaxEvery (t, mask.data() + 2, t, span);
+            DorvikDSP::vectorMaxEvery (power.data() + 2, t, e, span);
+            DorvikDSP::vectorSubtract (t, e, e, span); // e - t
+            float bestExcess = 0.0f;
+            int best = 0;
+            DorvikDSP::vectorMaxIndex (e, span, &bestExcess, &best);
+            if (bestExcess > 0.0f)
+                candidate = best + 2;
         }
 
         if (total <= 0.0 || candidate < 0)
@@ -134,12 +143,17 @@ int PitchTracking::findPeaks (int n, const float* samples, int peakLimit, float 
         if ((double) peakPower < 1e-10 * total)
             break;
 
-        for (int k = std::max (2, p - 50); k < std::min (m, p + 50); ++k)
+        // The mask around the peak: the peak's power falling off with the fourth power
+        // of the distance, twice the power on the peak and its neighbours.
+        const int lo = std::max (2, p - 50), hi = std::min (m, p + 50);
+        float* shape = maskShape.data();
+        for (int k = lo; k < hi; ++k)
         {
             const float d = (float) (k - p);
-            const float v = (k >= p - 1 && k <= p + 1) ? 2.0f * peakPower : peakPower / (d * d * d * d + 1.0f);
-            mask[(size_t) k] = std::max (mask[(size_t) k], v);
+            shape[k - lo] = (k >= p - 1 && k <= p + 1) ? 2.0f * peakPower : peakPower / (d * d * d * d + 1.0f);
         }
+        if (hi > lo)
+            DorvikDSP::vectorMaxEvery (mask.data() + lo, shape, mask.data() + lo, (DorvikDSP::VectorLength) (hi - lo));
 
         const float wr = r[p + 1] - r[p - 1];
         const float wi = i[p + 1] - i[p - 1];
