@@ -26,6 +26,10 @@ TEST_F (ManagerTest, AfterInitialiseDefaultIsFirstCurrentAndAppliedOnce)
         dirs.push_back (d->name);
     EXPECT_EQ (dirs, Names ({ "ALL", "USER", "FAVOURITES", "FACTORY" }));
     EXPECT_EQ (m.userDirectory->packInfo.packName, "User Presets");
+    EXPECT_EQ (m.userDirectory->packInfo.description, "Your own amazing presets!");
+    // The built-in picture is a PNG the editor can decode.
+    ASSERT_GT (m.userDirectory->imageData.getSize(), 8u);
+    EXPECT_EQ (juce::MemoryBlock (m.userDirectory->imageData.getData(), 8), juce::MemoryBlock ("\x89PNG\r\n\x1a\n", 8));
     EXPECT_TRUE (m.directories.front()->presets.empty());
 }
 
