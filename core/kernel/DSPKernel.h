@@ -53,10 +53,18 @@ public:
     virtual int getLatencySamples() { return 0; }
     virtual void setParameterValue (int index, float plainValue, uint64_t rampLength);
 
+    /** Binds the kernel to its list (once; later calls are ignored and the list passed
+        is not taken over). Creates the display arrays and binds the list's
+        destination-choice parameters to the parameters they name. */
     void setParameterList (ParameterList* list);
     ParameterList* getParameterList() const noexcept { return parameterList.get(); }
+    /** The last plain value requested for a parameter (not the ramp's position). */
     float getParameterValue (int index) const;
     std::vector<std::pair<Parameter*, float>> randomParameterValues();
+
+    /** Moves every ramp straight to its requested value, with no glide. For the
+        concrete kernel's constructor after it pushed the defaults (no block runs yet). */
+    void settleParameterRamps();
     void updateParameterFeedback (ParameterBufferList& buffers, std::vector<std::pair<int, bool>> rows);
 
     /** Display values of a slot (null when the slot has none); read by the editor. */
@@ -80,9 +88,15 @@ public:
     std::atomic<bool> resetRequested { false };
 
 protected:
-    /** Runs the pending reset and starts posted ramp targets; every concrete
-        process operation begins with this. */
+    /** Runs the pending reset; for bus 0 it then hands posted unsmoothed values to
+        setParameter and starts posted ramp targets. Every concrete process operation
+        begins with this. */
     void beginProcess (int bus);
+
+    /** Unsmoothed values waiting for the audio thread, one flag per slot; anyValuePending
+        saves the scan when nothing changed. */
+    std::unique_ptr<std::atomic<bool>[]> pendingValues;
+    std::atomic<bool> anyValuePending { false };
 
     std::unique_ptr<ParameterList> parameterList;
     std::vector<std::unique_ptr<std::atomic<float>[]>> displayValues;

@@ -1,12 +1,18 @@
-// The kernel's side of the parameter road: binding the list, ramp targets,
-// randomisation and display feedback.
+// The kernel's side of the parameter road: binding the list, values and ramp targets
+// handed over from any thread, randomisation and display feedback.
 #include "core/kernel/DSPKernel.h"
 
+#include "core/params/ParameterBufferList.h"
 #include "core/params/ParameterList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
 
 void DSPKernel::setParameterList (ParameterList* list)
 {
-    if (listBound)
+    if (listBound || list == nullptr)
         return;
 
     parameterList.reset (list);
@@ -14,32 +20,219 @@ void DSPKernel::setParameterList (ParameterList* list)
     displayValues.resize (n);
     displayValueCounts.assign (n, 0);
     changedFlags.reset (new std::atomic<bool>[n]);
+    pendingValues.reset (new std::atomic<bool>[n]);
     for (size_t i = 0; i < n; ++i)
+    {
         changedFlags[i].store (false);
+        pendingValues[i].store (false);
+    }
+
+    for (int index = 0; index < (int) n; ++index)
+    {
+        const auto& slot = list->getSlot (index);
+        if (slot.displayValueCount > 0)
+        {
+            displayValueCounts[(size_t) index] = slot.displayValueCount;
+            displayValues[(size_t) index].reset (new std::atomic<float>[(size_t) slot.displayValueCount]);
+            for (int k = 0; k < slot.displayValueCount; ++k)
+                displayValues[(size_t) index][(size_t) k].store (0.0f);
+        }
+
+        auto* p = list->getParameter (index);
+        if (p == nullptr || p->destinationList == nullptr)
+            continue;
+        for (auto& destination : *p->destinationList)
+        {
+            const auto target = mapParameterName (destination.name);
+            for (auto* candidate : list->getParameters())
+            {
+                if (candidate->id == target)
+                {
+                    destination.boundParameter = candidate;
+                    break;
+                }
+            }
+        }
+    }
     listBound = true;
 }
 
-void DSPKernel::setParameterValue (int, float, uint64_t)
+void DSPKernel::setParameterValue (int index, float v, uint64_t rampLength)
 {
+    auto* p = parameterList != nullptr ? parameterList->getParameter (index) : nullptr;
+    if (p == nullptr)
+        throw std::out_of_range ("not a parameter: " + std::to_string (index));
+
+    // Hosts and restored states can send anything; a value that is not a number
+    // changes nothing.
+    if (! std::isfinite (v))
+        return;
+
+    const float s = p->scale;
+    auto* ramp = p->getRamp();
+
+    if (ramp == nullptr)
+    {
+        // The audio thread hands it to setParameter at the start of its next block.
+        p->smoothing.setHeldValue (p->constrain (v) * s);
+        pendingValues[(size_t) index].store (true, std::memory_order_release);
+        anyValuePending.store (true, std::memory_order_release);
+        return;
+    }
+
+    const uint64_t length = std::max (rampLength, controlBlock);
+    float target;
+    if (p->hasValueList())
+    {
+        const float last = (float) p->valueList.size() - 1.0f;
+        const float storedIndex = std::clamp (v, 0.0f, std::min (p->maximum, last));
+        p->storedIndex.store (storedIndex, std::memory_order_relaxed);
+        target = p->valueList[(size_t) std::round (storedIndex)];
+    }
+    else
+    {
+        const float lo = p->minimum * s, hi = p->maximum * s;
+        target = std::clamp (v * s, std::min (lo, hi), std::max (lo, hi));
+        if (p->smoothing.isDiscrete())
+            target = std::round (target);
+    }
+
+    p->smoothing.setHeldValue (target);
+    ramp->postTarget (target, length);
 }
 
-float DSPKernel::getParameterValue (int) const
+float DSPKernel::getParameterValue (int index) const
 {
-    return 0.0f;
+    auto* p = parameterList != nullptr ? parameterList->getParameter (index) : nullptr;
+    if (p == nullptr)
+        throw std::out_of_range ("not a parameter: " + std::to_string (index));
+
+    if (p->hasValueList() && p->getRamp() != nullptr)
+        return p->storedIndex.load (std::memory_order_relaxed);
+    return p->smoothing.getHeldValue() / p->scale;
 }
 
 std::vector<std::pair<Parameter*, float>> DSPKernel::randomParameterValues()
 {
     resetRequested = true;
-    return {};
+
+    std::vector<std::pair<Parameter*, float>> result;
+    if (parameterList == nullptr)
+        return result;
+
+    std::map<int, float> chosen;
+    const auto exclusions = parameterList->getRandomiseExclusions();
+    const std::set<int64_t> excluded (exclusions.begin(), exclusions.end());
+
+    for (auto* p : parameterList->getParameters())
+    {
+        if (excluded.count (p->index) != 0)
+            continue;
+
+        float value;
+        if (p->type == ParameterType::onOff)
+        {
+            value = random.next() % 1000 > 500 ? 1.0f : 0.0f;
+        }
+        else
+        {
+            const float r = (float) random.next() / (float) RandomSource::maxValue;
+            if (p->toPlain != nullptr)
+            {
+                value = r;
+                p->toPlain (p->minimum, p->maximum, &value, 1);
+            }
+            else
+            {
+                value = p->minimum + (p->maximum - p->minimum) * r;
+            }
+            if (p->type == ParameterType::integer)
+                value = std::round (value);
+        }
+
+        value = randomiseParameter (chosen, p->index, value);
+        chosen[p->index] = value;
+        result.emplace_back (p, value);
+    }
+    return result;
 }
 
-void DSPKernel::updateParameterFeedback (ParameterBufferList&, std::vector<std::pair<int, bool>>)
+void DSPKernel::settleParameterRamps()
 {
+    if (parameterList == nullptr)
+        return;
+    for (auto* p : parameterList->getParameters())
+        if (auto* ramp = p->getRamp())
+            ramp->applyPendingTargetImmediately();
 }
 
-void DSPKernel::beginProcess (int)
+void DSPKernel::updateParameterFeedback (ParameterBufferList& buffers, std::vector<std::pair<int, bool>> rows)
+{
+    if (! editorOpen.load (std::memory_order_relaxed) || parameterList == nullptr)
+        return;
+
+    for (const auto& [index, perVoice] : rows)
+    {
+        if (index < 0 || index >= (int) displayValues.size() || displayValues[(size_t) index] == nullptr)
+            continue;
+        auto* p = parameterList->getParameter (index);
+        if (p == nullptr)
+            continue;
+
+        changedFlags[(size_t) index].store (false, std::memory_order_relaxed);
+        const float* buffer = buffers.getBuffer (0, (uint64_t) index);
+        if (buffer == nullptr)
+            continue;
+        const float sample = buffer[0];
+
+        float value;
+        if (p->hasValueList())
+            value = p->nearestValueIndex (sample, 0.0f);
+        else
+            value = std::clamp (sample / p->scale, p->minimum, p->maximum);
+
+        float normalised;
+        if (p->toNormalised != nullptr)
+        {
+            normalised = value;
+            p->toNormalised (p->minimum, p->maximum, &normalised, 1);
+        }
+        else
+        {
+            normalised = p->maximum != p->minimum ? (value - p->minimum) / (p->maximum - p->minimum) : 0.0f;
+        }
+        displayValues[(size_t) index][0].store (normalised, std::memory_order_relaxed);
+    }
+
+    for (auto* p : parameterList->getParameters())
+    {
+        if (p->destinationList == nullptr || p->destinationList->empty())
+            continue;
+        const int chosen = (int) getParameterValue (p->index);
+        if (chosen < 0 || chosen >= (int) p->destinationList->size())
+            continue;
+        const auto* bound = (*p->destinationList)[(size_t) chosen].boundParameter;
+        if (bound != nullptr && bound->index >= 0 && bound->index < (int) displayValues.size())
+            changedFlags[(size_t) bound->index].store (true, std::memory_order_relaxed);
+    }
+}
+
+void DSPKernel::beginProcess (int bus)
 {
     if (resetRequested.exchange (false))
         reset();
+
+    if (bus != 0 || parameterList == nullptr)
+        return;
+
+    if (anyValuePending.exchange (false, std::memory_order_acquire))
+    {
+        for (auto* p : parameterList->getParameters())
+            if (pendingValues[(size_t) p->index].exchange (false, std::memory_order_acquire))
+                setParameter (p->index, p->smoothing.getHeldValue() / p->scale);
+    }
+
+    for (auto* p : parameterList->getParameters())
+        if (auto* ramp = p->getRamp())
+            ramp->applyPendingTarget (parameterList->rampLength);
 }

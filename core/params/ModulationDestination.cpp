@@ -1,0 +1,207 @@
+#include "core/params/ModulationDestination.h"
+
+#include "core/params/Parameter.h"
+#include "core/params/ParameterBufferList.h"
+#include "dsp/MathHelpers.h"
+
+#include <cmath>
+
+using namespace DorvikDSP;
+
+void addModulationDestination (ModulationDestinationList& list, std::string name, float depthScale, float minimum, float maximum)
+{
+    ModulationDestination d;
+    d.name = std::move (name);
+    d.depthScale = depthScale;
+    d.minimum = minimum;
+    d.maximum = maximum;
+    list.push_back (std::move (d));
+}
+
+void addBipolarModulationDestination (ModulationDestinationList& list, std::string name, float depthScale, float minimum, float maximum)
+{
+    addModulationDestination (list, std::move (name), depthScale, minimum, maximum);
+    list.back().bipolar = true;
+}
+
+ModulationDestinationList makeModulationDestinations (int source)
+{
+    ModulationDestinationList list;
+    list.reserve (73);
+    addModulationDestination (list, "None", 0.0f, 0.0f, 1.0f);
+    for (const char* name : { "QuantizeSpeed", "MidiGlide" })
+        addModulationDestination (list, name, 1.0f, 0.0f, 1.0f);
+    addBipolarModulationDestination (list, "MidiFine", 0.01f, -1.0f, 1.0f);
+    for (const char* name : { "MidiFormant", "MidiVolume", "MidiStereo", "MidiFilter", "MidiDelay", "MidiPan",
+                              "MidiAttack", "MidiDecay", "MidiSustain", "MidiRelease" })
+        addModulationDestination (list, name, 1.0f, 0.0f, 1.0f);
+
+    for (int v = 1; v <= 4; ++v)
+    {
+        const std::string voice = "Voice" + std::to_string (v);
+        for (const char* property : { "Pitch", "Note", "Fine", "Formant", "Volume", "Stereo", "Filter", "Delay", "Pan" })
+        {
+            if (std::string (property) == "Fine")
+                addBipolarModulationDestination (list, voice + property, 0.01f, -1.0f, 1.0f);
+            else
+                addModulationDestination (list, voice + property, 1.0f, 0.0f, 1.0f);
+        }
+    }
+    addModulationDestination (list, "OutputGain", 1.0f, 0.0f, 1.0f);
+    addModulationDestination (list, "DryWet", 1.0f, 0.0f, 1.0f);
+
+    for (int lfo = 1; lfo <= 2; ++lfo)
+    {
+        if (source < lfo)
+            break;
+        const std::string prefix = "Lfo" + std::to_string (lfo);
+        for (const char* property : { "FreeRate", "SyncRate", "TimeOffset", "TimeShape", "Smooth", "Amount1", "Amount2" })
+            addModulationDestination (list, prefix + property, 1.0f, 0.0f, 1.0f);
+    }
+    if (source >= envelopeDestinations + 1)
+        for (const char* name : { "EnvelopeGain", "EnvelopeAttack", "EnvelopeRelease", "EnvelopeAmount1", "EnvelopeAmount2" })
+            addModulationDestination (list, name, 1.0f, 0.0f, 1.0f);
+    if (source >= midiSourceDestinations)
+        for (const char* name : { "SequencerAmount1", "SequencerAmount2" })
+            addModulationDestination (list, name, 1.0f, 0.0f, 1.0f);
+    return list;
+}
+
+const ModulationDestinationList& getModulationDestinations (int source)
+{
+    static const std::array<ModulationDestinationList, numModulationSources> lists {
+        makeModulationDestinations (0), makeModulationDestinations (1), makeModulationDestinations (2),
+        makeModulationDestinations (3), makeModulationDestinations (4)
+    };
+    return lists[(size_t) std::clamp (source, 0, (int) numModulationSources - 1)];
+}
+
+void bindModulationDestination (ModulationDestinationList& list, Parameter& p, const std::string& name)
+{
+    const std::string& wanted = name.empty() ? p.id : name;
+    for (auto& d : list)
+    {
+        if (d.name != wanted)
+            continue;
+
+        d.boundParameter = &p;
+        d.maximum = p.maximum;
+        d.minimum = p.minimum;
+        if (p.type == ParameterType::integer)
+        {
+            float depth = std::fabs (d.maximum - d.minimum);
+            if (p.hasValueList())
+            {
+                d.minimum = p.valueList.front();
+                d.maximum = p.valueList.back();
+                if (d.minimum > d.maximum)
+                    std::swap (d.minimum, d.maximum);
+                depth = (float) p.valueList.size() - 1.0f;
+            }
+            d.depthScale = depth * modulationDepthFactor;
+            d.stepped = true;
+        }
+        else
+        {
+            d.maximum = p.maximum * p.scale;
+            d.minimum = p.minimum * p.scale;
+            d.depthScale = std::fabs (d.maximum - d.minimum) * modulationDepthFactor;
+            d.toPlain = p.toPlain;
+            d.toNormalised = p.toNormalised;
+        }
+        return;
+    }
+}
+
+bool isConstantBuffer (const float* buffer, int64_t count)
+{
+    if (count <= 0)
+        return true;
+    float lo = 0.0f, hi = 0.0f;
+    vectorMinMax (buffer, (VectorLength) count, &lo, &hi);
+    return lo == hi;
+}
+
+void ModulationSlot::apply (int64_t count, const float* source, float* scratch, ModulationDestinationList& destinations,
+                            bool bipolarSource, float factor) const
+{
+    if (count <= 0 || destinationIndex < 0 || destinationIndex >= (int) destinations.size() || amount == nullptr)
+        return;
+
+    auto& d = destinations[(size_t) destinationIndex];
+    const auto len = (VectorLength) count;
+
+    float* t = d.directBuffer;
+    if (t == nullptr)
+    {
+        if (d.parameterBuffers == nullptr || d.boundParameter == nullptr)
+            return;
+        t = d.parameterBuffers->getBuffer ((uint64_t) d.voice, (uint64_t) d.boundParameter->index);
+        if (t == nullptr)
+            return;
+    }
+
+    if (amount[0] == 0.0f && isConstantBuffer (amount, count))
+        return;
+    const bool bothBipolar = bipolarSource && d.bipolar;
+    if (! bothBipolar && source[0] == 0.0f && isConstantBuffer (source, count))
+        return;
+
+    float k = factor * d.depthScale;
+    if (d.noteTarget)
+        mtofBuffer (t, len);
+    else if (d.frequencyTarget)
+        ftomBuffer (t, len);
+
+    if (d.toNormalised != nullptr)
+    {
+        d.toNormalised (d.minimum, d.maximum, t, (int) count);
+        k = 0.01f;
+    }
+
+    Parameter* p = d.boundParameter;
+    const bool valueListTarget = d.stepped && p != nullptr && p->hasValueList();
+    if (valueListTarget)
+    {
+        for (VectorLength i = 0; i < len; ++i)
+        {
+            p->lastNearestIndex = p->nearestValueIndex (t[i], p->lastNearestIndex);
+            t[i] = p->lastNearestIndex;
+        }
+    }
+
+    const float* s = source;
+    if (bothBipolar)
+    {
+        vectorAddConstant (source, -0.5f, scratch, len);
+        k *= 2.0f;
+        s = scratch;
+    }
+    vectorMultiplyConstant (s, k, scratch, len);
+    vectorMultiply (scratch, amount, scratch, len);
+    vectorAddInPlace (scratch, t, len);
+
+    if (d.toPlain != nullptr)
+        d.toPlain (d.minimum, d.maximum, t, (int) count);
+    if (d.noteTarget)
+        ftomBuffer (t, len);
+    else if (d.frequencyTarget)
+        mtofBuffer (t, len);
+
+    if (d.stepped)
+    {
+        vectorRound (t, t, len);
+        if (valueListTarget)
+        {
+            const float last = (float) p->valueList.size() - 1.0f;
+            clampToLevelInPlace (t, len, 0.0f, clampBelow);
+            clampToLevelInPlace (t, len, last, clampAbove);
+            vectorRound (t, t, len);
+            // The table read at whole positions is the entry itself.
+            interpolateTable (t, p->valueList.data(), (int) p->valueList.size(), t, len);
+        }
+    }
+
+    clampToLevelInPlace (t, len, d.minimum, clampBelow);
+    clampToLevelInPlace (t, len, d.maximum, clampAbove);
+}

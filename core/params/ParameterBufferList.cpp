@@ -1,0 +1,98 @@
+#include "core/params/ParameterBufferList.h"
+
+#include "core/params/Parameter.h"
+#include "core/params/ParameterList.h"
+
+#include <algorithm>
+#include <cstring>
+
+void ParameterBufferList::reserveFor (const ParameterList& list)
+{
+    if (list.getNumSlots() > 0)
+        ensureBuffer ((uint64_t) list.getNumSlots() - 1);
+}
+
+void ParameterBufferList::ensureBuffer (uint64_t index)
+{
+    while (entries.size() <= index)
+        entries.push_back (std::make_unique<Entry>());
+}
+
+void ParameterBufferList::giveCopies (uint64_t index, bool perVoice)
+{
+    ensureBuffer (index);
+    auto& e = *entries[index];
+    const size_t count = perVoice ? (size_t) std::clamp<int64_t> (voiceCount, 1, 64) : 1;
+    e.copyCount = (int) count;
+    e.copies.clear();
+    for (size_t c = 0; c < count; ++c)
+        e.copies.emplace_back (new float[(size_t) bufferCapacity]());
+    e.copied.reset (new bool[count]());
+    e.hasCopies = true;
+}
+
+float* ParameterBufferList::getBuffer (uint64_t voice, uint64_t index)
+{
+    ensureBuffer (index);
+    auto& e = *entries[index];
+
+    if (e.hasCopies)
+    {
+        const auto c = voice < (uint64_t) e.copyCount ? (size_t) voice : 0;
+        float* copy = e.copies[c].get();
+        if (! e.copied[c])
+        {
+            const auto n = (size_t) std::clamp<int64_t> (blockLength, 0, bufferCapacity);
+            if (e.sharedBuffer != nullptr)
+                std::memcpy (copy, e.sharedBuffer, sizeof (float) * n);
+            else
+                std::fill (copy, copy + n, 0.0f);
+            e.copied[c] = true;
+        }
+        return copy;
+    }
+
+    // Readers never write to a parameter's own buffer: only copies are modulated.
+    return const_cast<float*> (e.sharedBuffer);
+}
+
+void ParameterBufferList::setSharedBuffer (uint64_t index, const float* buffer, bool changed)
+{
+    if (changed)
+    {
+        ensureBuffer (index);
+        entries[index]->sharedBuffer = buffer;
+    }
+    if (index < entries.size())
+    {
+        auto& e = *entries[index];
+        if (e.sharedBuffer == nullptr)
+            e.sharedBuffer = buffer;
+        if (e.hasCopies)
+            std::fill (e.copied.get(), e.copied.get() + e.copyCount, false);
+    }
+}
+
+void ParameterBufferList::renderRamps (const ParameterList& list, int64_t count)
+{
+    blockLength = count;
+    for (auto* p : list.getParameters())
+    {
+        auto* ramp = p->getRamp();
+        if (ramp == nullptr)
+            continue;
+        bool changed = false;
+        const float* buffer = ramp->render ((uint64_t) count, changed);
+        setSharedBuffer ((uint64_t) p->index, buffer, changed);
+    }
+}
+
+int ParameterBufferList::getCopyCount (uint64_t index) const
+{
+    return index < entries.size() ? entries[index]->copyCount : 1;
+}
+
+bool ParameterBufferList::hasCopies (uint64_t index) const
+{
+    return index < entries.size() && entries[index]->hasCopies;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ParameterList;
+
+/** Per-block sample buffers of the smoothed parameters, by parameter index.
+
+    Each block the kernel renders every smoothed parameter's ramp and publishes the
+    ramp's buffer here. Modulated parameters also get private copies - one per MIDI
+    voice, or a single one - filled from the ramp's buffer at their first request in a
+    block, so modulation slots can add to a copy without disturbing the parameter or the
+    other voices. Audio thread only, apart from construction and giveCopies. */
+class ParameterBufferList
+{
+public:
+    static constexpr int64_t bufferCapacity = 4096;
+
+    ParameterBufferList() = default;
+    virtual ~ParameterBufferList() = default;
+
+    /** Creates entries for every slot of a list up front, so no block ever allocates. */
+    void reserveFor (const ParameterList& list);
+
+    /** Appends empty entries until one exists for index. */
+    void ensureBuffer (uint64_t index);
+
+    /** Gives a parameter its copies: one per voice (voice count of them) or one. */
+    void giveCopies (uint64_t index, bool perVoice);
+
+    /** The buffer to read or modulate for a parameter and voice: the voice's copy
+        (copy 0 for a voice beyond the copies), or the ramp's own buffer for a
+        parameter without copies; null when the parameter has never rendered. */
+    float* getBuffer (uint64_t voice, uint64_t index);
+
+    /** Publishes a ramp's rendered block: the shared buffer (when the ramp wrote new
+        values) and a fresh snapshot for the entry's copies. */
+    void setSharedBuffer (uint64_t index, const float* buffer, bool changed);
+
+    /** Renders every smoothed parameter's ramp for count samples and publishes it. */
+    void renderRamps (const ParameterList& list, int64_t count);
+
+    void setVoiceCount (int64_t count) noexcept { voiceCount = count; }
+    int64_t getVoiceCount() const noexcept { return voiceCount; }
+    void setBlockLength (int64_t length) noexcept { blockLength = length; }
+    int64_t getBlockLength() const noexcept { return blockLength; }
+
+    /** Number of copies of an entry (1 for an entry without copies). */
+    int getCopyCount (uint64_t index) const;
+    bool hasCopies (uint64_t index) const;
+
+private:
+    struct Entry
+    {
+        const float* sharedBuffer = nullptr;
+        bool hasCopies = false;
+        std::vector<std::unique_ptr<float[]>> copies;
+        std::unique_ptr<bool[]> copied;
+        int copyCount = 1;
+    };
+
+    std::vector<std::unique_ptr<Entry>> entries;
+    int64_t voiceCount = 11;
+    int64_t blockLength = 0;
+};
