@@ -1,0 +1,97 @@
+// Fences parameter buffers that hand one voice's modulated copy to another, keep stale copies across blocks, or copy more than the block.
+#include "core/params/ParameterBufferList.h"
+#include "core/params/PitchParameterList.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ParameterBuffers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        buffers.setVoiceCount (11);
+        buffers.reserveFor (list);
+        buffers.giveCopies (perVoiceIndex, true);
+        buffers.giveCopies (sharedIndex, false);
+        list.getParameter ((int) perVoiceIndex)->getRamp()->setTarget (0.25f, 0);
+        list.getParameter ((int) sharedIndex)->getRamp()->setTarget (-0.5f, 0);
+        list.getParameter ((int) plainIndex)->getRamp()->setTarget (42.0f, 0);
+        buffers.renderRamps (list, 64);
+    }
+
+    static constexpr uint64_t perVoiceIndex = 69; // MidiPan
+    static constexpr uint64_t sharedIndex = 86;   // Voice1Pan
+    static constexpr uint64_t plainIndex = 0;     // DryWet, no copies
+    PitchParameterList list;
+    ParameterBufferList buffers;
+};
+
+TEST_F (ParameterBuffers, EachVoiceGetsItsOwnSnapshot)
+{
+    EXPECT_EQ (buffers.getCopyCount (perVoiceIndex), 11);
+    float* voice3 = buffers.getBuffer (3, perVoiceIndex);
+    ASSERT_NE (voice3, nullptr);
+    EXPECT_EQ (voice3[0], 0.25f);
+    EXPECT_EQ (voice3[63], 0.25f);
+
+    voice3[0] = 9.0f; // a slot modulates voice 3
+    EXPECT_EQ (buffers.getBuffer (3, perVoiceIndex)[0], 9.0f); // same block: the modulated copy
+    EXPECT_EQ (buffers.getBuffer (4, perVoiceIndex)[0], 0.25f); // other voices untouched
+    EXPECT_NE (buffers.getBuffer (4, perVoiceIndex), voice3);
+
+    buffers.renderRamps (list, 64);
+    EXPECT_EQ (buffers.getBuffer (3, perVoiceIndex)[0], 0.25f); // next block: a fresh snapshot
+}
+
+TEST_F (ParameterBuffers, VoicesBeyondTheCopiesReadCopyZero)
+{
+    EXPECT_EQ (buffers.getBuffer (11, perVoiceIndex), buffers.getBuffer (0, perVoiceIndex));
+    EXPECT_EQ (buffers.getBuffer (5, sharedIndex), buffers.getBuffer (0, sharedIndex));
+    EXPECT_EQ (buffers.getBuffer (5, sharedIndex)[0], -0.5f);
+}
+
+TEST_F (ParameterBuffers, EntriesWithoutCopiesHandOutTheRampsBuffer)
+{
+    const float* b = buffers.getBuffer (0, plainIndex);
+    EXPECT_EQ (b, list.getParameter ((int) plainIndex)->getRamp()->getBuffer());
+    EXPECT_EQ (b[0], 42.0f);
+    // An unsmoothed parameter never renders: no buffer.
+    EXPECT_EQ (buffers.getBuffer (0, 2), nullptr);
+}
+
+TEST_F (ParameterBuffers, CopiesTakeOnlyTheBlocksSamples)
+{
+    float* copy = buffers.getBuffer (1, perVoiceIndex);
+    copy[100] = 7.0f;
+    list.getParameter ((int) perVoiceIndex)->getRamp()->setTarget (0.75f, 0);
+    buffers.renderRamps (list, 64);
+    copy = buffers.getBuffer (1, perVoiceIndex);
+    EXPECT_EQ (copy[63], 0.75f);
+    EXPECT_EQ (copy[64], 0.0f); // beyond the block: never written
+    EXPECT_EQ (copy[100], 7.0f);
+}
+
+TEST_F (ParameterBuffers, MovingRampsAppearSampleBySample)
+{
+    list.getParameter ((int) plainIndex)->getRamp()->setTarget (0.0f, 100);
+    buffers.renderRamps (list, 64);
+    const float* b = buffers.getBuffer (0, plainIndex);
+    EXPECT_FLOAT_EQ (b[0], 42.0f);
+    EXPECT_LT (b[63], b[0]);
+    buffers.renderRamps (list, 64);
+    EXPECT_EQ (buffers.getBuffer (0, plainIndex)[63], 0.0f);
+}
+
+TEST (ParameterBufferList, GrowsForAnyIndex)
+{
+    ParameterBufferList buffers;
+    EXPECT_EQ (buffers.getBuffer (0, 500), nullptr);
+    buffers.giveCopies (3, false);
+    EXPECT_TRUE (buffers.hasCopies (3));
+    // A copy asked for before anything rendered is silent, not garbage.
+    buffers.setBlockLength (16);
+    EXPECT_EQ (buffers.getBuffer (0, 3)[15], 0.0f);
+}
+} // namespace
