@@ -1,6 +1,6 @@
 #include "engine/PitchDSPKernel.h"
 
-#include "core/params/ParameterList.h"
+#include "core/params/PitchParameterList.h"
 #include "engine/ScaleTable.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ PitchDSPKernel::PitchDSPKernel()
         shifter->getVoice (entry.shifterVoice).setActive (false);
 
     if (getParameterList() == nullptr)
-        setParameterList (new ParameterList());
+        setParameterList (new PitchParameterList());
 
     // The engine's own defaults, so it sings before any host value arrives.
     struct Default
