@@ -31,7 +31,7 @@ void engineWithAllVoices (benchmark::State& state)
     kernel.setParameterValue (138, 1.0f, 0);   // LFO 2 on, shared
     kernel.setParameterValue (162, 1.0f, 0);   // motion sequencer on
     kernel.setParameterValue (164, 3.0f, 0);   // "Note Reset": every voice runs its own
-    kernel.setParameterValue (168, 4.0f, 0);   // four steps per beat
+    kernel.setParameterValue (168, 8.0f, 0);   // "1/16": four steps per beat
     kernel.setParameterValue (73, 50.0f, 0);   // glide
     for (int step = 0; step < 16; ++step)
     {

@@ -33,6 +33,16 @@ void MidiVoiceEngine::useSampledParameters()
                              this });
 }
 
+void MidiVoiceEngine::setParameterSources (ParameterList* parameters, ParameterBufferList* buffers)
+{
+    for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
+    {
+        auto& voice = synth.getVoice (i);
+        voice.setVoiceIndex (i, buffers);
+        voice.setParameterList (parameters);
+    }
+}
+
 void MidiVoiceEngine::prepare (double sampleRate)
 {
     arpStage.prepare (sampleRate);
@@ -80,8 +90,22 @@ bool MidiVoiceEngine::setParameter (int index, float value)
         }
     }
 
+    // MIDI source destinations: odd indices 3 .. 29, two per source.
+    if (index >= 3 && index <= 29 && index % 2 == 1)
+    {
+        static constexpr int slotOf[] = { 0, 7, 3, 10, 2, 9, 4, 11, 5, 12, 1, 8, 6, 13 };
+        synth.setMidiSourceDestination (slotOf[(index - 3) / 2], whole);
+        return true;
+    }
+
     switch (index)
     {
+        case 134: synth.setLfoDestination (0, 0, whole); return true;
+        case 136: synth.setLfoDestination (0, 1, whole); return true;
+        case 149: synth.setLfoDestination (1, 0, whole); return true;
+        case 151: synth.setLfoDestination (1, 1, whole); return true;
+        case 202: synth.setSequencerDestination (0, whole); return true;
+        case 204: synth.setSequencerDestination (1, whole); return true;
         case arpState:
             if (on != arpStage.on)
             {

@@ -42,6 +42,9 @@ public:
 
     MidiVoiceEngine (MidiKernel& owner, ParameterBufferList* buffers, ParameterList* parameters);
 
+    /** Where the voices find their modulation targets; before the first prepare. */
+    void setParameterSources (ParameterList* parameters, ParameterBufferList* buffers);
+
     void prepare (double sampleRate);
     void reset();
 

@@ -89,19 +89,17 @@ PitchDSPKernel::PitchDSPKernel()
             setParameterValue (b + d.index, d.value, 0);
     }
 
-    // The MIDI side's defaults: arpeggiator, MIDI voices, LFOs and motion sequencer.
-    const Default midiDefaults[] = { { 52, 0.0f }, { 53, 0.0625f }, { 54, 250.0f }, { 55, 50.0f }, { 56, 100.0f }, { 57, 0.0f },
-                                     { 61, 100.0f }, { 62, 0.0f }, { 63, 1.0f }, { 66, 1.0f }, { 67, 0.0f }, { 68, 0.0f },
-                                     { 69, 0.0f }, { 70, 0.0f }, { 71, 0.5f }, { 72, 0.0f }, { 73, 0.0f }, { 74, 10.0f },
-                                     { 75, 100.0f }, { 76, 1.0f }, { 77, 20.0f }, { 78, 0.0f }, { 127, 0.5f }, { 129, 1.0f },
-                                     { 142, 0.5f }, { 144, 1.0f }, { 163, 8.0f }, { 164, 0.0f }, { 165, 1.0f }, { 168, 1.0f } };
-    for (const auto& d : midiDefaults)
-        setParameterValue (d.index, d.value, 0);
-    for (int step = 0; step < 16; ++step)
-    {
-        setParameterValue (170 + 2 * step, 0.0f, 0);
-        setParameterValue (171 + 2 * step, 0.5f, 0);
-    }
+    // The MIDI side's defaults (arpeggiator, MIDI voices, LFOs, motion sequencer), as the
+    // parameter list gives them.
+    if (auto* list = getParameterList())
+        for (int index = 3; index <= 205 && index < list->getNumSlots(); ++index)
+        {
+            const bool midiSide = (index <= 30) || (index >= 51 && index <= 78) || (index >= 123 && index <= 152)
+                                  || (index >= 162 && index <= 205);
+            auto* parameter = list->getParameter (index);
+            if (midiSide && parameter != nullptr)
+                setParameterValue (index, parameter->defaultValue, 0);
+        }
 }
 
 PitchDSPKernel::~PitchDSPKernel() = default;
@@ -218,6 +216,8 @@ void PitchDSPKernel::prepare()
     dryWet.prepare (channelCount, sampleRate);
     for (auto& meter : meters)
         meter.prepare (channelCount, sampleRate);
+    if (! midiVoices.isPrepared())
+        midiVoices.setParameterSources (getParameterList(), nullptr);
     midiVoices.prepare (sampleRate);
     while ((int) dryDelayLines.size() < channelCount)
     {
@@ -298,7 +298,7 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
         r->formant = parameterValue (b + formantOffset);
         r->stereo = parameterValue (b + stereoOffset);
         r->correctionTime = parameterValue (quantizeSpeedIndex);
-        r->fine.setConstant (0.0f);
+        r->fine.setBuffer (midiVoices.getSynth().getSharedFine (k)); // "Voice1Fine".. targets of the MIDI side
         r->post.volume = parameterValue (b + volumeOffset);
         r->post.pan = parameterValue (b + panOffset);
         const auto filter = parameterValue (b + filterOffset);
@@ -399,12 +399,33 @@ void PitchDSPKernel::renderMainBus (int n, int s)
 void PitchDSPKernel::renderMidiVoices (int n, int s)
 {
     midiVoices.syncToHost (playHead, s);
-    midiVoices.refreshParameters (n, [this] (int index) { return parameterValue (index); });
+    midiVoices.refreshParameters (n, [this] (int index) { return midiParameterValue (index); });
     midiVoices.runArpeggiator (n, s);
     midiVoices.renderVoices (n);
     midiVoices.renderLfos (n);
     midiVoices.renderAmplitudes (n);
     buildMidiRecords (n);
+}
+
+ParameterValue PitchDSPKernel::midiParameterValue (int index) const noexcept
+{
+    // The MIDI side reads engine values: a value-list parameter's entry (its plain value
+    // is the entry's index) and every other value in its engine scale.
+    auto value = parameterValue (index);
+    auto* list = getParameterList();
+    auto* parameter = list != nullptr && index < list->getNumSlots() ? list->getParameter (index) : nullptr;
+    if (parameter == nullptr || value.useBuffer)
+        return value;
+    if (parameter->hasValueList())
+    {
+        const auto last = (int) parameter->valueList.size() - 1;
+        value.value = parameter->valueList[(size_t) std::clamp (roundHalfAway (value.value), 0, last)];
+    }
+    else
+    {
+        value.value *= parameter->scale;
+    }
+    return value;
 }
 
 void PitchDSPKernel::buildMidiRecords (int n)

@@ -135,6 +135,7 @@ private:
 
     // MIDI voices (MidiVoiceEngine): their road steps, records and display values.
     void renderMidiVoices (int n, int s);
+    ParameterValue midiParameterValue (int index) const noexcept;
     void buildMidiRecords (int n);
     void writeMidiDisplayValues();
 

@@ -35,6 +35,8 @@ void PitchMonoSynth::prepare (int numChannels, double newSampleRate)
     for (auto& lfo : lfos)
         lfo.prepare (1, newSampleRate);
     sequencerStage.prepare (newSampleRate);
+    if (! modulation.areTargetsResolved())
+        resolveModulationTargets();
 }
 
 void PitchMonoSynth::reset()
@@ -169,4 +171,28 @@ void PitchMonoSynth::renderSequencer (int numSamples)
     }
     if (numSamples > from)
         sequencer.render (trigger.data() + from, levels + from, randomness != nullptr ? randomness + from : nullptr, out + from, numSamples - from);
+}
+
+void PitchMonoSynth::resolveModulationTargets()
+{
+    modulation.resolveTargets (parameterList, parameterBuffers, voiceIndex, fine.data(), sharedFine);
+}
+
+void PitchMonoSynth::applyMidiModulation (int numSamples)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    std::fill (fine.data(), fine.data() + numSamples, 0.0f);
+    const bool leading = leadingVoice == voiceIndex;
+    const std::array<const float*, VoiceModulation::numMidiSources> midiSources {
+        modWheel, getSource (keyPositionSource), getSource (slideSource), getSource (pressureSource),
+        getSource (noteOnVelocitySource), getSource (noteOffVelocitySource), getSource (dispatchSource)
+    };
+    modulation.applyMidiSources (numSamples, midiSources, buffers, voiceIndex, leading);
+    modulation.applySequencer (numSamples, sequencerOutput.data(), buffers, voiceIndex, leading);
+}
+
+void PitchMonoSynth::applyLfoModulation (int numSamples, int k)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    modulation.applyLfo (numSamples, k, lfoOutputs[(size_t) k].data(), buffers, voiceIndex, leadingVoice == voiceIndex);
 }

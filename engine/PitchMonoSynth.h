@@ -4,6 +4,7 @@
 #include "dsp/Lfo2.h"
 #include "engine/CurveSequencerStage.h"
 #include "engine/MonoSynth.h"
+#include "engine/VoiceModulation.h"
 #include "engine/VoiceBufferLookup.h"
 
 #include <array>
@@ -63,6 +64,23 @@ public:
     float* getLfoOutput (int k) noexcept { return lfoOutputs[(size_t) k].data(); }
 
     void setBufferLookup (VoiceBufferLookup lookup) noexcept { buffers = lookup; }
+
+    /** The kernel's parameters, by which modulation targets are found. */
+    void setParameterList (ParameterList* list) noexcept { parameterList = list; }
+
+    /** The owner's smoothed mod wheel of the block. */
+    void setModWheelBuffer (const float* values) noexcept { modWheel = values; }
+
+    /** Binds the modulation targets; the first prepare does it. */
+    void resolveModulationTargets();
+
+    /** The MIDI sources and the sequencer (of the previous block) onto their targets. */
+    void applyMidiModulation (int numSamples);
+
+    /** LFO k's two slots onto their targets. */
+    void applyLfoModulation (int numSamples, int k);
+
+    VoiceModulation& getModulation() noexcept { return modulation; }
     void setSharedSequencerState (SharedSequencerState* state) noexcept;
     void setSharedFineBuffers (std::array<float*, 4> shared) noexcept { sharedFine = shared; }
     void setLeadingVoice (int64_t voice) noexcept { leadingVoice = voice; }
@@ -92,6 +110,9 @@ private:
     int hostStartSample = 0;
     DorvikDSP::ADSR envelope;
     VoiceBufferLookup buffers;
+    VoiceModulation modulation;
+    ParameterList* parameterList = nullptr;
+    const float* modWheel = nullptr;
     std::array<DorvikDSP::Lfo2, numLfos> lfos;
     std::array<BlockBuffer, numLfos> lfoOutputs;
 };

@@ -8,6 +8,8 @@ PitchPolySynth::PitchPolySynth (ParameterBufferList* list, ParameterList* parame
     , parameterList (parameters)
 {
     matchingRule = matchByOrder;
+    for (auto& v : voices)
+        v->setParameterList (parameters);
     const std::array<float*, 4> fine { sharedFine[0].data(), sharedFine[1].data(), sharedFine[2].data(), sharedFine[3].data() };
     for (auto& v : voices)
     {
@@ -55,6 +57,8 @@ void PitchPolySynth::render (int numSamples)
     for (int i = 0; i < voiceCount; ++i)
     {
         auto& v = *voices[(size_t) i];
+        v.setModWheelBuffer (modWheelBuffer.data());
+        v.applyMidiModulation (numSamples);
         v.setLeadingVoice (leadingVoice);
         if (motionMode >= 2)
         {
@@ -156,6 +160,7 @@ void PitchPolySynth::renderLfos (int numSamples)
             }
             if (i == leadingVoice)
                 state.meter = v.getLfoOutput (k)[0];
+            v.applyLfoModulation (numSamples, k);
         }
     }
 }
@@ -210,4 +215,22 @@ void PitchPolySynth::setLfoWaveform (int k, int waveform)
         lfo.oscillator.shape = shape;
         lfo.waveMode = waveform == 5 ? DorvikDSP::Lfo2::randomWave : DorvikDSP::Lfo2::oscillatorWave;
     }
+}
+
+void PitchPolySynth::setMidiSourceDestination (int slot, int destination)
+{
+    for (auto& v : voices)
+        v->getModulation().setMidiSourceDestination (slot, destination);
+}
+
+void PitchPolySynth::setLfoDestination (int k, int slot, int destination)
+{
+    for (auto& v : voices)
+        v->getModulation().setLfoDestination (k, slot, destination);
+}
+
+void PitchPolySynth::setSequencerDestination (int slot, int destination)
+{
+    for (auto& v : voices)
+        v->getModulation().setSequencerDestination (slot, destination);
 }

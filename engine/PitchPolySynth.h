@@ -37,6 +37,11 @@ public:
         retriggers its own. */
     void renderLfos (int numSamples);
 
+    /** Modulation destinations of every voice (destination indices of the source's list). */
+    void setMidiSourceDestination (int slot, int destination);
+    void setLfoDestination (int k, int slot, int destination);
+    void setSequencerDestination (int slot, int destination);
+
     /** LFO k on or off; off resets every voice's LFO k and zeroes its output. */
     void setLfoState (int k, bool on);
     void setLfoSyncMode (int k, int mode);

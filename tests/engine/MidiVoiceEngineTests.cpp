@@ -170,3 +170,16 @@ TEST (MidiVoiceEngine, ModWheelFollowsItsCurveWithin20Milliseconds)
     f.block (960);
     EXPECT_FLOAT_EQ (f.engine.getSynth().getModWheel()[959], 1.0f);
 }
+
+TEST (MidiVoiceEngine, BeatModeWithTheHostStoppedRunsFreeAtTheSyncedPeriod)
+{
+    EngineFixture f;
+    f.playHead.isPlaying = false;
+    f.engine.setParameter (MidiVoiceEngine::arpState, 1.0f);
+    f.engine.setParameter (52, 2.0f); // Beat
+    f.note (60, 100);
+    const auto triggers = f.collectTriggers (6000 * 3 + 100);
+    ASSERT_EQ (triggers.size(), 4u);
+    for (size_t k = 1; k < triggers.size(); ++k)
+        EXPECT_EQ (triggers[k].first - triggers[k - 1].first, 6000);
+}

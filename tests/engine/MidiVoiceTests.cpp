@@ -471,3 +471,39 @@ TEST (MidiVoice, EventsOutOfOrderNeverRunBackwards)
         ASSERT_TRUE (std::isfinite (f.voice.getPitch()[i]));
     EXPECT_FLOAT_EQ (f.voice.getPitch()[255], 62.0f);
 }
+
+TEST (PolyVoices, MidiSourceModulatesEachVoicesOwnFineTune)
+{
+    PolyFixture f;
+    const int midiFine = 3;        // destination list entry "MidiFine"
+    const int keyboardSlot = 1;    // KeyboardDestination1
+    f.buffers.set (24, 100.0f);    // KeyboardAmount1 at 100 %
+    f.synth.setMidiSourceDestination (keyboardSlot, midiFine);
+    f.notes.noteOn (60, 100, 0, 0);
+    f.notes.noteOn (90, 100, 0, 0);
+    f.block();
+    f.block();
+    // Key position (note - 60) / 60 at full amount moves the fine tune by as many semitones.
+    EXPECT_NEAR (f.synth.getVoice (f.voicePlaying (60)).getFine()[100], 0.0f, 1.0e-6f);
+    EXPECT_NEAR (f.synth.getVoice (f.voicePlaying (90)).getFine()[100], 0.5f, 1.0e-5f);
+
+    f.buffers.set (24, 0.0f);
+    f.block();
+    EXPECT_EQ (f.synth.getVoice (f.voicePlaying (90)).getFine()[100], 0.0f);
+}
+
+TEST (PolyVoices, SharedTargetIsModulatedByTheLeadingVoiceOnly)
+{
+    PolyFixture f;
+    const int voice1Fine = 16;     // destination list entry "Voice1Fine"
+    f.buffers.set (24, 100.0f);
+    f.synth.setMidiSourceDestination (1, voice1Fine);
+    f.notes.noteOn (90, 100, 0, 0);
+    f.block();
+    f.notes.noteOn (72, 100, 0, 0); // the most recent note leads
+    f.block();
+    f.block();
+    EXPECT_EQ (f.synth.getLeadingVoice(), f.voicePlaying (72));
+    EXPECT_NEAR (f.synth.getSharedFine (0)[10], 0.2f, 1.0e-5f);
+    EXPECT_EQ (f.synth.getSharedFine (1)[10], 0.0f);
+}
