@@ -69,6 +69,7 @@ void PresetManager::initialise (PresetManagerDelegate* d, DSPKernel* kernel, juc
         loadFactoryPresetsFromFolder();
     }
 
+    scanDownloadedPacks();
     sortAndAddDefaultPreset();
     scanUserPresets();
     onPresetsLoaded();
@@ -253,6 +254,7 @@ void PresetManager::performPendingRescan()
 
     // Cleared before the work, so a change reported meanwhile asks for another pass.
     rescanPending = false;
+    scanDownloadedPacks();
     std::sort (presets.begin(), presets.end(), [] (const auto& a, const auto& b) { return comparePresets (a.get(), b.get()); });
     if (delegate != nullptr)
         delegate->restoreFavourites();

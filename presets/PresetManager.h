@@ -70,6 +70,11 @@ public:
     void loadFactoryPresetsFromArchive();
     void addArchivePreset (int entryIndex, PresetDirectory* directory, const juce::String& name, juce::ZipFile& archive);
     void loadFactoryPresetsFromFolder();
+    /** Lists the packs unpacked into the user folder's "Packs" folder: their presets join the
+        pack of the same name (taking the place of listed presets whose files are missing), or
+        a new pack directory. Runs at start-up and with every rescan, so a finished download
+        shows up. */
+    void scanDownloadedPacks();
     void addFolderPreset (const juce::File& file, PresetDirectory* directory);
 
     //==============================================================================

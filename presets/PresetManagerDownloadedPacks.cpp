@@ -1,0 +1,100 @@
+// Packs that a download unpacked into the user folder.
+#include "presets/CheckedXml.h"
+#include "presets/PresetFileNames.h"
+#include "presets/PresetFolders.h"
+#include "presets/PresetManager.h"
+#include "presets/PresetParser.h"
+
+#include <algorithm>
+
+namespace
+{
+std::vector<juce::File> sortedChildren (const juce::File& folder, int whatToFind, const juce::String& pattern)
+{
+    auto found = folder.findChildFiles (whatToFind, false, pattern);
+    std::vector<juce::File> files (found.begin(), found.end());
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFileName().compare (b.getFileName()) < 0;
+    });
+    return files;
+}
+
+constexpr juce::int64 maxImageBytes = 8 * 1024 * 1024;
+
+bool hasUsableFile (const Preset& preset)
+{
+    return preset.file.existsAsFile() && preset.file.getSize() > 0;
+}
+} // namespace
+
+void PresetManager::scanDownloadedPacks()
+{
+    const juce::ScopedLock sl (presetLock);
+    // Looked up without creating anything: no download yet, no folder.
+    const auto userFolder = getUserFolder ({});
+    const auto packsFolder = userFolder.getChildFile ("Packs");
+    if (userFolder == juce::File() || ! packsFolder.isDirectory())
+        return;
+
+    bool addedDirectory = false;
+    for (const auto& folder : sortedChildren (packsFolder, juce::File::findDirectories | juce::File::ignoreHiddenFiles, "*"))
+    {
+        if (folder.isSymbolicLink() || ! isSafePresetName (folder.getFileName(), {}))
+            continue;
+
+        const auto packName = folder.getFileName().toUpperCase();
+        auto it = std::find_if (directories.begin(), directories.end(), [&] (const auto& d) {
+            return d->packInfo.type == DirectoryType::Pack && d->name == packName;
+        });
+
+        PresetDirectory* directory = nullptr;
+        if (it != directories.end())
+        {
+            directory = it->get();
+        }
+        else
+        {
+            auto created = std::make_unique<PresetDirectory> (folder);
+            created->owner = this;
+            const auto info = folder.getChildFile ("packInfo.plist");
+            if (info.existsAsFile())
+            {
+                auto document = CheckedXml::loadDocument (info);
+                created->packInfo = parser->parsePackInfo (document.get());
+            }
+            const auto image = folder.getChildFile ("packImage.png");
+            if (image.existsAsFile() && image.getSize() <= maxImageBytes)
+                image.loadFileAsData (created->imageData);
+            directory = created.get();
+            directories.push_back (std::move (created));
+            addedDirectory = true;
+        }
+
+        for (const auto& file : sortedChildren (folder, juce::File::findFiles, "*." + fileExtension))
+        {
+            if (file.isSymbolicLink())
+                continue;
+            const auto presetName = presetNameFromFile (file);
+            auto listed = std::find_if (directory->presets.begin(), directory->presets.end(),
+                                        [&] (const Preset* p) { return p->name == presetName; });
+            if (listed == directory->presets.end())
+            {
+                addFolderPreset (file, directory);
+                if (auto document = CheckedXml::loadDocument (file))
+                    presets.back()->categories = readPresetCategories (document.get());
+            }
+            else if ((*listed)->file != file && ! hasUsableFile (**listed)
+                     && (*listed)->source == PresetSource::FactoryFolder)
+            {
+                // The pack listed this preset without its content; the download brought it.
+                (*listed)->file = file;
+                if (auto document = CheckedXml::loadDocument (file))
+                    (*listed)->categories = readPresetCategories (document.get());
+            }
+        }
+    }
+
+    if (addedDirectory)
+        std::sort (directories.begin(), directories.end(),
+                   [] (const auto& a, const auto& b) { return comparePresetDirectories (a.get(), b.get()); });
+}
