@@ -76,7 +76,12 @@ void Arpeggiator::buildSequence()
     const int numInput = std::min ((int) input->records.size(), maxInputNotes);
     notes.assign (input->records.begin(), input->records.begin() + numInput);
     if (algorithm != 0)
-        std::stable_sort (notes.begin(), notes.end(), [] (const NoteRecord& a, const NoteRecord& b) { return a.note < b.note; });
+    {
+        // Insertion sort: stable like std::stable_sort, without its temporary buffer.
+        for (size_t k = 1; k < notes.size(); ++k)
+            for (size_t j = k; j > 0 && notes[j].note < notes[j - 1].note; --j)
+                std::swap (notes[j], notes[j - 1]);
+    }
 
     if (algorithm == 16 || algorithm == 17)
     {

@@ -123,3 +123,47 @@ TEST (KernelAllocation, NothingIsAllocatedAfterWarmUp)
             EXPECT_EQ (allocations.load(), 0) << "rate " << rate << " block " << block;
         }
 }
+
+TEST (KernelAllocation, MidiVoicesArpeggiatorLfosAndSequencerAllocateNothing)
+{
+    const double rate = 48000.0;
+    const int block = 256;
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, rate, block);
+    const std::pair<int, float> settings[] = { { 51, 1.0f },   { 52, 1.0f },  { 53, 1.0f },  { 57, 14.0f }, { 62, 2.0f },
+                                               { 61, 150.0f }, { 123, 1.0f }, { 126, 1.0f }, { 138, 1.0f }, { 162, 1.0f },
+                                               { 164, 2.0f },  { 168, 8.0f }, { 73, 30.0f },  { 3, 3.0f },  { 4, 50.0f } };
+    for (const auto& [index, value] : settings)
+        kernel.setParameterValue (index, value, 0);
+    const auto signal = dktest::voiceLike (180.0, rate, (size_t) rate, 40.0);
+    size_t pos = 0;
+    auto next = [&] {
+        if (pos + (size_t) block > signal.size())
+            pos = 0;
+        harness.process (signal.data() + pos, block);
+        pos += (size_t) block;
+    };
+    auto note = [&] (int number, int velocity) {
+        const uint8_t message[] = { (uint8_t) (velocity > 0 ? 0x90 : 0x80), (uint8_t) number, (uint8_t) velocity };
+        kernel.handleMidiMessage (message, 0, 0);
+    };
+    for (int k = 0; k < 6; ++k)
+        note (50 + 3 * k, 100);
+    for (int i = 0; i < 60; ++i)
+        next();
+
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 400; ++i)
+    {
+        if (i % 37 == 0)
+            note (50 + (i % 24), 90); // arpeggio rebuilds on the audio thread
+        if (i % 53 == 0)
+            note (50 + ((i + 7) % 24), 0);
+        if (i == 200)
+            kernel.setParameterValue (51, 0.0f, 0); // arpeggiator off: voices play the held notes
+        next();
+    }
+    counting = false;
+    EXPECT_EQ (allocations.load(), 0);
+}

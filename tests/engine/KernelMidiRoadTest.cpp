@@ -1,0 +1,95 @@
+// Fences faults where the kernel's block road drives the MIDI side: arpeggiator steps off the chosen rate, value-list settings taken as raw numbers, notes that never reach a voice.
+#include "engine/PitchDSPKernel.h"
+#include "support/KernelHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+void noteOn (PitchDSPKernel& kernel, int note)
+{
+    const uint8_t message[] = { 0x90, (uint8_t) note, 100 };
+    kernel.handleMidiMessage (message, 0, 0);
+}
+
+/** Absolute samples at which any MIDI voice starts a note. */
+std::vector<int64_t> voiceTriggers (PitchDSPKernel& kernel, dktest::KernelHarness& harness, int blocks, int block)
+{
+    std::vector<float> silence ((size_t) block, 0.0f);
+    std::vector<int64_t> found;
+    for (int b = 0; b < blocks; ++b)
+    {
+        harness.process (silence.data(), block);
+        for (int v = 0; v < PitchPolySynth::voiceCount; ++v)
+        {
+            const float* trigger = kernel.getMidiVoices().getSynth().getVoice (v).getTrigger();
+            for (int i = 0; i < block; ++i)
+                if (trigger[i] > 0.0f)
+                    found.push_back ((int64_t) b * block + i);
+        }
+    }
+    return found;
+}
+} // namespace
+
+TEST (KernelMidiRoad, HeldNotesReachTheVoicesAtTheNextBlock)
+{
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, 48000.0, 256);
+    noteOn (kernel, 60);
+    noteOn (kernel, 67);
+    const auto triggers = voiceTriggers (kernel, harness, 4, 256);
+    ASSERT_EQ (triggers.size(), 2u);
+    EXPECT_EQ (triggers[0], 0);
+    EXPECT_TRUE (kernel.getMidiVoices().getSynth().getVoice (0).isVoiceActive());
+}
+
+TEST (KernelMidiRoad, ArpeggiatorSyncRateIsTakenFromItsList)
+{
+    struct Case
+    {
+        float rateIndex; // into 1/64, 1/32, 1/24, 1/16, ...
+        int expectedGap; // samples at 120 bpm, 48 kHz
+    };
+    for (auto c : { Case { 3.0f, 6000 }, Case { 5.0f, 12000 }, Case { 1.0f, 3000 } })
+    {
+        PitchDSPKernel kernel;
+        dktest::KernelHarness harness (kernel, 48000.0, 500);
+        kernel.setParameterValue (51, 1.0f, 0); // ArpState
+        kernel.setParameterValue (52, 1.0f, 0); // "Sync": period from the tempo
+        kernel.setParameterValue (53, c.rateIndex, 0);
+        voiceTriggers (kernel, harness, 1, 500); // the settings take hold
+        noteOn (kernel, 60);
+        noteOn (kernel, 64);
+        const auto triggers = voiceTriggers (kernel, harness, 200, 500);
+        ASSERT_GE (triggers.size(), 4u) << c.rateIndex;
+        for (size_t k = 1; k < triggers.size(); ++k)
+            EXPECT_EQ (triggers[k] - triggers[k - 1], c.expectedGap) << "rate index " << c.rateIndex;
+    }
+}
+
+TEST (KernelMidiRoad, SequencerStepsPerBeatIsTakenFromItsList)
+{
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, 48000.0, 480);
+    kernel.setParameterValue (162, 1.0f, 0); // SequencerState
+    kernel.setParameterValue (164, 0.0f, 0); // "Sync": runs by itself in time
+    kernel.setParameterValue (168, 8.0f, 0); // "1/16": four steps per beat
+    for (int step = 0; step < 16; ++step)
+        kernel.setParameterValue (171 + 2 * step, step % 2 == 0 ? 0.0f : 1.0f, 0);
+    noteOn (kernel, 60);
+
+    std::vector<float> silence (480, 0.0f), output;
+    for (int b = 0; b < 60; ++b)
+    {
+        harness.process (silence.data(), 480);
+        const float* values = kernel.getMidiVoices().getSynth().getVoice (0).getSequencerOutput();
+        output.insert (output.end(), values, values + 480);
+    }
+    // Steps of 6000 samples alternate between -1 and +1 (bipolar).
+    EXPECT_NEAR (output[3000], -1.0f, 1.0e-4f);
+    EXPECT_NEAR (output[9000], 1.0f, 1.0e-4f);
+    EXPECT_NEAR (output[15000], -1.0f, 1.0e-4f);
+}
