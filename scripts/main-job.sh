@@ -23,11 +23,15 @@ cp -r "$artefacts/LV2/Dorvik Kalune.lv2" "$HOME/.lv2/"
 echo "Installed: $HOME/.vst3/Dorvik Kalune.vst3"
 echo "Installed: $HOME/.lv2/Dorvik Kalune.lv2"
 
-# Harmony voices on: a third and a fifth above, an octave below; a MIDI note plays
-# the voice as a MIDI voice for part of the phrase.
+# Harmony voices on: a major third and a fifth above, an octave below; MIDI note 64
+# plays the voice as a MIDI voice for two seconds of the phrase.
 echo "Rendering the voice sample; output buses:"
 "$BUILD_DIR/tools/renderer/dk-render" \
     --plugin "$HOME/.vst3/Dorvik Kalune.vst3" \
     --input "$ROOT/resources/voice/voice-sample.wav" \
     --out-dir "$OUT_DIR" \
+    --param-text Voice1State=On --param-text Voice1Pitch=4 \
+    --param-text Voice2State=On --param-text Voice2Pitch=7 \
+    --param-text Voice3State=On --param-text Voice3Pitch=-12 \
+    --note 64:1.0:2.0 \
     ${DK_RENDER_ARGS:-}
