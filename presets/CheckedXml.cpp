@@ -4,7 +4,11 @@ namespace CheckedXml
 {
 bool isAcceptable (const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > maxBytes)
+    const auto numBytes = text.getNumBytesAsUTF8();
+    if (numBytes > maxBytes)
+        return false;
+    // A broken multi-byte sequence makes the reader step over the terminating zero.
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) numBytes + 1))
         return false;
 
     // The reader recurses once per nesting level; count opening minus closing tags.

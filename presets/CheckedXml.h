@@ -4,9 +4,9 @@
 
 #include <memory>
 
-/** Guards the XML reader against documents no preset or host state ever is: too large, nested
-    deeper than any property list, or defining entities (which could expand without bound or
-    pull in other files). Everything that reads outside XML goes through here. */
+/** Guards the XML reader against documents no preset or host state ever is: too large, not
+    valid UTF-8, nested deeper than any property list, or defining entities (which could expand
+    without bound or pull in other files). Everything that reads outside XML goes through here. */
 namespace CheckedXml
 {
 /** Preset files and pack descriptions are a few kilobytes; host states a few tens. */
