@@ -9,10 +9,6 @@
 
 namespace
 {
-/** The choices of the Scale parameter, in value order. */
-const char* const scaleChoices[] = { "Chromatic", "Major", "Natural Minor", "Harmonic Minor", "Melodic Minor", "Major Pentatonic",
-                                     "Minor Pentatonic" };
-
 int roundHalfAway (float v) noexcept
 {
     return std::isfinite (v) ? (int) std::round (std::clamp (v, -1.0e9f, 1.0e9f)) : 0;
@@ -23,19 +19,37 @@ int voiceBase (int k) noexcept
     return PitchDSPKernel::firstVoiceIndex + PitchDSPKernel::voiceStride * k;
 }
 
-/** The factor by which the engine receives a parameter's plain value. */
-float engineScale (int index) noexcept
-{
-    if (index == PitchDSPKernel::quantizeSpeedIndex)
-        return 0.001f; // milliseconds to seconds
-    if (index == 68)
-        return 1.0f / 180.0f; // MidiStereo: degrees to width
-    if (index >= PitchDSPKernel::firstVoiceIndex && index < PitchDSPKernel::firstVoiceIndex + 4 * PitchDSPKernel::voiceStride
-        && (index - PitchDSPKernel::firstVoiceIndex) % PitchDSPKernel::voiceStride == PitchDSPKernel::stereoOffset)
-        return 1.0f / 180.0f; // degrees to width
-    return 1.0f;
-}
 } // namespace
+
+const std::vector<PitchDSPKernel::ModulatedParameter>& PitchDSPKernel::modulatedParameterTable()
+{
+    static const std::vector<ModulatedParameter> table = [] {
+        std::vector<ModulatedParameter> rows { { 50, false } };
+        for (int k = 0; k < numHarmonyVoices; ++k)
+        {
+            const int b = voiceBase (k);
+            for (int offset : { pitchOffset, noteOffset, formantOffset, stereoOffset, volumeOffset, filterOffset, delayOffset, panOffset })
+                rows.push_back ({ b + offset, false });
+        }
+        for (int index : { 73, 67, 68, 70, 69, 71, 72, 74, 75, 76, 77 })
+            rows.push_back ({ index, true });
+        rows.push_back ({ outputGainIndex, false });
+        rows.push_back ({ dryWetIndex, false });
+        for (int index : { 129, 127, 128, 131, 132, 135, 137, 144, 142, 143, 146, 147, 150, 152 })
+            rows.push_back ({ index, true });
+        for (int index : { 155, 156, 157, 159, 161 })
+            rows.push_back ({ index, false });
+        for (int index : { 203, 205 })
+            rows.push_back ({ index, true });
+        return rows;
+    }();
+    return table;
+}
+
+std::vector<PitchDSPKernel::ModulatedParameter> PitchDSPKernel::copyModulatedParameterTable()
+{
+    return modulatedParameterTable();
+}
 
 PitchDSPKernel::PitchDSPKernel()
     : shifter (std::make_unique<Shifter>()),
@@ -50,12 +64,7 @@ PitchDSPKernel::PitchDSPKernel()
     for (auto& b : midiFilterControls)
         b.reset (new float[maxBlockSize]());
     midiVoices.useSampledParameters();
-    for (int i = 0; i < numSlots; ++i)
-    {
-        postedValues[(size_t) i].store (0.0f);
-        posted[(size_t) i].store (false);
-        engineValues[(size_t) i].store (0.0f);
-    }
+    scaleText.reserve (64);
 
     for (int v = firstMidiShifterVoice; v < Shifter::numVoices; ++v)
     {
@@ -68,69 +77,31 @@ PitchDSPKernel::PitchDSPKernel()
     if (getParameterList() == nullptr)
         setParameterList (new PitchParameterList());
 
-    // The engine's own defaults, so it sings before any host value arrives.
-    struct Default
-    {
-        int index;
-        float value;
-    };
-    const Default defaults[] = { { dryWetIndex, 100.0f }, { outputGainIndex, 0.0f }, { realTimeIndex, 0.0f }, { scaleIndex, 1.0f },
-                                 { keyIndex, 0.0f }, { tuneCorrectionIndex, 0.0f }, { quantizeSpeedIndex, 20.0f } };
-    for (const auto& d : defaults)
-        setParameterValue (d.index, d.value, 0);
-    for (int k = 0; k < numHarmonyVoices; ++k)
-    {
-        const int b = voiceBase (k);
-        const Default voiceDefaults[] = { { stateOffset, k == 0 ? 1.0f : 0.0f }, { modeOffset, 0.0f }, { pitchOffset, 0.0f },
-                                          { noteOffset, 60.0f }, { formantOffset, 0.0f }, { stereoOffset, 0.0f },
-                                          { panOffset, 0.0f }, { volumeOffset, 0.0f }, { filterOffset, 0.5f },
-                                          { delayOffset, 0.0f } };
-        for (const auto& d : voiceDefaults)
-            setParameterValue (b + d.index, d.value, 0);
-    }
+    // Buffers for every slot up front, copies for the parameters that are modulated.
+    parameterBuffers.setVoiceCount (numMidiVoices);
+    parameterBuffers.reserveFor (*parameterList);
+    auto rows = copyModulatedParameterTable();
+    std::sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [index, perVoice] : rows)
+        parameterBuffers.giveCopies ((uint64_t) index, perVoice);
+    feedbackRows = modulatedParameterTable();
 
-    // The MIDI side's defaults (arpeggiator, MIDI voices, LFOs, motion sequencer), as the
-    // parameter list gives them.
-    if (auto* list = getParameterList())
-        for (int index = 3; index <= 205 && index < list->getNumSlots(); ++index)
-        {
-            const bool midiSide = (index <= 30) || (index >= 51 && index <= 78) || (index >= 123 && index <= 152)
-                                  || (index >= 162 && index <= 205);
-            auto* parameter = list->getParameter (index);
-            if (midiSide && parameter != nullptr)
-                setParameterValue (index, parameter->defaultValue, 0);
-        }
+    if (! defaultsPushed)
+    {
+        for (auto* p : parameterList->getParameters())
+            setParameterValue (p->index, p->defaultValue, controlBlock);
+        settleParameterRamps();
+        defaultsPushed = true;
+    }
 }
 
 PitchDSPKernel::~PitchDSPKernel() = default;
-
-void PitchDSPKernel::setParameterValue (int index, float plainValue, uint64_t rampLength)
-{
-    DSPKernel::setParameterValue (index, plainValue, rampLength);
-    if (index < 0 || index >= numSlots)
-        return;
-    engineValues[(size_t) index].store (plainValue * engineScale (index), std::memory_order_relaxed);
-    setParameter (index, plainValue);
-}
 
 void PitchDSPKernel::setParameter (int index, float value)
 {
     if (index < 0 || index >= numSlots)
         return;
-    if (index == realTimeIndex)
-        realTimeRequested.store (roundHalfAway (value) != 0);
-    postedValues[(size_t) index].store (value, std::memory_order_relaxed);
-    posted[(size_t) index].store (true, std::memory_order_release);
-    anyPosted.store (true, std::memory_order_release);
-}
-
-void PitchDSPKernel::applyPendingParameters()
-{
-    if (! anyPosted.exchange (false, std::memory_order_acquire))
-        return;
-    for (int i = 0; i < numSlots; ++i)
-        if (posted[(size_t) i].exchange (false, std::memory_order_acquire))
-            applyParameter (i, postedValues[(size_t) i].load (std::memory_order_relaxed));
+    applyParameter (index, value);
 }
 
 void PitchDSPKernel::applyParameter (int index, float value)
@@ -161,8 +132,13 @@ void PitchDSPKernel::applyParameter (int index, float value)
 
         case scaleIndex:
         {
-            const bool known = integer >= 0 && integer < (int) (sizeof (scaleChoices) / sizeof (scaleChoices[0]));
-            const ScaleDegrees& degrees = known ? scaleDegrees (scaleChoices[integer]) : scaleDegrees ({});
+            // The choice's text names the scale; the text goes into a string reserved
+            // up front, so the lookup allocates nothing.
+            scaleText.clear();
+            const auto* p = parameterList != nullptr ? parameterList->getParameter (scaleIndex) : nullptr;
+            if (p != nullptr && p->choiceText != nullptr && integer >= (int) p->minimum && integer <= (int) p->maximum)
+                p->choiceText (scaleText, integer);
+            const ScaleDegrees& degrees = scaleDegrees (scaleText);
             for (int v = 0; v < Shifter::numVoices; ++v)
                 shifter->getVoice (v).setScale (degrees);
             return;
@@ -196,17 +172,26 @@ void PitchDSPKernel::applyParameter (int index, float value)
     }
 }
 
-ParameterValue PitchDSPKernel::parameterValue (int index, int) const noexcept
+ParameterValue PitchDSPKernel::parameterValue (int index, int voice) noexcept
 {
     ParameterValue v;
-    if (index >= 0 && index < numSlots)
-        v.setConstant (engineValues[(size_t) index].load (std::memory_order_relaxed));
+    if (index < 0 || index >= numSlots)
+        return v;
+    if (const float* buffer = parameterBuffers.getBuffer ((uint64_t) std::max (voice, 0), (uint64_t) index))
+    {
+        v.setBuffer (buffer);
+        return v;
+    }
+    // A parameter that has not rendered yet (or has no ramp) holds its value.
+    if (auto* p = parameterList->getParameter (index))
+        v.setConstant (p->smoothing.getHeldValue());
     return v;
 }
 
 int PitchDSPKernel::getLatencySamples()
 {
-    return realTimeRequested.load() ? 0 : shifter->getWindowLength();
+    // The requested mode, so the host hears of a change before the block that makes it.
+    return roundHalfAway (getParameterValue (realTimeIndex)) != 0 ? 0 : shifter->getWindowLength();
 }
 
 void PitchDSPKernel::prepare()
@@ -263,7 +248,7 @@ void PitchDSPKernel::process (int numSamples, int startSample, int bus)
 
     if (bus == 0)
     {
-        applyPendingParameters();
+        parameterBuffers.renderRamps (*parameterList, n);
         renderMainBus (n, s);
     }
     else
@@ -407,25 +392,11 @@ void PitchDSPKernel::renderMidiVoices (int n, int s)
     buildMidiRecords (n);
 }
 
-ParameterValue PitchDSPKernel::midiParameterValue (int index) const noexcept
+ParameterValue PitchDSPKernel::midiParameterValue (int index) noexcept
 {
-    // The MIDI side reads engine values: a value-list parameter's entry (its plain value
-    // is the entry's index) and every other value in its engine scale.
-    auto value = parameterValue (index);
-    auto* list = getParameterList();
-    auto* parameter = list != nullptr && index < list->getNumSlots() ? list->getParameter (index) : nullptr;
-    if (parameter == nullptr || value.useBuffer)
-        return value;
-    if (parameter->hasValueList())
-    {
-        const auto last = (int) parameter->valueList.size() - 1;
-        value.value = parameter->valueList[(size_t) std::clamp (roundHalfAway (value.value), 0, last)];
-    }
-    else
-    {
-        value.value *= parameter->scale;
-    }
-    return value;
+    // Buffers and held values are both engine values already: a value-list parameter's
+    // entry, every other value in its engine scale.
+    return parameterValue (index);
 }
 
 void PitchDSPKernel::buildMidiRecords (int n)
@@ -446,13 +417,13 @@ void PitchDSPKernel::buildMidiRecords (int n)
 
         auto* r = records.append();
         r->pitch.setBuffer (voice.getPitchCopy());
-        r->formant = parameterValue (67);
-        r->stereo = parameterValue (68);
+        r->formant = parameterValue (67, i);
+        r->stereo = parameterValue (68, i);
         r->correctionTime = parameterValue (quantizeSpeedIndex);
         r->fine.setBuffer (voice.getFine());
-        r->post.volume = parameterValue (70);
-        r->post.pan = parameterValue (69);
-        const auto filter = parameterValue (71);
+        r->post.volume = parameterValue (70, i);
+        r->post.pan = parameterValue (69, i);
+        const auto filter = parameterValue (71, i);
         if (filter.useBuffer)
         {
             r->post.filter.control = filter.buffer;
@@ -463,7 +434,7 @@ void PitchDSPKernel::buildMidiRecords (int n)
             std::fill (control, control + n, filter.value);
             r->post.filter.control = control;
         }
-        r->post.delay = parameterValue (72);
+        r->post.delay = parameterValue (72, i);
         r->post.gain.setBuffer (voice.getAmplitude());
         r->post.on = true;
     }
@@ -498,6 +469,7 @@ void PitchDSPKernel::setDisplayValue (int index, int element, float value) noexc
 
 void PitchDSPKernel::writeDisplayValues (int n, int s)
 {
+    updateParameterFeedback (parameterBuffers, feedbackRows);
     for (int c = 0; c < channelCount && c < maxChannelsPerBus; ++c)
     {
         for (int k = 0; k < numHarmonyVoices; ++k)

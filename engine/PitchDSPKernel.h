@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kernel/DSPKernel.h"
+#include "core/params/ParameterBufferList.h"
 #include "dsp/DryWet.h"
 #include "dsp/Gain.h"
 #include "dsp/PeakMeter.h"
@@ -11,17 +12,18 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 /** The pitch and harmony engine: tracks the input's pitch, renders the harmony voices
     (and the MIDI voices) with the PSOLA shifter, mixes dry and wet into the main output
     and hands every voice to its own output bus.
 
-    Threads. process runs on the audio thread. setParameter may arrive on any thread
-    (the message thread for the editor and presets, the audio thread for automation);
-    it only posts the value into a per-index mailbox of atomics, and the audio thread
-    applies every posted value at the start of its next block, so nothing process reads
-    changes under its feet. Display values are relaxed atomics (see DSPKernel). */
+    Threads. process runs on the audio thread. Parameter changes arrive on any thread
+    through setParameterValue; the base hands unsmoothed values to setParameter on the
+    audio thread at the start of the next block and smoothed ones to their ramps, which
+    bus 0 renders into the parameter buffers. So nothing process reads changes under its
+    feet. Display values are relaxed atomics (see DSPKernel). */
 class PitchDSPKernel : public FilterDSPKernel
 {
 public:
@@ -80,6 +82,14 @@ public:
         { 3, 112, 114 },
     } };
 
+    /** A parameter the engine reads sample by sample: its index, and whether each MIDI
+        voice gets a buffer of its own. */
+    using ModulatedParameter = std::pair<int, bool>;
+
+    /** The 67 parameters the engine reads through per-sample buffers, in table order. */
+    static const std::vector<ModulatedParameter>& modulatedParameterTable();
+    static std::vector<ModulatedParameter> copyModulatedParameterTable();
+
     PitchDSPKernel();
     ~PitchDSPKernel() override;
 
@@ -87,7 +97,6 @@ public:
     void prepare() override;
     void process (int numSamples, int startSample, int bus) override;
     void setParameter (int index, float value) override;
-    void setParameterValue (int index, float plainValue, uint64_t rampLength) override;
     int getLatencySamples() override;
     bool acceptsMidi() const override { return true; }
 
@@ -111,12 +120,12 @@ public:
     void pressureChanged() override { midiVoices.pressureChanged(); }
 
 protected:
-    /** Runs a parameter's own action on the audio thread (posted by setParameter). */
+    /** A parameter's own action; on the audio thread, at the start of a block. */
     virtual void applyParameter (int index, float value);
 
-    /** The engine value of a parameter for this block: a per-sample buffer when the
-        parameter has one, else a constant. */
-    ParameterValue parameterValue (int index, int voice = 0) const noexcept;
+    /** The engine value of a parameter for this block: its per-sample buffer (voice's
+        copy for a per-voice parameter), or its held value before it ever rendered. */
+    ParameterValue parameterValue (int index, int voice = 0) noexcept;
 
 private:
     struct DryDelayLine
@@ -125,7 +134,6 @@ private:
         std::unique_ptr<float[]> samples;
     };
 
-    void applyPendingParameters();
     void renderMainBus (int n, int s);
     void buildHarmonyRecords (int n);
     void delayDry (int n, int s);
@@ -135,10 +143,12 @@ private:
 
     // MIDI voices (MidiVoiceEngine): their road steps, records and display values.
     void renderMidiVoices (int n, int s);
-    ParameterValue midiParameterValue (int index) const noexcept;
+    ParameterValue midiParameterValue (int index) noexcept;
     void buildMidiRecords (int n);
     void writeMidiDisplayValues();
 
+    ParameterBufferList parameterBuffers;
+    std::vector<ModulatedParameter> feedbackRows;
     std::unique_ptr<Shifter> shifter;
     Gain outputGain;
     DorvikDSP::DryWet dryWet;
@@ -150,17 +160,10 @@ private:
     std::vector<DryDelayLine> dryDelayLines;
     VoiceRecords records;
 
-    // Parameter values posted from any thread, applied at the next block.
-    std::array<std::atomic<float>, numSlots> postedValues;
-    std::array<std::atomic<bool>, numSlots> posted;
-    std::atomic<bool> anyPosted { false };
-    std::atomic<bool> realTimeRequested { false };
-
-    // Plain engine values for the parameters without a per-sample buffer.
-    std::array<std::atomic<float>, numSlots> engineValues;
     std::array<std::unique_ptr<float[]>, numHarmonyVoices> filterControls;
 
     std::array<bool, numHarmonyVoices> harmonyStates {};
+    std::string scaleText;
     std::array<std::unique_ptr<float[]>, numMidiVoices> midiFilterControls;
     std::array<bool, numMidiVoices> midiVoiceActive {};
     MidiVoiceEngine midiVoices { *this, nullptr, nullptr };

@@ -65,7 +65,7 @@ public:
     /** Moves every ramp straight to its requested value, with no glide. For the
         concrete kernel's constructor after it pushed the defaults (no block runs yet). */
     void settleParameterRamps();
-    void updateParameterFeedback (ParameterBufferList& buffers, std::vector<std::pair<int, bool>> rows);
+    void updateParameterFeedback (ParameterBufferList& buffers, const std::vector<std::pair<int, bool>>& rows);
 
     /** Display values of a slot (null when the slot has none); read by the editor. */
     std::atomic<float>* getDisplayValues (int index) const;

@@ -166,7 +166,7 @@ void DSPKernel::settleParameterRamps()
             ramp->applyPendingTargetImmediately();
 }
 
-void DSPKernel::updateParameterFeedback (ParameterBufferList& buffers, std::vector<std::pair<int, bool>> rows)
+void DSPKernel::updateParameterFeedback (ParameterBufferList& buffers, const std::vector<std::pair<int, bool>>& rows)
 {
     if (! editorOpen.load (std::memory_order_relaxed) || parameterList == nullptr)
         return;

@@ -137,8 +137,9 @@ TEST (HarmonyVoices, DryPathIsAlignedToTheReportedLatency)
         PitchProcessor processor;
         const auto run = dktest::runProcessor (processor, input, rate, 333, { { dryWet, 0.0f }, { realTime, rt ? 1.0f : 0.0f } });
         EXPECT_EQ (run.latency, rt ? 0 : 2048);
+        // Past the first control block, over which the dry/wet amount glides to 0.
         for (int c = 0; c < 2; ++c)
-            EXPECT_LT (residualDb (run.channel (0, c), input, run.latency, 0), -100.0) << "real time " << rt;
+            EXPECT_LT (residualDb (run.channel (0, c), input, run.latency, (size_t) (rate * 0.02)), -100.0) << "real time " << rt;
     }
 }
 

@@ -1,0 +1,150 @@
+// Fences a kernel that reports the wrong latency, writes display values while no editor looks, or leaves its parameter buffers and voice table wrong.
+#include "core/params/ParameterList.h"
+#include "engine/PitchDSPKernel.h"
+#include "support/KernelHarness.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+TEST (PitchDSPKernel, LatencyIsTheWindowOrZeroInRealTime)
+{
+    const std::pair<double, int> cases[] = { { 22050.0, 1024 }, { 44100.0, 2048 }, { 48000.0, 2048 }, { 96000.0, 4096 }, { 192000.0, 8192 } };
+    for (const auto& [rate, window] : cases)
+    {
+        PitchDSPKernel kernel;
+        dktest::KernelHarness harness (kernel, rate, 64);
+        EXPECT_EQ (kernel.getLatencySamples(), window) << rate;
+
+        // The requested mode counts from the next query, before any block runs.
+        kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+        EXPECT_EQ (kernel.getLatencySamples(), 0);
+        kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 0.0f, 0);
+        EXPECT_EQ (kernel.getLatencySamples(), window);
+    }
+}
+
+TEST (PitchDSPKernel, DisplayValuesAreWrittenOnlyWhileTheEditorIsOpen)
+{
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, 44100.0, 512);
+    const auto signal = dktest::voiceLike (220.0, 44100.0, 512 * 40);
+    const int voice1Meter = PitchDSPKernel::firstVoiceIndex + PitchDSPKernel::meterOffset;
+    auto* meter = kernel.getDisplayValues (voice1Meter);
+    auto* dryWet = kernel.getDisplayValues (PitchDSPKernel::dryWetIndex);
+    ASSERT_NE (meter, nullptr);
+    ASSERT_NE (dryWet, nullptr);
+
+    kernel.editorOpen = false;
+    for (int b = 0; b < 20; ++b)
+        harness.process (signal.data() + b * 512, 512);
+    EXPECT_EQ (meter[0].load(), 0.0f);
+    EXPECT_EQ (dryWet[0].load(), 0.0f);
+
+    // Open: the voice's meter shows its level, the parameter its normalised value.
+    kernel.editorOpen = true;
+    for (int b = 20; b < 40; ++b)
+        harness.process (signal.data() + b * 512, 512);
+    EXPECT_GT (meter[0].load(), 50.0f);
+    EXPECT_FLOAT_EQ (dryWet[0].load(), 1.0f);
+
+    // Closed again: nothing moves any more.
+    kernel.editorOpen = false;
+    const float frozen = meter[0].load();
+    std::vector<float> silence (512, 0.0f);
+    for (int b = 0; b < 20; ++b)
+        harness.process (silence.data(), 512);
+    EXPECT_EQ (meter[0].load(), frozen);
+}
+
+TEST (PitchDSPKernel, ModulatedParameterTable)
+{
+    const auto& table = PitchDSPKernel::modulatedParameterTable();
+    EXPECT_EQ (table.size(), 67u);
+    std::set<int> indices;
+    int perVoice = 0;
+    for (const auto& [index, voices] : table)
+    {
+        indices.insert (index);
+        perVoice += voices ? 1 : 0;
+    }
+    EXPECT_EQ (indices.size(), 67u);
+    EXPECT_EQ (perVoice, 11 + 14 + 2);
+    EXPECT_EQ (table.front(), (PitchDSPKernel::ModulatedParameter { 50, false }));
+    EXPECT_EQ (table.back(), (PitchDSPKernel::ModulatedParameter { 205, true }));
+    EXPECT_EQ (PitchDSPKernel::copyModulatedParameterTable(), table);
+}
+
+TEST (PitchDSPKernel, HarmonyVoiceTable)
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto& entry = PitchDSPKernel::harmonyVoiceTable[(size_t) k];
+        EXPECT_EQ (entry.shifterVoice, k);
+        EXPECT_EQ (entry.stateIndex, 79 + 11 * k);
+        EXPECT_EQ (entry.modeIndex, 81 + 11 * k);
+    }
+}
+
+TEST (PitchDSPKernel, VoiceStatesAndTuneCorrectionBits)
+{
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, 44100.0, 64);
+    const std::vector<float> silence (64, 0.0f);
+    harness.process (silence.data(), 64);
+
+    auto& shifter = kernel.getShifter();
+    EXPECT_TRUE (shifter.getVoice (0).isActive()); // Voice1State defaults on
+    EXPECT_FALSE (shifter.getVoice (1).isActive());
+
+    // Bit 0 is every MIDI voice, bits 1-4 the harmony voices.
+    kernel.setParameterValue (PitchDSPKernel::tuneCorrectionIndex, 1.0f, 0);
+    harness.process (silence.data(), 64);
+    for (int v = 0; v < 15; ++v)
+        EXPECT_EQ (shifter.getVoice (v).getCorrectionEnable(), v >= 4 ? 1.0f : 0.0f) << v;
+    kernel.setParameterValue (PitchDSPKernel::tuneCorrectionIndex, 30.0f, 0);
+    harness.process (silence.data(), 64);
+    for (int v = 0; v < 15; ++v)
+        EXPECT_EQ (shifter.getVoice (v).getCorrectionEnable(), v < 4 ? 1.0f : 0.0f) << v;
+
+    // Switching a voice off resets it (its grains go); on again it starts afresh.
+    const auto tone = dktest::voiceLike (220.0, 44100.0, 64 * 80);
+    kernel.setParameterValue (90, 1.0f, 0);
+    for (int b = 0; b < 80; ++b)
+        harness.process (tone.data() + b * 64, 64);
+    EXPECT_TRUE (shifter.getVoice (1).isActive());
+    EXPECT_GT (shifter.getVoice (1).getNumGrains(), 0);
+    kernel.setParameterValue (90, 0.0f, 0);
+    harness.process (tone.data(), 64);
+    EXPECT_FALSE (shifter.getVoice (1).isActive());
+    EXPECT_EQ (shifter.getVoice (1).getNumGrains(), 0);
+
+    // Key and scale reach every voice; the scale through its choice text.
+    kernel.setParameterValue (PitchDSPKernel::keyIndex, 9.0f, 0);
+    kernel.setParameterValue (PitchDSPKernel::scaleIndex, 6.0f, 0);
+    harness.process (silence.data(), 64);
+    for (int v = 0; v < 15; ++v)
+    {
+        EXPECT_EQ (shifter.getVoice (v).getKey(), 9);
+        EXPECT_EQ (shifter.getVoice (v).getScale(), (ScaleDegrees { 0, 3, 5, 7, 10 }));
+    }
+}
+
+TEST (PitchDSPKernel, SecondPrepareWithMoreChannelsKeepsWorking)
+{
+    PitchDSPKernel kernel;
+    {
+        dktest::KernelHarness mono (kernel, 48000.0, 256, 1);
+        const auto signal = dktest::voiceLike (200.0, 48000.0, 256);
+        mono.process (signal.data(), 256);
+    }
+    dktest::KernelHarness stereo (kernel, 48000.0, 256, 2);
+    const auto signal = dktest::voiceLike (200.0, 48000.0, 256 * 30);
+    for (int b = 0; b < 30; ++b)
+        stereo.process (signal.data() + b * 256, 256);
+    double energy = 0.0;
+    for (float x : stereo.outputs[1][1])
+        energy += (double) x * x;
+    EXPECT_GT (energy, 0.0);
+}
