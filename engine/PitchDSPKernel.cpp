@@ -1,5 +1,6 @@
 #include "engine/PitchDSPKernel.h"
 
+#include "core/params/ModulationDestination.h"
 #include "core/params/PitchParameterList.h"
 #include "engine/ScaleTable.h"
 
@@ -86,6 +87,20 @@ PitchDSPKernel::PitchDSPKernel()
         parameterBuffers.giveCopies ((uint64_t) index, perVoice);
     feedbackRows = modulatedParameterTable();
 
+    // The envelope's targets are the parameters named in its destination list.
+    envelopeTargets = makeModulationDestinations (::envelopeDestinations);
+    for (auto& destination : envelopeTargets)
+    {
+        const int index = parameterList->findIndex (destination.name);
+        if (index < 0)
+            continue;
+        if (auto* p = parameterList->getParameter (index))
+        {
+            destination.parameterBuffers = &parameterBuffers;
+            bindModulationDestination (envelopeTargets, *p, destination.name);
+        }
+    }
+
     if (! defaultsPushed)
     {
         for (auto* p : parameterList->getParameters())
@@ -112,6 +127,23 @@ void PitchDSPKernel::applyParameter (int index, float value)
     const int integer = roundHalfAway (value);
     switch (index)
     {
+        case envelopeStateIndex:
+            envelopeOn = integer != 0;
+            if (! envelopeOn)
+            {
+                std::fill (envelopeBuffer.get(), envelopeBuffer.get() + maxBlockSize, 0.0f);
+                envelopeFollower.reset();
+            }
+            return;
+
+        case envelopeDestination1Index:
+            envelopeSlots[0].destinationIndex = integer;
+            return;
+
+        case envelopeDestination2Index:
+            envelopeSlots[1].destinationIndex = integer;
+            return;
+
         case realTimeIndex:
             shifter->setRealTime (integer != 0);
             shifter->requestReset();
@@ -201,6 +233,8 @@ void PitchDSPKernel::prepare()
     dryWet.prepare (channelCount, sampleRate);
     for (auto& meter : meters)
         meter.prepare (channelCount, sampleRate);
+    envelopeGain.prepare (1, sampleRate);
+    envelopeFollower.prepare (1, sampleRate);
     if (! midiVoices.isPrepared())
         midiVoices.setParameterSources (getParameterList(), nullptr);
     midiVoices.prepare (sampleRate);
@@ -216,6 +250,8 @@ void PitchDSPKernel::prepare()
 void PitchDSPKernel::reset()
 {
     shifter->reset();
+    envelopeGain.reset();
+    envelopeFollower.reset();
     outputGain.reset();
     dryWet.reset();
     midiVoices.reset();
@@ -387,6 +423,8 @@ void PitchDSPKernel::renderMidiVoices (int n, int s)
     midiVoices.refreshParameters (n, [this] (int index) { return midiParameterValue (index); });
     midiVoices.runArpeggiator (n, s);
     midiVoices.renderVoices (n);
+    if (envelopeOn)
+        runEnvelope (n);
     midiVoices.renderLfos (n);
     midiVoices.renderAmplitudes (n);
     buildMidiRecords (n);
@@ -460,6 +498,38 @@ void PitchDSPKernel::writeMidiDisplayValues()
     setDisplayValue (206, 1, synth.sequencerValue());
 }
 
+void PitchDSPKernel::runEnvelope (int n)
+{
+    // The level of the (delayed) dry input drives the envelope's targets.
+    float* envelope = envelopeBuffer.get();
+    const float* dry = dryDelayLines.empty() ? nullptr : dryDelayLines[0].samples.get();
+    if (dry != nullptr)
+        std::copy (dry, dry + n, envelope);
+    else
+        std::fill (envelope, envelope + n, 0.0f);
+
+    GainParameters gain;
+    gain.gainDb = parameterValue (envelopeGainIndex);
+    envelopeGain.process (envelope, n, &gain);
+
+    EnvelopeFollowerParameters follower;
+    follower.attackMs = parameterValue (envelopeAttackIndex);
+    follower.releaseMs = parameterValue (envelopeReleaseIndex);
+    follower.amount.setConstant (1.0f);
+    follower.inputGain.gainDb.setConstant (0.0f);
+    envelopeFollower.process (envelope, n, 0, &follower);
+
+    envelopeSlots[0].amount = parameterValue (envelopeAmount1Index).buffer;
+    envelopeSlots[1].amount = parameterValue (envelopeAmount2Index).buffer;
+    for (const auto& slot : envelopeSlots)
+    {
+        // The first slot without a destination ends the pass.
+        if (slot.destinationIndex == 0)
+            break;
+        slot.apply (n, envelope, workBuffer.get(), envelopeTargets, false, 1.0f);
+    }
+}
+
 void PitchDSPKernel::setDisplayValue (int index, int element, float value) noexcept
 {
     if (auto* values = getDisplayValues (index))
@@ -470,6 +540,7 @@ void PitchDSPKernel::setDisplayValue (int index, int element, float value) noexc
 void PitchDSPKernel::writeDisplayValues (int n, int s)
 {
     updateParameterFeedback (parameterBuffers, feedbackRows);
+    setDisplayValue (envelopeMeterIndex, 0, 1.0f - envelopeBuffer[0]);
     for (int c = 0; c < channelCount && c < maxChannelsPerBus; ++c)
     {
         for (int k = 0; k < numHarmonyVoices; ++k)

@@ -2,7 +2,9 @@
 
 #include "core/kernel/DSPKernel.h"
 #include "core/params/ParameterBufferList.h"
+#include "core/params/ModulationDestination.h"
 #include "dsp/DryWet.h"
+#include "dsp/EnvelopeFollower.h"
 #include "dsp/Gain.h"
 #include "dsp/PeakMeter.h"
 #include "engine/MidiVoiceEngine.h"
@@ -47,6 +49,15 @@ public:
         keyIndex = 48,
         tuneCorrectionIndex = 49,
         quantizeSpeedIndex = 50,
+        envelopeStateIndex = 153,
+        envelopeMeterIndex = 154,
+        envelopeGainIndex = 155,
+        envelopeAttackIndex = 156,
+        envelopeReleaseIndex = 157,
+        envelopeDestination1Index = 158,
+        envelopeAmount1Index = 159,
+        envelopeDestination2Index = 160,
+        envelopeAmount2Index = 161,
         firstVoiceIndex = 79, // Voice1State; voice k starts 11 k further
         voiceStride = 11
     };
@@ -140,6 +151,7 @@ private:
     void writeDisplayValues (int n, int s);
     void copyVoiceBus (int n, int s, int bus);
     void setDisplayValue (int index, int element, float value) noexcept;
+    void runEnvelope (int n);
 
     // MIDI voices (MidiVoiceEngine): their road steps, records and display values.
     void renderMidiVoices (int n, int s);
@@ -153,6 +165,14 @@ private:
     Gain outputGain;
     DorvikDSP::DryWet dryWet;
     std::array<PeakMeter, 5> meters;
+
+    // The envelope follower on the dry input, a modulation source with two slots.
+    bool envelopeOn = false;
+    Gain envelopeGain;
+    EnvelopeFollower envelopeFollower;
+    std::unique_ptr<float[]> envelopeBuffer { new float[maxBlockSize]() };
+    std::array<ModulationSlot, 2> envelopeSlots {};
+    ModulationDestinationList envelopeTargets;
 
     std::unique_ptr<float[]> workBuffer;
     std::array<std::unique_ptr<float[]>, 30> voiceOutputs;

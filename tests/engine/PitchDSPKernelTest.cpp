@@ -1,8 +1,10 @@
 // Fences a kernel that reports the wrong latency, writes display values while no editor looks, or leaves its parameter buffers and voice table wrong.
+#include "core/params/ModulationDestination.h"
 #include "core/params/ParameterList.h"
 #include "engine/PitchDSPKernel.h"
 #include "support/KernelHarness.h"
 #include "support/TestSignals.h"
+#include "support/Yin.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +149,59 @@ TEST (PitchDSPKernel, SecondPrepareWithMoreChannelsKeepsWorking)
     for (float x : stereo.outputs[1][1])
         energy += (double) x * x;
     EXPECT_GT (energy, 0.0);
+}
+
+namespace
+{
+int envelopeDestination (const std::string& name)
+{
+    const auto list = makeModulationDestinations (envelopeDestinations);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name)
+            return (int) i;
+    return -1;
+}
+
+/** Voice 1's pitch (Hz) after running a steady tone with the given settings. */
+double voice1Pitch (const std::vector<std::pair<int, float>>& settings)
+{
+    const double rate = 44100.0;
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, rate, 512);
+    for (const auto& [index, value] : settings)
+        kernel.setParameterValue (index, value, 0);
+    const auto signal = dktest::voiceLike (196.0, rate, 512 * 120, 0.0, 5.5, 0.8f);
+    std::vector<float> out;
+    for (int b = 0; b < 120; ++b)
+    {
+        harness.process (signal.data() + b * 512, 512);
+        out.insert (out.end(), harness.outputs[1][0].begin(), harness.outputs[1][0].begin() + 512);
+    }
+    return dktest::yinMedian (out, (size_t) (rate * 0.6), out.size(), rate);
+}
+} // namespace
+
+TEST (PitchDSPKernel, EnvelopeOfTheInputModulatesItsTarget)
+{
+    const int voice1PitchTarget = envelopeDestination ("Voice1Pitch");
+    ASSERT_GT (voice1PitchTarget, 0);
+    const double plain = voice1Pitch ({});
+    EXPECT_NEAR (dktest::centsBetween (plain, 196.0), 0.0, 5.0);
+
+    // A loud input, the envelope on Voice1Pitch at full amount: the voice goes up.
+    const double raised = voice1Pitch ({ { PitchDSPKernel::envelopeStateIndex, 1.0f },
+                                         { PitchDSPKernel::envelopeDestination1Index, (float) voice1PitchTarget },
+                                         { PitchDSPKernel::envelopeAmount1Index, 100.0f } });
+    EXPECT_GT (dktest::centsBetween (raised, 196.0), 90.0);
+
+    // The pass stops at the first slot without a destination: slot 2 alone does nothing.
+    const double second = voice1Pitch ({ { PitchDSPKernel::envelopeStateIndex, 1.0f },
+                                         { PitchDSPKernel::envelopeDestination2Index, (float) voice1PitchTarget },
+                                         { PitchDSPKernel::envelopeAmount2Index, 100.0f } });
+    EXPECT_NEAR (dktest::centsBetween (second, 196.0), 0.0, 5.0);
+
+    // Off, the envelope does nothing either.
+    const double off = voice1Pitch ({ { PitchDSPKernel::envelopeDestination1Index, (float) voice1PitchTarget },
+                                      { PitchDSPKernel::envelopeAmount1Index, 100.0f } });
+    EXPECT_NEAR (dktest::centsBetween (off, 196.0), 0.0, 5.0);
 }
