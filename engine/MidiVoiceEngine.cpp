@@ -1,6 +1,7 @@
 #include "engine/MidiVoiceEngine.h"
 
 #include "core/kernel/MidiCurve.h"
+#include "core/params/ParameterBufferList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,18 @@ float* MidiVoiceEngine::sampledBuffer (int parameterIndex) const noexcept
         if (sampledParameters[slot] == parameterIndex)
             return const_cast<float*> (current[slot]);
     return nullptr;
+}
+
+void MidiVoiceEngine::useParameterBuffers (ParameterBufferList* buffers)
+{
+    parameterBuffers = buffers;
+    synth.setBufferLookup ({ [] (void* context, int64_t voice, int64_t index) -> float* {
+                                auto* self = static_cast<MidiVoiceEngine*> (context);
+                                if (float* own = self->parameterBuffers->getBuffer ((uint64_t) voice, (uint64_t) index))
+                                    return own;
+                                return self->sampledBuffer ((int) index);
+                            },
+                             this });
 }
 
 void MidiVoiceEngine::useSampledParameters()

@@ -82,6 +82,10 @@ public:
     /** Makes the voices read the refreshed buffers (instead of a lookup of their own). */
     void useSampledParameters();
 
+    /** Makes the voices read their own copies in the kernel's parameter buffers (where
+        their modulation lands), and the refreshed buffers where a parameter has none. */
+    void useParameterBuffers (ParameterBufferList* buffers);
+
     /** This block's buffer of a sampled parameter, or null. */
     float* sampledBuffer (int parameterIndex) const noexcept;
 
@@ -136,6 +140,7 @@ private:
     std::array<const float*, sampledParameters.size()> current {};
     std::array<BlockBuffer, sampledParameters.size()> constants;
     bool buffersReady = false;
+    ParameterBufferList* parameterBuffers = nullptr;
     ArpStage arpStage;
     PitchPolySynth synth;
     bool prepared = false;
