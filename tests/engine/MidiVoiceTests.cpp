@@ -507,3 +507,16 @@ TEST (PolyVoices, SharedTargetIsModulatedByTheLeadingVoiceOnly)
     EXPECT_NEAR (f.synth.getSharedFine (0)[10], 0.2f, 1.0e-5f);
     EXPECT_EQ (f.synth.getSharedFine (1)[10], 0.0f);
 }
+
+TEST (PolyVoices, ChannelExpressionGlidesAtItsOwnTimeHoweverManyVoicesPlay)
+{
+    PolyFixture f;
+    for (int note : { 60, 64, 67 })
+        f.notes.noteOn (note, 100, 0, 0);
+    f.block (480);
+    f.synth.getChannelExpression().getRamp (0, ChannelExpression::pressure).postTarget (1.0f);
+    for (int b = 0; b < 4; ++b) // 40 ms of the 80 ms pressure glide
+        f.block (480);
+    for (int note : { 60, 64, 67 })
+        EXPECT_NEAR (f.synth.getVoice (f.voicePlaying (note)).getSource (MonoSynth::pressureSource)[479], 0.5f, 0.01f) << note;
+}
