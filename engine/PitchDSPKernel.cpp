@@ -236,7 +236,10 @@ void PitchDSPKernel::prepare()
     envelopeGain.prepare (1, sampleRate);
     envelopeFollower.prepare (1, sampleRate);
     if (! midiVoices.isPrepared())
-        midiVoices.setParameterSources (getParameterList(), nullptr);
+    {
+        midiVoices.setParameterSources (getParameterList(), &parameterBuffers);
+        midiVoices.useParameterBuffers (&parameterBuffers);
+    }
     midiVoices.prepare (sampleRate);
     while ((int) dryDelayLines.size() < channelCount)
     {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -92,4 +93,28 @@ TEST (KernelMidiRoad, SequencerStepsPerBeatIsTakenFromItsList)
     EXPECT_NEAR (output[3000], -1.0f, 1.0e-4f);
     EXPECT_NEAR (output[9000], 1.0f, 1.0e-4f);
     EXPECT_NEAR (output[15000], -1.0f, 1.0e-4f);
+}
+
+TEST (KernelMidiRoad, MidiSourceModulatesEachVoicesOwnCopyOfATarget)
+{
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, 48000.0, 256);
+    const auto& targets = makeModulationDestinations (midiSourceDestinations);
+    const auto formant = std::find_if (targets.begin(), targets.end(), [] (const auto& d) { return d.name == "MidiFormant"; });
+    ASSERT_NE (formant, targets.end());
+    kernel.setParameterValue (23, (float) (formant - targets.begin()), 0); // KeyboardDestination1
+    kernel.setParameterValue (24, 100.0f, 0);                              // KeyboardAmount1
+    voiceTriggers (kernel, harness, 2, 256);
+    noteOn (kernel, 60);
+    noteOn (kernel, 90);
+    voiceTriggers (kernel, harness, 4, 256);
+
+    auto& synth = kernel.getMidiVoices().getSynth();
+    const float* low = synth.getVoice (0).parameterBuffer (67);
+    const float* high = synth.getVoice (1).parameterBuffer (67);
+    ASSERT_NE (low, nullptr);
+    ASSERT_NE (high, nullptr);
+    ASSERT_NE (low, high) << "each voice has its own copy";
+    EXPECT_NEAR (low[100], 0.0f, 1.0e-4f) << "key position 0 moves nothing";
+    EXPECT_GT (high[100], 1.0f) << "key position 0.5 moves the formant up";
 }
