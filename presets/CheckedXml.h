@@ -5,13 +5,14 @@
 #include <memory>
 
 /** Guards the XML reader against documents no preset or host state ever is: too large, not
-    valid UTF-8, nested deeper than any property list, or defining entities (which could expand
-    without bound or pull in other files). Everything that reads outside XML goes through here. */
+    valid UTF-8, not well-formed (on which the reader backtracks for a very long time), nested
+    deeper than any property list, or defining entities (which could expand without bound or
+    pull in other files). Everything that reads outside XML goes through here. */
 namespace CheckedXml
 {
 /** Preset files and pack descriptions are a few kilobytes; host states a few tens. */
 constexpr size_t maxBytes = 4 * 1024 * 1024;
-constexpr int maxDepth = 64;
+constexpr int maxDepth = 32;
 
 /** True when the text may be handed to the XML reader. */
 bool isAcceptable (const juce::String& text);

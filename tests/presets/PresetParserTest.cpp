@@ -249,7 +249,7 @@ TEST (PackInfoReader, KeysAndPrecedence)
 TEST (CheckedXmlTest, RefusesWhatNoPresetIs)
 {
     EXPECT_TRUE (CheckedXml::isAcceptable ("<plist><dict><key>a</key><real>1</real><true/></dict></plist>"));
-    EXPECT_TRUE (CheckedXml::isAcceptable (juce::String::repeatedString ("<a/>", 10000)));
+    EXPECT_TRUE (CheckedXml::isAcceptable ("<r>" + juce::String::repeatedString ("<a/>", 10000) + "</r>"));
 
     const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
     EXPECT_FALSE (CheckedXml::isAcceptable (deep));
@@ -258,4 +258,37 @@ TEST (CheckedXmlTest, RefusesWhatNoPresetIs)
     const juce::String entities = "<!DOCTYPE x [<!ENTITY a \"aaaa\"><!entity b \"&a;&a;\">]><x>&b;</x>";
     EXPECT_FALSE (CheckedXml::isAcceptable (entities));
     EXPECT_NE (CheckedXml::parse ("<!DOCTYPE plist SYSTEM \"x.dtd\"><plist/>"), nullptr);
+}
+
+TEST (CheckedXmlTest, AcceptsOnlyWellFormedStructure)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "<plist version=\"1.0\"><dict/></plist>", true },
+        { "<?xml version=\"1.0\"?>\r\n<!-- note -->\n<a x='1>2' y=\"/\"><b>t</b><![CDATA[<c>]]></a>\n", true },
+        { "<!DOCTYPE a [<!ELEMENT a ANY>]><a/>", true },
+        { "<a><b></a></b>", false },
+        { "<a><b></b>", false },
+        { "<a></a><b></b>", false },
+        { "text<a/>", false },
+        { "<a></a>tail", false },
+        { "<a", false },
+        { "<a></a", false },
+        { "<?xml version=\"1.0\"<a/>", false },
+        { "<!-- open <a/>", false },
+        { "<a><b x=\"<\"/></a>", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (CheckedXml::isAcceptable (c.text), c.accepted) << c.text;
+
+    const auto nested = [] (int depth) {
+        return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+    };
+    EXPECT_TRUE (CheckedXml::isAcceptable (nested (CheckedXml::maxDepth)));
+    EXPECT_FALSE (CheckedXml::isAcceptable (nested (CheckedXml::maxDepth + 1)));
 }
