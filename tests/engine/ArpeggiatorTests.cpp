@@ -491,3 +491,29 @@ TEST (ArpStage, ZeroTempoAndZeroStepsKeepTheLastStepLength)
     EXPECT_EQ (arp.getStepLength(), 6000u);
     EXPECT_DOUBLE_EQ (arp.tempo, 120.0);
 }
+
+TEST (Arpeggiator, RandomOnceKeepsItsOrderUntilTheNotesChange)
+{
+    ArpFixture f;
+    uint32_t seed = 4242;
+    f.arp.setShuffleSeedSource ([&seed] { return seed++; });
+    f.arp.playMode = 15; // Random Once
+    f.hold ({ 60, 62, 64, 65, 67, 69 });
+    f.arp.buildSequence();
+    f.arp.restart();
+
+    std::vector<int> played;
+    for (int step = 0; step < 18; ++step)
+    {
+        float trigger[1] = { 1.0f };
+        f.arp.process (trigger, 1);
+        for (const auto& r : f.arp.getOutput().records)
+            if (r.velocity > 0)
+                played.push_back (r.note);
+        f.arp.getOutput().clearChanged();
+    }
+    ASSERT_EQ (played.size(), 18u);
+    const std::vector<int> firstPass (played.begin(), played.begin() + 6);
+    EXPECT_EQ (std::vector<int> (played.begin() + 6, played.begin() + 12), firstPass);
+    EXPECT_EQ (std::vector<int> (played.begin() + 12, played.end()), firstPass);
+}
