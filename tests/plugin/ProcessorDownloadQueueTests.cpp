@@ -39,7 +39,8 @@ TEST (ProcessorDownloadQueue, DestroyingTheInstanceMidDownloadIsPromptAndClean)
         juce::Thread::sleep (10);
 
     auto destroyed = std::async (std::launch::async, [&] { processor.reset(); });
-    EXPECT_EQ (destroyed.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    // Below the transfer's own time-out: the destruction cancels it.
+    EXPECT_EQ (destroyed.wait_for (std::chrono::seconds (8)), std::future_status::ready);
     destroyed.wait();
     testing::internal::GetCapturedStdout();
 

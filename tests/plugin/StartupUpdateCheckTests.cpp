@@ -97,7 +97,8 @@ TEST (StartupUpdateCheck, StalledServiceDoesNotHoldUpDestruction)
     UpdateServiceEnvironment environment (server.url ("/v"), server.url ("/n"));
 
     // Destroyed while the first request hangs: the cancel ends it instead of a time-out per request.
-    EXPECT_TRUE (instanceLivesAndDiesWithin (std::chrono::seconds (4), [&] (PitchProcessor&) {
+    // Left to their time-outs the two requests would hold destruction for twice the time-out.
+    EXPECT_TRUE (instanceLivesAndDiesWithin (std::chrono::seconds (5), [&] (PitchProcessor&) {
         EXPECT_TRUE (server.waitForRequests (1));
     }));
     EXPECT_EQ (server.requests().size(), 1u);

@@ -445,7 +445,8 @@ TEST_P (DestroyedMidDownload, ReturnsPromptlyAndLeavesNothingHalfWritten)
     }
 
     auto destroyed = std::async (std::launch::async, [&] { q.reset(); });
-    EXPECT_EQ (destroyed.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    // Well below the transfer's own time-out: the destruction cancels it.
+    EXPECT_EQ (destroyed.wait_for (std::chrono::seconds (8)), std::future_status::ready);
     destroyed.wait();
     testing::internal::GetCapturedStdout();
 

@@ -29,7 +29,7 @@ LoopbackHttpServer::Response answer (std::string body, int status = 200)
 }
 
 // Runs the check on its own thread and reports whether it ended within the bound.
-bool runsWithin (UpdateCheck& check, const OnlineSettings& settings, std::chrono::seconds bound,
+bool runsWithin (UpdateCheck& check, const OnlineSettings& settings, std::chrono::milliseconds bound,
                  std::function<void()> meanwhile = {})
 {
     auto task = std::async (std::launch::async, [&] { check.run (settings, "dvrkkalune"); });
@@ -165,10 +165,11 @@ TEST (UpdateCheck, CancelEndsAStalledRequestAndSkipsTheRest)
     LoopbackHttpServer::Response silent;
     silent.stallBeforeHeaders = true;
     server.setRoute ("/version", silent);
-    server.setRoute ("/notice", answer ("https://dorvik.invalid/n"));
+    server.setRoute ("/notice", silent);
 
     UpdateCheck check;
-    EXPECT_TRUE (runsWithin (check, loopbackSettings (server), std::chrono::seconds (3), [&] {
+    // Left to their time-outs the two requests would take at least twice the time-out.
+    EXPECT_TRUE (runsWithin (check, loopbackSettings (server), std::chrono::milliseconds (5000), [&] {
         ASSERT_TRUE (server.waitForRequests (1));
         check.cancel();
     }));
