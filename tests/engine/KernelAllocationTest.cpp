@@ -117,6 +117,14 @@ TEST (KernelAllocation, NothingIsAllocatedAfterWarmUp)
                     kernel.setParameterValue (2, 1.0f, 0); // real-time mode, with its reset
                 if (i == 200)
                     kernel.setParameterValue (90, 0.0f, 0); // a voice off
+                if (i % 25 == 0)
+                {
+                    // MIDI voices come and go as well.
+                    const uint8_t on[] = { 0x90, (uint8_t) (48 + (i / 25) % 12), 100 };
+                    const uint8_t off[] = { 0x80, (uint8_t) (48 + (i / 25 + 11) % 12), 0 };
+                    kernel.handleMidiMessage (on, 0, 0);
+                    kernel.handleMidiMessage (off, 0, 0);
+                }
                 next();
             }
             counting = false;

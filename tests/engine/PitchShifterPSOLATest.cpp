@@ -397,3 +397,46 @@ TEST (PitchShifterPSOLA, InactiveVoicesAreSilentAndResetOnce)
     shifter.process (block.data(), 512, 0, records);
     EXPECT_FALSE (voice.isResetPending());
 }
+
+TEST (PitchShifterPSOLA, UnvoicedInputKeepsItsOwnPeriodWithoutFormantOrStereo)
+{
+    // 50 Hz lies below note 36: its marks are unvoiced, so transposition, formant and
+    // stereo settings leave the grains at the input's own period, in both channels alike.
+    const double rate = 44100.0;
+    const auto input = dktest::voiceLike (50.0, rate, (size_t) (rate * 1.5));
+    Shifter shifter;
+    VoiceSetting setting;
+    setting.pitch = 7.0f;
+    setting.formant = 12.0f;
+    setting.stereo = 1.0f;
+    const auto run = runShifter (shifter, input, rate, 512, setting);
+    EXPECT_LT (shifter.getDetectedNote(), 36.0f);
+    const double measured = dktest::yinMedian (run.voices[0][0], (size_t) (rate * 0.6), input.size(), rate, 4096, 512, 30.0, 500.0);
+    EXPECT_NEAR (dktest::centsBetween (measured, 50.0), 0.0, 5.0);
+    for (size_t i = (size_t) (rate * 0.6); i < input.size(); ++i)
+        ASSERT_EQ (run.voices[0][0][i], run.voices[0][1][i]) << i;
+}
+
+TEST (PitchShifterPSOLA, BlocksLongerThanTheWindowAnalyseEveryWindow)
+{
+    // At 22.05 kHz the window is 1024 samples: a 4096-sample block holds four of them,
+    // and the tracker follows a pitch change within one block.
+    const double rate = 22050.0;
+    auto input = dktest::voiceLike (150.0, rate, 4096 * 4);
+    const auto second = dktest::voiceLike (300.0, rate, 4096 * 4);
+    std::copy (second.begin() + 4096 * 2, second.end(), input.begin() + 4096 * 2);
+    Shifter shifter;
+    shifter.prepare (1, rate);
+    Records records;
+    records.append();
+    std::vector<float> block (4096);
+    for (int b = 0; b < 2; ++b)
+    {
+        std::copy (input.begin() + b * 4096, input.begin() + (b + 1) * 4096, block.begin());
+        shifter.process (block.data(), 4096, 0, records);
+    }
+    EXPECT_NEAR (shifter.getTracker().getDetectedNote(), dktest::frequencyToNote (150.0), 0.1);
+    std::copy (input.begin() + 2 * 4096, input.begin() + 3 * 4096, block.begin());
+    shifter.process (block.data(), 4096, 0, records);
+    EXPECT_NEAR (shifter.getTracker().getDetectedNote(), dktest::frequencyToNote (300.0), 0.1);
+}
