@@ -483,8 +483,9 @@ struct RecordingDelegate : DownloadItemDelegate
 
 TEST (DownloadItem, ProgressIsAFractionOrIndeterminate)
 {
+    TempFolder folder;
     RecordingDelegate delegate;
-    const juce::File target ("/tmp/dk-progress-test.zip");
+    const auto target = folder / "p.zip";
     DownloadItem item (&delegate, "https://dl.dorvik.invalid/p.zip", target);
 
     testing::internal::CaptureStdout();
@@ -539,7 +540,7 @@ TEST (DownloadQueue, RefusesRequestsAfterShutdown)
     s.allowLoopbackHttp = true;
     queue.setSettings (s);
     queue.shutdown();
-    EXPECT_EQ (queue.addDownload (&delegate, "http://127.0.0.1:1/p.zip", juce::File ("/tmp/dk-none.zip")),
+    EXPECT_EQ (queue.addDownload (&delegate, "http://127.0.0.1:1/p.zip", juce::File ("/nonexistent/p.zip")),
                PresetDownloadQueue::AddResult::refused);
 }
 

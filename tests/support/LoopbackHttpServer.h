@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -148,6 +149,9 @@ private:
             const int client = ::accept (listener, nullptr, nullptr);
             if (client < 0)
                 continue;
+            // A peer that stops reading must not keep a sender (and so stop()) waiting for ever.
+            timeval sendLimit { 5, 0 };
+            ::setsockopt (client, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof (sendLimit));
             std::lock_guard<std::mutex> lock (mutex);
             const int now = ++open;
             if (now > peak)
