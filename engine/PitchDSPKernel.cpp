@@ -77,6 +77,7 @@ PitchDSPKernel::PitchDSPKernel()
 
     if (getParameterList() == nullptr)
         setParameterList (new PitchParameterList());
+    notesState.dispatchValueFunction = dispatch.asFunction();
 
     // Buffers for every slot up front, copies for the parameters that are modulated.
     parameterBuffers.setVoiceCount (numMidiVoices);
@@ -121,7 +122,7 @@ void PitchDSPKernel::setParameter (int index, float value)
 
 void PitchDSPKernel::applyParameter (int index, float value)
 {
-    if (midiVoices.setParameter (index, value))
+    if (midiVoices.setParameter (index, value) || applyMidiParameter (index, value))
         return;
 
     const int integer = roundHalfAway (value);
@@ -258,11 +259,6 @@ void PitchDSPKernel::reset()
     outputGain.reset();
     dryWet.reset();
     midiVoices.reset();
-}
-
-void PitchDSPKernel::notesChanged()
-{
-    midiVoices.notesChanged();
 }
 
 const float* PitchDSPKernel::getVoiceOutput (int voice, int channel) const noexcept

@@ -8,6 +8,7 @@
 #include "dsp/Gain.h"
 #include "dsp/PeakMeter.h"
 #include "engine/MidiVoiceEngine.h"
+#include "engine/NoteDispatch.h"
 #include "engine/PitchShifterPSOLA.h"
 #include "engine/VoicePostProcess.h"
 
@@ -123,6 +124,12 @@ public:
 
     // MIDI hooks, handed on to the MIDI voices.
     void notesChanged() override;
+    void noteOnReceived (int64_t samplePosition) override;
+    void noteOffReceived (int64_t samplePosition) override;
+    float randomiseParameter (std::map<int, float> chosen, int index, float value) override;
+
+    /** The spread values of new notes (DispatchMode and its counters). */
+    const NoteDispatch& getDispatch() const noexcept { return dispatch; }
     void modWheelChanged() override { midiVoices.modWheelChanged(); }
     void pitchWheelChanged() override { midiVoices.pitchWheelChanged(); }
     void noteOffVelocityChanged() override { midiVoices.noteOffVelocityChanged(); }
@@ -133,6 +140,9 @@ public:
 protected:
     /** A parameter's own action; on the audio thread, at the start of a block. */
     virtual void applyParameter (int index, float value);
+
+    /** The MIDI sources' curves and modes; false when the index is not one of them. */
+    bool applyMidiParameter (int index, float value);
 
     /** The engine value of a parameter for this block: its per-sample buffer (voice's
         copy for a per-voice parameter), or its held value before it ever rendered. */
@@ -187,6 +197,6 @@ private:
     std::array<std::unique_ptr<float[]>, numMidiVoices> midiFilterControls;
     std::array<bool, numMidiVoices> midiVoiceActive {};
     MidiVoiceEngine midiVoices { *this, nullptr, nullptr };
-    int dispatchMode = 0;
+    NoteDispatch dispatch { getRandom() };
     bool prepared = false;
 };

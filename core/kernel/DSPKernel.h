@@ -71,8 +71,12 @@ public:
     std::atomic<float>* getDisplayValues (int index) const;
     bool getChangedFlag (int index) const;
 
-    /** The per-instance generator behind every random choice of this kernel. */
+    /** The per-instance generator behind the engine's random choices (audio thread). */
     RandomSource& getRandom() noexcept { return random; }
+
+    /** The generator of parameter randomisation, which runs on the message thread:
+        kept apart from the audio thread's so the two threads never share its state. */
+    RandomSource& getRandomiseSource() noexcept { return randomiseRandom; }
 
     PlayHeadValues playHead;
     float* const* mainOutputChannels = nullptr;
@@ -103,6 +107,7 @@ protected:
     std::vector<int> displayValueCounts;
     std::unique_ptr<std::atomic<bool>[]> changedFlags;
     RandomSource random;
+    RandomSource randomiseRandom { 2 };
 };
 
 /** A kernel that takes MIDI: decodes each short message into the held notes, the

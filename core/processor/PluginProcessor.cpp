@@ -14,6 +14,9 @@ PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetMa
     constructionTime = 10.0 * juce::Time::getMillisecondCounterHiRes();
     startTimer (16);
     registerParameterListeners();
+    // Randomisation runs on this thread; seeding its generator here (not in prepareToPlay,
+    // which may run on another thread) keeps the generator to one thread.
+    kernel->getRandomiseSource().setSeed ((uint32_t) std::time (nullptr));
     presetManager->initialise (this, kernel.get(), copyCurrentState());
     productIdentifier = std::move (identifier);
     onlineSettings = OnlineSettings::read (settingsFile.get());
