@@ -217,6 +217,16 @@ TEST_F (PackDownload, RefusedAddressesQueueNothing)
     EXPECT_FALSE (packsFolder().exists());
 }
 
+TEST_F (PackDownload, PackWithoutItsFolderQueuesNothing)
+{
+    auto pack = makePack ("Vocal", "vocal.zip");
+    pack->file.deleteRecursively();
+    pack->requestDownload (queue);
+    EXPECT_EQ (pack->packInfo.downloadStatus, PackDownloadStatus::none);
+    juce::Thread::sleep (200);
+    EXPECT_TRUE (server.requests().empty());
+}
+
 TEST (PackDownloadAddress, JoinsOrKeepsAddressesUnderTheBase)
 {
     OnlineSettings s;
