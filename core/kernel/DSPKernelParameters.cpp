@@ -132,11 +132,11 @@ std::vector<std::pair<Parameter*, float>> DSPKernel::randomParameterValues()
         float value;
         if (p->type == ParameterType::onOff)
         {
-            value = random.next() % 1000 > 500 ? 1.0f : 0.0f;
+            value = randomiseRandom.next() % 1000 > 500 ? 1.0f : 0.0f;
         }
         else
         {
-            const float r = (float) random.next() / (float) RandomSource::maxValue;
+            const float r = (float) randomiseRandom.next() / (float) RandomSource::maxValue;
             if (p->toPlain != nullptr)
             {
                 value = r;

@@ -93,6 +93,13 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     const int index = list->findIndex (parameterID.toStdString());
     if (index >= 0 && list->getParameter (index) != nullptr)
         kernel->setParameterValue (index, newValue, kernel->controlBlock);
+
+    // Every change counts, whatever its origin; a preset load clears the flag afterwards.
+    if (presetManager != nullptr)
+    {
+        presetManager->presetModified = true;
+        presetManager->currentPresetChanged = true;
+    }
 }
 
 float PluginProcessor::getParameterValue (int index) const

@@ -160,15 +160,8 @@ void PluginProcessor::renderMidiOutput (juce::MidiBuffer&)
 }
 
 //==============================================================================
-void PluginProcessor::randomiseParameters()
-{
-}
-
 ParameterList* PluginProcessor::getParameterList()
 {
     return kernel->getParameterList();
 }
 
-void PluginProcessor::timerCallback()
-{
-}
