@@ -271,7 +271,7 @@ TEST (KernelParameters, BindingConnectsDestinationChoicesToTheirParameters)
 TEST (KernelParameters, RandomValuesFollowTheRulesAndSpareExclusions)
 {
     TestKernel kernel;
-    kernel.getRandom().setSeed (1234);
+    kernel.getRandomiseSource().setSeed (1234);
     const auto excluded = kernel.getParameterList()->getRandomiseExclusions();
 
     for (int round = 0; round < 20; ++round)
@@ -297,8 +297,8 @@ TEST (KernelParameters, RandomValuesFollowTheRulesAndSpareExclusions)
 
     // The same seed draws the same values.
     TestKernel again;
-    again.getRandom().setSeed (77);
-    kernel.getRandom().setSeed (77);
+    again.getRandomiseSource().setSeed (77);
+    kernel.getRandomiseSource().setSeed (77);
     const auto a = kernel.randomParameterValues();
     const auto b = again.randomParameterValues();
     ASSERT_EQ (a.size(), b.size());
