@@ -178,11 +178,7 @@ inline void vectorDivide (const float* src1, const float* src2, float* dst, Vect
 }
 
 /** dst = src1 ^ src2 */
-inline void vectorPow (const float* src1, const float* src2, float* dst, VectorLength len) noexcept
-{
-    for (VectorLength i = 0; i < len; ++i)
-        dst[i] = std::pow (src1[i], src2[i]);
-}
+inline void vectorPow (const float* src1, const float* src2, float* dst, VectorLength len) noexcept;
 
 /** dst = max (src1, src2) */
 inline void vectorMaxEvery (const float* src1, const float* src2, float* dst, VectorLength len) noexcept
@@ -262,11 +258,17 @@ inline void vectorMin (const float* src, VectorLength len, float* out) noexcept
     *out = m;
 }
 
-/** The smallest and the largest element. */
+/** The smallest and the largest element, in one pass. */
 inline void vectorMinMax (const float* src, VectorLength len, float* minOut, float* maxOut) noexcept
 {
-    vectorMin (src, len, minOut);
-    vectorMax (src, len, maxOut);
+    float lo = src[0], hi = src[0];
+    for (VectorLength i = 1; i < len; ++i)
+    {
+        lo = src[i] < lo ? src[i] : lo;
+        hi = src[i] > hi ? src[i] : hi;
+    }
+    *minOut = lo;
+    *maxOut = hi;
 }
 
 /** The largest absolute value. */
@@ -378,6 +380,20 @@ inline void vectorRound (const float* src, float* dst, VectorLength len) noexcep
 inline void vectorFrac (const float* src, float* dst, VectorLength len) noexcept
 {
     detail::map (src, dst, len, [] (float x) { return x - std::trunc (x); });
+}
+
+inline void vectorPow (const float* src1, const float* src2, float* dst, VectorLength len) noexcept
+{
+    // Cubing with the constant exponent buffer is the common case (the range
+    // conversions of every modulated block): a product is far cheaper than a power.
+    if (src2 == powerThreeBuffer && len <= (VectorLength) constantBufferLength)
+    {
+        for (VectorLength i = 0; i < len; ++i)
+            dst[i] = src1[i] * src1[i] * src1[i];
+        return;
+    }
+    for (VectorLength i = 0; i < len; ++i)
+        dst[i] = std::pow (src1[i], src2[i]);
 }
 
 //==============================================================================
