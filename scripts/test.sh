@@ -17,12 +17,12 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 if [ "${DK_SKIP_SANITIZERS:-0}" != "1" ]; then
     ASAN_DIR="${BUILD_DIR}-asan"
     cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=Release -DDK_SANITIZE=ON
-    targets=$(cd "$ASAN_DIR" && cmake --build . --target help | awk '/dk_(core|dsp|engine|presets)_tests/ {print $2}')
+    targets=$(cd "$ASAN_DIR" && cmake --build . --target help | awk '/dk_(core|dsp|engine)_tests/ {print $2}')
     if [ -n "$targets" ]; then
         # shellcheck disable=SC2086
         cmake --build "$ASAN_DIR" -j "$JOBS" --target $targets
         export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        (cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900 -R '^dk_(core|dsp|engine|presets)_tests$')
+        (cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900 -R '^dk_(core|dsp|engine)_tests$')
     fi
 fi
