@@ -90,9 +90,16 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (list == nullptr)
         return;
 
-    const int index = list->findIndex (parameterID.toStdString());
-    if (index >= 0 && list->getParameter (index) != nullptr)
-        kernel->setParameterValue (index, newValue, kernel->controlBlock);
+    // Host automation may call this on the audio thread: compare in place rather than
+    // building a std::string key, which could allocate.
+    for (auto* p : list->getParameters())
+    {
+        if (parameterID == p->id.c_str())
+        {
+            kernel->setParameterValue (p->index, newValue, kernel->controlBlock);
+            break;
+        }
+    }
 
     // Every change counts, whatever its origin; a preset load clears the flag afterwards.
     if (presetManager != nullptr)
