@@ -2,6 +2,7 @@
 
 #include "core/kernel/MidiCurve.h"
 #include "core/params/ParameterBufferList.h"
+#include "engine/MidiSourceSlots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,10 +105,9 @@ bool MidiVoiceEngine::setParameter (int index, float value)
     }
 
     // MIDI source destinations: odd indices 3 .. 29, two per source.
-    if (index >= 3 && index <= 29 && index % 2 == 1)
+    if (const int slot = MidiSourceSlots::slotForIndex (index); slot >= 0)
     {
-        static constexpr int slotOf[] = { 0, 7, 3, 10, 2, 9, 4, 11, 5, 12, 1, 8, 6, 13 };
-        synth.setMidiSourceDestination (slotOf[(index - 3) / 2], whole);
+        synth.setMidiSourceDestination (slot, whole);
         return true;
     }
 
