@@ -81,7 +81,7 @@ public:
 
         int t = synthesisPosition;
         if (startsFresh && ! marks.empty())
-            t = alignedStart (t, n, marks);
+            t = alignedStart (t, marks);
 
         while (t < n)
         {
@@ -194,10 +194,13 @@ private:
     /** A voice that starts afresh (after a reset) begins at a mark, so its grid of grains and the
         input's periods line up: at unity transposition the output is then the input,
         delayed by the shifter's latency and nothing else. */
-    static int alignedStart (int t, int n, const std::vector<PitchMark>& marks) noexcept
+    static int alignedStart (int t, const std::vector<PitchMark>& marks) noexcept
     {
+        // A mark beyond this block (outside real-time mode marks reach a window ahead)
+        // postpones the first grain into a later block, so the grid does not depend on
+        // how the host cuts its blocks.
         for (const auto& mark : marks)
-            if (mark.position >= t && mark.position < n)
+            if (mark.position >= t)
                 return mark.position;
         return t;
     }

@@ -205,3 +205,34 @@ TEST (PitchDSPKernel, EnvelopeOfTheInputModulatesItsTarget)
                                       { PitchDSPKernel::envelopeAmount1Index, 100.0f } });
     EXPECT_NEAR (dktest::centsBetween (off, 196.0), 0.0, 5.0);
 }
+
+TEST (PitchDSPKernel, SubBlocksWriteFromTheirStartSample)
+{
+    // Split host blocks must give the same dry path and voice buses as whole ones: each
+    // sub-block reads and writes from its start sample.
+    const double rate = 44100.0;
+    const int block = 512;
+    const auto signal = dktest::voiceLike (220.0, rate, (size_t) block * 60);
+    PitchDSPKernel whole, split;
+    dktest::KernelHarness a (whole, rate, block), b (split, rate, block);
+    for (auto* k : { &whole, &split })
+        k->setParameterValue (PitchDSPKernel::dryWetIndex, 50.0f, 0);
+
+    double largestDifference = 0.0, voiceEnergy = 0.0;
+    for (int i = 0; i < 60; ++i)
+    {
+        a.process (signal.data() + i * block, block);
+        b.processSplit (signal.data() + i * block, block, { 100, 101, 377 });
+        for (int bus : { 0, 1 })
+            for (int s = 0; s < block; ++s)
+            {
+                largestDifference = std::max (largestDifference, (double) std::abs (a.outputs[(size_t) bus][0][(size_t) s]
+                                                                                      - b.outputs[(size_t) bus][0][(size_t) s]));
+                if (bus == 1 && i > 20)
+                    voiceEnergy += (double) b.outputs[1][0][(size_t) s] * b.outputs[1][0][(size_t) s];
+            }
+    }
+    EXPECT_GT (voiceEnergy, 1.0);
+    // The detected pitch glides from block starts, so the voices may differ by a hair.
+    EXPECT_LT (largestDifference, 0.02);
+}

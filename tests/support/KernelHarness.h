@@ -40,6 +40,21 @@ struct KernelHarness
             kernel.process (n, 0, b);
     }
 
+    /** Processes one host block of n samples as sub-blocks split at the given starts
+        (each start > 0 opens a new sub-block), as the processor does at note events. */
+    void processSplit (const float* signal, int n, const std::vector<int>& splits)
+    {
+        for (auto& channel : input)
+            std::copy (signal, signal + n, channel.begin());
+        kernel.setChannelLists (inputList.data(), 1, outputList.data(), numOutputBuses);
+        std::vector<int> starts { 0 };
+        starts.insert (starts.end(), splits.begin(), splits.end());
+        starts.push_back (n);
+        for (size_t k = 0; k + 1 < starts.size(); ++k)
+            for (int b = 0; b < numOutputBuses; ++b)
+                kernel.process (starts[k + 1] - starts[k], starts[k], b);
+    }
+
     FilterDSPKernel& kernel;
     int blockCapacity;
     std::vector<std::vector<float>> input;
