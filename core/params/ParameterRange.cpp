@@ -117,6 +117,23 @@ void squareToNormalised (float min, float max, float* values, int count)
     });
 }
 
+void frequencyToPlain (float min, float max, float* values, int count)
+{
+    const float low = ftom (min), high = ftom (max);
+    holdInside (values, count, 0.0f, 1.0f);
+    for (int i = 0; i < count; ++i)
+        values[i] = mtof (low + (high - low) * values[i]);
+}
+
+void frequencyToNormalised (float min, float max, float* values, int count)
+{
+    const float low = ftom (min), high = ftom (max);
+    holdInside (values, count, min, max);
+    for (int i = 0; i < count; ++i)
+        values[i] = high != low ? (ftom (values[i]) - low) / (high - low) : 0.0f;
+    holdInside (values, count, 0.0f, 1.0f);
+}
+
 //==============================================================================
 namespace
 {

@@ -62,6 +62,11 @@ void cubeRootToNormalised (float minimum, float maximum, float* values, int coun
 void sqrtToPlain (float minimum, float maximum, float* values, int count);
 /** n = ((plain - min) / (max - min))^2 */
 void squareToNormalised (float minimum, float maximum, float* values, int count);
+/** Frequencies (both limits above 0 Hz): n moves evenly on the note scale between the
+    notes of the limits. */
+void frequencyToPlain (float minimum, float maximum, float* values, int count);
+/** The inverse of frequencyToPlain. */
+void frequencyToNormalised (float minimum, float maximum, float* values, int count);
 
 //==============================================================================
 // Choice texts. An index outside the list gives the nearest entry.

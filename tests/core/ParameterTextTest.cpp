@@ -165,6 +165,25 @@ TEST (ParameterConversions, InputsOutsideTheRangeNaNIncludedStayInside)
     EXPECT_EQ (normalised[2], 20.0f);
 }
 
+TEST (ParameterConversions, FrequenciesMoveEvenlyOnTheNoteScale)
+{
+    // 55..880 Hz is four octaves: a quarter of the way is one octave up.
+    std::vector<float> v { 0.0f, 0.25f, 0.5f, 1.0f, std::numeric_limits<float>::quiet_NaN() };
+    frequencyToPlain (55.0f, 880.0f, v.data(), (int) v.size());
+    EXPECT_NEAR (v[0], 55.0f, 1e-3f);
+    EXPECT_NEAR (v[1], 110.0f, 1e-3f);
+    EXPECT_NEAR (v[2], 220.0f, 2e-3f);
+    EXPECT_NEAR (v[3], 880.0f, 1e-2f);
+    EXPECT_NEAR (v[4], 55.0f, 1e-3f);
+
+    std::vector<float> hz { 110.0f, 440.0f, 10.0f, 5000.0f };
+    frequencyToNormalised (55.0f, 880.0f, hz.data(), (int) hz.size());
+    EXPECT_NEAR (hz[0], 0.25f, 1e-5f);
+    EXPECT_NEAR (hz[1], 0.75f, 1e-5f);
+    EXPECT_EQ (hz[2], 0.0f);
+    EXPECT_EQ (hz[3], 1.0f);
+}
+
 TEST (ParameterConversions, LongBlocksConvertWholly)
 {
     std::vector<float> v (5000, 1.0f);
