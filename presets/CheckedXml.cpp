@@ -12,8 +12,8 @@ bool isNameChar (char c)
 }
 
 /** A single pass over the bytes that accepts only well-formed element structure: every start
-    tag closed by an end tag of the same name, one root element, no entity definitions, and at
-    most maxDepth levels. JUCE's reader backtracks on broken structure, which on crafted input
+    tag closed by an end tag of the same name, one root element, declarations and comments only
+    before it, no entity definitions, and at most maxDepth levels. JUCE's reader backtracks on broken structure, which on crafted input
     takes time that grows much faster than the input; on well-formed input it reads straight
     through. */
 bool hasSoundStructure (const char* p, const char* end)
@@ -47,6 +47,9 @@ bool hasSoundStructure (const char* p, const char* end)
 
         if (startsWith (p, "<?"))
         {
+            // Only in the prolog: inside an element the reader can loop on one for ever.
+            if (! open.empty() || roots > 0)
+                return false;
             const auto* close = find (p + 2, "?>");
             if (close == nullptr)
                 return false;
@@ -54,6 +57,8 @@ bool hasSoundStructure (const char* p, const char* end)
         }
         else if (startsWith (p, "<!--"))
         {
+            if (! open.empty() || roots > 0)
+                return false;
             const auto* close = find (p + 4, "-->");
             if (close == nullptr)
                 return false;

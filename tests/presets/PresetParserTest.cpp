@@ -270,6 +270,10 @@ TEST (CheckedXmlTest, AcceptsOnlyWellFormedStructure)
     const Case cases[] = {
         { "<plist version=\"1.0\"><dict/></plist>", true },
         { "<?xml version=\"1.0\"?>\r\n<!-- note -->\n<a x='1>2' y=\"/\"><b>t</b><![CDATA[<c>]]></a>\n", true },
+        { "<a><?pi x?></a>", false },
+        { "<a>text <?<?x?></a>", false },
+        { "<a><!-- inside --></a>", false },
+        { "<a/><?pi?>", false },
         { "<!DOCTYPE a [<!ELEMENT a ANY>]><a/>", true },
         { "<a><b></a></b>", false },
         { "<a><b></b>", false },
