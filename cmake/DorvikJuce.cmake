@@ -96,7 +96,8 @@ function(dk_own_code_options target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
     if(DK_SANITIZE)
         target_compile_options(${target} PRIVATE
-            -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+            -fsanitize=address,undefined,float-divide-by-zero,float-cast-overflow -fno-omit-frame-pointer
+            -fno-sanitize-recover=undefined,float-divide-by-zero,float-cast-overflow)
     endif()
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
