@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <set>
 
 namespace
@@ -169,4 +171,50 @@ TEST_F (ParameterRoad, EveryChangeMarksThePresetModified)
     manager.presetModified = false;
     processor.randomiseParameters();
     EXPECT_TRUE (manager.presetModified.load());
+}
+
+TEST_F (ParameterRoad, HostAutomationFromAnotherThreadWhileTheAudioThreadPlays)
+{
+    // The whole road: host parameter -> parameter state -> listener -> kernel, from a
+    // thread that is not the audio thread (run under ThreadSanitizer to see races).
+    processor.enableAllBuses();
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 256);
+        juce::MidiBuffer midi;
+        int n = 0;
+        while (! done.load() || n < 3)
+        {
+            buffer.clear();
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + blocks.load() % 24, (juce::uint8) 100), 10);
+            processor.processBlock (buffer, midi);
+            ++blocks;
+            n = done.load() ? n + 1 : n;
+        }
+    });
+
+    auto& scale = host ("Scale");
+    auto& playMode = host ("ArpPlayMode");
+    auto& voice2 = host ("Voice2State");
+    host ("ArpState").setValueNotifyingHost (1.0f);
+    for (int i = 0; i < 2000 || blocks.load() < 50; ++i)
+    {
+        scale.setValueNotifyingHost (scale.convertTo0to1 ((float) (i % 7)));
+        playMode.setValueNotifyingHost (playMode.convertTo0to1 ((float) (i % 16)));
+        voice2.setValueNotifyingHost ((float) (i % 2));
+    }
+    scale.setValueNotifyingHost (scale.convertTo0to1 (4.0f));
+    voice2.setValueNotifyingHost (1.0f);
+    done = true;
+    audio.join();
+
+    const int scaleIndex = list.findIndex ("Scale");
+    EXPECT_EQ (processor.getKernel().getParameterValue (scaleIndex), 4.0f);
+    EXPECT_EQ (processor.getParameterValue (scaleIndex), 4.0f);
 }
