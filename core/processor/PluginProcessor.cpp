@@ -152,7 +152,19 @@ int64_t PluginProcessor::eventTimeFor (int64_t samplePosition) const
 void PluginProcessor::handleMidiMessages (const MidiEventRef* events, int numEvents)
 {
     for (int i = 0; i < numEvents; ++i)
-        kernel->handleMidiMessage (events[i].data, eventTimeFor (events[i].position), events[i].position);
+    {
+        const auto& event = events[i];
+        if (event.data == nullptr || event.size < 1)
+            continue;
+
+        // The kernel reads a channel message's data bytes without knowing its size: a
+        // host may hand over a message cut short, which would be read past its end.
+        const int status = event.data[0];
+        if (status >= 0x80 && status < 0xf0 && event.size < juce::MidiMessage::getMessageLengthFromFirstByte ((uint8_t) status))
+            continue;
+
+        kernel->handleMidiMessage (event.data, eventTimeFor (event.position), event.position);
+    }
 }
 
 void PluginProcessor::renderMidiOutput (juce::MidiBuffer&)

@@ -1,4 +1,4 @@
-// Fences faults in the editor's MIDI road: keyboard notes reaching the kernel off the audio thread, out of order, late or lost.
+// Fences faults in the MIDI road into the kernel: editor notes off the audio thread, out of order, late or lost; host messages cut short read past their end.
 #include "core/processor/EffectProcessor.h"
 #include "core/processor/PitchProcessor.h"
 #include "support/RecordingKernel.h"
@@ -137,4 +137,21 @@ TEST (EditorMidi, KeyboardPlayedWhileTheAudioThreadRunsLosesNothingAndKeepsOrder
     ASSERT_EQ ((int) calls.size(), sent);
     for (const auto& c : calls)
         EXPECT_EQ (c.position, 0);
+}
+
+TEST (HostMidi, AChannelMessageCutShortNeverReachesTheKernel)
+{
+    Fixture f;
+    juce::MidiBuffer hostMidi;
+    const juce::uint8 cutNoteOn[] = { 0x90, 60 };
+    const juce::uint8 cutBend[] = { 0xe1 };
+    const juce::uint8 pressure[] = { 0xd0, 100 };
+    hostMidi.addEvent (cutNoteOn, 2, 0);
+    hostMidi.addEvent (cutBend, 1, 5);
+    hostMidi.addEvent (pressure, 2, 7);
+    f.processor.processBlock (f.buffer, hostMidi);
+
+    const auto calls = f.midiCalls();
+    ASSERT_EQ (calls.size(), 1u) << "only the whole message is handed on";
+    EXPECT_EQ (calls[0].status, 0xd0);
 }
