@@ -219,3 +219,17 @@ TEST_F (HostStateTest, FavouritesLastIntoANewInstance)
         EXPECT_TRUE (manager.presets.front()->favourite);
     }
 }
+
+TEST_F (HostStateTest, MovingOneControlMarksTheSavedStateModified)
+{
+    PitchProcessor processor;
+    auto* param = firstFloatParameter (processor);
+    ASSERT_NE (param, nullptr);
+    param->setValueNotifyingHost (param->getValue() < 0.5f ? 0.9f : 0.1f);
+    const auto block = stateOf (processor);
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
+                                                             (int) block.getSize() - 9));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("HasPresetBeenModified"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("PresetName"), "DEFAULT");
+}
