@@ -1,7 +1,5 @@
 #include "engine/NotesStateArpeggiatorOut.h"
 
-#include "core/kernel/MidiCurve.h"
-
 #include <algorithm>
 
 void NotesStateArpeggiatorOut::clearChanged()
@@ -21,23 +19,10 @@ void NotesStateArpeggiatorOut::clearChanged()
     for (int e = 0; e < numEnded; ++e)
     {
         const auto end = ended[(size_t) e];
-        bool anyLeft = false;
-        for (auto it = records.begin(); it != records.end();)
-        {
-            if (it->note != end.note || (it->velocity != 0 && it->order > end.order))
-            {
-                anyLeft = anyLeft || it->note == end.note;
-                ++it;
-                continue;
-            }
-            const auto removed = *it;
-            it = records.erase (it);
-            if (records.empty())
-            {
-                lastNote = removed.note;
-                lastChannel = removed.channel;
-            }
-        }
+        eraseRecordsWhere ([end] (const NoteRecord& r)
+                           { return r.note == end.note && (r.velocity == 0 || r.order <= end.order); });
+        const bool anyLeft = std::any_of (records.begin(), records.end(),
+                                          [end] (const NoteRecord& r) { return r.note == end.note; });
         if (! anyLeft)
             held.erase (end.note);
     }
@@ -51,25 +36,7 @@ void NotesStateArpeggiatorOut::addNoteOn (int note, int velocity, int channel, i
     records.erase (std::remove_if (records.begin(), records.end(),
                                    [&] (const NoteRecord& r) { return r.note == note && r.sampleOffset == offset && r.velocity != 0; }),
                    records.end());
-    if ((int) records.size() >= maxRecords)
-        return;
-
-    NoteRecord record;
-    record.note = note;
-    record.velocity = velocity;
-    record.channel = channel;
-    record.sampleOffset = offset;
-    record.keyPosition = (float) (note - 60) / 60.0f;
-    if (keyCurve != nullptr && *keyCurve != 0.0f)
-        record.keyPosition = MidiCurve::skew (record.keyPosition, *keyCurve);
-    record.dispatchValue = dispatchValueFunction ? dispatchValueFunction ((int) records.size()) : 0.0f;
-    if (dispatchCurve != nullptr && *dispatchCurve != 0.0f)
-        record.dispatchValue = MidiCurve::skew (record.dispatchValue, *dispatchCurve);
-    record.order = nextOrder();
-
-    records.push_back (record);
-    held.insert (note);
-    changed = true;
+    appendNoteOn (note, velocity, channel, offset);
 }
 
 void NotesStateArpeggiatorOut::addNoteOff (int note, int channel, float keyPosition, float dispatchValue, int sampleOffset)

@@ -20,6 +20,15 @@ int voiceBase (int k) noexcept
     return PitchDSPKernel::firstVoiceIndex + PitchDSPKernel::voiceStride * k;
 }
 
+/** The tone filter reads its control per sample: a constant is spread over the scratch. */
+const float* perSampleControl (const ParameterValue& control, float* scratch, int n) noexcept
+{
+    if (control.useBuffer)
+        return control.buffer;
+    std::fill (scratch, scratch + n, control.value);
+    return scratch;
+}
+
 } // namespace
 
 const std::vector<PitchDSPKernel::ModulatedParameter>& PitchDSPKernel::modulatedParameterTable()
@@ -321,17 +330,7 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
         r->fine.setBuffer (midiVoices.getSynth().getSharedFine (k)); // "Voice1Fine".. targets of the MIDI side
         r->post.volume = parameterValue (b + volumeOffset);
         r->post.pan = parameterValue (b + panOffset);
-        const auto filter = parameterValue (b + filterOffset);
-        if (filter.useBuffer)
-        {
-            r->post.filter.control = filter.buffer;
-        }
-        else
-        {
-            float* control = filterControls[(size_t) k].get();
-            std::fill (control, control + n, filter.value);
-            r->post.filter.control = control;
-        }
+        r->post.filter.control = perSampleControl (parameterValue (b + filterOffset), filterControls[(size_t) k].get(), n);
         r->post.delay = parameterValue (b + delayOffset);
         r->post.gain.setConstant (1.0f);
         r->post.on = true;
@@ -460,17 +459,7 @@ void PitchDSPKernel::buildMidiRecords (int n)
         r->fine.setBuffer (voice.getFine());
         r->post.volume = parameterValue (70, i);
         r->post.pan = parameterValue (69, i);
-        const auto filter = parameterValue (71, i);
-        if (filter.useBuffer)
-        {
-            r->post.filter.control = filter.buffer;
-        }
-        else
-        {
-            float* control = midiFilterControls[(size_t) i].get();
-            std::fill (control, control + n, filter.value);
-            r->post.filter.control = control;
-        }
+        r->post.filter.control = perSampleControl (parameterValue (71, i), midiFilterControls[(size_t) i].get(), n);
         r->post.delay = parameterValue (72, i);
         r->post.gain.setBuffer (voice.getAmplitude());
         r->post.on = true;

@@ -1,5 +1,6 @@
 // Packs that a download unpacked into the user folder.
 #include "presets/CheckedXml.h"
+#include "presets/PackFolder.h"
 #include "presets/PresetFileNames.h"
 #include "presets/PresetFolders.h"
 #include "presets/PresetManager.h"
@@ -9,18 +10,6 @@
 
 namespace
 {
-std::vector<juce::File> sortedChildren (const juce::File& folder, int whatToFind, const juce::String& pattern)
-{
-    auto found = folder.findChildFiles (whatToFind, false, pattern);
-    std::vector<juce::File> files (found.begin(), found.end());
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getFileName().compare (b.getFileName()) < 0;
-    });
-    return files;
-}
-
-constexpr juce::int64 maxImageBytes = 8 * 1024 * 1024;
-
 bool hasUsableFile (const Preset& preset)
 {
     return preset.file.existsAsFile() && preset.file.getSize() > 0;
@@ -56,15 +45,7 @@ void PresetManager::scanDownloadedPacks()
         {
             auto created = std::make_unique<PresetDirectory> (folder);
             created->owner = this;
-            const auto info = folder.getChildFile ("packInfo.plist");
-            if (info.existsAsFile())
-            {
-                auto document = CheckedXml::loadDocument (info);
-                created->packInfo = parser->parsePackInfo (document.get());
-            }
-            const auto image = folder.getChildFile ("packImage.png");
-            if (image.existsAsFile() && image.getSize() <= maxImageBytes)
-                image.loadFileAsData (created->imageData);
+            readPackFolderExtras (*created, folder, *parser);
             directory = created.get();
             directories.push_back (std::move (created));
             addedDirectory = true;

@@ -1,5 +1,6 @@
 // Factory content: the embedded archive's packs and presets, or pack folders on disk.
 #include "presets/CheckedXml.h"
+#include "presets/PackFolder.h"
 #include "presets/PresetFileNames.h"
 #include "presets/PresetFolders.h"
 #include "presets/PresetManager.h"
@@ -14,20 +15,6 @@ juce::String afterFirstSlash (const juce::String& text)
     const auto i = text.indexOfChar ('/');
     return i < 0 ? text : text.substring (i + 1);
 }
-
-/** Directory listings come in no fixed order; sort them so start-up is repeatable. */
-std::vector<juce::File> sortedChildren (const juce::File& folder, int whatToFind, const juce::String& pattern)
-{
-    auto found = folder.findChildFiles (whatToFind, false, pattern);
-    std::vector<juce::File> files (found.begin(), found.end());
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getFileName().compare (b.getFileName()) < 0;
-    });
-    return files;
-}
-
-/** Pictures are a few hundred kilobytes at most. */
-constexpr juce::int64 maxImageBytes = 8 * 1024 * 1024;
 } // namespace
 
 void PresetManager::loadFactoryPresetsFromArchive()
@@ -73,11 +60,11 @@ void PresetManager::loadFactoryPresetsFromArchive()
         }
         else if (name.contains ("packImage.png"))
         {
-            if (current == nullptr || entry->uncompressedSize > maxImageBytes)
+            if (current == nullptr || entry->uncompressedSize > maxPackImageBytes)
                 continue;
             current->imageData.reset();
             if (std::unique_ptr<juce::InputStream> in { archiveZip->createStreamForEntry (i) })
-                in->readIntoMemoryBlock (current->imageData, (ssize_t) maxImageBytes);
+                in->readIntoMemoryBlock (current->imageData, (ssize_t) maxPackImageBytes);
         }
     }
 }
@@ -113,20 +100,7 @@ void PresetManager::loadFactoryPresetsFromFolder()
         for (const auto& file : sortedChildren (packFolder, juce::File::findFiles, "*." + fileExtension))
             addFolderPreset (file, dir);
 
-        const auto info = packFolder.getChildFile ("packInfo.plist");
-        if (info.existsAsFile())
-        {
-            auto document = CheckedXml::loadDocument (info);
-            dir->packInfo = parser->parsePackInfo (document.get());
-        }
-
-        const auto image = packFolder.getChildFile ("packImage.png");
-        if (image.existsAsFile())
-        {
-            dir->imageData.reset();
-            if (image.getSize() <= maxImageBytes)
-                image.loadFileAsData (dir->imageData);
-        }
+        readPackFolderExtras (*dir, packFolder, *parser);
     }
 }
 

@@ -92,6 +92,11 @@ void NotesState::noteOn (int note, int velocity, int channel, int sampleOffset)
                                    [&] (const NoteRecord& r) { return r.note == note && r.sampleOffset == offset; }),
                    records.end());
 
+    appendNoteOn (note, velocity, channel, offset);
+}
+
+void NotesState::appendNoteOn (int note, int velocity, int channel, int offset)
+{
     // A full list keeps what it holds: growing would allocate on the audio thread.
     if ((int) records.size() >= maxRecords)
         return;
@@ -118,22 +123,7 @@ void NotesState::noteOn (int note, int velocity, int channel, int sampleOffset)
 
 void NotesState::removeNote (int note)
 {
-    for (auto it = records.begin(); it != records.end();)
-    {
-        if (it->note != note)
-        {
-            ++it;
-            continue;
-        }
-
-        const auto removed = *it;
-        it = records.erase (it);
-        if (records.empty())
-        {
-            lastNote = removed.note;
-            lastChannel = removed.channel;
-        }
-    }
+    eraseRecordsWhere ([note] (const NoteRecord& r) { return r.note == note; });
     held.erase (note);
     changed = true;
 }

@@ -105,6 +105,34 @@ public:
     HeldNoteSet held;
     bool changed = false;
 
+protected:
+    /** Appends a note-on record at an already clamped offset, its key position and dispatch value
+        shaped by the curves; a full list drops it. */
+    void appendNoteOn (int note, int velocity, int channel, int offset);
+
+    /** Erases every record the predicate picks; when that empties the list, the last record
+        erased becomes the last note, so a later retrigger knows what was played. */
+    template <typename Predicate>
+    void eraseRecordsWhere (Predicate shouldErase)
+    {
+        for (auto it = records.begin(); it != records.end();)
+        {
+            if (! shouldErase (*it))
+            {
+                ++it;
+                continue;
+            }
+
+            const auto removed = *it;
+            it = records.erase (it);
+            if (records.empty())
+            {
+                lastNote = removed.note;
+                lastChannel = removed.channel;
+            }
+        }
+    }
+
 private:
     void removeNote (int note);
 };
