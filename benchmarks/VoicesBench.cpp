@@ -1,13 +1,7 @@
 // The engine's cost with all fifteen voices sounding (four harmony voices, eleven MIDI
 // voices from a held chord) with both LFOs, the motion sequencer and the amplitude
 // envelopes running, at 48 kHz, as the fraction of real time one core spends on it.
-#include "engine/PitchDSPKernel.h"
-
-#include <benchmark/benchmark.h>
-
-#include <array>
-#include <cmath>
-#include <vector>
+#include "BenchSupport.h"
 
 namespace
 {
@@ -17,9 +11,7 @@ void engineWithAllVoices (benchmark::State& state)
     const int block = (int) state.range (0);
 
     PitchDSPKernel kernel;
-    kernel.sampleRate = rate;
-    kernel.channelCount = 2;
-    kernel.prepare();
+    dkbench::KernelRunner runner (kernel, rate, block);
     const float intervals[] = { -5.0f, 3.0f, 7.0f, 12.0f };
     for (int v = 0; v < 4; ++v)
     {
@@ -46,49 +38,17 @@ void engineWithAllVoices (benchmark::State& state)
         kernel.handleMidiMessage (on, 0, 0);
     }
 
-    std::vector<float> voice ((size_t) rate);
-    double phase = 0.0;
-    for (size_t i = 0; i < voice.size(); ++i)
-    {
-        const double f = 200.0 * std::pow (2.0, 0.3 / 12.0 * std::sin (2.0 * M_PI * 5.5 * (double) i / rate));
-        double s = 0.0;
-        for (int k = 1; k <= 20; ++k)
-            s += std::sin (k * phase) / k;
-        voice[i] = (float) (0.2 * s);
-        phase += 2.0 * M_PI * f / rate;
-    }
-
-    std::array<std::vector<float>, 2> input { std::vector<float> ((size_t) block), std::vector<float> ((size_t) block) };
-    std::vector<std::vector<float>> outputs (28, std::vector<float> ((size_t) block));
-    std::array<FilterDSPKernel::ChannelList, 1> inputList {};
-    std::array<FilterDSPKernel::ChannelList, 14> outputList {};
-    for (int c = 0; c < 2; ++c)
-    {
-        inputList[0][(size_t) c] = input[(size_t) c].data();
-        for (int b = 0; b < 14; ++b)
-            outputList[(size_t) b][(size_t) c] = outputs[(size_t) (2 * b + c)].data();
-    }
-
-    size_t pos = 0;
     for (auto _ : state)
     {
-        if (pos + (size_t) block > voice.size())
-            pos = 0;
-        for (auto& channel : input)
-            std::copy (voice.begin() + (long) pos, voice.begin() + (long) pos + block, channel.begin());
-        pos += (size_t) block;
-        kernel.setChannelLists (inputList.data(), 1, outputList.data(), 14);
-        for (int b = 0; b < 14; ++b)
-            kernel.process (block, 0, b);
-        benchmark::DoNotOptimize (outputs[26][0]);
+        runner.processNextBlock();
+        benchmark::DoNotOptimize (runner.output (26)[0]);
     }
 
     int sounding = 0;
     for (int i = 0; i < 11; ++i)
         sounding += kernel.getMidiVoices().getSynth().getVoice (i).isVoiceActive() ? 1 : 0;
     state.counters["midi_voices"] = sounding;
-    state.counters["rt_fraction"] = benchmark::Counter ((double) state.iterations() * block / rate,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    runner.reportRealTimeFraction (state);
 }
 } // namespace
 

@@ -1,77 +1,10 @@
 // Fences an engine that allocates on the audio thread once it has warmed up.
 #include "engine/PitchDSPKernel.h"
+#include "support/AllocationCounter.h"
 #include "support/KernelHarness.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-void* countedAllocate (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-// Every allocation of this test executable goes through here; only the measured
-// stretch counts.
-void* operator new (std::size_t size)
-{
-    return countedAllocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return countedAllocate (size);
-}
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return countedAllocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return countedAllocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
 
 TEST (KernelAllocation, NothingIsAllocatedAfterWarmUp)
 {
@@ -101,14 +34,14 @@ TEST (KernelAllocation, NothingIsAllocatedAfterWarmUp)
                 next();
 
             // The hook itself must see allocations.
-            allocations = 0;
-            counting = true;
+            dktest::allocationCount = 0;
+            dktest::allocationCounting = true;
             auto* probe = new int[4];
             asm volatile ("" : : "r"(probe) : "memory");
             delete[] probe;
-            ASSERT_EQ (allocations.load(), 1);
+            ASSERT_EQ (dktest::allocationCount.load(), 1);
 
-            allocations = 0;
+            dktest::allocationCount = 0;
             for (int i = 0; i < 300; ++i)
             {
                 if (i == 100)
@@ -127,8 +60,8 @@ TEST (KernelAllocation, NothingIsAllocatedAfterWarmUp)
                 }
                 next();
             }
-            counting = false;
-            EXPECT_EQ (allocations.load(), 0) << "rate " << rate << " block " << block;
+            dktest::allocationCounting = false;
+            EXPECT_EQ (dktest::allocationCount.load(), 0) << "rate " << rate << " block " << block;
         }
 }
 
@@ -160,8 +93,8 @@ TEST (KernelAllocation, MidiVoicesArpeggiatorLfosAndSequencerAllocateNothing)
     for (int i = 0; i < 60; ++i)
         next();
 
-    allocations = 0;
-    counting = true;
+    dktest::allocationCount = 0;
+    dktest::allocationCounting = true;
     for (int i = 0; i < 400; ++i)
     {
         if (i % 37 == 0)
@@ -172,6 +105,6 @@ TEST (KernelAllocation, MidiVoicesArpeggiatorLfosAndSequencerAllocateNothing)
             kernel.setParameterValue (51, 0.0f, 0); // arpeggiator off: voices play the held notes
         next();
     }
-    counting = false;
-    EXPECT_EQ (allocations.load(), 0);
+    dktest::allocationCounting = false;
+    EXPECT_EQ (dktest::allocationCount.load(), 0);
 }

@@ -1,7 +1,6 @@
 // Fences faults in the MIDI road into the kernel: editor notes off the audio thread, out of order, late or lost; host messages cut short read past their end.
-#include "core/processor/EffectProcessor.h"
-#include "core/processor/PitchProcessor.h"
 #include "support/RecordingKernel.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +9,6 @@
 
 namespace
 {
-class TestProcessor : public EffectProcessor
-{
-public:
-    explicit TestProcessor (RecordingKernel* k)
-        : EffectProcessor (k, "test", new PresetManager ("ptprs", nullptr, 0, "Default", new PresetParser()),
-                           PitchProcessor::createBuses())
-    {
-    }
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-};
-
 struct Fixture
 {
     Fixture() : kernel (new RecordingKernel()), processor (kernel)
@@ -43,7 +30,7 @@ struct Fixture
     }
 
     RecordingKernel* kernel;
-    TestProcessor processor;
+    dktest::TestProcessor processor;
     juce::AudioBuffer<float> buffer;
 };
 } // namespace

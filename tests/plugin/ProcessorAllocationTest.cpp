@@ -1,76 +1,9 @@
 // Fences allocation on the audio thread anywhere on the processor's road once it has warmed up.
+#include "support/AllocationCounter.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-void* countedAllocate (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-// Every allocation of this test executable goes through here; only the measured
-// stretch counts.
-void* operator new (std::size_t size)
-{
-    return countedAllocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return countedAllocate (size);
-}
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return countedAllocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return countedAllocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
 
 TEST (ProcessorAllocation, NothingIsAllocatedWhileProcessingAfterWarmUp)
 {
@@ -110,16 +43,16 @@ TEST (ProcessorAllocation, NothingIsAllocatedWhileProcessingAfterWarmUp)
         next (true, i);
 
     // The hook itself must see allocations.
-    allocations = 0;
-    counting = true;
+    dktest::allocationCount = 0;
+    dktest::allocationCounting = true;
     auto* probe = new int[4];
     asm volatile ("" : : "r"(probe) : "memory");
     delete[] probe;
-    ASSERT_EQ (allocations.load(), 1);
+    ASSERT_EQ (dktest::allocationCount.load(), 1);
 
-    allocations = 0;
+    dktest::allocationCount = 0;
     for (int i = 0; i < 400; ++i)
         next (true, i);
-    counting = false;
-    EXPECT_EQ (allocations.load(), 0);
+    dktest::allocationCounting = false;
+    EXPECT_EQ (dktest::allocationCount.load(), 0);
 }

@@ -1,9 +1,9 @@
 // Fences faults in the processor chain: wrong buses, lost or misplaced MIDI at
 // sub-block cuts, unprocessed samples in long blocks, garbage on unwritten outputs,
 // wrong rates handed to the kernel and latency changes the host never hears of.
-#include "core/processor/EffectProcessor.h"
 #include "core/processor/PitchProcessor.h"
 #include "support/RecordingKernel.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +11,6 @@
 
 namespace
 {
-class TestProcessor : public EffectProcessor
-{
-public:
-    explicit TestProcessor (RecordingKernel* k)
-        : EffectProcessor (k, "test", new PresetManager ("ptprs", nullptr, 0, "Default", new PresetParser()),
-                           PitchProcessor::createBuses())
-    {
-    }
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-};
-
 struct Fixture
 {
     explicit Fixture (RecordingKernel* k = new RecordingKernel()) : kernel (k), processor (k)
@@ -40,7 +28,7 @@ struct Fixture
     }
 
     RecordingKernel* kernel;
-    TestProcessor processor;
+    dktest::TestProcessor processor;
 };
 
 struct Event

@@ -90,10 +90,7 @@ TEST (StartupUpdateCheck, UnreachableServiceLeavesEmptyAnswers)
 TEST (StartupUpdateCheck, StalledServiceDoesNotHoldUpDestruction)
 {
     LoopbackHttpServer server;
-    LoopbackHttpServer::Response silent;
-    silent.stallBeforeHeaders = true;
-    server.setRoute ("/v", silent);
-    server.setRoute ("/n", silent);
+    server.stallRoutes ({ "/v", "/n" });
     UpdateServiceEnvironment environment (server.url ("/v"), server.url ("/n"));
 
     // Destroyed while the first request hangs: the cancel ends it instead of a time-out per request.

@@ -148,10 +148,7 @@ TEST (UpdateCheck, UnreachableServerEndsPromptlyWithEmptyResults)
 TEST (UpdateCheck, StalledServerTimesOutOnItsOwn)
 {
     LoopbackHttpServer server;
-    LoopbackHttpServer::Response silent;
-    silent.stallBeforeHeaders = true;
-    server.setRoute ("/version", silent);
-    server.setRoute ("/notice", silent);
+    server.stallRoutes ({ "/version", "/notice" });
 
     UpdateCheck check;
     // Two requests, each ended by the time-out of a few seconds.
@@ -162,10 +159,7 @@ TEST (UpdateCheck, StalledServerTimesOutOnItsOwn)
 TEST (UpdateCheck, CancelEndsAStalledRequestAndSkipsTheRest)
 {
     LoopbackHttpServer server;
-    LoopbackHttpServer::Response silent;
-    silent.stallBeforeHeaders = true;
-    server.setRoute ("/version", silent);
-    server.setRoute ("/notice", silent);
+    server.stallRoutes ({ "/version", "/notice" });
 
     UpdateCheck check;
     // Left to their time-outs the two requests would take at least twice the time-out.

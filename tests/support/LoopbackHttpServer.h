@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -74,6 +75,15 @@ public:
     {
         std::lock_guard<std::mutex> lock (mutex);
         routes[path] = std::move (response);
+    }
+
+    /** Accepts requests for these paths but never answers them. */
+    void stallRoutes (std::initializer_list<std::string> paths)
+    {
+        Response silent;
+        silent.stallBeforeHeaders = true;
+        for (const auto& path : paths)
+            setRoute (path, silent);
     }
 
     /** Request targets (path and query) in arrival order. */

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/PitchDSPKernel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace dkbench
+{
+/** Prepares a stereo kernel and feeds it a looped sung vowel (200 Hz with vibrato, one
+    second long) through all fourteen output buses, one block at a time. */
+class KernelRunner
+{
+public:
+    KernelRunner (PitchDSPKernel& kernelToRun, double sampleRate, int blockSize)
+        : kernel (kernelToRun), rate (sampleRate), block (blockSize), voice ((size_t) sampleRate)
+    {
+        kernel.sampleRate = rate;
+        kernel.channelCount = 2;
+        kernel.prepare();
+
+        double phase = 0.0;
+        for (size_t i = 0; i < voice.size(); ++i)
+        {
+            const double f = 200.0 * std::pow (2.0, 0.3 / 12.0 * std::sin (2.0 * M_PI * 5.5 * (double) i / rate));
+            double s = 0.0;
+            for (int k = 1; k <= 20; ++k)
+                s += std::sin (k * phase) / k;
+            voice[i] = (float) (0.2 * s);
+            phase += 2.0 * M_PI * f / rate;
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            inputList[0][(size_t) c] = input[(size_t) c].data();
+            for (int b = 0; b < 14; ++b)
+                outputList[(size_t) b][(size_t) c] = outputs[(size_t) (2 * b + c)].data();
+        }
+    }
+
+    /** Runs the next block of the voice through every bus. */
+    void processNextBlock()
+    {
+        if (pos + (size_t) block > voice.size())
+            pos = 0;
+        for (auto& channel : input)
+            std::copy (voice.begin() + (long) pos, voice.begin() + (long) pos + block, channel.begin());
+        pos += (size_t) block;
+        kernel.setChannelLists (inputList.data(), 1, outputList.data(), 14);
+        for (int b = 0; b < 14; ++b)
+            kernel.process (block, 0, b);
+    }
+
+    /** One output channel (bus * 2 + channel) of the last block. */
+    const std::vector<float>& output (int index) const { return outputs[(size_t) index]; }
+
+    /** The fraction of real time one core spends per block (0.05 = 5 % of the audio's duration). */
+    void reportRealTimeFraction (benchmark::State& state) const
+    {
+        state.counters["rt_fraction"] = benchmark::Counter ((double) state.iterations() * block / rate,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+private:
+    PitchDSPKernel& kernel;
+    const double rate;
+    const int block;
+    std::vector<float> voice;
+    std::array<std::vector<float>, 2> input { std::vector<float> ((size_t) block), std::vector<float> ((size_t) block) };
+    std::vector<std::vector<float>> outputs = std::vector<std::vector<float>> (28, std::vector<float> ((size_t) block));
+    std::array<FilterDSPKernel::ChannelList, 1> inputList {};
+    std::array<FilterDSPKernel::ChannelList, 14> outputList {};
+    size_t pos = 0;
+};
+} // namespace dkbench
