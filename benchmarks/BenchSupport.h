@@ -11,6 +11,17 @@
 
 namespace dkbench
 {
+/** Turns on the four harmony voices a fourth below, a minor third, a fifth and an octave above. */
+inline void enableFourHarmonyVoices (PitchDSPKernel& kernel)
+{
+    const float intervals[] = { -5.0f, 3.0f, 7.0f, 12.0f };
+    for (int v = 0; v < 4; ++v)
+    {
+        kernel.setParameterValue (79 + 11 * v, 1.0f, 0);
+        kernel.setParameterValue (82 + 11 * v, intervals[v], 0);
+    }
+}
+
 /** Prepares a stereo kernel and feeds it a looped sung vowel (200 Hz with vibrato, one
     second long) through all fourteen output buses, one block at a time. */
 class KernelRunner

@@ -11,13 +11,9 @@ void engineWithFourVoices (benchmark::State& state)
 
     PitchDSPKernel kernel;
     dkbench::KernelRunner runner (kernel, rate, block);
-    const float intervals[] = { -5.0f, 3.0f, 7.0f, 12.0f };
+    dkbench::enableFourHarmonyVoices (kernel);
     for (int v = 0; v < 4; ++v)
-    {
-        kernel.setParameterValue (79 + 11 * v, 1.0f, 0);
-        kernel.setParameterValue (82 + 11 * v, intervals[v], 0);
         kernel.setParameterValue (85 + 11 * v, 60.0f, 0);
-    }
     kernel.setParameterValue (49, 30.0f, 0); // scale correction on every harmony voice
 
     for (auto _ : state)

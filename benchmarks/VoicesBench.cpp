@@ -12,12 +12,7 @@ void engineWithAllVoices (benchmark::State& state)
 
     PitchDSPKernel kernel;
     dkbench::KernelRunner runner (kernel, rate, block);
-    const float intervals[] = { -5.0f, 3.0f, 7.0f, 12.0f };
-    for (int v = 0; v < 4; ++v)
-    {
-        kernel.setParameterValue (79 + 11 * v, 1.0f, 0);
-        kernel.setParameterValue (82 + 11 * v, intervals[v], 0);
-    }
+    dkbench::enableFourHarmonyVoices (kernel);
     kernel.setParameterValue (123, 1.0f, 0);   // LFO 1 on
     kernel.setParameterValue (126, 1.0f, 0);   // each voice retriggers its own LFO 1
     kernel.setParameterValue (138, 1.0f, 0);   // LFO 2 on, shared

@@ -34,14 +34,9 @@ TEST (KernelAllocation, NothingIsAllocatedAfterWarmUp)
                 next();
 
             // The hook itself must see allocations.
-            dktest::allocationCount = 0;
-            dktest::allocationCounting = true;
-            auto* probe = new int[4];
-            asm volatile ("" : : "r"(probe) : "memory");
-            delete[] probe;
-            ASSERT_EQ (dktest::allocationCount.load(), 1);
+            ASSERT_EQ (dktest::countProbeAllocation(), 1);
 
-            dktest::allocationCount = 0;
+            dktest::startCountingAllocations();
             for (int i = 0; i < 300; ++i)
             {
                 if (i == 100)
@@ -60,8 +55,7 @@ TEST (KernelAllocation, NothingIsAllocatedAfterWarmUp)
                 }
                 next();
             }
-            dktest::allocationCounting = false;
-            EXPECT_EQ (dktest::allocationCount.load(), 0) << "rate " << rate << " block " << block;
+            EXPECT_EQ (dktest::stopCountingAllocations(), 0) << "rate " << rate << " block " << block;
         }
 }
 
@@ -93,8 +87,7 @@ TEST (KernelAllocation, MidiVoicesArpeggiatorLfosAndSequencerAllocateNothing)
     for (int i = 0; i < 60; ++i)
         next();
 
-    dktest::allocationCount = 0;
-    dktest::allocationCounting = true;
+    dktest::startCountingAllocations();
     for (int i = 0; i < 400; ++i)
     {
         if (i % 37 == 0)
@@ -105,6 +98,5 @@ TEST (KernelAllocation, MidiVoicesArpeggiatorLfosAndSequencerAllocateNothing)
             kernel.setParameterValue (51, 0.0f, 0); // arpeggiator off: voices play the held notes
         next();
     }
-    dktest::allocationCounting = false;
-    EXPECT_EQ (dktest::allocationCount.load(), 0);
+    EXPECT_EQ (dktest::stopCountingAllocations(), 0);
 }

@@ -43,16 +43,10 @@ TEST (ProcessorAllocation, NothingIsAllocatedWhileProcessingAfterWarmUp)
         next (true, i);
 
     // The hook itself must see allocations.
-    dktest::allocationCount = 0;
-    dktest::allocationCounting = true;
-    auto* probe = new int[4];
-    asm volatile ("" : : "r"(probe) : "memory");
-    delete[] probe;
-    ASSERT_EQ (dktest::allocationCount.load(), 1);
+    ASSERT_EQ (dktest::countProbeAllocation(), 1);
 
-    dktest::allocationCount = 0;
+    dktest::startCountingAllocations();
     for (int i = 0; i < 400; ++i)
         next (true, i);
-    dktest::allocationCounting = false;
-    EXPECT_EQ (dktest::allocationCount.load(), 0);
+    EXPECT_EQ (dktest::stopCountingAllocations(), 0);
 }

@@ -1,25 +1,47 @@
 #include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace dktest
-{
-std::atomic<bool> allocationCounting { false };
-std::atomic<long> allocationCount { 0 };
-} // namespace dktest
-
 namespace
 {
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+
 void* countedAllocate (std::size_t size)
 {
-    if (dktest::allocationCounting.load (std::memory_order_relaxed))
-        dktest::allocationCount.fetch_add (1, std::memory_order_relaxed);
+    if (counting.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
 } // namespace
+
+namespace dktest
+{
+void startCountingAllocations()
+{
+    allocations = 0;
+    counting = true;
+}
+
+long stopCountingAllocations()
+{
+    counting = false;
+    return allocations.load();
+}
+
+long countProbeAllocation()
+{
+    startCountingAllocations();
+    auto* probe = new int[4];
+    asm volatile ("" : : "r"(probe) : "memory");
+    delete[] probe;
+    return stopCountingAllocations();
+}
+} // namespace dktest
 
 // Every allocation of the test executable goes through here; only the measured
 // stretch counts.

@@ -1,12 +1,17 @@
 #pragma once
 
-#include <atomic>
-
 namespace dktest
 {
-/** Replaces the global operator new/delete of the test executable that compiles
-    support/AllocationCounter.cpp: while allocationCounting is set, every allocation
-    adds one to allocationCount. Only one such source may be linked per executable. */
-extern std::atomic<bool> allocationCounting;
-extern std::atomic<long> allocationCount;
+// support/AllocationCounter.cpp replaces the global operator new/delete of the test
+// executable it is compiled into (once per executable); these count what passes through.
+
+/** Sets the count to zero and counts every allocation from now on. */
+void startCountingAllocations();
+
+/** Stops counting and returns the allocations counted since the start. */
+long stopCountingAllocations();
+
+/** Proves the replacement sees allocations: counts one probe allocation alone and returns
+    what was counted (1 when it works). Counting is stopped afterwards. */
+long countProbeAllocation();
 } // namespace dktest
