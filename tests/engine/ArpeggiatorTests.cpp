@@ -59,6 +59,22 @@ struct ArpFixture
         for (int n : notes)
             held.noteOn (n, velocity, 0, 0);
     }
+
+    /** Triggers one step per one-sample block and collects the notes that start. */
+    std::vector<int> playSteps (int steps)
+    {
+        std::vector<int> played;
+        for (int step = 0; step < steps; ++step)
+        {
+            float trigger[1] = { 1.0f };
+            arp.process (trigger, 1);
+            for (const auto& r : arp.getOutput().records)
+                if (r.velocity > 0)
+                    played.push_back (r.note);
+            arp.getOutput().clearChanged();
+        }
+        return played;
+    }
 };
 
 struct Event
@@ -379,17 +395,7 @@ TEST (Arpeggiator, RandomOtherReshufflesOnEveryPassAndPlaysEachNoteOncePerPass)
     f.arp.buildSequence();
     f.arp.restart();
 
-    std::vector<int> played;
-    float trigger[1] = { 1.0f };
-    for (int step = 0; step < 20; ++step)
-    {
-        f.arp.process (trigger, 1);
-        for (const auto& r : f.arp.getOutput().records)
-            if (r.velocity > 0)
-                played.push_back (r.note);
-        f.arp.getOutput().clearChanged();
-        trigger[0] = 1.0f;
-    }
+    const auto played = f.playSteps (20);
     ASSERT_EQ (played.size(), 20u);
     std::set<std::vector<int>> passes;
     for (int pass = 0; pass < 4; ++pass)
@@ -414,16 +420,7 @@ TEST (Arpeggiator, RandomPicksHeldNotesWithTheSeededGenerator)
         f.hold ({ 60, 64, 67 });
         f.arp.buildSequence();
         f.arp.restart();
-        std::vector<int> played;
-        for (int step = 0; step < 30; ++step)
-        {
-            float trigger[1] = { 1.0f };
-            f.arp.process (trigger, 1);
-            for (const auto& r : f.arp.getOutput().records)
-                if (r.velocity > 0)
-                    played.push_back (r.note);
-            f.arp.getOutput().clearChanged();
-        }
+        const auto played = f.playSteps (30);
         for (int n : played)
             EXPECT_TRUE (n == 60 || n == 64 || n == 67);
         EXPECT_EQ (std::set<int> (played.begin(), played.end()).size(), 3u);
@@ -502,16 +499,7 @@ TEST (Arpeggiator, RandomOnceKeepsItsOrderUntilTheNotesChange)
     f.arp.buildSequence();
     f.arp.restart();
 
-    std::vector<int> played;
-    for (int step = 0; step < 18; ++step)
-    {
-        float trigger[1] = { 1.0f };
-        f.arp.process (trigger, 1);
-        for (const auto& r : f.arp.getOutput().records)
-            if (r.velocity > 0)
-                played.push_back (r.note);
-        f.arp.getOutput().clearChanged();
-    }
+    const auto played = f.playSteps (18);
     ASSERT_EQ (played.size(), 18u);
     const std::vector<int> firstPass (played.begin(), played.begin() + 6);
     EXPECT_EQ (std::vector<int> (played.begin() + 6, played.begin() + 12), firstPass);
