@@ -1,7 +1,8 @@
 #include "core/processor/EffectProcessor.h"
 
 EffectProcessor::EffectProcessor (DSPKernel* k, std::string identifier, PresetManager* manager, const BusesProperties& buses)
-    : MidiProcessor (k, std::move (identifier), manager, buses)
+    : MidiProcessor (k, std::move (identifier), manager, buses),
+      filterKernel (dynamic_cast<FilterDSPKernel*> (k))
 {
     inputRecords.resize ((size_t) getBusCount (true));
     outputRecords.resize ((size_t) getBusCount (false));
@@ -33,7 +34,7 @@ void EffectProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, uint64_
             record[(size_t) k] = (k < mainChannels && k < bus.getNumChannels()) ? bus.getWritePointer (k) : nullptr;
     }
 
-    if (auto* filterKernel = dynamic_cast<FilterDSPKernel*> (kernel.get()))
+    if (filterKernel != nullptr)
         filterKernel->setChannelLists (inputRecords.data(), numInputs, outputRecords.data(), numOutputs);
 
     for (int b = 0; b < numOutputs; ++b)

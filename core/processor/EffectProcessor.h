@@ -14,6 +14,8 @@ public:
     void processSubBlock (juce::AudioBuffer<float>& buffer, uint64_t numSamples, int64_t startSample) override;
 
 private:
+    // Looked up once: the kernel's type never changes, and sub-blocks are a hot path.
+    FilterDSPKernel* const filterKernel;
     std::vector<FilterDSPKernel::ChannelList> inputRecords;
     std::vector<FilterDSPKernel::ChannelList> outputRecords;
 };

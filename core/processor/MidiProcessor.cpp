@@ -78,7 +78,6 @@ void MidiProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, uint64_t 
 
 void MidiProcessor::renderMidiOutput (juce::MidiBuffer& output)
 {
-    auto* midiKernel = dynamic_cast<MidiKernel*> (kernel.get());
     if (midiKernel == nullptr)
         return;
 

@@ -31,6 +31,8 @@ private:
     template <typename Fn>
     void reportToDelegate (Fn&& fn);
 
+    // Looked up once, after the base has taken the kernel: its type never changes.
+    MidiKernel* const midiKernel = dynamic_cast<MidiKernel*> (kernel.get());
     std::atomic<MidiProcessorDelegate*> midiDelegate { nullptr };
     std::atomic<int> reportsInFlight { 0 };
     float* mainOutputChannels[2] = { nullptr, nullptr };
