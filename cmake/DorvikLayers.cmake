@@ -38,3 +38,12 @@ add_library(dk_plugin STATIC
     "${PROJECT_SOURCE_DIR}/core/processor/PluginEntry.cpp")
 target_link_libraries(dk_plugin PUBLIC dk_ui dk_processor)
 dk_own_code_options(dk_plugin)
+
+# The editor's typeface (the open Oswald family, SIL Open Font License: resources/fonts)
+# carried in the program as byte arrays.
+juce_add_binary_data(dk_fonts NAMESPACE DorvikFonts HEADER_NAME DorvikFonts.h SOURCES
+    "${PROJECT_SOURCE_DIR}/resources/fonts/Oswald_300Light.ttf"
+    "${PROJECT_SOURCE_DIR}/resources/fonts/Oswald_400Regular.ttf"
+    "${PROJECT_SOURCE_DIR}/resources/fonts/Oswald_700Bold.ttf")
+set_target_properties(dk_fonts PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+target_link_libraries(dk_ui PRIVATE dk_fonts)

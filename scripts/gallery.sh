@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Draws every editor view in each of its states at the editor heights 295, 590 and 708
+# into out/gallery/ (one PNG per state and height, a sheet per group and contact-sheet.png).
+# An optional argument keeps only the states whose group or name contains it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${BUILD_DIR:-build}"
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$BUILD_DIR" -j "${JOBS:-3}" --target dk_gallery
+mkdir -p out/gallery
+"$BUILD_DIR/tools/gallery/dk_gallery" out/gallery "${1:-}"

@@ -1,0 +1,196 @@
+// Draws every registered view state at the three editor heights into PNG files and
+// contact sheets. Usage: dk_gallery <output folder> [name filter]
+#include "Gallery.h"
+
+#include "core/processor/PitchProcessor.h"
+#include "views/EmbeddedFont.h"
+#include "views/LayoutMetrics.h"
+
+#include <iostream>
+
+namespace gallery
+{
+std::vector<Group>& registry()
+{
+    static std::vector<Group> groups;
+    return groups;
+}
+
+Context::Context (float height) : editorHeight (height) {}
+Context::~Context() = default;
+
+PitchProcessor& Context::getProcessor()
+{
+    if (processor == nullptr)
+        processor = std::make_unique<PitchProcessor>();
+    return *processor;
+}
+} // namespace gallery
+
+namespace
+{
+constexpr int editorHeights[] = { 295, 590, 708 };
+
+struct Rendered
+{
+    juce::String group;
+    juce::String name;
+    juce::Image images[3];
+};
+
+juce::String fileNameFor (const juce::String& text)
+{
+    return text.toLowerCase().replaceCharacters (" /|\\:*?\"<>", "__________").retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789_-.");
+}
+
+juce::Image renderEntry (const gallery::Entry& entry, int editorHeight, gallery::Context& context)
+{
+    const auto scale = (float) editorHeight / (float) EditorLayoutMetrics::designHeight;
+    const auto width = juce::jmax (1, (int) ((float) entry.designWidth * scale));
+    const auto height = juce::jmax (1, (int) ((float) entry.designHeight * scale));
+
+    LayoutMetricsHost host (EditorLayoutMetrics::design().atHeight ((float) editorHeight));
+    host.setSize (width, height);
+    auto component = entry.make (context);
+    if (component == nullptr)
+        return {};
+    host.addAndMakeVisible (*component);
+    component->setBounds (0, 0, width, height);
+    if (entry.afterLayout)
+        entry.afterLayout (*component);
+
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (entry.background);
+        component->paintEntireComponent (g, true);
+    }
+    host.removeChildComponent (component.get());
+    return image;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+/** One row per state: its name, then the three heights side by side. */
+juce::Image makeSheet (const std::vector<Rendered>& rows, const juce::String& title)
+{
+    constexpr int margin = 12, labelWidth = 220, headerHeight = 44;
+    int columnWidths[3] = { 0, 0, 0 };
+    int totalHeight = headerHeight + margin;
+    for (auto& row : rows)
+    {
+        int rowHeight = 18;
+        for (int i = 0; i < 3; ++i)
+        {
+            columnWidths[i] = juce::jmax (columnWidths[i], row.images[i].getWidth());
+            rowHeight = juce::jmax (rowHeight, row.images[i].getHeight());
+        }
+        totalHeight += rowHeight + margin;
+    }
+    const int totalWidth = labelWidth + columnWidths[0] + columnWidths[1] + columnWidths[2] + 4 * margin;
+
+    juce::Image sheet (juce::Image::RGB, totalWidth, totalHeight, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff3a3a3a));
+    auto font = getEmbeddedFont (EmbeddedFontWeight::regular);
+    font.setHeight (20.0f);
+    g.setFont (font);
+    g.setColour (juce::Colours::white);
+    g.drawText (title, margin, 0, totalWidth - 2 * margin, headerHeight / 2, juce::Justification::centredLeft);
+    font.setHeight (14.0f);
+    g.setFont (font);
+    int x = labelWidth + 2 * margin;
+    for (int i = 0; i < 3; ++i)
+    {
+        g.drawText ("height " + juce::String (editorHeights[i]), x, headerHeight / 2, columnWidths[i], headerHeight / 2,
+                    juce::Justification::centredLeft);
+        x += columnWidths[i] + margin;
+    }
+
+    int y = headerHeight + margin;
+    juce::String lastGroup;
+    for (auto& row : rows)
+    {
+        int rowHeight = 18;
+        for (auto& image : row.images)
+            rowHeight = juce::jmax (rowHeight, image.getHeight());
+
+        g.setColour (juce::Colours::white);
+        const auto label = row.group == lastGroup ? row.name : row.group + ": " + row.name;
+        g.drawFittedText (label, margin, y, labelWidth, juce::jmin (rowHeight, 60), juce::Justification::topLeft, 3);
+        lastGroup = row.group;
+
+        x = labelWidth + 2 * margin;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (row.images[i].isValid())
+            {
+                g.drawImageAt (row.images[i], x, y);
+                g.setColour (juce::Colour (0xff5a5a5a));
+                g.drawRect (x - 1, y - 1, row.images[i].getWidth() + 2, row.images[i].getHeight() + 2);
+            }
+            x += columnWidths[i] + margin;
+        }
+        y += rowHeight + margin;
+    }
+    return sheet;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    const juce::File outDir = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "out/gallery");
+    const juce::String filter = argc > 2 ? juce::String (argv[2]) : juce::String();
+    outDir.createDirectory();
+
+    std::vector<Rendered> all;
+    bool failed = false;
+    {
+        gallery::Context contexts[3] = { gallery::Context (295.0f), gallery::Context (590.0f), gallery::Context (708.0f) };
+
+        for (auto& group : gallery::registry())
+        {
+            std::vector<Rendered> rows;
+            for (auto& entry : group.entries)
+            {
+                if (filter.isNotEmpty() && ! (group.name + " " + entry.name).containsIgnoreCase (filter))
+                    continue;
+
+                Rendered row { group.name, entry.name, {} };
+                for (int i = 0; i < 3; ++i)
+                {
+                    row.images[i] = renderEntry (entry, editorHeights[i], contexts[i]);
+                    const auto file = outDir.getChildFile (fileNameFor (group.name))
+                                          .getChildFile (fileNameFor (entry.name) + "_" + juce::String (editorHeights[i]) + ".png");
+                    if (! row.images[i].isValid() || ! writePng (row.images[i], file))
+                    {
+                        std::cerr << "could not draw " << group.name << ": " << entry.name << std::endl;
+                        failed = true;
+                    }
+                }
+                rows.push_back (row);
+            }
+            if (rows.empty())
+                continue;
+            writePng (makeSheet (rows, group.name), outDir.getChildFile ("sheet_" + fileNameFor (group.name) + ".png"));
+            all.insert (all.end(), rows.begin(), rows.end());
+        }
+    }
+
+    const auto sheetFile = outDir.getChildFile ("contact-sheet.png");
+    if (! all.empty() && ! writePng (makeSheet (all, "Dorvik Kalune editor views"), sheetFile))
+        failed = true;
+
+    std::cout << all.size() << " states drawn into " << outDir.getFullPathName() << std::endl
+              << "contact sheet: " << sheetFile.getFullPathName() << std::endl;
+    return failed ? 1 : 0;
+}
