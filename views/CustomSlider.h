@@ -11,14 +11,10 @@ public:
     CustomSlider() = default;
 
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
+    /** juce::Slider resets to its double-click value whichever button clicked twice; a
+        right double click must leave the value alone as a right press does. */
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
 private:
-    // juce::Slider keeps the drag state of the last left press; a right press that it
-    // never saw must not drag, end a gesture or reset the value with that stale state.
-    bool ignoringPress = false;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomSlider)
 };

@@ -1,6 +1,5 @@
-// Fences the slider's mouse handling: a right press (with or without keys) that moves,
-// resets or ends a gesture on the value, and left presses that stop behaving as
-// juce::Slider's.
+// Fences the slider's mouse handling: a right press or right double click (with or without
+// keys) that moves or resets the value, and left presses that stop behaving as juce::Slider's.
 #include "support/UiHarness.h"
 #include "views/CustomSlider.h"
 #include "views/SliderLookAndFeel.h"
@@ -65,7 +64,7 @@ TEST (CustomSlider, RightPressesNeverTouchTheValue)
     }
 }
 
-TEST (CustomSlider, RightPressAfterALeftDragUsesNoStaleDragState)
+TEST (CustomSlider, RightDragAfterALeftDragLeavesTheValue)
 {
     BoundSlider s;
     MouseSim mouse (s.slider);
