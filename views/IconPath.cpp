@@ -1,5 +1,22 @@
 #include "views/IconPath.h"
 
+namespace
+{
+/** Appends a sub-path through points given as fractions of the box. */
+void addPolyline (juce::Path& p, float W, float H, std::initializer_list<juce::Point<float>> fractions)
+{
+    bool first = true;
+    for (auto f : fractions)
+    {
+        if (first)
+            p.startNewSubPath (f.x * W, f.y * H);
+        else
+            p.lineTo (f.x * W, f.y * H);
+        first = false;
+    }
+}
+} // namespace
+
 juce::Path UndoPath::createPath (float, float, float W, float H)
 {
     const auto r = 0.2f * H, a = 0.12f * H;
@@ -36,29 +53,16 @@ juce::Path DicePath::createPath (float, float, float W, float H)
 juce::Path WebUrlPath::createPath (float, float, float W, float H)
 {
     juce::Path p;
-    p.startNewSubPath (0.5f * W, 0.15f * H);
-    p.lineTo (0.15f * W, 0.15f * H);
-    p.lineTo (0.15f * W, 0.85f * H);
-    p.lineTo (0.85f * W, 0.85f * H);
-    p.lineTo (0.85f * W, 0.5f * H);
-
-    p.startNewSubPath (0.5f * W, 0.5f * H);
-    p.lineTo (0.85f * W, 0.15f * H);
-    p.lineTo (W - 2.5f * 0.15f * W, 0.15f * H);
-    p.lineTo (0.85f * W, 0.15f * H);
-    p.lineTo (0.85f * W, 2.5f * 0.15f * H);
+    addPolyline (p, W, H, { { 0.5f, 0.15f }, { 0.15f, 0.15f }, { 0.15f, 0.85f }, { 0.85f, 0.85f }, { 0.85f, 0.5f } });
+    // The arrow's head reaches 2.5 frame margins back from the corner.
+    addPolyline (p, W, H, { { 0.5f, 0.5f }, { 0.85f, 0.15f }, { 1.0f - 2.5f * 0.15f, 0.15f }, { 0.85f, 0.15f }, { 0.85f, 2.5f * 0.15f } });
     return p;
 }
 
 juce::Path PresetPackPath::createPath (float, float, float W, float H)
 {
     juce::Path p;
-    p.startNewSubPath (0.18f * W, 0.25f * H);
-    p.lineTo (0.18f * W, 0.75f * H);
-    p.lineTo (0.82f * W, 0.75f * H);
-    p.lineTo (0.82f * W, 0.33f * H);
-    p.lineTo (0.5f * W, 0.33f * H);
-    p.lineTo (0.5f * W, 0.25f * H);
+    addPolyline (p, W, H, { { 0.18f, 0.25f }, { 0.18f, 0.75f }, { 0.82f, 0.75f }, { 0.82f, 0.33f }, { 0.5f, 0.33f }, { 0.5f, 0.25f } });
     p.closeSubPath();
     return p;
 }

@@ -28,6 +28,19 @@ gallery::Entry push (juce::String name, juce::Button::ButtonState state, bool di
              [state] (juce::Component& c) { static_cast<Push&> (c).child.setState (state); } };
 }
 
+/** The page selector's settings. */
+void pageTab (ButtonLookAndFeel& l, juce::ToggleButton& b, const char* text, bool on)
+{
+    l.useStateColours = l.offGradient = l.fontFollowsHeight = true;
+    l.drawsFrame = false;
+    l.onTextColour = juce::Colour (0xff1d1d1d);
+    l.offTextColour = juce::Colours::white;
+    l.onColour = juce::Colour (0xffeee2df);
+    l.offColour = juce::Colour (0xff00b8f8);
+    b.setButtonText (text);
+    b.setToggleState (on, juce::dontSendNotification);
+}
+
 /** Every named icon in a row of toggles. */
 struct IconRow : juce::Component
 {
@@ -66,29 +79,8 @@ gallery::Registrar buttons { "button look", {
     toggle ("toggle off dimmed", 70, 26, [] (auto& l, auto&) { l.dimmed = true; }),
     toggle ("text cut to 3", 70, 26, [] (auto& l, auto& b) { l.maxCharacters = 3; b.setButtonText ("HARMONY"); }),
     toggle ("square on", 70, 26, [] (auto& l, auto& b) { l.square = true; l.onText = "M"; b.setToggleState (true, juce::dontSendNotification); }),
-    toggle ("page tab on", 140, 26,
-            [] (auto& l, auto& b)
-            {
-                l.useStateColours = l.offGradient = l.fontFollowsHeight = true;
-                l.drawsFrame = false;
-                l.onTextColour = juce::Colour (0xff1d1d1d);
-                l.offTextColour = juce::Colours::white;
-                l.onColour = juce::Colour (0xffeee2df);
-                l.offColour = juce::Colour (0xff00b8f8);
-                b.setButtonText ("PERFORMANCE");
-                b.setToggleState (true, juce::dontSendNotification);
-            }),
-    toggle ("page tab off", 140, 26,
-            [] (auto& l, auto& b)
-            {
-                l.useStateColours = l.offGradient = l.fontFollowsHeight = true;
-                l.drawsFrame = false;
-                l.onTextColour = juce::Colour (0xff1d1d1d);
-                l.offTextColour = juce::Colours::white;
-                l.onColour = juce::Colour (0xffeee2df);
-                l.offColour = juce::Colour (0xff00b8f8);
-                b.setButtonText ("SEQUENCER");
-            }),
+    toggle ("page tab on", 140, 26, [] (auto& l, auto& b) { pageTab (l, b, "PERFORMANCE", true); }),
+    toggle ("page tab off", 140, 26, [] (auto& l, auto& b) { pageTab (l, b, "SEQUENCER", false); }),
     toggle ("power on", 30, 30, [] (auto& l, auto& b) { l.iconMode = l.powerIcon = true; b.setToggleState (true, juce::dontSendNotification); }),
     toggle ("power off", 30, 30, [] (auto& l, auto&) { l.iconMode = l.powerIcon = true; }),
     toggle ("record on", 40, 40, [] (auto& l, auto& b) { l.iconMode = l.recordIcon = true; b.setToggleState (true, juce::dontSendNotification); }),
