@@ -242,6 +242,10 @@ TEST (ButtonLookAndFeel, SineRunsAcrossTheIconAndRoutingsHaveDots)
     // From x0 = 15 to the 200th point at 0.995 of the icon width, over the full swing.
     EXPECT_TRUE (boundsNear (outline.getBounds(), { 15.0f, 25.0f, 0.995f * 70.0f, 50.0f }, 0.6f)) << outline.getBounds().toString();
     EXPECT_TRUE (filled.isEmpty());
+    int points = 0;
+    for (juce::Path::Iterator it (outline); it.next();)
+        ++points;
+    EXPECT_EQ (points, 201); // the start and all 200 points
 
     const struct
     {

@@ -314,3 +314,27 @@ TEST (SliderLookAndFeel, KnobIconReplacesTheText)
     render (f.slider);
     EXPECT_TRUE (f.laf.iconPath.isEmpty());
 }
+
+TEST (SliderLookAndFeel, IconCurvesKeepTheirLastPoint)
+{
+    // Curves stepped by accumulating a float fraction can stop one point short of the end.
+    const auto count = [] (const juce::Path& p)
+    {
+        int n = 0;
+        for (juce::Path::Iterator it (p); it.next();)
+            ++n;
+        return n;
+    };
+    for (float v : { 0.0f, 33.3f, 100.0f })
+    {
+        EXPECT_EQ (count (SliderLookAndFeel::makeShapeIcon (v, 0, 0, 90, 90)), 41) << v;
+        EXPECT_EQ (count (SliderLookAndFeel::makeWarmthIcon (v, 0, 0, 90, 90)), 41) << v;
+    }
+    for (float v : { 0.0f, 0.1f, 0.7f, 1.0f })
+        EXPECT_EQ (count (SliderLookAndFeel::makeWaveformIcon (v, 90, 90, { 1, 2, 3, 4 }, false)), 41) << v;
+
+    // The warmth curve ends where it began, mirrored: at +-0.15 of the size.
+    const auto warmth = SliderLookAndFeel::makeWarmthIcon (50.0f, 0, 0, 100, 100);
+    EXPECT_NEAR (warmth.getCurrentPosition().x, 65.0f, 1.0e-3f);
+    EXPECT_NEAR (warmth.getCurrentPosition().y, 35.0f, 1.0e-3f);
+}
