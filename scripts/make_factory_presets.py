@@ -38,13 +38,13 @@ PRESETS = [
     P("Giant", ["morph"], {"Voice1Filter": 0.4, "Voice1Formant": -6, "Voice1Pitch": -12}),
     P("Gospel Stack", ["harmonize"], {"OutputGain": -3, "QuantizeSpeed": 50, "Scale": "Major", "TuneCorrection": 30, "Voice2Delay": 7, "Voice2Pan": -0.5, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -6, "Voice3Delay": 11, "Voice3Pan": 0.5, "Voice3Pitch": 7, "Voice3State": 1, "Voice3Volume": -7, "Voice4Filter": 0.42, "Voice4Pitch": -12, "Voice4State": 1, "Voice4Volume": -9}),
     P("Hard Tune", ["tune"], {"QuantizeSpeed": 0, "Scale": "Chromatic", "TuneCorrection": 2}),
-    P("Low Latency Tune", ["utility", "tune"], {"QuantizeSpeed": 20, "RealTime": 1, "Scale": "Chromatic", "TuneCorrection": 2}),
+    P("Low Latency Tune", ["utility", "tune"], {"Key": "C#/Db", "QuantizeSpeed": 20, "RealTime": 1, "Scale": "Major", "TuneCorrection": 2}),
     P("MIDI Arp Up", ["midi", "sequence"], {"ArpGate": 70, "ArpOctaveRange": 1, "ArpPlayMode": "Up", "ArpState": 1, "ArpSyncMode": "Sync", "ArpSyncRate": "1/16", "MidiAttack": 5, "MidiPolyMode": "Poly", "MidiRelease": 60}),
     P("MIDI Choir", ["midi", "harmonize"], {"MidiAttack": 60, "MidiPolyMode": "Poly", "MidiRelease": 400, "MidiStereo": 60, "MidiVolume": -4, "TuneCorrection": 1, "Voice1Volume": -2}),
-    P("Minor Key Tune", ["tune"], {"Key": "A", "QuantizeSpeed": 35, "Scale": "Natural Minor", "TuneCorrection": 2}),
+    P("Minor Key Tune", ["tune"], {"Key": "G", "QuantizeSpeed": 35, "Scale": "Natural Minor", "TuneCorrection": 2}),
     P("Minor Sixths Below", ["harmonize"], {"Key": "A", "QuantizeSpeed": 45, "Scale": "Natural Minor", "TuneCorrection": 6, "Voice2Pan": -0.3, "Voice2Pitch": -4, "Voice2State": 1, "Voice2Volume": -5}),
     P("Mono Lead Glide", ["midi"], {"MidiAttack": 15, "MidiGlide": 120, "MidiPolyMode": "Mono", "MidiRelease": 120, "Voice1State": 0}),
-    P("Natural Tune", ["tune"], {"Key": "C", "QuantizeSpeed": 60, "Scale": "Major", "TuneCorrection": 2}),
+    P("Natural Tune", ["tune"], {"Key": "F#/Gb", "QuantizeSpeed": 60, "Scale": "Major", "TuneCorrection": 2}),
     P("Octave Double", ["double", "harmonize"], {"Voice2Delay": 6, "Voice2Filter": 0.4, "Voice2Pitch": -12, "Voice2State": 1, "Voice2Volume": -9}),
     P("Octave Down", ["utility"], {"Voice1Pitch": -12}),
     P("Octave Up", ["utility"], {"Voice1Pitch": 12}),
@@ -62,7 +62,96 @@ PRESETS = [
     P("Velocity Colour", ["mpe", "midi"], {"KeyboardAmount1": 40, "KeyboardDestination1": "MidiPan", "MidiPolyMode": "Poly", "NoteOnVelocityAmount1": 50, "NoteOnVelocityDestination1": "MidiFilter"}),
     P("Vibrato Voice", ["morph", "tune"], {"Lfo1Amount1": 35, "Lfo1Destination1": "Voice1Fine", "Lfo1FreeRate": 5.5, "Lfo1Smooth": 20, "Lfo1State": 1, "Lfo1SyncMode": "Free"}),
     P("Wide Double", ["double"], {"Voice1Pan": -0.7, "Voice1Stereo": -40, "Voice2Delay": 21, "Voice2Formant": 0.4, "Voice2Pan": 0.7, "Voice2State": 1, "Voice2Stereo": 40, "Voice2Volume": -3}),
+    # ---- tuning in several keys and scales ----
+    P("Snap Tune Eb Major", ["tune"], {"Key": "D#/Eb", "QuantizeSpeed": 0, "Scale": "Major", "TuneCorrection": 2}),
+    P("Blues Tune C", ["tune"], {"Key": "C", "QuantizeSpeed": 30, "Scale": "Minor Pentatonic", "TuneCorrection": 2}),
+    P("Harmonic Minor Tune D", ["tune"], {"Key": "D", "QuantizeSpeed": 25, "Scale": "Harmonic Minor", "TuneCorrection": 2}),
+    P("Pentatonic Snap C", ["tune"], {"Key": "C", "QuantizeSpeed": 0, "Scale": "Major Pentatonic", "TuneCorrection": 2}),
+    # ---- doubling ----
+    P("Slapback Double", ["double"], {"Voice1Pan": -0.2, "Voice2Delay": 90, "Voice2Pan": 0.6, "Voice2State": 1, "Voice2Volume": -7}),
+    P("Dark Double", ["double"], {"Voice2Delay": 25, "Voice2Filter": 0.3, "Voice2Formant": -1, "Voice2Pan": -0.5, "Voice2State": 1, "Voice2Volume": -3}),
+    P("Triple Wide Stack", ["double"], {"Voice1Volume": -2, "Voice2Delay": 15, "Voice2Pan": -1, "Voice2State": 1, "Voice2Volume": -4, "Voice3Delay": 28, "Voice3Formant": 0.3, "Voice3Pan": 1, "Voice3State": 1, "Voice3Volume": -4}),
+    P("Haas Widener", ["double", "utility"], {"Voice1Pan": -1, "Voice2Delay": 18, "Voice2Filter": 0.55, "Voice2Pan": 1, "Voice2State": 1, "Voice2Volume": -2.5}),
+    P("Chorus Double", ["double"], {"Lfo1Amount1": 40, "Lfo1Amount2": 10, "Lfo1Destination1": "Voice2Fine", "Lfo1Destination2": "Voice2Delay", "Lfo1FreeRate": 0.8, "Lfo1State": 1, "Lfo1SyncMode": "Free", "Voice1Pan": -0.5, "Voice2Delay": 12, "Voice2Pan": 0.5, "Voice2State": 1}),
+    P("Octave Up Double", ["double"], {"Voice2Delay": 8, "Voice2Filter": 0.62, "Voice2Pan": 0.4, "Voice2Pitch": 12, "Voice2State": 1, "Voice2Volume": -12}),
+    # ---- harmonies ----
+    P("Thirds Below Minor", ["harmonize"], {"Key": "A", "QuantizeSpeed": 40, "Scale": "Natural Minor", "TuneCorrection": 6, "Voice1Pan": 0.1, "Voice2Pan": -0.35, "Voice2Pitch": -3, "Voice2State": 1, "Voice2Volume": -5}),
+    P("Sixths Above Major", ["harmonize"], {"Key": "C", "Scale": "Major", "TuneCorrection": 6, "Voice2Pan": 0.4, "Voice2Pitch": 9, "Voice2State": 1, "Voice2Volume": -7}),
+    P("Fourths Chant", ["harmonize"], {"Scale": "Chromatic", "Voice2Pan": -0.4, "Voice2Pitch": 5, "Voice2State": 1, "Voice2Volume": -5, "Voice3Pan": 0.4, "Voice3Pitch": -7, "Voice3State": 1, "Voice3Volume": -6}),
+    P("Harmonic Minor Trio", ["harmonize"], {"Key": "D", "QuantizeSpeed": 30, "Scale": "Harmonic Minor", "TuneCorrection": 14, "Voice2Pan": -0.5, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.5, "Voice3Pitch": 7, "Voice3State": 1, "Voice3Volume": -7}),
+    P("Melodic Minor Choir D", ["harmonize"], {"Key": "D", "Scale": "Melodic Minor", "TuneCorrection": 30, "Voice2Pan": -0.6, "Voice2Pitch": 3, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.6, "Voice3Pitch": -5, "Voice3State": 1, "Voice3Volume": -6, "Voice4Filter": 0.4, "Voice4Pitch": -12, "Voice4State": 1, "Voice4Volume": -10}),
+    P("Pentatonic Harmony G", ["harmonize"], {"Key": "G", "Scale": "Major Pentatonic", "TuneCorrection": 6, "Voice2Pan": 0.5, "Voice2Pitch": 5, "Voice2State": 1, "Voice2Volume": -5}),
+    P("Barbershop Four", ["harmonize"], {"Key": "C", "Scale": "Major", "TuneCorrection": 30, "Voice2Pan": -0.6, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.6, "Voice3Pitch": -3, "Voice3State": 1, "Voice3Volume": -6, "Voice4Pitch": -8, "Voice4State": 1, "Voice4Volume": -8}),
+    P("Wide Fifths And Octaves", ["harmonize"], {"Voice2Pan": -0.8, "Voice2Pitch": 7, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.8, "Voice3Pitch": 12, "Voice3State": 1, "Voice3Volume": -10, "Voice4Pitch": -12, "Voice4State": 1, "Voice4Volume": -8}),
+    P("Blues Harmony E", ["harmonize"], {"Key": "E", "Scale": "Minor Pentatonic", "TuneCorrection": 6, "Voice2Pan": -0.3, "Voice2Pitch": 3, "Voice2State": 1, "Voice2Volume": -4}),
+    # ---- formant and character ----
+    P("Helium", ["morph"], {"Voice1Formant": 9}),
+    P("Monster", ["morph"], {"Voice1Filter": 0.35, "Voice1Formant": -10, "Voice1Pitch": -7}),
+    P("Feminine Shift", ["morph"], {"Voice1Formant": 2.5, "Voice1Pitch": 4}),
+    P("Thin Radio Voice", ["morph"], {"Voice1Filter": 0.75, "Voice1Formant": 1}),
+    P("Formant Shift Down", ["morph"], {"Voice1Formant": -3}),
+    P("Alien Chorus", ["morph", "double"], {"Voice1Formant": 7, "Voice1Pan": -0.4, "Voice2Delay": 10, "Voice2Formant": -7, "Voice2Pan": 0.4, "Voice2State": 1}),
+    P("Formant Wobble", ["morph"], {"Lfo1Amount1": 60, "Lfo1Destination1": "Voice1Formant", "Lfo1FreeRate": 3, "Lfo1State": 1, "Lfo1SyncMode": "Free"}),
+    # ---- utility ----
+    P("Fifth Up", ["utility"], {"Voice1Pitch": 7}),
+    P("Harmony Only Third", ["utility", "harmonize"], {"Scale": "Major", "TuneCorrection": 4, "Voice1State": 0, "Voice2Pitch": 4, "Voice2State": 1}),
+    P("Sub Octave Blend", ["utility"], {"DryWet": 50, "Voice1Pitch": -12}),
+    P("Low Cut Voice", ["utility"], {"Voice1Filter": 0.6}),
+    # ---- sequenced motion ----
+    P("Trance Gate Eighths", ["sequence"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice1Volume", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 0), "SequencerStepsPerBeat": 6}),
+    P("Octave Hopper", ["sequence"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice1Pitch", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(0.5, 1, 0.5, 0), "SequencerStepsPerBeat": 5}),
+    P("Formant Steps", ["sequence", "morph"], {"SequencerAmount1": 80, "SequencerDestination1": "Voice1Formant", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(0.5, 0.9, 0.2, 0.7), "SequencerStepsPerBeat": 6}),
+    P("Filter Step Sweep", ["sequence"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice1Filter", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8), "SequencerStepsPerBeat": 6}),
+    P("Random Pan Scatter", ["sequence", "double"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice1Pan", "SequencerMotionMode": "Sync", "SequencerRandomness": 80, "SequencerState": 1, **seq(0.2, 0.8, 0.4, 0.6), "SequencerStepsPerBeat": 8, "Voice2Delay": 20, "Voice2State": 1, "Voice2Volume": -6}),
+    P("Harmony Step Climb", ["sequence", "harmonize"], {"Key": "A", "Scale": "Natural Minor", "SequencerAmount1": 100, "SequencerDestination1": "Voice2Pitch", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(0.5, 0.6, 0.7, 0.8), "SequencerStepsPerBeat": 5, "TuneCorrection": 6, "Voice2Pan": -0.4, "Voice2State": 1, "Voice2Volume": -4}),
+    P("Beat Echo Motion", ["sequence", "double"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice2Delay", "SequencerMotionMode": "Beat", "SequencerState": 1, **seq(0.2, 0.9, 0.5, 1), "SequencerStepsPerBeat": 5, "Voice2Pan": 0.7, "Voice2State": 1, "Voice2Volume": -5}),
+    # ---- played from MIDI ----
+    P("MIDI Arp Down Eighths", ["midi", "sequence"], {"ArpGate": 50, "ArpPlayMode": "Down", "ArpState": 1, "ArpSyncMode": "Sync", "ArpSyncRate": "1/8", "MidiPolyMode": "Poly", "MidiRelease": 80}),
+    P("MIDI Random Arp", ["midi", "sequence"], {"ArpGate": 40, "ArpOctaveRange": 2, "ArpPlayMode": "Random", "ArpState": 1, "ArpSyncMode": "Sync", "ArpSyncRate": "1/16", "MidiPolyMode": "Poly"}),
+    P("MIDI Trance Arp", ["midi", "sequence"], {"ArpGate": 90, "ArpOctaveRange": 1, "ArpPlayMode": "Trance 3", "ArpState": 1, "ArpSyncMode": "Sync", "ArpSyncRate": "1/16", "MidiPolyMode": "Poly", "MidiStereo": 45}),
+    P("MIDI Chord Pad", ["midi"], {"MidiAttack": 800, "MidiFilter": 0.4, "MidiPolyMode": "Poly", "MidiRelease": 1500, "MidiStereo": 90, "Voice1Volume": -6}),
+    P("MIDI Pluck", ["midi"], {"MidiAttack": 2, "MidiDecay": 150, "MidiPolyMode": "Poly", "MidiRelease": 100, "MidiSustain": 0.15}),
+    P("MIDI Low Choir", ["midi", "morph"], {"MidiAttack": 100, "MidiFilter": 0.38, "MidiFormant": -5, "MidiPolyMode": "Poly"}),
+    P("MIDI Mono Bass", ["midi"], {"MidiFilter": 0.3, "MidiFormant": -4, "MidiGlide": 60, "MidiPolyMode": "Mono", "Voice1Volume": -10}),
+    P("MIDI Wide Harmony", ["midi", "double"], {"MidiDelay": 20, "MidiPolyMode": "Poly", "MidiStereo": 120, "Voice1State": 0}),
+    # ---- MPE ----
+    P("MPE Pressure Filter", ["mpe"], {"MidiFilter": 0.2, "MidiPolyMode": "Poly", "PressureAmount1": 100, "PressureDestination1": "MidiFilter"}),
+    P("MPE Slide Pan", ["mpe"], {"MidiPolyMode": "Poly", "SlideAmount1": 100, "SlideDestination1": "MidiPan", "Voice1Volume": -8}),
+    P("MPE Expressive Choir", ["mpe", "harmonize"], {"MidiAttack": 200, "MidiPolyMode": "Poly", "MidiStereo": 70, "PressureAmount1": 100, "PressureDestination1": "MidiVolume", "SlideAmount1": -60, "SlideDestination1": "MidiFormant"}),
+    P("MPE Pressure Vibrato", ["mpe"], {"Lfo1Amount1": 0, "Lfo1Destination1": "MidiFine", "Lfo1FreeRate": 5.5, "Lfo1State": 1, "Lfo1SyncMode": "Free", "MidiPolyMode": "Poly", "PressureAmount1": 100, "PressureDestination1": "Lfo1Amount1"}),
+    P("MPE Slide Stereo", ["mpe"], {"MidiPolyMode": "Poly", "PressureAmount1": 60, "PressureDestination1": "MidiVolume", "SlideAmount1": 100, "SlideDestination1": "MidiStereo", "Voice1State": 0}),
+    P("MPE Breath Swell", ["mpe", "midi"], {"MidiAttack": 300, "MidiPolyMode": "Poly", "PressureAmount1": 100, "PressureAmount2": 50, "PressureCurve": 0.5, "PressureDestination1": "MidiVolume", "PressureDestination2": "MidiFilter", "Voice1Volume": -12}),
+    # ---- a starting point that belongs to no one category ----
+    P("Showcase Stack", [], {"Key": "A", "Lfo1Amount1": 25, "Lfo1Destination1": "Voice3Pan", "Lfo1FreeRate": 0.5, "Lfo1State": 1, "Lfo1SyncMode": "Free", "Scale": "Natural Minor", "TuneCorrection": 30, "Voice2Delay": 14, "Voice2Pan": -0.7, "Voice2Pitch": 3, "Voice2State": 1, "Voice2Volume": -6, "Voice3Formant": -2, "Voice3Pitch": -5, "Voice3State": 1, "Voice3Volume": -7, "Voice4Formant": 3, "Voice4Pitch": 12, "Voice4State": 1, "Voice4Volume": -14}),
 ]
+
+
+# Parameters whose host position lies on a 0.001 grid of a curved normalised range: (minimum,
+# maximum, curve). A value off that grid would be moved when the preset loads.
+CURVED = {"QuantizeSpeed": (0, 200, "cube"), "ArpFreeRate": (20, 4000, "cube"), "MidiGlide": (0, 1000, "cube"),
+          "MidiAttack": (2, 4000, "cube"), "MidiDecay": (2, 4000, "cube"), "MidiRelease": (2, 4000, "cube"),
+          "MidiDelay": (0, 200, "cube"), "Lfo1FreeRate": (0.015625, 40, "cube"), "Lfo2FreeRate": (0.015625, 40, "cube"),
+          "MidiVolume": (-60, 0, "square")}
+for _v in range(1, 5):
+    CURVED["Voice%dDelay" % _v] = (0, 200, "cube")
+    CURVED["Voice%dVolume" % _v] = (-60, 0, "square")
+
+
+def f32(x):
+    return struct.unpack("f", struct.pack("f", float(x)))[0]
+
+
+def on_grid(key, value):
+    """The value the plug-in keeps for a curved parameter: its position rounded to the grid."""
+    if key not in CURVED:
+        return value
+    low, high, curve = CURVED[key]
+    span = f32(high - low)
+    position = f32(min(max(f32(value), low), high) - low) / span
+    position = f32(position ** (1.0 / 3.0)) if curve == "cube" else f32(position * position)
+    position = f32(round(position / 0.001) * 0.001)
+    shaped = f32(position ** 3) if curve == "cube" else f32(position ** 0.5)
+    return f32(f32(shaped * span) + low)
 
 
 def number(value):
@@ -83,7 +172,7 @@ def preset_text(categories, values):
         if isinstance(value, str):
             lines.append("    <string>%s</string>" % value.replace("&", "&amp;").replace("<", "&lt;"))
         else:
-            lines.append("    <real>%s</real>" % number(value))
+            lines.append("    <real>%s</real>" % number(on_grid(key, value)))
     lines += ["  </dict>", "</plist>", ""]
     return "\r\n".join(lines).encode("utf-8")
 

@@ -8,6 +8,10 @@
 namespace
 {
 const std::set<juce::String> browserCategories { "tune", "double", "harmonize", "morph", "utility", "sequence", "midi", "mpe" };
+
+// The library ships 85 presets; all but one, a starting point, carry categories.
+constexpr int factoryPresetCount = 85;
+constexpr int uncategorisedCount = 1;
 } // namespace
 
 TEST (FactoryLibrary, ArchiveHoldsTheFolderEntriesThenEveryPreset)
@@ -16,7 +20,7 @@ TEST (FactoryLibrary, ArchiveHoldsTheFolderEntriesThenEveryPreset)
     ASSERT_NE (archive.data, nullptr);
     juce::MemoryInputStream stream (archive.data, archive.size, false);
     juce::ZipFile zip (stream);
-    ASSERT_GE (zip.getNumEntries(), 2 + 24);
+    ASSERT_EQ (zip.getNumEntries(), 2 + factoryPresetCount);
     EXPECT_EQ (zip.getEntry (0)->filename, "Presets/");
     EXPECT_EQ (zip.getEntry (1)->filename, "Presets/Factory/");
     for (int i = 2; i < zip.getNumEntries(); ++i)
@@ -41,10 +45,10 @@ TEST_F (ManagerTest, OurFactoryLibraryWalksIntoOnePackWithEveryCategory)
         }
     ASSERT_NE (factory, nullptr);
     EXPECT_EQ (factory->name, "FACTORY");
-    ASSERT_GE (factory->presets.size(), 24u);
+    ASSERT_EQ (factory->presets.size(), (size_t) factoryPresetCount);
 
     std::set<juce::String> seenCategories, seenNames;
-    int previousIndex = -1;
+    int previousIndex = -1, uncategorised = 0;
     for (auto* p : factory->presets)
     {
         EXPECT_EQ (p->source, PresetSource::Archive);
@@ -53,7 +57,7 @@ TEST_F (ManagerTest, OurFactoryLibraryWalksIntoOnePackWithEveryCategory)
         EXPECT_EQ (p->folderTags, Names ({ "ALL", "FACTORY" }));
         EXPECT_EQ (p->name, p->name.toUpperCase());
         EXPECT_TRUE (seenNames.insert (p->name).second) << p->name;
-        EXPECT_FALSE (p->categories.empty()) << p->name;
+        uncategorised += p->categories.empty() ? 1 : 0;
         for (const auto& c : p->categories)
         {
             EXPECT_EQ (browserCategories.count (c), 1u) << p->name << ": " << c;
@@ -61,6 +65,7 @@ TEST_F (ManagerTest, OurFactoryLibraryWalksIntoOnePackWithEveryCategory)
         }
     }
     EXPECT_EQ (seenCategories, browserCategories);
+    EXPECT_EQ (uncategorised, uncategorisedCount);
 
     // Every preset loads.
     for (auto* p : factory->presets)
@@ -76,7 +81,8 @@ TEST (FactoryLibrary, SourceFilesAreInTheWritersLayout)
     const auto folder = PresetFixtures::testData ("").getParentDirectory().getParentDirectory().getChildFile ("resources/presets");
     ASSERT_TRUE (folder.isDirectory()) << folder.getFullPathName();
     const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.ptprs");
-    ASSERT_GE (files.size(), 24);
+    ASSERT_EQ (files.size(), factoryPresetCount);
+    int uncategorised = 0;
     for (const auto& f : files)
     {
         const auto text = f.loadFileAsString();
@@ -84,6 +90,7 @@ TEST (FactoryLibrary, SourceFilesAreInTheWritersLayout)
         EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << f.getFileName();
         EXPECT_TRUE (text.endsWith ("</plist>\r\n")) << f.getFileName();
         EXPECT_NE (CheckedXml::parse (text), nullptr) << f.getFileName();
-        EXPECT_FALSE (readCategoriesFromFile (f).empty()) << f.getFileName();
+        uncategorised += readCategoriesFromFile (f).empty() ? 1 : 0;
     }
+    EXPECT_EQ (uncategorised, uncategorisedCount);
 }

@@ -1,0 +1,336 @@
+// Fences a factory library whose presets change when loaded or sound alike on the bundled voice.
+#include "core/processor/PitchProcessor.h"
+#include "dsp/RealFFT.h"
+#include "presets/FactoryArchive.h"
+#include "presets/PresetParser.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <future>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+
+/** The bundled voice: an A-minor phrase sung on "ooh" (about six seconds). */
+std::vector<float> loadVoice()
+{
+    const auto data = juce::File (juce::SystemStats::getEnvironmentVariable ("DK_TEST_DATA", {}));
+    const auto file = data.getParentDirectory().getParentDirectory().getChildFile ("resources/voice/voice-sample.wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (sampleRate * 6.0));
+    juce::AudioBuffer<float> buffer (1, length);
+    reader->read (&buffer, 0, length, 0, true, false);
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + length };
+}
+
+/** A host that plays at 120 bpm from the start, so tempo-synced motion runs. */
+struct PlayingHost : public juce::AudioPlayHead
+{
+    juce::int64 sample = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setTimeInSamples (sample);
+        info.setTimeInSeconds ((double) sample / sampleRate);
+        info.setPpqPosition ((double) sample / sampleRate * 2.0);
+        info.setPpqPositionOfLastBarStart (std::floor ((double) sample / sampleRate / 2.0) * 4.0);
+        return info;
+    }
+};
+
+enum class Playing
+{
+    voiceOnly,
+    notes,
+    mpe
+};
+
+/** What the preset is played with: MPE presets get per-note pressure, slide and bend on their own
+    channels, MIDI presets two held chords, everything else the voice alone. */
+Playing playingFor (const Preset& preset)
+{
+    const auto& c = preset.categories;
+    if (std::find (c.begin(), c.end(), "mpe") != c.end())
+        return Playing::mpe;
+    if (std::find (c.begin(), c.end(), "midi") != c.end())
+        return Playing::notes;
+    return Playing::voiceOnly;
+}
+
+juce::MidiBuffer midiFor (Playing playing, size_t length)
+{
+    juce::MidiBuffer midi;
+    if (playing == Playing::voiceOnly)
+        return midi;
+
+    const auto at = [] (double seconds) { return (int) (seconds * sampleRate); };
+    const double half = (double) length / sampleRate / 2.0;
+    const std::array<std::array<int, 3>, 2> chords { { { 57, 60, 64 }, { 53, 57, 62 } } };
+    for (int c = 0; c < 2; ++c)
+    {
+        const double start = c * half, end = start + half - 0.05;
+        for (int n = 0; n < 3; ++n)
+        {
+            // MPE gives each note a channel of its own (2-4); plain MIDI plays on channel 1.
+            const int channel = playing == Playing::mpe ? 2 + n : 1;
+            const int note = chords[(size_t) c][(size_t) n];
+            if (playing == Playing::mpe)
+            {
+                midi.addEvent (juce::MidiMessage::controllerEvent (channel, 74, 20), at (start));
+                midi.addEvent (juce::MidiMessage::channelPressureChange (channel, 0), at (start));
+            }
+            midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (c == 0 ? 110 : 60)), at (start) + n);
+            midi.addEvent (juce::MidiMessage::noteOff (channel, note), at (end));
+
+            if (playing != Playing::mpe)
+                continue;
+            // Pressure swells and falls, slide rises, and the top note bends up a semitone.
+            for (double t = start + 0.02; t < end; t += 0.02)
+            {
+                const double phase = (t - start) / (end - start);
+                midi.addEvent (juce::MidiMessage::channelPressureChange (channel, (int) (127.0 * std::sin (phase * juce::MathConstants<double>::pi))),
+                               at (t));
+                midi.addEvent (juce::MidiMessage::controllerEvent (channel, 74, 20 + (int) (100.0 * phase)), at (t));
+                if (n == 2)
+                    midi.addEvent (juce::MidiMessage::pitchWheel (channel, 8192 + (int) (8192.0 / 48.0 * phase)), at (t));
+            }
+        }
+    }
+    return midi;
+}
+
+/** Runs the processor over the voice (on both input channels) and returns the main output. */
+std::array<std::vector<float>, 2> render (PitchProcessor& processor, const std::vector<float>& voice, const juce::MidiBuffer& allMidi)
+{
+    PlayingHost host;
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    std::array<std::vector<float>, 2> out;
+    for (auto& c : out)
+        c.assign (voice.size(), 0.0f);
+    juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    for (size_t pos = 0; pos < voice.size(); pos += (size_t) blockSize)
+    {
+        const int n = (int) std::min ((size_t) blockSize, voice.size() - pos);
+        host.sample = (juce::int64) pos;
+        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+        buffer.clear();
+        for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
+            buffer.copyFrom (c, 0, voice.data() + pos, n);
+        midi.clear();
+        midi.addEvents (allMidi, (int) pos, n, -(int) pos);
+        processor.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, out[(size_t) c].begin() + (long) pos);
+    }
+    processor.setPlayHead (nullptr);
+    return out;
+}
+
+/** Third-octave bands from 50 Hz to 16 kHz, centred on 1 kHz. */
+constexpr int numBands = 26;
+
+double bandCentre (int band) { return 1000.0 * std::pow (2.0, (band - 13) / 3.0); }
+
+/** Band levels in dB of a whole signal (Hann frames of 4096, half overlapping), with a floor far
+    below anything audible so that two silent bands count as equal. */
+std::array<double, numBands> bandLevels (const std::vector<float>& signal)
+{
+    constexpr int frame = 4096;
+    RealFFT fft;
+    fft.prepare (frame);
+    std::vector<double> power (frame / 2 + 1, 0.0);
+    std::vector<float> data (frame);
+    for (size_t start = 0; start + frame <= signal.size(); start += frame / 2)
+    {
+        for (int i = 0; i < frame; ++i)
+            data[(size_t) i] = signal[start + (size_t) i] * (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / frame));
+        fft.forward (frame, data.data());
+        power[0] += (double) data[0] * data[0];
+        power[frame / 2] += (double) data[frame / 2] * data[frame / 2];
+        for (int k = 1; k < frame / 2; ++k)
+            power[(size_t) k] += (double) data[(size_t) k] * data[(size_t) k] + (double) data[(size_t) (frame - k)] * data[(size_t) (frame - k)];
+    }
+
+    std::array<double, numBands> levels {};
+    const double binWidth = sampleRate / frame;
+    for (int b = 0; b < numBands; ++b)
+    {
+        const double low = bandCentre (b) * std::pow (2.0, -1.0 / 6.0), high = bandCentre (b) * std::pow (2.0, 1.0 / 6.0);
+        double sum = 0.0;
+        for (size_t k = 1; k < power.size(); ++k)
+            if (k * binWidth >= low && k * binWidth < high)
+                sum += power[k];
+        levels[(size_t) b] = 10.0 * std::log10 (sum / (double) signal.size() + 1.0e-9);
+    }
+    return levels;
+}
+
+struct Rendition
+{
+    juce::String name;
+    std::array<std::array<double, numBands>, 2> levels; // per output channel
+};
+
+/** The largest band difference between two renditions, over both channels. */
+double largestDifference (const Rendition& a, const Rendition& b)
+{
+    double largest = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t band = 0; band < (size_t) numBands; ++band)
+            largest = std::max (largest, std::abs (a.levels[c][band] - b.levels[c][band]));
+    return largest;
+}
+
+struct FactorySoundTest : public ::testing::Test
+{
+    TempFolder temp;
+    ScopedEnv home { "HOME", temp.folder.getFullPathName() };
+    ScopedEnv userDir { "DORVIK_KALUNE_USER_DIR", (temp / "user").getFullPathName() };
+    ScopedEnv factoryDir { "DORVIK_KALUNE_FACTORY_DIR", (temp / "no-factory").getFullPathName() };
+};
+
+/** The factory presets' names and how each is played, as the manager lists them. */
+std::vector<std::pair<juce::String, Playing>> factoryPresets (PresetManager& manager)
+{
+    std::vector<std::pair<juce::String, Playing>> list;
+    const juce::ScopedLock sl (manager.presetLock);
+    for (const auto& p : manager.presets)
+        if (p->source == PresetSource::Archive)
+            list.emplace_back (p->name, playingFor (*p));
+    return list;
+}
+
+/** The value text of every key a preset file names, read the way a saved preset reads. */
+std::map<juce::String, juce::String> keyedValues (const juce::XmlElement& plist)
+{
+    std::map<juce::String, juce::String> values;
+    auto* dict = plist.getFirstChildElement();
+    juce::String key;
+    for (auto* e = dict != nullptr ? dict->getFirstChildElement() : nullptr; e != nullptr; e = e->getNextElement())
+    {
+        if (e->hasTagName ("key"))
+            key = e->getAllSubText();
+        else if ((e->hasTagName ("real") || e->hasTagName ("string")) && key != "Categories")
+            values[key] = e->getAllSubText();
+    }
+    return values;
+}
+} // namespace
+
+TEST_F (FactorySoundTest, EveryPresetLoadsAsWrittenAndSoundsUnlikeEveryOther)
+{
+    const auto voice = loadVoice();
+    ASSERT_GT (voice.size(), (size_t) sampleRate) << "the bundled voice could not be read";
+
+    std::vector<std::pair<juce::String, Playing>> presets;
+    {
+        PitchProcessor lister;
+        presets = factoryPresets (lister.getPresetManager());
+    }
+    ASSERT_FALSE (presets.empty());
+
+    std::vector<Rendition> renditions (presets.size());
+    const size_t batch = (size_t) juce::jlimit (1, 4, juce::SystemStats::getNumCpus());
+    for (size_t first = 0; first < presets.size(); first += batch)
+    {
+        // Processors are made and loaded on this (message) thread; only the rendering runs in parallel.
+        const size_t last = std::min (presets.size(), first + batch);
+        std::vector<std::unique_ptr<PitchProcessor>> processors;
+        std::vector<std::future<void>> renders;
+        for (size_t i = first; i < last; ++i)
+        {
+            auto processor = std::make_unique<PitchProcessor>();
+            auto& manager = processor->getPresetManager();
+            const auto& [name, playing] = presets[i];
+            ASSERT_TRUE (manager.selectPresetByName (name, true)) << name;
+            EXPECT_FALSE (manager.presetModified.load()) << name;
+
+            // Saving right after loading must give back every value the preset names.
+            Preset* preset = nullptr;
+            {
+                const juce::ScopedLock sl (manager.presetLock);
+                preset = manager.currentPreset;
+            }
+            ASSERT_NE (preset, nullptr);
+            ASSERT_EQ (preset->name, name);
+            auto* list = processor->getParameterList();
+            PresetParser parser;
+            std::unique_ptr<juce::XmlElement> saved (parser.createPresetXml (processor->copyCurrentState(), list, preset->categories));
+            std::unique_ptr<juce::XmlElement> written;
+            {
+                const auto archive = getFactoryArchive();
+                juce::MemoryInputStream stream (archive.data, archive.size, false);
+                juce::ZipFile zip (stream);
+                const int index = preset->archiveIndex;
+                std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (index));
+                ASSERT_NE (entry, nullptr) << name;
+                written = juce::parseXML (entry->readEntireStreamAsString());
+            }
+            ASSERT_NE (written, nullptr) << name;
+            const auto savedValues = keyedValues (*saved);
+            for (const auto& [key, text] : keyedValues (*written))
+            {
+                ASSERT_EQ (savedValues.count (key), 1u) << name << ": unknown key " << key;
+                const auto again = savedValues.at (key);
+                if (! text.containsOnly ("0123456789.-+e"))
+                {
+                    EXPECT_EQ (again, text) << name << ": " << key;
+                }
+                else if (again != text)
+                {
+                    EXPECT_NEAR (again.getDoubleValue(), text.getDoubleValue(), 1.0e-4 * std::max (1.0, std::abs (text.getDoubleValue())))
+                        << name << ": " << key << " written " << text << ", loaded " << again;
+                }
+            }
+
+            auto* p = processor.get();
+            const auto midi = midiFor (playing, voice.size());
+            renditions[i].name = name;
+            renders.push_back (std::async (std::launch::async, [p, &voice, midi, &rendition = renditions[i]] {
+                const auto out = render (*p, voice, midi);
+                for (size_t c = 0; c < 2; ++c)
+                    rendition.levels[c] = bandLevels (out[c]);
+            }));
+            processors.push_back (std::move (processor));
+        }
+        for (auto& r : renders)
+            r.get();
+        for (size_t i = first; i < last; ++i)
+            EXPECT_FALSE (processors[i - first]->getPresetManager().presetModified.load()) << presets[i].first << " changed while playing";
+    }
+
+    // No two presets may give the voice band levels that all lie within 1 dB of each other.
+    for (size_t a = 0; a < renditions.size(); ++a)
+        for (size_t b = a + 1; b < renditions.size(); ++b)
+            EXPECT_GE (largestDifference (renditions[a], renditions[b]), 1.0)
+                << renditions[a].name << " and " << renditions[b].name << " sound alike";
+
+    // A preset that renders silence would pass the comparison while doing nothing useful.
+    for (const auto& r : renditions)
+        EXPECT_GT (std::max (*std::max_element (r.levels[0].begin(), r.levels[0].end()),
+                             *std::max_element (r.levels[1].begin(), r.levels[1].end())),
+                   -40.0)
+            << r.name << " is silent";
+}
