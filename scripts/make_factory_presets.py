@@ -41,7 +41,7 @@ PRESETS = [
     P("Low Latency Tune", ["utility", "tune"], {"Key": "C#/Db", "QuantizeSpeed": 20, "RealTime": 1, "Scale": "Major", "TuneCorrection": 2}),
     P("MIDI Arp Up", ["midi", "sequence"], {"ArpGate": 70, "ArpOctaveRange": 1, "ArpPlayMode": "Up", "ArpState": 1, "ArpSyncMode": "Sync", "ArpSyncRate": "1/16", "MidiAttack": 5, "MidiPolyMode": "Poly", "MidiRelease": 60}),
     P("MIDI Choir", ["midi", "harmonize"], {"MidiAttack": 60, "MidiPolyMode": "Poly", "MidiRelease": 400, "MidiStereo": 60, "MidiVolume": -4, "TuneCorrection": 1, "Voice1Volume": -2}),
-    P("Minor Key Tune", ["tune"], {"Key": "G", "QuantizeSpeed": 35, "Scale": "Natural Minor", "TuneCorrection": 2}),
+    P("Minor Key Tune", ["tune"], {"Key": "A", "QuantizeSpeed": 35, "Scale": "Natural Minor", "TuneCorrection": 2}),
     P("Minor Sixths Below", ["harmonize"], {"Key": "A", "QuantizeSpeed": 45, "Scale": "Natural Minor", "TuneCorrection": 6, "Voice2Pan": -0.3, "Voice2Pitch": -4, "Voice2State": 1, "Voice2Volume": -5}),
     P("Mono Lead Glide", ["midi"], {"MidiAttack": 15, "MidiGlide": 120, "MidiPolyMode": "Mono", "MidiRelease": 120, "Voice1State": 0}),
     P("Natural Tune", ["tune"], {"Key": "F#/Gb", "QuantizeSpeed": 60, "Scale": "Major", "TuneCorrection": 2}),
@@ -59,7 +59,7 @@ PRESETS = [
     P("Thirds Above", ["harmonize"], {"QuantizeSpeed": 40, "Scale": "Major", "TuneCorrection": 6, "Voice1Pan": -0.15, "Voice2Pan": 0.35, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -5}),
     P("Thirds And Fifths", ["harmonize"], {"QuantizeSpeed": 40, "Scale": "Major", "TuneCorrection": 14, "Voice2Pan": -0.45, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.45, "Voice3Pitch": 7, "Voice3State": 1, "Voice3Volume": -7}),
     P("Tight Double", ["double"], {"Voice1Pan": -0.3, "Voice2Delay": 9, "Voice2Pan": 0.3, "Voice2State": 1, "Voice2Volume": -4}),
-    P("Velocity Colour", ["mpe", "midi"], {"KeyboardAmount1": 40, "KeyboardDestination1": "MidiPan", "MidiPolyMode": "Poly", "NoteOnVelocityAmount1": 50, "NoteOnVelocityDestination1": "MidiFilter"}),
+    P("Velocity Colour", ["midi"], {"KeyboardAmount1": 40, "KeyboardDestination1": "MidiPan", "MidiPolyMode": "Poly", "NoteOnVelocityAmount1": 50, "NoteOnVelocityDestination1": "MidiFilter"}),
     P("Vibrato Voice", ["morph", "tune"], {"Lfo1Amount1": 35, "Lfo1Destination1": "Voice1Fine", "Lfo1FreeRate": 5.5, "Lfo1Smooth": 20, "Lfo1State": 1, "Lfo1SyncMode": "Free"}),
     P("Wide Double", ["double"], {"Voice1Pan": -0.7, "Voice1Stereo": -40, "Voice2Delay": 21, "Voice2Formant": 0.4, "Voice2Pan": 0.7, "Voice2State": 1, "Voice2Stereo": 40, "Voice2Volume": -3}),
     # ---- tuning in several keys and scales ----

@@ -75,7 +75,9 @@ Playing playingFor (const Preset& preset)
     return Playing::voiceOnly;
 }
 
-juce::MidiBuffer midiFor (Playing playing, size_t length)
+/** Notes for the preset; without expression, MPE notes keep their channels but send no pressure,
+    slide or bend. */
+juce::MidiBuffer midiFor (Playing playing, size_t length, bool expression = true)
 {
     juce::MidiBuffer midi;
     if (playing == Playing::voiceOnly)
@@ -100,7 +102,7 @@ juce::MidiBuffer midiFor (Playing playing, size_t length)
             midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (c == 0 ? 110 : 60)), at (start) + n);
             midi.addEvent (juce::MidiMessage::noteOff (channel, note), at (end));
 
-            if (playing != Playing::mpe)
+            if (playing != Playing::mpe || ! expression)
                 continue;
             // Pressure swells and falls, slide rises, and the top note bends up a semitone.
             for (double t = start + 0.02; t < end; t += 0.02)
@@ -333,4 +335,35 @@ TEST_F (FactorySoundTest, EveryPresetLoadsAsWrittenAndSoundsUnlikeEveryOther)
                              *std::max_element (r.levels[1].begin(), r.levels[1].end())),
                    -40.0)
             << r.name << " is silent";
+}
+
+TEST_F (FactorySoundTest, PressureDrivenPresetsAnswerExpression)
+{
+    const auto voice = loadVoice();
+    ASSERT_GT (voice.size(), (size_t) sampleRate) << "the bundled voice could not be read";
+
+    std::vector<std::pair<juce::String, Playing>> presets;
+    {
+        PitchProcessor lister;
+        presets = factoryPresets (lister.getPresetManager());
+    }
+    int checked = 0;
+    for (const auto& [name, playing] : presets)
+    {
+        if (playing != Playing::mpe)
+            continue;
+        Rendition with, without;
+        for (const bool expression : { true, false })
+        {
+            PitchProcessor processor;
+            ASSERT_TRUE (processor.getPresetManager().selectPresetByName (name, true)) << name;
+            const auto out = render (processor, voice, midiFor (playing, voice.size(), expression));
+            auto& rendition = expression ? with : without;
+            for (size_t c = 0; c < 2; ++c)
+                rendition.levels[c] = bandLevels (out[c]);
+        }
+        EXPECT_GE (largestDifference (with, without), 1.0) << name << " ignores pressure, slide and bend";
+        ++checked;
+    }
+    EXPECT_GT (checked, 0);
 }
