@@ -108,8 +108,8 @@ juce::MidiBuffer midiFor (Playing playing, size_t length, bool expression = true
             for (double t = start + 0.02; t < end; t += 0.02)
             {
                 const double phase = (t - start) / (end - start);
-                midi.addEvent (juce::MidiMessage::channelPressureChange (channel, (int) (127.0 * std::sin (phase * juce::MathConstants<double>::pi))),
-                               at (t));
+                const auto pressure = (int) (127.0 * std::sin (phase * juce::MathConstants<double>::pi));
+                midi.addEvent (juce::MidiMessage::channelPressureChange (channel, pressure), at (t));
                 midi.addEvent (juce::MidiMessage::controllerEvent (channel, 74, 20 + (int) (100.0 * phase)), at (t));
                 if (n == 2)
                     midi.addEvent (juce::MidiMessage::pitchWheel (channel, 8192 + (int) (8192.0 / 48.0 * phase)), at (t));
@@ -213,9 +213,11 @@ struct FactorySoundTest : public ::testing::Test
     ScopedEnv factoryDir { "DORVIK_KALUNE_FACTORY_DIR", (temp / "no-factory").getFullPathName() };
 };
 
-/** The factory presets' names and how each is played, as the manager lists them. */
-std::vector<std::pair<juce::String, Playing>> factoryPresets (PresetManager& manager)
+/** The factory presets' names and how each is played, as a fresh processor lists them. */
+std::vector<std::pair<juce::String, Playing>> factoryPresets()
 {
+    PitchProcessor processor;
+    auto& manager = processor.getPresetManager();
     std::vector<std::pair<juce::String, Playing>> list;
     const juce::ScopedLock sl (manager.presetLock);
     for (const auto& p : manager.presets)
@@ -239,6 +241,46 @@ std::map<juce::String, juce::String> keyedValues (const juce::XmlElement& plist)
     }
     return values;
 }
+
+/** A preset saved right after loading must give back every value the preset file names. */
+void expectLoadedAsWritten (PitchProcessor& processor, const juce::String& name)
+{
+    auto& manager = processor.getPresetManager();
+    Preset* preset = nullptr;
+    {
+        const juce::ScopedLock sl (manager.presetLock);
+        preset = manager.currentPreset;
+    }
+    ASSERT_NE (preset, nullptr);
+    ASSERT_EQ (preset->name, name);
+
+    PresetParser parser;
+    std::unique_ptr<juce::XmlElement> saved (parser.createPresetXml (processor.copyCurrentState(), processor.getParameterList(),
+                                                                     preset->categories));
+    const auto archive = getFactoryArchive();
+    juce::MemoryInputStream stream (archive.data, archive.size, false);
+    juce::ZipFile zip (stream);
+    std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (preset->archiveIndex));
+    ASSERT_NE (entry, nullptr) << name;
+    const auto written = juce::parseXML (entry->readEntireStreamAsString());
+    ASSERT_NE (written, nullptr) << name;
+
+    const auto savedValues = keyedValues (*saved);
+    for (const auto& [key, text] : keyedValues (*written))
+    {
+        ASSERT_EQ (savedValues.count (key), 1u) << name << ": unknown key " << key;
+        const auto again = savedValues.at (key);
+        if (! text.containsOnly ("0123456789.-+e"))
+        {
+            EXPECT_EQ (again, text) << name << ": " << key;
+        }
+        else if (again != text)
+        {
+            EXPECT_NEAR (again.getDoubleValue(), text.getDoubleValue(), 1.0e-4 * std::max (1.0, std::abs (text.getDoubleValue())))
+                << name << ": " << key << " written " << text << ", loaded " << again;
+        }
+    }
+}
 } // namespace
 
 TEST_F (FactorySoundTest, EveryPresetLoadsAsWrittenAndSoundsUnlikeEveryOther)
@@ -246,11 +288,7 @@ TEST_F (FactorySoundTest, EveryPresetLoadsAsWrittenAndSoundsUnlikeEveryOther)
     const auto voice = loadVoice();
     ASSERT_GT (voice.size(), (size_t) sampleRate) << "the bundled voice could not be read";
 
-    std::vector<std::pair<juce::String, Playing>> presets;
-    {
-        PitchProcessor lister;
-        presets = factoryPresets (lister.getPresetManager());
-    }
+    const auto presets = factoryPresets();
     ASSERT_FALSE (presets.empty());
 
     std::vector<Rendition> renditions (presets.size());
@@ -269,43 +307,7 @@ TEST_F (FactorySoundTest, EveryPresetLoadsAsWrittenAndSoundsUnlikeEveryOther)
             ASSERT_TRUE (manager.selectPresetByName (name, true)) << name;
             EXPECT_FALSE (manager.presetModified.load()) << name;
 
-            // Saving right after loading must give back every value the preset names.
-            Preset* preset = nullptr;
-            {
-                const juce::ScopedLock sl (manager.presetLock);
-                preset = manager.currentPreset;
-            }
-            ASSERT_NE (preset, nullptr);
-            ASSERT_EQ (preset->name, name);
-            auto* list = processor->getParameterList();
-            PresetParser parser;
-            std::unique_ptr<juce::XmlElement> saved (parser.createPresetXml (processor->copyCurrentState(), list, preset->categories));
-            std::unique_ptr<juce::XmlElement> written;
-            {
-                const auto archive = getFactoryArchive();
-                juce::MemoryInputStream stream (archive.data, archive.size, false);
-                juce::ZipFile zip (stream);
-                const int index = preset->archiveIndex;
-                std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (index));
-                ASSERT_NE (entry, nullptr) << name;
-                written = juce::parseXML (entry->readEntireStreamAsString());
-            }
-            ASSERT_NE (written, nullptr) << name;
-            const auto savedValues = keyedValues (*saved);
-            for (const auto& [key, text] : keyedValues (*written))
-            {
-                ASSERT_EQ (savedValues.count (key), 1u) << name << ": unknown key " << key;
-                const auto again = savedValues.at (key);
-                if (! text.containsOnly ("0123456789.-+e"))
-                {
-                    EXPECT_EQ (again, text) << name << ": " << key;
-                }
-                else if (again != text)
-                {
-                    EXPECT_NEAR (again.getDoubleValue(), text.getDoubleValue(), 1.0e-4 * std::max (1.0, std::abs (text.getDoubleValue())))
-                        << name << ": " << key << " written " << text << ", loaded " << again;
-                }
-            }
+            expectLoadedAsWritten (*processor, name);
 
             auto* p = processor.get();
             const auto midi = midiFor (playing, voice.size());
@@ -342,11 +344,7 @@ TEST_F (FactorySoundTest, PressureDrivenPresetsAnswerExpression)
     const auto voice = loadVoice();
     ASSERT_GT (voice.size(), (size_t) sampleRate) << "the bundled voice could not be read";
 
-    std::vector<std::pair<juce::String, Playing>> presets;
-    {
-        PitchProcessor lister;
-        presets = factoryPresets (lister.getPresetManager());
-    }
+    const auto presets = factoryPresets();
     int checked = 0;
     for (const auto& [name, playing] : presets)
     {
