@@ -34,7 +34,7 @@ PRESETS = [
     P("Dry Bypass", ["utility"], {"DryWet": 0}),
     P("Fixed Drone Fifth", ["harmonize", "utility"], {"TuneCorrection": 12, "Voice2Note": "C3", "Voice2PitchShiftingMode": "Flatten", "Voice2State": 1, "Voice2Volume": -12, "Voice3Note": "G3", "Voice3PitchShiftingMode": "Flatten", "Voice3State": 1, "Voice3Volume": -14}),
     P("Formant Shift Up", ["morph"], {"Voice1Formant": 3}),
-    P("Gated Stutter", ["sequence", "utility"], {"SequencerAmount1": 100, "SequencerDestination1": "DryWet", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(1, 0, 1, 0, 1, 1, 0, 1), "SequencerStepsPerBeat": 8}),
+    P("Gated Stutter", ["sequence", "utility"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice1Volume", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(1, 1, 0, 1, 1, 0, 1, 1), "SequencerStepsPerBeat": 8}),
     P("Giant", ["morph"], {"Voice1Filter": 0.4, "Voice1Formant": -6, "Voice1Pitch": -12}),
     P("Gospel Stack", ["harmonize"], {"OutputGain": -3, "QuantizeSpeed": 50, "Scale": "Major", "TuneCorrection": 30, "Voice2Delay": 7, "Voice2Pan": -0.5, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -6, "Voice3Delay": 11, "Voice3Pan": 0.5, "Voice3Pitch": 7, "Voice3State": 1, "Voice3Volume": -7, "Voice4Filter": 0.42, "Voice4Pitch": -12, "Voice4State": 1, "Voice4Volume": -9}),
     P("Hard Tune", ["tune"], {"QuantizeSpeed": 0, "Scale": "Chromatic", "TuneCorrection": 2}),
@@ -59,7 +59,7 @@ PRESETS = [
     P("Thirds Above", ["harmonize"], {"QuantizeSpeed": 40, "Scale": "Major", "TuneCorrection": 6, "Voice1Pan": -0.15, "Voice2Pan": 0.35, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -5}),
     P("Thirds And Fifths", ["harmonize"], {"QuantizeSpeed": 40, "Scale": "Major", "TuneCorrection": 14, "Voice2Pan": -0.45, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.45, "Voice3Pitch": 7, "Voice3State": 1, "Voice3Volume": -7}),
     P("Tight Double", ["double"], {"Voice1Pan": -0.3, "Voice2Delay": 9, "Voice2Pan": 0.3, "Voice2State": 1, "Voice2Volume": -4}),
-    P("Velocity Colour", ["midi"], {"KeyboardAmount1": 40, "KeyboardDestination1": "MidiPan", "MidiPolyMode": "Poly", "NoteOnVelocityAmount1": 50, "NoteOnVelocityDestination1": "MidiFilter"}),
+    P("Velocity Colour", ["midi"], {"KeyboardAmount1": 40, "KeyboardDestination1": "MidiPan", "MidiFilter": 0.25, "MidiPolyMode": "Poly", "NoteOnVelocityAmount1": 50, "NoteOnVelocityDestination1": "MidiFilter"}),
     P("Vibrato Voice", ["morph", "tune"], {"Lfo1Amount1": 35, "Lfo1Destination1": "Voice1Fine", "Lfo1FreeRate": 5.5, "Lfo1Smooth": 20, "Lfo1State": 1, "Lfo1SyncMode": "Free"}),
     P("Wide Double", ["double"], {"Voice1Pan": -0.7, "Voice1Stereo": -40, "Voice2Delay": 21, "Voice2Formant": 0.4, "Voice2Pan": 0.7, "Voice2State": 1, "Voice2Stereo": 40, "Voice2Volume": -3}),
     # ---- tuning in several keys and scales ----
@@ -73,7 +73,7 @@ PRESETS = [
     P("Triple Wide Stack", ["double"], {"Voice1Volume": -2, "Voice2Delay": 15, "Voice2Pan": -1, "Voice2State": 1, "Voice2Volume": -4, "Voice3Delay": 28, "Voice3Formant": 0.3, "Voice3Pan": 1, "Voice3State": 1, "Voice3Volume": -4}),
     P("Haas Widener", ["double", "utility"], {"Voice1Pan": -1, "Voice2Delay": 18, "Voice2Filter": 0.55, "Voice2Pan": 1, "Voice2State": 1, "Voice2Volume": -2.5}),
     P("Chorus Double", ["double"], {"Lfo1Amount1": 40, "Lfo1Amount2": 10, "Lfo1Destination1": "Voice2Fine", "Lfo1Destination2": "Voice2Delay", "Lfo1FreeRate": 0.8, "Lfo1State": 1, "Lfo1SyncMode": "Free", "Voice1Pan": -0.5, "Voice2Delay": 12, "Voice2Pan": 0.5, "Voice2State": 1}),
-    P("Octave Up Double", ["double"], {"Voice2Delay": 8, "Voice2Filter": 0.62, "Voice2Pan": 0.4, "Voice2Pitch": 12, "Voice2State": 1, "Voice2Volume": -12}),
+    P("Octave Up Double", ["double"], {"Voice2Delay": 8, "Voice2Filter": 0.55, "Voice2Pan": 0.4, "Voice2Pitch": 12, "Voice2State": 1, "Voice2Volume": -8}),
     # ---- harmonies ----
     P("Thirds Below Minor", ["harmonize"], {"Key": "A", "QuantizeSpeed": 40, "Scale": "Natural Minor", "TuneCorrection": 6, "Voice1Pan": 0.1, "Voice2Pan": -0.35, "Voice2Pitch": -3, "Voice2State": 1, "Voice2Volume": -5}),
     P("Sixths Above Major", ["harmonize"], {"Key": "C", "Scale": "Major", "TuneCorrection": 6, "Voice2Pan": 0.4, "Voice2Pitch": 9, "Voice2State": 1, "Voice2Volume": -7}),
@@ -98,7 +98,7 @@ PRESETS = [
     P("Sub Octave Blend", ["utility"], {"DryWet": 50, "Voice1Pitch": -12}),
     P("Low Cut Voice", ["utility"], {"Voice1Filter": 0.6}),
     # ---- sequenced motion ----
-    P("Trance Gate Eighths", ["sequence"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice1Volume", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 0), "SequencerStepsPerBeat": 6}),
+    P("Trance Gate Eighths", ["sequence"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice1Volume", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 0), "SequencerStepsPerBeat": 6}),
     P("Octave Hopper", ["sequence"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice1Pitch", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(0.5, 1, 0.5, 0), "SequencerStepsPerBeat": 5}),
     P("Formant Steps", ["sequence", "morph"], {"SequencerAmount1": 80, "SequencerDestination1": "Voice1Formant", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(0.5, 0.9, 0.2, 0.7), "SequencerStepsPerBeat": 6}),
     P("Filter Step Sweep", ["sequence"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice1Filter", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8), "SequencerStepsPerBeat": 6}),
@@ -107,10 +107,10 @@ PRESETS = [
     P("Beat Echo Motion", ["sequence", "double"], {"SequencerAmount1": 100, "SequencerDestination1": "Voice2Delay", "SequencerMotionMode": "Beat", "SequencerState": 1, **seq(0.2, 0.9, 0.5, 1), "SequencerStepsPerBeat": 5, "Voice2Pan": 0.7, "Voice2State": 1, "Voice2Volume": -5}),
     # ---- played from MIDI ----
     P("MIDI Arp Down Eighths", ["midi", "sequence"], {"ArpGate": 50, "ArpPlayMode": "Down", "ArpState": 1, "ArpSyncMode": "Sync", "ArpSyncRate": "1/8", "MidiPolyMode": "Poly", "MidiRelease": 80}),
-    P("MIDI Random Arp", ["midi", "sequence"], {"ArpGate": 40, "ArpOctaveRange": 2, "ArpPlayMode": "Random", "ArpState": 1, "ArpSyncMode": "Sync", "ArpSyncRate": "1/16", "MidiPolyMode": "Poly"}),
+    P("MIDI Random Arp", ["midi", "sequence"], {"ArpGate": 80, "ArpOctaveRange": 2, "ArpPlayMode": "Random", "ArpState": 1, "ArpSyncMode": "Sync", "ArpSyncRate": "1/8", "MidiAttack": 3, "MidiPolyMode": "Poly", "Voice1Volume": -4}),
     P("MIDI Trance Arp", ["midi", "sequence"], {"ArpGate": 90, "ArpOctaveRange": 1, "ArpPlayMode": "Trance 3", "ArpState": 1, "ArpSyncMode": "Sync", "ArpSyncRate": "1/16", "MidiPolyMode": "Poly", "MidiStereo": 45}),
     P("MIDI Chord Pad", ["midi"], {"MidiAttack": 800, "MidiFilter": 0.4, "MidiPolyMode": "Poly", "MidiRelease": 1500, "MidiStereo": 90, "Voice1Volume": -6}),
-    P("MIDI Pluck", ["midi"], {"MidiAttack": 2, "MidiDecay": 150, "MidiPolyMode": "Poly", "MidiRelease": 100, "MidiSustain": 0.15}),
+    P("MIDI Pluck", ["midi"], {"MidiAttack": 2, "MidiDecay": 150, "MidiPolyMode": "Poly", "MidiRelease": 100, "MidiSustain": 0.15, "Voice1Volume": -6}),
     P("MIDI Low Choir", ["midi", "morph"], {"MidiAttack": 100, "MidiFilter": 0.38, "MidiFormant": -5, "MidiPolyMode": "Poly"}),
     P("MIDI Mono Bass", ["midi"], {"MidiFilter": 0.3, "MidiFormant": -4, "MidiGlide": 60, "MidiPolyMode": "Mono", "Voice1Volume": -10}),
     P("MIDI Wide Harmony", ["midi", "double"], {"MidiDelay": 20, "MidiPolyMode": "Poly", "MidiStereo": 120, "Voice1State": 0}),

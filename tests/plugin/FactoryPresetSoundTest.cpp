@@ -88,7 +88,8 @@ juce::MidiBuffer midiFor (Playing playing, size_t length, bool expression = true
     const std::array<std::array<int, 3>, 2> chords { { { 57, 60, 64 }, { 53, 57, 62 } } };
     for (int c = 0; c < 2; ++c)
     {
-        const double start = c * half, end = start + half - 0.05;
+        // Chords come in once the voice has started, as a player joining the singer would.
+        const double start = c * half + 0.25, end = (c + 1) * half - 0.05;
         for (int n = 0; n < 3; ++n)
         {
             // MPE gives each note a channel of its own (2-4); plain MIDI plays on channel 1.
