@@ -87,7 +87,7 @@ PRESETS = [
     # ---- formant and character ----
     P("Helium", ["morph"], {"Voice1Formant": 9}),
     P("Monster", ["morph"], {"Voice1Filter": 0.35, "Voice1Formant": -10, "Voice1Pitch": -7}),
-    P("Feminine Shift", ["morph"], {"Voice1Formant": 2.5, "Voice1Pitch": 4}),
+    P("Lighter Voice", ["morph"], {"Voice1Formant": 2.5, "Voice1Pitch": 4}),
     P("Thin Radio Voice", ["morph"], {"Voice1Filter": 0.75, "Voice1Formant": 1}),
     P("Formant Shift Down", ["morph"], {"Voice1Formant": -3}),
     P("Alien Chorus", ["morph", "double"], {"Voice1Formant": 7, "Voice1Pan": -0.4, "Voice2Delay": 10, "Voice2Formant": -7, "Voice2Pan": 0.4, "Voice2State": 1}),
@@ -121,7 +121,7 @@ PRESETS = [
     P("MPE Pressure Vibrato", ["mpe"], {"Lfo1Amount1": 0, "Lfo1Destination1": "MidiFine", "Lfo1FreeRate": 5.5, "Lfo1State": 1, "Lfo1SyncMode": "Free", "MidiPolyMode": "Poly", "PressureAmount1": 100, "PressureDestination1": "Lfo1Amount1"}),
     P("MPE Slide Stereo", ["mpe"], {"MidiPolyMode": "Poly", "PressureAmount1": 60, "PressureDestination1": "MidiVolume", "SlideAmount1": 100, "SlideDestination1": "MidiStereo", "Voice1State": 0}),
     P("MPE Breath Swell", ["mpe", "midi"], {"MidiAttack": 300, "MidiPolyMode": "Poly", "PressureAmount1": 100, "PressureAmount2": 50, "PressureCurve": 0.5, "PressureDestination1": "MidiVolume", "PressureDestination2": "MidiFilter", "Voice1Volume": -12}),
-    # ---- a starting point that belongs to no one category ----
+    # ---- a showcase of several sections at once, filed under no one category ----
     P("Showcase Stack", [], {"Key": "A", "Lfo1Amount1": 25, "Lfo1Destination1": "Voice3Pan", "Lfo1FreeRate": 0.5, "Lfo1State": 1, "Lfo1SyncMode": "Free", "Scale": "Natural Minor", "TuneCorrection": 30, "Voice2Delay": 14, "Voice2Pan": -0.7, "Voice2Pitch": 3, "Voice2State": 1, "Voice2Volume": -6, "Voice3Formant": -2, "Voice3Pitch": -5, "Voice3State": 1, "Voice3Volume": -7, "Voice4Formant": 3, "Voice4Pitch": 12, "Voice4State": 1, "Voice4Volume": -14}),
 ]
 

@@ -9,7 +9,7 @@ namespace
 {
 const std::set<juce::String> browserCategories { "tune", "double", "harmonize", "morph", "utility", "sequence", "midi", "mpe" };
 
-// The library ships 85 presets; all but one, a starting point, carry categories.
+// The library ships 85 presets; all but one, a showcase of several sections at once, carry categories.
 constexpr int factoryPresetCount = 85;
 constexpr int uncategorisedCount = 1;
 } // namespace
