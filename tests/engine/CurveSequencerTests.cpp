@@ -36,6 +36,25 @@ struct SequencerRun
         }
     }
 
+    /** Host-locked (Beat): the stage follows a playing host from startBeat on, in
+        blocks of 512 at 4 steps per beat; amount is the random-offset buffer (or null). */
+    std::vector<float> renderWithHost (int blocks, double startBeat, const float* amount = nullptr)
+    {
+        const float stepsPerBeat[] = { 4.0f };
+        std::vector<float> out (512), all;
+        for (int b = 0; b < blocks; ++b)
+        {
+            PlayHeadValues values;
+            values.isPlaying = true;
+            values.ppqPosition = startBeat + b * 512 / 24000.0;
+            stage.syncToHost (values);
+            stage.process (out.data(), 512, 0, stepsPerBeat);
+            sequencer.render (stage.getTriggers(), stage.getLevels(), amount, out.data(), 512);
+            all.insert (all.end(), out.begin(), out.end());
+        }
+        return all;
+    }
+
     /** Renders in blocks; triggerAt lists the absolute samples that carry a trigger. */
     std::vector<float> render (int total, std::vector<int> triggerAt = {}, int block = 512)
     {
@@ -204,20 +223,8 @@ TEST (CurveSequencer, HostLockedFollowsTheBeatPosition)
     run.setSteps ({ 0.1f, 0.2f, 0.3f, 0.4f }, 0);
     run.sequencer.setLength (4);
 
-    const float stepsPerBeat[] = { 4.0f };
-    std::vector<float> out (512);
-    const int blocks = samplesPerStep * 6 / 512;
-    std::vector<float> all;
-    for (int b = 0; b < blocks; ++b)
-    {
-        PlayHeadValues values;
-        values.isPlaying = true;
-        values.ppqPosition = 1.0 + b * 512 / 24000.0; // starts one beat in: step 4, shown as step 0
-        run.stage.syncToHost (values);
-        run.stage.process (out.data(), 512, 0, stepsPerBeat);
-        run.sequencer.render (run.stage.getTriggers(), run.stage.getLevels(), nullptr, out.data(), 512);
-        all.insert (all.end(), out.begin(), out.end());
-    }
+    // Starts one beat in: step 4, shown as step 0.
+    const auto all = run.renderWithHost (samplesPerStep * 6 / 512, 1.0);
     for (int step = 0; step < 5; ++step)
         EXPECT_NEAR (all[(size_t) (step * samplesPerStep + 3000)], 0.1f * (float) (step % 4 + 1), 1.0e-6f) << step;
 }
@@ -231,19 +238,8 @@ TEST (CurveSequencer, HostLockedRandomOffsetsRampIntoTheNextStep)
     run.setSteps ({ 0.5f, 0.5f, 0.5f, 0.5f }, 1);
     run.sequencer.setLength (4);
 
-    const float stepsPerBeat[] = { 4.0f };
     const std::vector<float> fullRandomness (512, 1.0f);
-    std::vector<float> out (512), all;
-    for (int b = 0; b < samplesPerStep * 12 / 512; ++b)
-    {
-        PlayHeadValues values;
-        values.isPlaying = true;
-        values.ppqPosition = b * 512 / 24000.0;
-        run.stage.syncToHost (values);
-        run.stage.process (out.data(), 512, 0, stepsPerBeat);
-        run.sequencer.render (run.stage.getTriggers(), run.stage.getLevels(), fullRandomness.data(), out.data(), 512);
-        all.insert (all.end(), out.begin(), out.end());
-    }
+    const auto all = run.renderWithHost (samplesPerStep * 12 / 512, 0.0, fullRandomness.data());
 
     // A step ramps across at most the whole range (-1 .. +1, bipolar) in its length.
     const float steepestRamp = 2.0f / (float) samplesPerStep;
