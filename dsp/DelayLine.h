@@ -18,7 +18,7 @@ struct DelayLineParameters
     bool recirculateWhenNoFeedback = false;
 };
 
-/** A per-channel delay of up to 250 ms with a fractional per-sample delay time and
+/** A per-channel delay of up to about 250 ms with a fractional per-sample delay time and
     optional feedback. The shortest delay is 129 samples (a 0 ms setting). */
 class DelayLine : public MultiChannelProcessBlock<DelayLineParameters>
 {

@@ -18,7 +18,9 @@ void DelayReader::read (const float* delaySeconds, float* out, const DelayBuffer
 
     const auto* data = buffer.data.data();
     const auto top = L + 3;
-    const auto longest = (float) (L - std::max (count, maxCount));
+    // The outermost tap lies three samples beyond the whole delay; it must still hold a
+    // sample that is not overwritten yet when the first sample of a block is read.
+    const auto longest = (float) (L - std::max (count, maxCount) - 3);
 
     auto tap = [data, top] (int p) noexcept { return data[std::clamp (p, 0, top)]; };
 

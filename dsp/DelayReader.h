@@ -6,8 +6,9 @@
     Lagrange interpolation. Its write position advances with the buffer's. */
 struct DelayReader
 {
-    /** out[k] = the stored signal delaySeconds[k] (at least minimumDelay samples) plus
-        65 samples behind the sample written at the same moment. Advances by count. */
+    /** out[k] = the stored signal delaySeconds[k] (at least minimumDelay samples, at
+        most the circle's length less maxCount less 3) plus 65 samples behind the sample
+        written at the same moment. Advances by count. */
     void read (const float* delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept;
 
     /** The largest count read() is called with; bounds the longest delay so that a

@@ -308,7 +308,9 @@ void Arpeggiator::updateStepLength() noexcept
     }
     else
     {
-        samples = (double) (freePeriod / 1000.0f) * sampleRate;
+        // Computed as the clock computes its free step, so a gate of 100 % ends exactly
+        // where the next step begins.
+        samples = std::floor ((double) freePeriod / 1000.0 * sampleRate + 1.0e-6);
     }
     if (std::isfinite (samples) && samples >= 0.0 && samples < 1.0e15)
         stepLength = (uint64_t) samples;

@@ -62,11 +62,13 @@ void Clock::process (float* triggers, int numSamples, int startSample)
 
 void Clock::processFree (float* triggers, int numSamples)
 {
-    const double samplesPerStep = (double) (period / 1000.0f) * sampleRate;
+    // In double: 20 ms divided in float is a hair short of 0.02 s, which truncates a
+    // 960-sample step at 48 kHz to 959.
+    const double samplesPerStep = (double) period / 1000.0 * sampleRate;
     // A step shorter than one sample (groove at its extremes, or a zero period) would
     // leave the counter running past its end for ever; every step lasts at least a sample.
     const auto stepLength = [] (double samples) {
-        return std::max<int64_t> (1, saturate (samples));
+        return std::max<int64_t> (1, saturate (samples + sampleTolerance));
     };
     const int64_t firstLength = stepLength ((1.0 + groove) * samplesPerStep);
     const int64_t secondLength = stepLength ((1.0 - groove) * samplesPerStep);

@@ -104,7 +104,8 @@ void CurveSequencer::render (const float* triggers, const float* level, const fl
 
     for (int i = 0; i < numSamples; ++i)
     {
-        position += increment;
+        if (! hostLocked || transportRunning)
+            position += increment;
         if (freeRunning || running)
             timeInStep += increment;
 
@@ -115,11 +116,12 @@ void CurveSequencer::render (const float* triggers, const float* level, const fl
         }
         else if (triggers != nullptr && triggers[i] > 0.0f)
         {
+            // One load per trigger: each load draws the next step's random offset, so a
+            // second one would make the step start somewhere its ramp did not lead.
             if (hostLocked)
             {
                 stepNumber = (int64_t) std::floor (position * stepsPerBeat);
                 currentStep = wrapStep (stepNumber, length);
-                loadStep();
             }
             else if (advanceOnAnyTrigger || currentStep == startStep)
             {

@@ -27,6 +27,12 @@ void NotesStateArpeggiatorOut::clearChanged()
             held.erase (end.note);
     }
     numEnded = 0;
+
+    // The voices have played this block's events. A note that still sounds is handed to
+    // them again with the next change; its offset belongs to a block that is over, and
+    // left as it was it would hold back every event of that later block behind it.
+    for (auto& r : records)
+        r.sampleOffset = 0;
     changed = false;
 }
 

@@ -9,7 +9,8 @@
     sample offsets, which the MIDI voices consume before acknowledging them.
 
     Acknowledging either forgets everything (clear-all, the state after construction) or
-    ends only the notes that the arpeggiator ended during the block. */
+    ends only the notes that the arpeggiator ended during the block; the notes that still
+    sound then stand at offset 0, as held from the start of any later block. */
 class NotesStateArpeggiatorOut : public NotesState
 {
 public:

@@ -173,10 +173,14 @@ private:
         for (auto& voice : voices)
             voice->scheduleGrains (n, parameters.forVoice (voice->getIndex()), marks, realTime, 2 * window);
 
+        // Marks placed ahead of this block carry the period of the last one tracked; they
+        // are placed again, tracked, when their block comes. One right at the next block's
+        // start must go too: kept, it would chain the next marks ahead of every block
+        // whose length divides the period, and no mark would ever be tracked again.
         for (auto& mark : marks)
             mark.position -= n;
         marks.erase (std::remove_if (marks.begin(), marks.end(),
-                                     [this] (const PitchMark& m) { return m.position < -2 * window || m.position > 0; }),
+                                     [this] (const PitchMark& m) { return m.position < -2 * window || m.position >= 0; }),
                      marks.end());
     }
 

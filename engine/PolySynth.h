@@ -152,6 +152,12 @@ protected:
     void assignMono (NotesState& notes)
     {
         auto& voice = *voices[0];
+        if (hasNoteOffEvents (notes))
+        {
+            queueEventsInOrder (voice, notes);
+            return;
+        }
+
         if (! notes.records.empty())
         {
             const int note = notes.records.back().note;
@@ -227,6 +233,33 @@ protected:
         for (int i = 0; i < voiceCount; ++i)
             if (! served[(size_t) i] && voices[(size_t) i]->currentNote.velocity != 0)
                 endNote (*voices[(size_t) i]);
+    }
+
+    static bool hasNoteOffEvents (const NotesState& notes) noexcept
+    {
+        return std::any_of (notes.records.begin(), notes.records.end(), [] (const NoteRecord& r) { return r.velocity == 0; });
+    }
+
+    /** An event list (the arpeggiator's output) in mono: the one voice plays every new
+        note of the list in turn, so several steps inside one block all sound. Notes it
+        has been given before (still sounding from an earlier block) are not played
+        again, and a note-off only ends the note that sounds at that moment: at a gate of
+        100 % the previous note ends at the very sample where the next one has already
+        taken the voice. */
+    void queueEventsInOrder (Voice& voice, const NotesState& notes) noexcept
+    {
+        int count = 0;
+        int sounding = voice.currentNote.velocity != 0 ? voice.currentNote.note : -1;
+        const auto given = std::max (voice.lastOrder, voice.currentNote.order);
+        for (const auto& r : notes.records)
+        {
+            if (r.velocity != 0 ? r.order <= given : r.note != sounding)
+                continue;
+            if (count < (int) scratch.size())
+                scratch[(size_t) count++] = r;
+            sounding = r.velocity != 0 ? r.note : -1;
+        }
+        voice.queueNoteEvents (scratch.data(), count);
     }
 
     /** Copies the records of one note into the scratch list; returns their number. */

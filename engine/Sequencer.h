@@ -32,6 +32,8 @@ public:
     double stepsPerBeat = 4.0;
     double position = 0.0;
     double tempo = 120.0;
+    /** The host transport runs; while it stands a host-locked position stands too. */
+    bool transportRunning = true;
 
 protected:
     int currentStep = -1;

@@ -1,17 +1,26 @@
 #include "engine/SequencerStage.h"
 
 #include <algorithm>
+#include <cmath>
 
 void SequencerStage::syncToHost (const PlayHeadValues& values)
 {
     SyncStage::syncToHost (values);
     sequencer.tempo = tempo;
-    sequencer.position = values.ppqPosition;
+    sequencer.transportRunning = values.isPlaying;
+    hostPosition = std::isfinite (values.ppqPosition) ? values.ppqPosition : 0.0;
 }
 
 void SequencerStage::process (float* out, int numSamples, int startSample, const float* stepsPerBeat)
 {
     std::fill (out, out + numSamples, 0.0f);
+
+    // The host gives the position of its whole block for every piece of it; a piece
+    // further in starts that much later, unless the transport stands.
+    const auto rate = sequencer.getSampleRate();
+    const double offset = sequencer.transportRunning && rate > 0.0 ? (double) startSample * tempo / 60.0 / rate : 0.0;
+    sequencer.position = hostPosition + offset;
+
     if (! on)
         return;
 

@@ -10,10 +10,14 @@ class SequencerStage : public SyncStage
 public:
     explicit SequencerStage (Sequencer& driven) : sequencer (driven) {}
 
+    /** Takes the host's tempo, transport and the position at the start of its block;
+        called once per sub-block with the same values. */
     void syncToHost (const PlayHeadValues& values) override;
 
-    /** Zeroes out; when on, runs the clock over numSamples into the trigger buffer with
-        the steps per beat from the buffer's first value (4 without one). */
+    /** Zeroes out and places the sequencer at startSample inside the host block (as the
+        clock places itself), so a block cut into pieces plays like the whole block; when
+        on, runs the clock over numSamples into the trigger buffer with the steps per beat
+        from the buffer's first value (4 without one). */
     virtual void process (float* out, int numSamples, int startSample, const float* stepsPerBeat);
 
     bool on = false;
@@ -22,4 +26,6 @@ public:
 
 protected:
     Sequencer& sequencer;
+    /** Quarter notes at the start of the host block. */
+    double hostPosition = 0.0;
 };

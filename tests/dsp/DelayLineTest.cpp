@@ -59,6 +59,39 @@ TEST (DelayLine, DelaysByTheSetTimePlusTheFixedOffset)
         }
 }
 
+TEST (DelayLine, LongestDelayIsOneCleanSampleAtEveryPhase)
+{
+    // At the longest delay the interpolator reads its outermost taps right next to the
+    // sample being written: a clamp that lets them reach one sample too far picks up a
+    // fresh sample at one phase of the 64-sample chunk. So every phase is tried.
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (float ms : { 250.0f, 1000.0f })
+        {
+            const auto expected = 0.25 * rate + 65.0; // the circle's size, give or take its rounding
+            const auto length = 256 + 64 + (int) expected + 256;
+            int longest = -1;
+            for (int phase = 0; phase < DelayLine::chunkLength; ++phase)
+            {
+                const int at = 256 + phase;
+                const auto out = runDelay (impulse (length, at), rate, delayOf (ms), 512);
+
+                std::vector<int> heard;
+                for (int i = 0; i < length; ++i)
+                    if (std::abs (out[(size_t) i]) > 1.0e-6f)
+                        heard.push_back (i);
+
+                ASSERT_EQ (heard.size(), 1u) << rate << " Hz, " << ms << " ms, impulse at " << at
+                                             << ", first heard at " << (heard.empty() ? -1 : heard[0]);
+                EXPECT_NEAR (out[(size_t) heard[0]], 1.0f, 1.0e-6f);
+                const int delay = heard[0] - at;
+                if (longest < 0)
+                    longest = delay;
+                ASSERT_EQ (delay, longest) << rate << " Hz, " << ms << " ms, impulse at " << at;
+            }
+            EXPECT_NEAR ((double) longest, expected, 4.0) << rate << " Hz, " << ms << " ms";
+        }
+}
+
 TEST (DelayLine, FractionalDelayInterpolatesAStraightLineExactly)
 {
     const double rate = 48000.0;

@@ -327,7 +327,9 @@ TEST (Arpeggiator, RetriggerKeepsTheNewNoteHeldAfterAcknowledgement)
     arp.getOutput().clearChanged();
     ASSERT_EQ (records.size(), 1u);
     EXPECT_GT (records[0].velocity, 0);
-    EXPECT_EQ (records[0].sampleOffset, 100);
+    // Its block is over: handed to the voices again later, it must not hold that later
+    // block's events back to sample 100.
+    EXPECT_EQ (records[0].sampleOffset, 0);
     EXPECT_TRUE (arp.getOutput().held.contains (62));
 }
 

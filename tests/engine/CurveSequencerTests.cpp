@@ -1,9 +1,10 @@
-// Fences motion-sequencer faults: wrong step timing or wrap, wrong curve shapes, clicks at step changes (missing 1 ms glide) and modes that do not stop, loop or follow the host as chosen.
+// Fences motion-sequencer faults: wrong step timing or wrap, wrong curve shapes, clicks at step changes (missing 1 ms glide) and modes that do not stop, loop or follow the host as chosen, random offsets that jump at host-locked steps.
 
 #include "engine/CurveSequencerStage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -33,6 +34,25 @@ struct SequencerRun
             stage.setStepValue ((int) i, values[i]);
             stage.setStepCurve ((int) i, curve);
         }
+    }
+
+    /** Host-locked (Beat): the stage follows a playing host from startBeat on, in
+        blocks of 512 at 4 steps per beat; amount is the random-offset buffer (or null). */
+    std::vector<float> renderWithHost (int blocks, double startBeat, const float* amount = nullptr)
+    {
+        const float stepsPerBeat[] = { 4.0f };
+        std::vector<float> out (512), all;
+        for (int b = 0; b < blocks; ++b)
+        {
+            PlayHeadValues values;
+            values.isPlaying = true;
+            values.ppqPosition = startBeat + b * 512 / 24000.0;
+            stage.syncToHost (values);
+            stage.process (out.data(), 512, 0, stepsPerBeat);
+            sequencer.render (stage.getTriggers(), stage.getLevels(), amount, out.data(), 512);
+            all.insert (all.end(), out.begin(), out.end());
+        }
+        return all;
     }
 
     /** Renders in blocks; triggerAt lists the absolute samples that carry a trigger. */
@@ -203,22 +223,36 @@ TEST (CurveSequencer, HostLockedFollowsTheBeatPosition)
     run.setSteps ({ 0.1f, 0.2f, 0.3f, 0.4f }, 0);
     run.sequencer.setLength (4);
 
-    const float stepsPerBeat[] = { 4.0f };
-    std::vector<float> out (512);
-    const int blocks = samplesPerStep * 6 / 512;
-    std::vector<float> all;
-    for (int b = 0; b < blocks; ++b)
-    {
-        PlayHeadValues values;
-        values.isPlaying = true;
-        values.ppqPosition = 1.0 + b * 512 / 24000.0; // starts one beat in: step 4, shown as step 0
-        run.stage.syncToHost (values);
-        run.stage.process (out.data(), 512, 0, stepsPerBeat);
-        run.sequencer.render (run.stage.getTriggers(), run.stage.getLevels(), nullptr, out.data(), 512);
-        all.insert (all.end(), out.begin(), out.end());
-    }
+    // Starts one beat in: step 4, shown as step 0.
+    const auto all = run.renderWithHost (samplesPerStep * 6 / 512, 1.0);
     for (int step = 0; step < 5; ++step)
         EXPECT_NEAR (all[(size_t) (step * samplesPerStep + 3000)], 0.1f * (float) (step % 4 + 1), 1.0e-6f) << step;
+}
+
+TEST (CurveSequencer, HostLockedRandomOffsetsRampIntoTheNextStep)
+{
+    // A ramp heads for the next step's value plus that step's random offset; the step
+    // must then start from there, so the output has no jump at any boundary.
+    SequencerRun run (1);
+    run.stage.on = true;
+    run.setSteps ({ 0.5f, 0.5f, 0.5f, 0.5f }, 1);
+    run.sequencer.setLength (4);
+
+    const std::vector<float> fullRandomness (512, 1.0f);
+    const auto all = run.renderWithHost (samplesPerStep * 12 / 512, 0.0, fullRandomness.data());
+
+    // A step ramps across at most the whole range (-1 .. +1, bipolar) in its length.
+    const float steepestRamp = 2.0f / (float) samplesPerStep;
+    // From after the glide into the very first step on.
+    float largestJump = 0.0f, lowest = 1.0f, highest = -1.0f;
+    for (size_t i = (size_t) glide + 1; i < all.size(); ++i)
+    {
+        largestJump = std::max (largestJump, std::abs (all[i] - all[i - 1]));
+        lowest = std::min (lowest, all[i]);
+        highest = std::max (highest, all[i]);
+    }
+    EXPECT_LT (largestJump, 2.0f * steepestRamp);
+    EXPECT_GT (highest - lowest, 0.2f) << "the random offsets move the steps";
 }
 
 TEST (CurveSequencer, NoteJumpSharesOneStepCounter)

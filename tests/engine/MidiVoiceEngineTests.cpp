@@ -1,9 +1,11 @@
-// Fences faults on the note road from held notes through the arpeggiator into the voices: arpeggiated notes off the beat grid, stuck notes after switching the arpeggiator off, wheels not reaching the voices, a zero tempo breaking the clock.
+// Fences faults on the note road from held notes through the arpeggiator into the voices: arpeggiated notes off the beat grid, stuck notes after switching the arpeggiator off, wheels not reaching the voices, a zero tempo breaking the clock, a Beat-mode sequencer that plays differently when a block is cut or moves while the transport stands.
 
 #include "engine/MidiVoiceEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -52,6 +54,44 @@ struct EngineFixture
         engine.renderVoices (n);
         engine.renderAmplitudes (n);
         now += n;
+    }
+
+    /** One host block cut into pieces at the given starts, as the processor cuts it at
+        note events; returns voice 0's sequencer output over the whole block. */
+    std::vector<float> hostBlock (int n, const std::vector<int>& cuts)
+    {
+        std::vector<float> sequencer ((size_t) n);
+        std::vector<int> starts { 0 };
+        starts.insert (starts.end(), cuts.begin(), cuts.end());
+        starts.push_back (n);
+        playHead.ppqPosition = (double) now / 24000.0;
+        for (size_t k = 0; k + 1 < starts.size(); ++k)
+        {
+            const int s = starts[k], piece = starts[k + 1] - s;
+            engine.syncToHost (playHead, s);
+            engine.runArpeggiator (piece, s, syncRate.data(), nullptr, nullptr, nullptr);
+            engine.renderVoices (piece);
+            engine.renderAmplitudes (piece);
+            const float* out = engine.getSynth().getVoice (0).getSequencerOutput();
+            std::copy (out, out + piece, sequencer.begin() + s);
+        }
+        if (playHead.isPlaying)
+            now += n;
+        return sequencer;
+    }
+
+    /** Beat mode, four ramping steps of different heights. */
+    void startBeatSequencer()
+    {
+        engine.setParameter (MidiVoiceEngine::sequencerMotionMode, 1.0f);
+        engine.setParameter (PitchMonoSynth::sequencerState, 1.0f);
+        const float values[] = { 0.1f, 0.9f, 0.4f, 0.6f };
+        for (int step = 0; step < 4; ++step)
+        {
+            engine.setParameter (MidiVoiceEngine::firstSequencerStep + 2 * step, 1.0f); // ramp
+            engine.setParameter (MidiVoiceEngine::firstSequencerStep + 2 * step + 1, values[step]);
+        }
+        engine.setParameter (PitchMonoSynth::sequencerLength, 4.0f);
     }
 
     /** Absolute samples of every voice trigger with the note it starts. */
@@ -182,4 +222,55 @@ TEST (MidiVoiceEngine, BeatModeWithTheHostStoppedRunsFreeAtTheSyncedPeriod)
     ASSERT_EQ (triggers.size(), 4u);
     for (size_t k = 1; k < triggers.size(); ++k)
         EXPECT_EQ (triggers[k].first - triggers[k - 1].first, 6000);
+}
+
+TEST (MidiVoiceEngine, BeatSequencerPlaysTheSameWhetherTheHostBlockIsCutOrNot)
+{
+    // The processor cuts host blocks at note events; each piece gets the host block's
+    // position and its own start inside it.
+    const std::vector<std::vector<int>> cutPatterns { { 100 }, { 1, 2, 3 }, { 37, 255, 256, 500 }, { 511 } };
+    for (const auto& cuts : cutPatterns)
+    {
+        EngineFixture whole, cut;
+        whole.startBeatSequencer();
+        cut.startBeatSequencer();
+
+        float largestDifference = 0.0f, lowest = 1.0f, highest = -1.0f;
+        for (int b = 0; b < 120; ++b)
+        {
+            const auto expected = whole.hostBlock (512, {});
+            const auto actual = cut.hostBlock (512, cuts);
+            for (size_t i = 0; i < expected.size(); ++i)
+            {
+                largestDifference = std::max (largestDifference, std::abs (expected[i] - actual[i]));
+                lowest = std::min (lowest, expected[i]);
+                highest = std::max (highest, expected[i]);
+            }
+        }
+        EXPECT_LT (largestDifference, 1.0e-5f) << "cut at " << cuts.front();
+        EXPECT_GT (highest - lowest, 1.0f) << "the steps ramp between -0.8 and +0.8";
+    }
+}
+
+TEST (MidiVoiceEngine, BeatSequencerStandsStillWhileTheTransportStands)
+{
+    for (const std::vector<int>& cuts : { std::vector<int> {}, std::vector<int> { 200 } })
+    {
+        EngineFixture f;
+        f.startBeatSequencer();
+        f.playHead.isPlaying = true;
+        for (int b = 0; b < 10; ++b)
+            f.hostBlock (512, cuts);
+
+        f.playHead.isPlaying = false; // the host keeps reporting where it stopped
+        f.hostBlock (512, cuts);      // the 1 ms glide to the held value
+        float lowest = 2.0f, highest = -2.0f;
+        for (int b = 0; b < 60; ++b)
+            for (float v : f.hostBlock (512, cuts))
+            {
+                lowest = std::min (lowest, v);
+                highest = std::max (highest, v);
+            }
+        EXPECT_LT (highest - lowest, 1.0e-6f) << cuts.size() << " cuts";
+    }
 }
