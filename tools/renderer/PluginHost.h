@@ -8,7 +8,9 @@
     plug-in list and AudioPluginFormatManager. */
 namespace PluginHost
 {
-/** pluginPath: a .vst3 bundle, or an LV2 bundle folder (its parent is searched).
+/** pluginPath: a .vst3 bundle, or an LV2 bundle folder. Exactly that bundle is loaded: an
+    LV2 is found by the URI its own manifest declares, and the binary that ends up loaded
+    must be the bundle's own, whatever copies with the same URI are installed elsewhere.
     Returns null and fills error on failure. */
 std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& pluginPath, double sampleRate, int blockSize,
                                                  juce::String& error);

@@ -1,33 +1,124 @@
 // dk-render: processes a sound file through a built plug-in, loaded as a JUCE-based
-// host loads it, and writes every output bus to its own WAV file.
+// host loads it, and writes every output bus to its own 32-bit float WAV file, lined up
+// with the input (the plug-in's latency is taken off the front).
+#include "ParameterText.h"
 #include "PluginHost.h"
+#include "PresetState.h"
+#include "RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <iostream>
+
+namespace juce
+{
+// JUCE's own step of the message loop; its public wrapper exists only with modal loops.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
-struct NoteEvent
-{
-    int note = 60;
-    double start = 0.0;
-    double length = 1.0;
-    int velocity = 100;
-};
+/** Exit codes: 2 for anything wrong in what was asked, 1 when the work itself failed. */
+constexpr int badRequest = 2;
+constexpr int failed = 1;
 
-int usage()
+int fail (const juce::String& message, int code)
 {
-    std::cerr << "usage: dk-render --plugin <file.vst3|lv2 bundle> --input <in.wav> --out-dir <dir>\n"
-                 "                 [--block <samples>] [--param <id>=<normalised 0..1>]...\n"
-                 "                 [--param-text <id>=<text>]... [--note <note>:<start s>:<length s>[:<velocity>]]...\n"
-                 "                 [--tail <seconds>]\n";
-    return 2;
+    std::cerr << "dk-render: " << message << "\n";
+    if (code == badRequest)
+        std::cerr << "(dk-render --help shows the usage)\n";
+    return code;
 }
 
 juce::String busFileName (int index, const juce::String& busName)
 {
     return juce::String (index).paddedLeft ('0', 2) + "-" + busName.replaceCharacter (' ', '_') + ".wav";
+}
+
+juce::String seconds (double s)
+{
+    return juce::String (s, 2) + " s";
+}
+
+/** A missing file, a folder, an unreadable file and a format the renderer does not read are
+    told apart. */
+std::unique_ptr<juce::AudioFormatReader> openInput (const juce::File& file, juce::String& error)
+{
+    const auto path = file.getFullPathName();
+    const juce::String accepted = "a WAV (.wav) or AIFF (.aif, .aiff) file";
+    if (! file.exists())
+    {
+        error = flagError ("--input", path, "no such file", accepted);
+        return nullptr;
+    }
+    if (file.isDirectory())
+    {
+        error = flagError ("--input", path, "a folder, not a file", accepted);
+        return nullptr;
+    }
+    if (! file.hasReadAccess())
+    {
+        error = flagError ("--input", path, "the file cannot be read (no permission)", accepted);
+        return nullptr;
+    }
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+    {
+        error = flagError ("--input", path, "not a sound file in a format the renderer reads, or damaged", accepted);
+        return nullptr;
+    }
+    if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
+    {
+        error = flagError ("--input", path, "the file holds no audio", accepted);
+        return nullptr;
+    }
+    if (reader->lengthInSamples > (1 << 30))
+    {
+        error = flagError ("--input", path, "the file is too long to render in one go", "files below 2^30 samples");
+        return nullptr;
+    }
+    return reader;
+}
+
+/** The parameter, or an error that suggests the id with other capitals when there is one. */
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& flag,
+                                              const juce::String& id, const juce::String& value, juce::String& error)
+{
+    if (auto* parameter = PluginHost::findParameter (plugin, id))
+        return parameter;
+    juce::String hint;
+    for (auto* parameter : plugin.getParameters())
+        if (ParameterText::idOf (*parameter).equalsIgnoreCase (id))
+            hint = " (did you mean " + ParameterText::idOf (*parameter) + "?)";
+    error = flagError (flag, value, "the plug-in has no parameter \"" + id + "\"" + hint,
+                       "an id that dk-render --plugin <plug-in> --list-params prints");
+    return nullptr;
+}
+
+/** Lets the host side of a VST3 hear of a latency the plug-in announced after a block: the
+    news travels as messages between the plug-in's message thread and this one. */
+int waitForReportedLatency (juce::AudioPluginInstance& plugin)
+{
+    const auto until = juce::Time::getMillisecondCounter() + 250;
+    while (plugin.getLatencySamples() == 0 && juce::Time::getMillisecondCounter() < until)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (5);
+    }
+    return plugin.getLatencySamples();
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = juce::jmax (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+    return peak;
 }
 } // namespace
 
@@ -35,106 +126,103 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
 
-    juce::File pluginPath, inputFile, outDir;
-    int blockSize = 512;
-    double tail = 0.5;
-    juce::StringPairArray params, textParams;
-    std::vector<NoteEvent> notes;
-
+    juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-    {
-        const juce::String arg (argv[i]);
-        const bool hasValue = i + 1 < argc;
-        if (! hasValue)
-            return usage();
-        const juce::String value (argv[++i]);
-        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        args.add (juce::String::fromUTF8 (argv[i]));
 
-        if (arg == "--plugin")
-            pluginPath = cwd.getChildFile (value);
-        else if (arg == "--input")
-            inputFile = cwd.getChildFile (value);
-        else if (arg == "--out-dir")
-            outDir = cwd.getChildFile (value);
-        else if (arg == "--block")
-            blockSize = juce::jlimit (1, 65536, value.getIntValue());
-        else if (arg == "--tail")
-            tail = juce::jmax (0.0, value.getDoubleValue());
-        else if (arg == "--param")
-            params.set (value.upToFirstOccurrenceOf ("=", false, false), value.fromFirstOccurrenceOf ("=", false, false));
-        else if (arg == "--param-text")
-            textParams.set (value.upToFirstOccurrenceOf ("=", false, false), value.fromFirstOccurrenceOf ("=", false, false));
-        else if (arg == "--note")
-        {
-            auto parts = juce::StringArray::fromTokens (value, ":", "");
-            if (parts.size() < 3)
-                return usage();
-            notes.push_back ({ parts[0].getIntValue(), parts[1].getDoubleValue(), parts[2].getDoubleValue(),
-                               parts.size() > 3 ? parts[3].getIntValue() : 100 });
-        }
-        else
-            return usage();
+    RenderOptions options;
+    juce::String error;
+    if (! parseRenderOptions (args, juce::File::getCurrentWorkingDirectory(), options, error))
+        return fail (error, badRequest);
+    if (options.help)
+    {
+        std::cout << renderUsage();
+        return 0;
     }
 
-    if (pluginPath == juce::File() || inputFile == juce::File() || outDir == juce::File())
-        return usage();
+    if (options.listParams)
+    {
+        auto plugin = PluginHost::load (options.plugin, 48000.0, options.blockSize, error);
+        if (plugin == nullptr)
+            return fail ("cannot load the plug-in: " + error, failed);
+        for (auto* parameter : plugin->getParameters())
+            if (ParameterText::isPluginParameter (*parameter))
+                std::cout << ParameterText::describe (*parameter) << "\n";
+        return 0;
+    }
 
-    juce::AudioFormatManager audioFormats;
-    audioFormats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (audioFormats.createReaderFor (inputFile));
+    auto reader = openInput (options.input, error);
     if (reader == nullptr)
-    {
-        std::cerr << "cannot read " << inputFile.getFullPathName() << "\n";
-        return 1;
-    }
-
+        return fail (error, badRequest);
     const double sampleRate = reader->sampleRate;
     const int inputLength = (int) reader->lengthInSamples;
+    const double inputSeconds = (double) inputLength / sampleRate;
+
+    for (const auto& [note, text] : options.notes)
+        if (note.start >= inputSeconds)
+            return fail (flagError ("--note", text, "it starts at " + seconds (note.start) + ", after the input ends",
+                                    "a start from 0 to below " + seconds (inputSeconds) + ", the input's length"),
+                         badRequest);
+
+    if (options.outDir.existsAsFile())
+        return fail (flagError ("--out-dir", options.outDir.getFullPathName(), "a file, not a folder", "a folder"), badRequest);
+
     juce::AudioBuffer<float> input (2, inputLength);
     reader->read (&input, 0, inputLength, 0, true, true);
     if (reader->numChannels == 1)
         input.copyFrom (1, 0, input, 0, 0, inputLength);
 
-    juce::String error;
-    auto plugin = PluginHost::load (pluginPath, sampleRate, blockSize, error);
+    auto plugin = PluginHost::load (options.plugin, sampleRate, options.blockSize, error);
     if (plugin == nullptr)
+        return fail ("cannot load the plug-in: " + error, failed);
+    std::cerr << "dk-render: loaded " << plugin->getPluginDescription().pluginFormatName << " \"" << plugin->getName()
+              << "\" from " << options.plugin.getFullPathName() << "\n";
+
+    if (options.preset.isNotEmpty())
     {
-        std::cerr << "cannot load plug-in: " << error << "\n";
-        return 1;
+        juce::String where;
+        if (! PresetState::load (*plugin, options.preset, where, error))
+            return fail (error, badRequest);
+        std::cerr << "dk-render: loaded the " << where << "\n";
     }
 
-    for (const auto& key : params.getAllKeys())
+    for (const auto& [id, value] : options.params)
     {
-        auto* parameter = PluginHost::findParameter (*plugin, key);
+        const auto given = id + "=" + juce::String (value);
+        auto* parameter = findParameter (*plugin, "--param", id, given, error);
         if (parameter == nullptr)
-        {
-            std::cerr << "unknown parameter " << key << "\n";
-            return 1;
-        }
-        parameter->setValueNotifyingHost (params[key].getFloatValue());
+            return fail (error, badRequest);
+        parameter->setValueNotifyingHost (value);
     }
-    for (const auto& key : textParams.getAllKeys())
+    for (const auto& [id, text] : options.textParams)
     {
-        auto* parameter = PluginHost::findParameter (*plugin, key);
+        const auto given = id + "=" + text;
+        auto* parameter = findParameter (*plugin, "--param-text", id, given, error);
         if (parameter == nullptr)
-        {
-            std::cerr << "unknown parameter " << key << "\n";
-            return 1;
-        }
-        parameter->setValueNotifyingHost (parameter->getValueForText (textParams[key]));
+            return fail (error, badRequest);
+        const auto result = ParameterText::read (*parameter, text);
+        if (! result.accepted)
+            return fail (flagError ("--param-text", given, "\"" + text + "\" is " + result.problem + " of " + id,
+                                    result.acceptedTexts),
+                         badRequest);
+        parameter->setValueNotifyingHost (result.value);
     }
 
-    const int latency = plugin->getLatencySamples();
-    const int totalLength = inputLength + latency + (int) (tail * sampleRate);
+    // Rendered: the input and the tail, lined up with the input. The plug-in's latency is
+    // rendered on top and then taken off the front of every output.
+    const int wanted = inputLength + (int) std::lround (options.tail * sampleRate);
+    const int blockSize = options.blockSize;
+    int latency = plugin->getLatencySamples();
     const int numIn = plugin->getTotalNumInputChannels();
     const int numOut = plugin->getTotalNumOutputChannels();
     juce::AudioBuffer<float> block (juce::jmax (numIn, numOut), blockSize);
-    juce::AudioBuffer<float> output (numOut, totalLength + blockSize);
+    juce::AudioBuffer<float> output (numOut, wanted + latency + blockSize);
     juce::MidiBuffer midi;
+    bool latencyAfterFirstBlock = false;
 
-    for (int pos = 0; pos < totalLength; pos += blockSize)
+    for (int pos = 0; pos < wanted + latency;)
     {
-        const int n = juce::jmin (blockSize, totalLength - pos);
+        const int n = juce::jmin (blockSize, wanted + latency - pos);
         block.setSize (block.getNumChannels(), n, false, false, true);
         block.clear();
         for (int ch = 0; ch < juce::jmin (2, numIn); ++ch)
@@ -142,10 +230,12 @@ int main (int argc, char** argv)
                 block.copyFrom (ch, 0, input, ch, pos, juce::jmin (n, inputLength - pos));
 
         midi.clear();
-        for (const auto& note : notes)
+        const auto last = (int64_t) (wanted + latency - 1);
+        for (const auto& [note, text] : options.notes)
         {
-            const auto on = (int64_t) (note.start * sampleRate);
-            const auto off = (int64_t) ((note.start + note.length) * sampleRate);
+            const auto on = (int64_t) std::llround (note.start * sampleRate);
+            // A note still held at the end is released on the last sample.
+            const auto off = juce::jmin (last, (int64_t) std::llround ((note.start + note.length) * sampleRate));
             if (on >= pos && on < pos + n)
                 midi.addEvent (juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity), (int) (on - pos));
             if (off >= pos && off < pos + n)
@@ -155,41 +245,63 @@ int main (int argc, char** argv)
         plugin->processBlock (block, midi);
         for (int ch = 0; ch < numOut; ++ch)
             output.copyFrom (ch, pos, block, ch, 0, n);
+
+        // A plug-in that announces its latency only once it runs: read it after the first block.
+        if (pos == 0 && latency == 0)
+        {
+            latency = plugin->getPluginDescription().pluginFormatName == "VST3" ? waitForReportedLatency (*plugin)
+                                                                                : plugin->getLatencySamples();
+            latencyAfterFirstBlock = latency > 0;
+            output.setSize (numOut, wanted + latency + blockSize, true, true);
+        }
+        pos += n;
     }
 
     plugin->releaseResources();
 
-    if (! outDir.createDirectory())
-    {
-        std::cerr << "cannot create " << outDir.getFullPathName() << "\n";
-        return 1;
-    }
+    if (! options.outDir.createDirectory())
+        return fail ("cannot create the folder " + options.outDir.getFullPathName(), failed);
 
     juce::WavAudioFormat wav;
+    juce::StringArray report;
     int channel = 0;
     for (int b = 0; b < plugin->getBusCount (false); ++b)
     {
         auto* bus = plugin->getBus (false, b);
         const int channels = bus->getNumberOfChannels();
-        const auto file = outDir.getChildFile (busFileName (b, bus->getName()));
+        const auto file = options.outDir.getChildFile (busFileName (b, bus->getName()));
         file.deleteFile();
         std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        // 32-bit float keeps a sum above full scale as it is, for the listener to turn down.
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, (unsigned int) juce::jmax (1, channels), 24, {}, 0)
+            stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, (unsigned int) juce::jmax (1, channels), 32, {}, 0)
                               : nullptr);
         if (writer == nullptr)
-        {
-            std::cerr << "cannot write " << file.getFullPathName() << "\n";
-            return 1;
-        }
+            return fail ("cannot write " + file.getFullPathName(), failed);
         stream.release();
-        juce::AudioBuffer<float> busAudio (juce::jmax (1, channels), totalLength);
+        juce::AudioBuffer<float> busAudio (juce::jmax (1, channels), wanted);
         busAudio.clear();
         for (int ch = 0; ch < channels; ++ch)
-            busAudio.copyFrom (ch, 0, output, channel + ch, 0, totalLength);
-        writer->writeFromAudioSampleBuffer (busAudio, 0, totalLength);
+            busAudio.copyFrom (ch, 0, output, channel + ch, latency, wanted);
+        if (! writer->writeFromAudioSampleBuffer (busAudio, 0, wanted))
+            return fail ("cannot write " + file.getFullPathName(), failed);
         channel += channels;
         std::cout << file.getFullPathName() << "\n";
+
+        const float peak = peakOf (busAudio);
+        report.add ("  " + bus->getName().paddedRight (' ', 16)
+                    + (peak > 0.0f ? "peak " + juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 1) + " dBFS"
+                                         + (peak > 1.0f ? " (above full scale; the float file keeps it)" : "")
+                                   : juce::String ("silent")));
     }
+    std::cout << std::flush;
+
+    std::cerr << "dk-render: " << plugin->getBusCount (false) << " files, 32-bit float WAV, " << seconds ((double) wanted / sampleRate)
+              << " each (" << seconds (inputSeconds) << " of input and " << seconds (options.tail) << " of tail)\n"
+              << "dk-render: latency " << latency << " samples"
+              << (latencyAfterFirstBlock ? " (reported after the first block)" : "")
+              << (latency > 0 ? ", taken off the front of every output, so each lines up with the input\n" : "\n")
+              << "dk-render: levels\n"
+              << report.joinIntoString ("\n") << "\n";
     return 0;
 }

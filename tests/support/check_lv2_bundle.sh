@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Fences a renderer that loads some other installed copy of an LV2 instead of the bundle it
+# is given: whole or broken copies with the same URI in ~/.lv2 and on LV2_PATH must neither
+# replace the given bundle nor stand in for a broken or missing one.
+set -euo pipefail
+render="$1"; bundle="$2"; voice="$3"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home"
+export LV2_PATH="$work/lv2-path"
+mkdir -p "$HOME/.lv2" "$LV2_PATH"
+name=$(basename "$bundle")
+binary=$(cd "$bundle" && ls -- *.so)
+sox "$voice" "$work/short.wav" trim 0 0.5
+
+install_copy() # <folder> whole|broken
+{
+    rm -rf "${1:?}/$name"
+    cp -r "$bundle" "$1/$name"
+    if [ "$2" = broken ]; then : > "$1/$name/$binary"; fi
+}
+run() { "$render" --plugin "$1" --input "$work/short.wav" --out-dir "$work/out" --tail 0 >"$work/stdout" 2>"$work/stderr"; }
+failures=0
+fail() { echo "FAIL: $1"; sed 's/^/    /' "$work/stderr"; failures=$((failures + 1)); }
+
+# The given bundle is whole; broken copies are installed: it must render with the given one.
+install_copy "$HOME/.lv2" broken
+install_copy "$LV2_PATH" broken
+if run "$bundle"; then
+    level=$(sox "$(head -n 1 "$work/stdout")" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+    awk -v l="$level" 'BEGIN { exit !(l > 0.01) }' || fail "the given bundle rendered silence"
+else
+    fail "an installed broken copy was loaded instead of the given whole bundle"
+fi
+
+# Whole copies are installed; the given bundle is broken, not a bundle, or missing: refused,
+# each with its own reason.
+install_copy "$HOME/.lv2" whole
+install_copy "$LV2_PATH" whole
+cp -r "$bundle" "$work/broken.lv2"
+: > "$work/broken.lv2/$binary"
+mkdir "$work/empty.lv2"
+while IFS='|' read -r given expected; do
+    if run "$work/$given"; then
+        fail "$given was accepted (an installed copy stood in for it)"
+    elif ! grep -q -- "$expected" "$work/stderr"; then
+        fail "$given: the message does not say \"$expected\""
+    fi
+done <<'CASES'
+broken.lv2|is empty
+empty.lv2|is not an LV2 bundle
+missing.lv2|does not exist
+CASES
+
+[ "$failures" -eq 0 ] && echo "the renderer loads exactly the bundle it is given"
+exit "$failures"
