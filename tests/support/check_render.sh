@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The renderer processes the bundled voice through the built plug-in with three harmony
-# voices and a MIDI note, and writes one WAV per output bus; the main output, the three
-# voice buses in use and the first MIDI voice carry sound, the unused voice bus is silent.
+# voices and a MIDI note, and writes one 32-bit float WAV per output bus, lined up with the
+# input (the plug-in's latency taken off): the main output, the three voice buses in use,
+# the first MIDI voice and the MIDI sum carry sound; the unused voice bus and MIDI voices
+# 2 to 8 are silent.
 set -euo pipefail
 render="$1"; plugin="$2"; voice="$3"
 out=$(mktemp -d)
@@ -16,11 +18,34 @@ echo "${#files[@]} files written"
 [[ "${files[0]}" == */00-Main_Output.wav ]]
 [[ "${files[13]}" == */13-All_MIDI_Voices.wav ]]
 
+for f in "${files[@]}"; do
+    sox --i "$f" 2>/dev/null | grep -q "32-bit Floating Point PCM" || { echo "not 32-bit float: $f"; exit 1; }
+done
+
 rms() { sox "$1" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
 for i in 0 1 2 3 5 13; do
     level=$(rms "${files[$i]}")
     echo "$(basename "${files[$i]}"): RMS $level"
     awk -v l="$level" 'BEGIN { exit !(l > 0.01) }' || { echo "expected sound on ${files[$i]}"; exit 1; }
 done
-level=$(rms "${files[4]}")
-awk -v l="$level" 'BEGIN { exit !(l == 0) }' || { echo "expected silence on ${files[4]}"; exit 1; }
+for i in 4 6 7 8 9 10 11 12; do
+    level=$(rms "${files[$i]}")
+    awk -v l="$level" 'BEGIN { exit !(l == 0) }' || { echo "expected silence on ${files[$i]}"; exit 1; }
+done
+
+# The first sample above a tenth of the peak, on the first channel.
+onset() {
+    sox "$1" -t f32 - remix 1 2>/dev/null | python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+x = struct.unpack("<%df" % (len(data) // 4), data)
+peak = max(abs(v) for v in x)
+print(next(i for i, v in enumerate(x) if abs(v) > 0.1 * peak))'
+}
+# The voice's first grain starts within a few milliseconds of the input's first sound; an
+# output still delayed by the plug-in's latency (2048 samples here) starts far later.
+input_onset=$(onset "$voice")
+voice_onset=$(onset "${files[1]}")
+echo "onset: input $input_onset, Voice 1 $voice_onset (samples)"
+[ "$voice_onset" -gt $((input_onset - 512)) ] && [ "$voice_onset" -lt $((input_onset + 512)) ] \
+    || { echo "Voice 1 does not line up with the input"; exit 1; }

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Fences a renderer that takes wrong input without a word (an unknown text becoming a
+# default, note 200 playing another note, "--block abc" becoming 1, a note after the end of
+# the file never playing, a missing and an unreadable file reported alike): each wrong value
+# must stop the run with a message naming the flag, the value and what is accepted.
+set -euo pipefail
+render="$1"; plugin="$2"; voice="$3"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sox "$voice" "$work/short.wav" trim 0 0.3
+echo "not audio" > "$work/notes.txt"
+touch "$work/a-file"
+base=(--plugin "$plugin" --input "$work/short.wav" --out-dir "$work/out")
+failures=0
+cases=0
+
+# expected exit code | words the message must hold | arguments (tab-separated)
+while IFS='|' read -r code expected args; do
+    IFS=$'\t' read -r -a extra <<< "$args"
+    cases=$((cases + 1))
+    set +e
+    "$render" "${extra[@]}" >"$work/stdout" 2>"$work/stderr"
+    got=$?
+    set -e
+    if [ "$got" -ne "$code" ] || ! grep -qF -- "$expected" "$work/stderr"; then
+        echo "FAIL: ${extra[*]}: exit $got (expected $code), message must hold: $expected"
+        sed 's/^/    /' "$work/stderr"
+        failures=$((failures + 1))
+    fi
+done < <(sed -e "s#@BASE@#--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@WORK@/out#" \
+             -e "s#@WORK@#$work#g" -e "s#@PLUGIN@#$plugin#g" <<'CASES'
+2|unknown flag "--bogus"; accepted: --plugin|@BASE@	--bogus	1
+2|--block needs a value|@BASE@	--block
+2|--block "abc": not a block size; accepted: a whole number of samples from 1 to 65536|@BASE@	--block	abc
+2|--block "0": not a block size|@BASE@	--block	0
+2|--block "12x": not a block size|@BASE@	--block	12x
+2|--tail "-1": not a tail length; accepted: a number of seconds from 0|@BASE@	--tail	-1
+2|--plugin "@WORK@/x.vst3": given a second time|@BASE@	--plugin	@WORK@/x.vst3
+2|--note "200:0:1": the note "200" is not a MIDI note number; accepted: a whole number from 0 to 127|@BASE@	--note	200:0:1
+2|--note "64:0": not three or four fields|@BASE@	--note	64:0
+2|--note "64:0:0": the length "0" is not a time in seconds|@BASE@	--note	64:0:0
+2|--note "64:0:1:0": the velocity "0" is not a MIDI velocity|@BASE@	--note	64:0:1:0
+2|--note "64:9:1": it starts at 9.00 s, after the input ends; accepted: a start from 0 to below 0.30 s|@BASE@	--note	64:9:1
+2|--param "Voice1Pitch=2": "2" is not a normalised value; accepted: <id>=<normalised value from 0 to 1>|@BASE@	--param	Voice1Pitch=2
+2|--param-text "Voice1State=Maybe": "Maybe" is not one of its values of Voice1State; accepted: one of "Off", "On"|@BASE@	--param-text	Voice1State=Maybe
+2|--param-text "Voice1Pitch=99": "99" is outside the parameter's range of Voice1Pitch; accepted: a value from "-12" to "12"|@BASE@	--param-text	Voice1Pitch=99
+2|--param-text "Voice1Pitch=abc": "abc" is not a number the parameter reads|@BASE@	--param-text	Voice1Pitch=abc
+2|--param-text "Scale=Majr": "Majr" is not one of its values of Scale; accepted: one of "Chromatic", "Major"|@BASE@	--param-text	Scale=Majr
+2|--param-text "ArpSyncRate=1/5": "1/5" is not one of its values|@BASE@	--param-text	ArpSyncRate=1/5
+2|the plug-in has no parameter "NoSuch"; accepted: an id that dk-render --plugin <plug-in> --list-params prints|@BASE@	--param-text	NoSuch=1
+2|(did you mean Voice1State?)|@BASE@	--param-text	voice1state=On
+2|--param-text "Voice1State": no <id>=<value> pair|@BASE@	--param-text	Voice1State
+2|--preset "No Such Preset": no factory or user preset of that name; accepted: |@BASE@	--preset	No Such Preset
+2|--input "@WORK@/missing.wav": no such file; accepted: a WAV (.wav) or AIFF (.aif, .aiff) file|--plugin	@PLUGIN@	--input	@WORK@/missing.wav	--out-dir	@WORK@/out
+2|--input "@WORK@/notes.txt": not a sound file in a format the renderer reads, or damaged; accepted: a WAV|--plugin	@PLUGIN@	--input	@WORK@/notes.txt	--out-dir	@WORK@/out
+2|--input "@WORK@": a folder, not a file|--plugin	@PLUGIN@	--input	@WORK@	--out-dir	@WORK@/out
+2|--out-dir "@WORK@/a-file": a file, not a folder|--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@WORK@/a-file
+2|--input is missing|--plugin	@PLUGIN@	--out-dir	@WORK@/out
+2|--plugin is missing|--list-params
+1|cannot load the plug-in: "@WORK@/none.vst3" does not exist|--plugin	@WORK@/none.vst3	--list-params
+CASES
+)
+[ "$cases" -ge 29 ] || { echo "FAIL: only $cases cases ran"; exit 1; }
+
+# Accepted forms: any capitals, a number with or without its unit, a list entry, a preset by
+# name in any capitals; the preset's fourth voice (off by default) must sound.
+if "$render" "${base[@]}" --block 256 --tail 0.1 --preset "gospel stack" --param-text Voice1State=on \
+    --param-text Voice1Pitch=+4 --param-text OutputGain=-6dB --param-text ArpSyncRate=1/4 \
+    --param Voice2Volume=0.5 --note 64:0.1:0.1:90 >"$work/stdout" 2>"$work/stderr"; then
+    level=$(sox "$work/out/04-Voice_4.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+    awk -v l="$level" 'BEGIN { exit !(l > 0.001) }' || { echo "FAIL: the preset's fourth voice is silent"; failures=$((failures + 1)); }
+else
+    echo "FAIL: accepted forms were refused"; sed 's/^/    /' "$work/stderr"; failures=$((failures + 1))
+fi
+
+# --list-params: every parameter with its range or its values and its default.
+"$render" --plugin "$plugin" --list-params >"$work/params"
+count=$(grep -c '; default "' "$work/params")
+[ "$count" -ge 189 ] || { echo "FAIL: --list-params printed $count parameters"; failures=$((failures + 1)); }
+for line in 'Voice1State: one of "Off", "On"; default' 'Voice1Pitch: from "-12" to "12"' 'Scale: one of "Chromatic", "Major"' \
+    'OutputGain: from "-20dB" to "20dB"; e.g.'; do
+    grep -qF -- "$line" "$work/params" || { echo "FAIL: --list-params lacks: $line"; failures=$((failures + 1)); }
+done
+
+[ "$failures" -eq 0 ] && echo "every wrong value is refused with its flag, value and what is accepted"
+exit "$failures"
