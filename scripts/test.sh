@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the test suite; then builds the audio-layer tests with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs them again.
-# DK_SKIP_SANITIZERS=1 skips the second pass.
+# Installs what is missing, builds everything and runs the test suite (first pass); then
+# builds the audio-layer tests (core, dsp, engine) again with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a second build folder and runs them (second pass).
+# DK_SKIP_SANITIZERS=1 skips the second pass. Every test runs with HOME on a folder inside
+# the build folder; nothing is written into the caller's home but the compiler cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
@@ -10,11 +12,15 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
+./scripts/install-deps.sh
+
+echo "== first pass: build and run every test"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD_DIR" -j "$JOBS"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900)
 
 if [ "${DK_SKIP_SANITIZERS:-0}" != "1" ]; then
+    echo "== second pass: the core, dsp and engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
     ASAN_DIR="${BUILD_DIR}-asan"
     cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=Release -DDK_SANITIZE=ON
     targets=$(cd "$ASAN_DIR" && cmake --build . --target help | awk '/dk_(core|dsp|engine)_tests/ {print $2}')

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The renderer processes the bundled voice through the built plug-in with three harmony
-# voices and a MIDI note, and writes one 32-bit float WAV per output bus, lined up with the
-# input (the plug-in's latency taken off): the main output, the three voice buses in use,
-# the first MIDI voice and the MIDI sum carry sound; the unused voice bus and MIDI voices
-# 2 to 8 are silent.
+# The renderer processes the bundled voice through the built plug-in with the main job's
+# patch (three harmony voices, a MIDI note, output gain -9 dB) and writes one 32-bit float
+# WAV per output bus, lined up with the input (the plug-in's latency taken off): the main
+# output carries sound below full scale, the three voice buses in use, the first MIDI voice
+# and the MIDI sum carry sound; the unused voice bus and MIDI voices 2 to 8 are silent.
 set -euo pipefail
 render="$1"; plugin="$2"; voice="$3"
 out=$(mktemp -d)
@@ -12,7 +12,7 @@ mapfile -t files < <("$render" --plugin "$plugin" --input "$voice" --out-dir "$o
     --param-text Voice1State=On --param-text Voice1Pitch=4 \
     --param-text Voice2State=On --param-text Voice2Pitch=7 \
     --param-text Voice3State=On --param-text Voice3Pitch=-12 \
-    --param-text Voice4State=Off --note 64:1.0:2.0)
+    --param-text Voice4State=Off --param-text OutputGain=-9dB --note 64:1.0:2.0)
 echo "${#files[@]} files written"
 [ "${#files[@]}" -eq 14 ]
 [[ "${files[0]}" == */00-Main_Output.wav ]]
@@ -28,6 +28,9 @@ for i in 0 1 2 3 5 13; do
     echo "$(basename "${files[$i]}"): RMS $level"
     awk -v l="$level" 'BEGIN { exit !(l > 0.01) }' || { echo "expected sound on ${files[$i]}"; exit 1; }
 done
+peak=$(sox "${files[0]}" -n stat 2>&1 | awk '/(Maximum|Minimum) +amplitude/ {v = $3 < 0 ? -$3 : $3; if (v > p) p = v} END {print p}')
+echo "main output peak $peak"
+awk -v p="$peak" 'BEGIN { exit !(p < 1.0) }' || { echo "the main output reaches full scale"; exit 1; }
 for i in 4 6 7 8 9 10 11 12; do
     level=$(rms "${files[$i]}")
     awk -v l="$level" 'BEGIN { exit !(l == 0) }' || { echo "expected silence on ${files[$i]}"; exit 1; }
