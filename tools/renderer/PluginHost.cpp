@@ -153,18 +153,26 @@ private:
     std::string previous;
 };
 
-/** A scratch folder, removed with everything in it (links, not their targets). */
-struct ScratchFolder
+/** A scratch folder for the life of the process: JUCE's LV2 host opens the bundle again
+    through its path when it is prepared anew. Removed at exit with everything in it (links,
+    not their targets). */
+juce::File makeScratchFolder()
 {
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dk-plugin-host-", {}, false))
+    struct Folders
     {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively (false); }
-
-    juce::File folder;
-};
+        ~Folders()
+        {
+            for (auto& f : list)
+                f.deleteRecursively (false);
+        }
+        juce::Array<juce::File> list;
+    };
+    static Folders folders;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dk-plugin-host-", {}, false);
+    folder.createDirectory();
+    folders.list.add (folder);
+    return folder;
+}
 
 std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::AudioPluginFormatManager& formats,
                                                            const juce::PluginDescription& description, double sampleRate,
@@ -222,13 +230,13 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, do
     // lilv keeps the first bundle it meets for a URI: an installed copy would win over the
     // bundle asked for. The host starts with HOME on an empty folder, then reads a folder
     // that holds only a link to this bundle.
-    ScratchFolder scratch;
-    const auto emptyHome = scratch.folder.getChildFile ("home");
-    const auto linkFolder = scratch.folder.getChildFile ("bundle");
+    const auto scratch = makeScratchFolder();
+    const auto emptyHome = scratch.getChildFile ("home");
+    const auto linkFolder = scratch.getChildFile ("bundle");
     if (! emptyHome.createDirectory() || ! linkFolder.createDirectory()
         || ! bundle.createSymbolicLink (linkFolder.getChildFile (bundle.getFileName()), true))
     {
-        error = "cannot prepare a scratch folder in " + quoted (scratch.folder.getParentDirectory());
+        error = "cannot prepare a scratch folder in " + quoted (scratch.getParentDirectory());
         return nullptr;
     }
 
