@@ -15,14 +15,15 @@ export CCACHE_BASEDIR="$ROOT"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target DorvikKalune_VST3 DorvikKalune_LV2 DorvikKalune_Standalone dk-render
 
-artefacts="$BUILD_DIR/DorvikKalune_artefacts/Release"
+build_path=$(cd "$BUILD_DIR" && pwd)
+artefacts="$build_path/DorvikKalune_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/Dorvik Kalune.vst3" "$HOME/.lv2/Dorvik Kalune.lv2"
 cp -r "$artefacts/VST3/Dorvik Kalune.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/Dorvik Kalune.lv2" "$HOME/.lv2/"
 echo "Installed: $HOME/.vst3/Dorvik Kalune.vst3"
 echo "Installed: $HOME/.lv2/Dorvik Kalune.lv2"
-echo "Standalone application: $ROOT/$artefacts/Standalone/Dorvik Kalune"
+echo "Standalone application: $artefacts/Standalone/Dorvik Kalune"
 
 cat <<'TEXT'
 
@@ -38,9 +39,9 @@ TEXT
 # The plug-in keeps presets and settings under HOME; rendering uses a home inside the build
 # folder, so the job leaves nothing in the user's home but the installed plug-ins.
 vst3="$HOME/.vst3/Dorvik Kalune.vst3"
-render_home="$ROOT/$BUILD_DIR/render-home"
+render_home="$build_path/render-home"
 mkdir -p "$render_home"
-HOME="$render_home" "$BUILD_DIR/tools/renderer/dk-render" \
+HOME="$render_home" "$build_path/tools/renderer/dk-render" \
     --plugin "$vst3" \
     --input "$ROOT/resources/voice/voice-sample.wav" \
     --out-dir "$OUT_DIR" \
