@@ -78,13 +78,6 @@ void CurveSequencerStep::setCurveFromUser (int newCurve)
         assignPlainValue (curveHostParameter, (float) newCurve);
 }
 
-void CurveSequencerStep::startFlash (float lengthInRefreshes)
-{
-    flashActive = lengthInRefreshes > 0.0f;
-    flashLength = lengthInRefreshes;
-    flashCounter = 0;
-}
-
 void CurveSequencerStep::advanceFlash()
 {
     if (! flashActive || dimmed)
@@ -178,7 +171,11 @@ void CurveSequencerStep::paint (juce::Graphics& g)
                                         (juce::uint8) (255 - (int) ((255 - colour.getGreen()) * 0.7692308f)),
                                         (juce::uint8) (255 - (int) ((255 - colour.getBlue()) * 0.7692308f)));
     g.setColour (brighter.withAlpha ((juce::uint8) 178));
-    g.strokePath (handle, juce::PathStrokeType (8.0f * t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    // A stroke of no length draws nothing, so without randomness the handle is a dot.
+    if (extent > 0.0f)
+        g.strokePath (handle, juce::PathStrokeType (8.0f * t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    else
+        g.fillEllipse (w / 2.0f - 4.0f * t, valueY - 4.0f * t, 8.0f * t, 8.0f * t);
 
     if (playhead >= 0.0f)
     {

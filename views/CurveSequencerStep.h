@@ -41,9 +41,8 @@ public:
         the value and clears the mark. True when it repainted. */
     bool refresh();
 
-    /** Starts a white flash that fades out over the given number of refreshes. */
-    void startFlash (float lengthInRefreshes);
-    /** Message thread: one refresh of a running flash. */
+    /** Message thread: one refresh of a running white flash, which fades out over
+        flashLength refreshes. */
     void advanceFlash();
 
     /** The user set the value (0..1): stored and written to the value parameter. */

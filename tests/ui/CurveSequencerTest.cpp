@@ -3,6 +3,7 @@
 #include "core/processor/PitchProcessor.h"
 #include "support/UiHarness.h"
 #include "views/CurveSequencerGrid.h"
+#include "views/LayoutMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -261,15 +262,17 @@ TEST (CurveSequencer, ADimmedStepShowsNeitherValueHandleNorPlayPosition)
     step.playValue = 0.9f;
     step.displayCentre = 0.0f;
 
-    auto handlePixel = [&] { return dktest::pixel (dktest::render (step, juce::Colours::black), 10, (int) (0.5f * step.getCurveHeight())); };
+    // Above the curve's line (1.5 strokes wide), inside the handle's dot (8 strokes wide).
+    const auto aboveLine = (int) (0.5f * step.getCurveHeight() - 2.5f * getLineThickness (&step));
+    auto handlePixel = [&] { return dktest::pixel (dktest::render (step, juce::Colours::black), 10, aboveLine); };
     auto playheadPixel = [&] { return dktest::pixel (dktest::render (step, juce::Colours::black), 5, (int) (0.95f * step.getCurveHeight())); };
     const auto playColour = juce::Colour (CurveSequencerStep::playheadColour);
 
-    EXPECT_GT (handlePixel().getBrightness(), 0.75f) << "the handle, brightened";
+    EXPECT_GT (handlePixel().getBrightness(), 0.6f) << "the handle, brightened";
     EXPECT_TRUE (dktest::coloursNear (playheadPixel(), playColour, 12));
 
     step.dimmed = true;
-    EXPECT_LT (handlePixel().getBrightness(), 0.5f);
+    EXPECT_LT (handlePixel().getBrightness(), 0.2f);
     EXPECT_FALSE (dktest::coloursNear (playheadPixel(), playColour, 40));
 }
 
