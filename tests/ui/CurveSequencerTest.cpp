@@ -315,3 +315,20 @@ TEST (CurveSequencerFooter, DimmedFadesTheFillAndTheIcon)
     image = dktest::render (footer);
     EXPECT_TRUE (dktest::pixelNear (image, 20, 15, footer.colour.withAlpha ((juce::uint8) 0x33), 10));
 }
+
+TEST (CurveSequencer, AFlashFadesOutOverItsLengthAndEnds)
+{
+    Sequencer s;
+    auto& step = *s.steps[0];
+    step.flashActive = true;
+    step.flashLength = 4.0f;
+    std::vector<float> levels;
+    for (int i = 0; i < 7; ++i)
+    {
+        step.advanceFlash();
+        levels.push_back (step.flashLevel);
+    }
+    EXPECT_EQ (levels, (std::vector<float> { 0.8f, 0.6f, 0.4f, 0.2f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_FALSE (step.flashActive);
+    EXPECT_EQ (step.flashCounter, 0);
+}

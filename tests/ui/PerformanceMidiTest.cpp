@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -153,4 +154,42 @@ TEST (PerformanceMidi, ClosingTheEditorMidPressSilencesTheNote)
     }
     runBlocks (60);
     EXPECT_LT (runBlocks (10), 1.0e-3) << "a note left hanging by the closed editor";
+}
+
+TEST (PerformanceMidi, StripsComeAndGoWhileTheAudioThreadReportsNotes)
+{
+    PitchProcessor processor;
+    const int block = 256;
+    processor.setRateAndBufferSizeDetails (48000.0, block);
+    processor.prepareToPlay (48000.0, block);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), block);
+        juce::MidiBuffer midi;
+        for (int i = 0; ! stop; ++i)
+        {
+            buffer.clear();
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + i % 40, (juce::uint8) 90), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 40 + (i + 20) % 40), 10);
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, (i * 97) % 16384), 20);
+            processor.processBlock (buffer, midi);
+        }
+    });
+
+    // Each strip is taken off the processor before it goes, as the editor does; a report
+    // that reached a deleted strip would write into freed memory.
+    for (int i = 0; i < 200; ++i)
+    {
+        auto strip = std::make_unique<PerformanceView> (nullptr, nullptr);
+        processor.setMidiDelegate (strip.get());
+        std::this_thread::yield();
+        strip->refresh();
+        processor.setMidiDelegate (nullptr);
+        strip.reset();
+    }
+    stop = true;
+    audio.join();
+    SUCCEED();
 }
