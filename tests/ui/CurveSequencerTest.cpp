@@ -1,6 +1,7 @@
 // Fences the curve sequencer's editing: step drags that write the wrong value or ignore the grid snap, footer clicks that do not cycle the shape, footer drags that do not copy it, more or fewer than one gesture per press, and hidden labels, play positions or value handles drawn where they must not be.
 #include "core/params/ParameterList.h"
 #include "core/processor/PitchProcessor.h"
+#include "support/GestureCounter.h"
 #include "support/UiHarness.h"
 #include "views/CurveSequencerGrid.h"
 #include "views/LayoutMetrics.h"
@@ -10,13 +11,6 @@
 namespace
 {
 constexpr int firstStepSlot = 170; // SequencerStep01Curve, then its value; two slots per step
-
-struct GestureCounter : ViewGestureListener
-{
-    void viewGestureBegan (juce::Component&) override { ++began; }
-    void viewGestureEnded (juce::Component&) override { ++ended; }
-    int began = 0, ended = 0;
-};
 
 struct DelegateLog : CurveSequencerStepDelegate
 {
@@ -72,7 +66,7 @@ struct Sequencer
     LayoutMetricsHost host;
     CurveSequencerGrid grid;
     std::vector<std::unique_ptr<CurveSequencerStep>> steps;
-    GestureCounter gestures;
+    dktest::GestureCounter gestures;
     DelegateLog log;
 };
 } // namespace

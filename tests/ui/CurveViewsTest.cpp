@@ -1,4 +1,5 @@
 // Fences the response-curve view and the envelope outline: a drag that bends the wrong way or by the wrong amount, a double click that does not reset, presses that give other than one gesture each, duplicated or stray feedback dots, and a misdrawn envelope outline.
+#include "support/GestureCounter.h"
 #include "support/UiHarness.h"
 #include "views/ADSRShape.h"
 #include "views/SimpleCurveView.h"
@@ -9,13 +10,6 @@
 
 namespace
 {
-struct GestureCounter : ViewGestureListener
-{
-    void viewGestureBegan (juce::Component&) override { ++began; }
-    void viewGestureEnded (juce::Component&) override { ++ended; }
-    int began = 0, ended = 0;
-};
-
 /** A curve view bent by the test processor's "Pan" (-1..1, default 0). */
 struct Curve
 {
@@ -34,7 +28,7 @@ struct Curve
     dktest::UiTestProcessor processor;
     LayoutMetricsHost host;
     SimpleCurveView view;
-    GestureCounter gestures;
+    dktest::GestureCounter gestures;
 };
 } // namespace
 

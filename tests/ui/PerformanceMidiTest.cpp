@@ -69,23 +69,23 @@ TEST (PerformanceMidi, GoingAwayReleasesEveryHeldKeyOnce)
     EXPECT_EQ (sink.sent, juce::StringArray ({ "90 3e 64", "90 43 64", "80 3e 00", "80 43 00" }));
 }
 
-TEST (PerformanceMidi, AClickedKeySoundsOnTheFirstMidiVoiceBusThroughTheProcessorsQueue)
+namespace
 {
-    PitchProcessor processor;
-    const double rate = 48000.0;
-    const int block = 512;
-    processor.setRateAndBufferSizeDetails (rate, block);
-    processor.prepareToPlay (rate, block);
+/** The plug-in over a sung input, run block by block without host MIDI. */
+struct PlayedProcessor
+{
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 512;
 
-    PerformanceMidiSender sender (processor);
-    PerformanceView strip (&sender, &sender);
-    processor.setMidiDelegate (&strip);
+    PlayedProcessor()
+    {
+        processor.setRateAndBufferSizeDetails (rate, block);
+        processor.prepareToPlay (rate, block);
+    }
 
-    const auto input = dktest::voiceLike (196.0, rate, (size_t) rate * 2);
-    juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), block);
-    juce::MidiBuffer midi;
-    size_t position = 0;
-    auto runBlocks = [&] (int count) {
+    /** Runs count blocks; the loudest block's level on the first MIDI voice bus. */
+    double runBlocks (int count)
+    {
         double loudest = 0.0;
         for (int b = 0; b < count; ++b, position += (size_t) block)
         {
@@ -94,18 +94,32 @@ TEST (PerformanceMidi, AClickedKeySoundsOnTheFirstMidiVoiceBusThroughTheProcesso
                 buffer.copyFrom (c, 0, input.data() + position, block);
             midi.clear();
             processor.processBlock (buffer, midi);
-            const auto bus = processor.getBusBuffer (buffer, false, firstMidiBus);
-            loudest = std::max (loudest, rmsOf (bus, 0));
+            loudest = std::max (loudest, rmsOf (processor.getBusBuffer (buffer, false, firstMidiBus), 0));
         }
         return loudest;
-    };
+    }
 
-    EXPECT_LT (runBlocks (10), 1.0e-4) << "no note, no MIDI voice";
+    PitchProcessor processor;
+    const std::vector<float> input = dktest::voiceLike (196.0, rate, (size_t) rate * 3);
+    juce::AudioBuffer<float> buffer { juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), block };
+    juce::MidiBuffer midi;
+    size_t position = 0;
+};
+} // namespace
+
+TEST (PerformanceMidi, AClickedKeySoundsOnTheFirstMidiVoiceBusThroughTheProcessorsQueue)
+{
+    PlayedProcessor p;
+    PerformanceMidiSender sender (p.processor);
+    PerformanceView strip (&sender, &sender);
+    p.processor.setMidiDelegate (&strip);
+
+    EXPECT_LT (p.runBlocks (10), 1.0e-4) << "no note, no MIDI voice";
 
     auto& key = *strip.keyboard->getKey (64);
     dktest::MouseSim mouse (key);
     mouse.down ({ 2, 20 });
-    EXPECT_GT (runBlocks (40), 0.01) << "the clicked key plays the first MIDI voice";
+    EXPECT_GT (p.runBlocks (40), 0.01) << "the clicked key plays the first MIDI voice";
 
     // The processor reports the note it took in back to the strip, on its own flag.
     strip.refresh();
@@ -113,47 +127,26 @@ TEST (PerformanceMidi, AClickedKeySoundsOnTheFirstMidiVoiceBusThroughTheProcesso
     EXPECT_TRUE (key.mouseHeld);
 
     mouse.up ({ 2, 20 });
-    runBlocks (60);
-    EXPECT_LT (runBlocks (10), 1.0e-3) << "the released key falls silent";
+    p.runBlocks (60);
+    EXPECT_LT (p.runBlocks (10), 1.0e-3) << "the released key falls silent";
     EXPECT_FALSE (key.inputNote.load());
 
-    processor.setMidiDelegate (nullptr);
+    p.processor.setMidiDelegate (nullptr);
 }
 
 TEST (PerformanceMidi, ClosingTheEditorMidPressSilencesTheNote)
 {
-    PitchProcessor processor;
-    const double rate = 48000.0;
-    const int block = 512;
-    processor.setRateAndBufferSizeDetails (rate, block);
-    processor.prepareToPlay (rate, block);
-    const auto input = dktest::voiceLike (220.0, rate, (size_t) rate * 2);
-    juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), block);
-    juce::MidiBuffer midi;
-    size_t position = 0;
-    auto runBlocks = [&] (int count) {
-        double loudest = 0.0;
-        for (int b = 0; b < count; ++b, position += (size_t) block)
-        {
-            buffer.clear();
-            for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
-                buffer.copyFrom (c, 0, input.data() + position, block);
-            processor.processBlock (buffer, midi);
-            loudest = std::max (loudest, rmsOf (processor.getBusBuffer (buffer, false, firstMidiBus), 0));
-        }
-        return loudest;
-    };
-
+    PlayedProcessor p;
     {
-        PerformanceMidiSender sender (processor);
+        PerformanceMidiSender sender (p.processor);
         PerformanceView strip (&sender, &sender);
-        processor.setMidiDelegate (&strip);
+        p.processor.setMidiDelegate (&strip);
         dktest::MouseSim (*strip.keyboard->getKey (60)).down ({ 2, 20 });
-        EXPECT_GT (runBlocks (30), 0.01);
-        processor.setMidiDelegate (nullptr);
+        EXPECT_GT (p.runBlocks (30), 0.01);
+        p.processor.setMidiDelegate (nullptr);
     }
-    runBlocks (60);
-    EXPECT_LT (runBlocks (10), 1.0e-3) << "a note left hanging by the closed editor";
+    p.runBlocks (60);
+    EXPECT_LT (p.runBlocks (10), 1.0e-3) << "a note left hanging by the closed editor";
 }
 
 TEST (PerformanceMidi, StripsComeAndGoWhileTheAudioThreadReportsNotes)

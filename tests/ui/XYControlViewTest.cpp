@@ -1,4 +1,5 @@
 // Fences the XY pad: positions written to the wrong parameter or range, a pad that does not return to rest (or returns while held), right clicks that move it, and presses that give other than one gesture and one undo step.
+#include "support/GestureCounter.h"
 #include "support/UiHarness.h"
 #include "views/XYControlView.h"
 
@@ -6,13 +7,6 @@
 
 namespace
 {
-struct GestureCounter : ViewGestureListener
-{
-    void viewGestureBegan (juce::Component&) override { ++began; }
-    void viewGestureEnded (juce::Component&) override { ++ended; }
-    int began = 0, ended = 0;
-};
-
 /** A pad over the test processor's "Gain" (-60..12, across) and "Pan" (-1..1, up). */
 template <typename View>
 struct Pad
@@ -39,7 +33,7 @@ struct Pad
     ParameterAxis yAxis { -1.0f, 1.0f, "Pan" };
     LayoutMetricsHost host;
     View view;
-    GestureCounter gestures;
+    dktest::GestureCounter gestures;
 };
 } // namespace
 
