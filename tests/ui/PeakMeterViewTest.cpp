@@ -1,6 +1,9 @@
 // Fences the level meter: bars drawn upside down or off scale (a meter full at silence), misplaced stereo columns, dimming that hides the level, and a stereo meter reading past a one-value display slot.
+#include "core/processor/PitchProcessor.h"
 #include "dsp/PeakMeter.h"
+#include "support/ProcessorRun.h"
 #include "support/SignalMeasure.h"
+#include "support/TestSignals.h"
 #include "support/UiHarness.h"
 #include "views/PeakMeterView.h"
 
@@ -163,4 +166,33 @@ TEST (PeakMeter, RefreshReportsOnlyChangesAndAStereoMeterOfAOneValueSlotRepeatsI
     EXPECT_TRUE (m.refreshFromDisplayValues());
     EXPECT_TRUE (m.refreshFromDisplayValues()) << "NaN never equals itself: it keeps repainting rather than freezing";
     EXPECT_EQ (m.barBounds (0).getHeight(), 0.0f) << "and draws nothing";
+}
+
+TEST (PeakMeter, TheFirstVoicesMeterIsEmptyAtSilenceAndNearlyFullForAFullScaleVoice)
+{
+    struct Case { const char* name; double amplitude; float minShare, maxShare; };
+    const Case cases[] = {
+        { "silence", 0.0, 0.0f, 0.0f },
+        { "full-scale voice", 1.0, 0.85f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        PitchProcessor processor;
+        processor.getKernel().editorOpen = true;
+        const auto input = dktest::voiceLike (220.0, 48000.0, 48000, 0.0, 5.5, (float) c.amplitude);
+        dktest::runProcessor (processor, input, 48000.0, 512);
+
+        constexpr int voice1Meter = 80;
+        HostedMeter h (40, 200);
+        h.meter.stereo = true;
+        h.meter.decibelScale = true;
+        h.meter.topDown = true;
+        h.meter.displayValues = processor.getKernel().getDisplayValues (voice1Meter);
+        h.meter.displayValueCount = 1;
+        h.meter.refreshFromDisplayValues();
+
+        const auto share = h.meter.barBounds (0).getHeight() / 200.0f;
+        EXPECT_GE (share, c.minShare) << c.name << " (reading " << h.meter.levels[0] << ")";
+        EXPECT_LE (share, c.maxShare) << c.name << " (reading " << h.meter.levels[0] << ")";
+    }
 }
