@@ -42,9 +42,10 @@ void CurveSequencerStep::attachToState (juce::AudioProcessorValueTreeState& s)
 
 void CurveSequencerStep::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == juce::String (valueAxis.parameterId))
+    // May run on the audio thread: the ids are compared in place, without a copy.
+    if (parameterID == valueAxis.parameterId.c_str())
         value = valueAxis.toProportion (newValue);
-    else if (curveAxis && parameterID == juce::String (curveAxis->parameterId))
+    else if (curveAxis && parameterID == curveAxis->parameterId.c_str())
         curve = juce::roundToInt (newValue);
     needsRepaint = true;
 }

@@ -84,13 +84,14 @@ void XYControlView::valueToPosition (float value, float& position, const Paramet
 
 void XYControlView::setParameterValue (const juce::String& parameterId, float plainValue)
 {
+    // May run on the audio thread: the ids are compared in place, without a copy.
     float position = 0.0f;
-    if (xAxis != nullptr && parameterId == juce::String (xAxis->parameterId))
+    if (xAxis != nullptr && parameterId == xAxis->parameterId.c_str())
     {
         valueToPosition (plainValue, position, xAxis);
         xPosition = position;
     }
-    else if (yAxis != nullptr && parameterId == juce::String (yAxis->parameterId))
+    else if (yAxis != nullptr && parameterId == yAxis->parameterId.c_str())
     {
         valueToPosition (plainValue, position, yAxis);
         yPosition = position;
