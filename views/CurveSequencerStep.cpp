@@ -168,9 +168,8 @@ void CurveSequencerStep::paint (juce::Graphics& g)
     juce::Path handle;
     handle.startNewSubPath (w / 2.0f, valueY + extent);
     handle.lineTo (w / 2.0f, valueY - extent);
-    const auto brighter = juce::Colour ((juce::uint8) (255 - (int) ((255 - colour.getRed()) * 0.7692308f)),
-                                        (juce::uint8) (255 - (int) ((255 - colour.getGreen()) * 0.7692308f)),
-                                        (juce::uint8) (255 - (int) ((255 - colour.getBlue()) * 0.7692308f)));
+    auto brighten = [] (juce::uint8 c) { return (juce::uint8) (255.0f - (float) (255 - c) * 0.7692308f); };
+    const auto brighter = juce::Colour (brighten (colour.getRed()), brighten (colour.getGreen()), brighten (colour.getBlue()));
     g.setColour (brighter.withAlpha ((juce::uint8) 178));
     // A stroke of no length draws nothing, so without randomness the handle is a dot.
     if (extent > 0.0f)
