@@ -2,6 +2,7 @@
 
 #include "core/kernel/DSPKernel.h"
 #include "core/processor/EditorMidiQueue.h"
+#include "core/processor/EditorMidiSink.h"
 #include "core/processor/MidiSplit.h"
 #include "presets/PresetDownloadQueue.h"
 #include "presets/PresetManager.h"
@@ -22,6 +23,7 @@
     processBlock on the host's audio thread (see ARCHITECTURE.md). */
 class PluginProcessor : public juce::AudioProcessor,
                         public PresetManagerDelegate,
+                        public EditorMidiSink,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public juce::Timer
 {
@@ -83,7 +85,7 @@ public:
     /** MIDI from the editor's keyboard and wheels. Message thread only: the message is
         queued and reaches the kernel at sample 0 of the next block, ahead of the host's
         MIDI of that block. Returns false when the queue is full. */
-    bool sendEditorMidi (const juce::MidiMessage& message);
+    bool sendEditorMidi (const juce::MidiMessage& message) override;
 
     /** The event time of a message at a position: 0.1 ms ticks since construction. */
     int64_t eventTimeFor (int64_t samplePosition) const;
