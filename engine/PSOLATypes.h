@@ -9,8 +9,9 @@
 struct PitchMark
 {
     bool voiced = false;
-    int position = 0; // samples from the first sample of the current block; negative in the past
-    int period = 0;   // samples
+    int position = 0;   // samples from the first sample of the current block; negative in the past
+    int period = 0;     // samples
+    bool onset = false; // the first voiced mark after unvoiced ones: the voices' grids realign to it
 };
 
 /** One synthesis grain of a PSOLA voice. */

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/LinearRamp.h"
 #include "dsp/MathHelpers.h"
 #include "dsp/RingBuffer.h"
 #include "engine/AnalysisWindow.h"
+#include "engine/PitchShifterPSOLARamp.h"
 #include "engine/PitchShifterPSOLAVoice.h"
 #include "engine/PitchTracking.h"
 
@@ -18,12 +18,23 @@
     overlap-add. Voices 0-3 are the harmony voices, 4-14 the MIDI voices.
 
     Analysis (channel 0 only): every W input samples the tracker analyses the last
-    window and its note becomes the target of a 15 ms note ramp; pitch marks are placed
-    one input period apart along that ramp. Synthesis: each voice places its grains
-    against the marks and renders them from the channel's input history.
+    window and its note becomes the target of a 15 ms note ramp; pitch marks are counted
+    one period apart along that ramp. Outside real-time mode each voiced mark is moved
+    onto the waveform's pulse nearest its counted place, so grains cut every period at
+    the same phase and a voice's level does not depend on where the first mark fell.
+    Synthesis: each voice places its grains against the marks and renders them from the
+    channel's input history.
 
-    Outside real-time mode the voices read input W samples old, so the analysis of a
-    window applies to the very samples it was computed from; W is then the latency.
+    Block independence. Every decision sits on an absolute sample clock: a detected note
+    takes effect at the sample where its window ended (plus a fixed lead), a mark is
+    placed only once everything it depends on is known and is never placed again, and
+    the voices' correction glides run on the same clock. So the host's block size does
+    not change the output.
+
+    Outside real-time mode the voices read input about W samples old, so the analysis of
+    a window applies to the very samples it was computed from. The voices' own chain
+    delays them further (setVoiceChainDelay); the shifter reads that much more recent
+    input so that a voice leaves the chain exactly W samples late.
 
     Marks live in a pool reserved in prepare, the history and the tracker's arrays
     are sized there too: process never allocates. */
@@ -74,7 +85,8 @@ public:
         // Marks reach from 2W before the block to W after it, one per period; the
         // shortest period is that of the highest note the tracker accepts.
         const double shortestPeriod = std::max (1.0, std::floor (newSampleRate / (double) DorvikDSP::mtof (highestTrackedNote)));
-        const auto markCapacity = (size_t) ((3.0 * window + maxBlockSize) / shortestPeriod) + 16;
+        const auto markCapacity = (size_t) ((4.0 * window + maxBlockSize) / shortestPeriod) + 16;
+        longestMarkPeriod = std::max (2, (int) std::ceil (newSampleRate / (double) DorvikDSP::mtof (lowestVoicedNote)));
         if (marks.capacity() < markCapacity)
             marks.reserve (markCapacity);
 
@@ -90,6 +102,11 @@ public:
         for (auto& history : histories)
             std::fill (history.get(), history.get() + historyLength, 0.0f);
         marks.clear();
+        markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
+        // The note persists; changes still queued settle at once.
+        if (numNoteChanges > 0)
+            noteRamp.jumpTo (noteChanges[(size_t) numNoteChanges - 1].note);
+        numNoteChanges = 0;
         resetPending = false;
     }
 
@@ -111,7 +128,7 @@ public:
 
         std::fill (samples, samples + n, 0.0f);
 
-        const int readOffset = realTime ? 2 * window : window;
+        const int readOffset = 2 * window - readDelay();
         PSOLAHistoryView view { history, historyMargin + readOffset, historyMargin + 2 * window + n };
         for (auto& voice : voices)
             voice->processChannel (view, samples, n, channel, parameters.forVoice (voice->getIndex()), realTime, n + 2 * window,
@@ -127,11 +144,24 @@ public:
     bool isRealTime() const noexcept { return realTime; }
     void requestReset() noexcept { resetPending = true; }
 
-    /** The analysis window W: also the latency outside real-time mode. */
+    /** The analysis window W. */
     int getWindowLength() const noexcept { return window; }
 
-    /** The pitch of the input as the marks follow it, fractional MIDI note. */
-    float getDetectedNote() const noexcept { return detectedNote.getEndValue(); }
+    /** How many samples the voices' own chain delays them after the shifter; outside
+        real-time mode the voices read that much more recent input to make up for it. */
+    void setVoiceChainDelay (int samples) noexcept { voiceChainDelay = std::max (0, samples); }
+
+    /** How old the input is that the voices read: 0 in real-time mode, else W less the
+        voice chain's delay (at least 0). */
+    int readDelay() const noexcept { return realTime ? 0 : std::max (0, window - voiceChainDelay); }
+
+    /** How late a voice leaves its chain behind the input: W outside real-time mode
+        (when the chain's delay is below W), else the chain's delay. */
+    int getVoiceLatency() const noexcept { return readDelay() + voiceChainDelay; }
+
+    /** The pitch of the input as the marks follow it, fractional MIDI note: the latest
+        note the tracker found. */
+    float getDetectedNote() const noexcept { return latestNote; }
 
     const std::vector<PitchMark>& getMarks() const noexcept { return marks; }
     PitchTracking& getTracker() noexcept { return tracker; }
@@ -139,11 +169,12 @@ public:
 private:
     static constexpr float lowestTrackedNote = 20.0f;
     static constexpr float highestTrackedNote = 96.0f;
+    static constexpr float lowestVoicedNote = 36.0f;
 
     void analyseInput (const float* samples, int n, const Parameters& parameters)
     {
         // The wrap callback runs every W samples, when the storage holds the last W
-        // samples in time order.
+        // samples in time order; wrapOffset tells it where in the block that window ended.
         auto& storage = analysisBuffer.storage;
         const auto capacity = (int64_t) storage.capacity;
         int done = 0;
@@ -156,6 +187,7 @@ private:
             {
                 const auto first = std::min (chunk, capacity - position);
                 std::copy (src, src + first, storage.samples.get() + position);
+                wrapOffset = done + (int) first;
                 if (analysisBuffer.onWrap)
                     analysisBuffer.onWrap();
                 std::copy (src + first, src + chunk, storage.samples.get());
@@ -171,67 +203,158 @@ private:
         placePitchMarks (n);
 
         for (auto& voice : voices)
-            voice->scheduleGrains (n, parameters.forVoice (voice->getIndex()), marks, realTime, 2 * window);
+            voice->scheduleGrains (n, parameters.forVoice (voice->getIndex()), marks, realTime, 2 * window, clock);
 
-        // Marks placed ahead of this block carry the period of the last one tracked; they
-        // are placed again, tracked, when their block comes. One right at the next block's
-        // start must go too: kept, it would chain the next marks ahead of every block
-        // whose length divides the period, and no mark would ever be tracked again.
+        // Every mark kept is final, ahead of the block or not: marks are placed only once
+        // their note and the input around them are known, and never placed again.
         for (auto& mark : marks)
             mark.position -= n;
-        marks.erase (std::remove_if (marks.begin(), marks.end(),
-                                     [this] (const PitchMark& m) { return m.position < -2 * window || m.position >= 0; }),
+        marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }),
                      marks.end());
+        clock += n;
     }
 
     void onAnalysisBufferFull()
     {
         tracker.process (analysisBuffer.storage.samples.get(), (int) analysisBuffer.storage.capacity);
         const float note = tracker.getDetectedNote();
-        if (note > lowestTrackedNote && note < highestTrackedNote)
-            detectedNote.postTarget (note);
+        if (! (note > lowestTrackedNote && note < highestTrackedNote) || note == latestNote)
+            return;
+        latestNote = note;
+        if (numNoteChanges == (int) noteChanges.size())
+        {
+            // Cannot happen with blocks of at most maxBlockSize; keep the newest.
+            std::move (noteChanges.begin() + 1, noteChanges.end(), noteChanges.begin());
+            --numNoteChanges;
+        }
+        noteChanges[(size_t) numNoteChanges++] = { clock + wrapOffset + noteLead(), note };
+    }
+
+    /** Outside real-time mode a detected note takes effect this many samples after its
+        window ended (in the voices' read positions), so that marks can be placed ahead
+        of the grains that look ahead to them. Within what the history holds. */
+    int noteLead() const noexcept
+    {
+        if (realTime)
+            return 0;
+        const int wanted = std::max (window / 2, 2 * longestMarkPeriod + 2);
+        return std::max (0, std::min (wanted, readDelay() - longestMarkPeriod / 2 - 1));
+    }
+
+    /** The detected note at an absolute position; positions must not go backwards. */
+    float noteAt (int64_t position) noexcept
+    {
+        int used = 0;
+        while (used < numNoteChanges && noteChanges[(size_t) used].position <= position)
+        {
+            const auto& change = noteChanges[(size_t) used++];
+            noteRamp.glideTo (change.note, change.position, (int64_t) (sampleRate * (double) 0.015f));
+        }
+        if (used > 0)
+        {
+            std::move (noteChanges.begin() + used, noteChanges.begin() + numNoteChanges, noteChanges.begin());
+            numNoteChanges -= used;
+        }
+        return noteRamp.valueAt (position);
+    }
+
+    /** The highest sample of channel 0's input in [centre - radius, centre + radius], in
+        read positions of the current block. */
+    int pulseNear (int centre, int radius) const noexcept
+    {
+        const float* history = histories[0].get();
+        const int origin = historyMargin + 2 * window - readDelay();
+        auto at = [&] (int p) { return history[std::clamp (origin + p, 0, historyLength - 1)]; };
+        // Outwards from the centre, so a flat stretch (silence) keeps the counted place.
+        int best = centre;
+        float highest = at (centre);
+        for (int d = 1; d <= radius; ++d)
+        {
+            for (int p : { centre - d, centre + d })
+            {
+                if (at (p) > highest)
+                {
+                    highest = at (p);
+                    best = p;
+                }
+            }
+        }
+        return best;
     }
 
     void placePitchMarks (int n)
     {
-        detectedNote.applyPendingTarget ((uint64_t) (sampleRate * (double) 0.015f));
-        bool changed = false;
-        const float* notes = detectedNote.render ((uint64_t) n, changed);
-
-        const int limit = realTime ? n : window;
-        int p = marks.empty() ? -window : marks.back().position;
+        // A mark is placed once its note and the input around it are known, and is never
+        // placed again: outside real-time mode up to noteLead beyond the block, in it up
+        // to the block's end. Real-time mode has no input beyond the block to find the
+        // pulse in, so its marks stay where they are counted.
+        const int available = n + readDelay();
+        const int limit = n + noteLead();
         while (marks.size() < marks.capacity())
         {
-            p += std::max (1, markPeriod);
-            if (p >= 0 && p < n)
-            {
-                const float note = notes[p];
-                markVoiced = note >= 36.0f;
-                const auto exact = (float) (sampleRate / (double) DorvikDSP::mtof (note) + (double) periodFraction);
-                markPeriod = std::isfinite (exact) ? std::max (1, (int) std::round (exact)) : markPeriod;
-                periodFraction = std::isfinite (exact) ? exact - (float) markPeriod : 0.0f;
-                marks.push_back ({ markVoiced, p, markPeriod });
-            }
-            else if (p >= limit)
-            {
+            const bool first = marks.empty();
+            const int last = first ? -window : marks.back().position;
+            const bool lastVoiced = ! first && marks.back().voiced;
+            const int period = std::max (1, markPeriod);
+            const int candidate = last + period;
+            if (candidate >= limit)
                 break;
-            }
-            else
+
+            const float note = noteAt (clock + candidate);
+            const bool voiced = note >= lowestVoicedNote;
+            int position = candidate;
+            if (voiced && ! realTime)
             {
-                marks.push_back ({ markVoiced, p, markPeriod });
+                // After an unvoiced stretch the search spans a whole period, so the
+                // marks lock onto the pulse; then a quarter either side follows it.
+                const int radius = lastVoiced ? period / 4 : period / 2;
+                if (candidate + radius >= available)
+                    break;
+                position = std::max (last + 1, pulseNear (candidate, radius));
             }
+
+            // Unvoiced marks keep no longer a period than the lowest voiced note's, so
+            // the marks placed ahead always cover the grains that look ahead to them.
+            const double exact = sampleRate / (double) DorvikDSP::mtof (std::max (note, lowestVoicedNote)) + (double) periodFraction;
+            if (std::isfinite (exact))
+            {
+                markPeriod = std::clamp ((int) std::round (exact), 1, longestMarkPeriod);
+                periodFraction = (float) std::clamp (exact - (double) markPeriod, -0.5, 0.5);
+            }
+
+            // A mark's period is its distance to the next mark, set once the next is
+            // placed: at unity the grains then follow the marks period by period, and
+            // the output is the input however the pulses wander. A mark that had to move
+            // more than a little (locking on after an unvoiced stretch, or onto another
+            // pulse) is an onset the voices' grids realign to.
+            const bool onset = position - candidate > std::max (2, period / 16) || candidate - position > std::max (2, period / 16);
+            if (! first && ! realTime)
+                marks.back().period = position - last;
+            marks.push_back ({ voiced, position, markPeriod, onset });
         }
     }
+
+    struct NoteChange
+    {
+        int64_t position = 0;
+        float note = 0.0f;
+    };
 
     std::array<std::unique_ptr<Voice>, numVoices> voices;
     bool realTime = false;
     int window = 4096;
     PitchTracking tracker;
     RingBuffer<float> analysisBuffer;
-    LinearRamp detectedNote { 57.0f };
+    TimedRamp noteRamp { 57.0f };
+    float latestNote = 57.0f;
+    std::array<NoteChange, 16> noteChanges {};
+    int numNoteChanges = 0;
+    int wrapOffset = 0;
+    int64_t clock = 0; // read position of the block's first sample, counted since construction
+    int voiceChainDelay = 0;
+    int longestMarkPeriod = 675;
     std::vector<std::unique_ptr<float[]>> histories;
     int markPeriod = 200;
-    bool markVoiced = false;
     float periodFraction = 0.0f;
     std::vector<PitchMark> marks;
     std::unique_ptr<float[]> scratchPositions;

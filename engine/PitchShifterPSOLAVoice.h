@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/LinearRamp.h"
 #include "dsp/MathHelpers.h"
 #include "engine/PSOLATypes.h"
+#include "engine/PitchShifterPSOLARamp.h"
 #include "engine/ScaleTable.h"
 
 #include <algorithm>
@@ -69,11 +69,14 @@ public:
     }
 
     /** Places this block's grains against the marks; called once per block before any
-        channel is rendered. */
-    void scheduleGrains (int n, const Parameters& parameters, const std::vector<PitchMark>& marks, bool realTime, int twoW)
+        channel is rendered. blockClock is the absolute position of the block's first
+        sample, the clock the correction glides run on. */
+    void scheduleGrains (int n, const Parameters& parameters, const std::vector<PitchMark>& marks, bool realTime, int twoW,
+                         int64_t blockClock = 0)
     {
         if (! (active && enabled))
             return;
+        clock = blockClock;
 
         if (! grains.empty() && grains.back().finished())
             hasPrevious = false;
@@ -81,7 +84,9 @@ public:
 
         int t = synthesisPosition;
         if (startsFresh && ! marks.empty())
-            t = alignedStart (t, marks);
+            t = alignedStart (t, n, marks);
+        else
+            t = nextGrainPosition (-1, t + 1, n, marks); // an onset the last block could not see yet
 
         while (t < n)
         {
@@ -92,12 +97,9 @@ public:
                 createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
                 startsFresh = false;
             }
-            t += std::max (1, synthesisPeriod);
+            t = nextGrainPosition (t, std::max (1, synthesisPeriod), n, marks);
         }
         synthesisPosition = t - n;
-
-        bool changed = false;
-        correctionValues = correction.render ((uint64_t) n, changed);
     }
 
     /** Renders channel c of this block into the voice's output buffer, post-processes
@@ -165,14 +167,14 @@ public:
     int getNumGrains() const noexcept { return (int) grains.size(); }
     const PSOLAGrain& getGrain (int i) const noexcept { return grains[(size_t) i]; }
     int getSynthesisPeriod() const noexcept { return synthesisPeriod; }
-    float getCorrectionTarget() const noexcept { return correction.getPendingTarget(); }
+    float getCorrectionTarget() const noexcept { return correction.to; }
     PostProcess& getPostProcess() noexcept { return postProcess; }
 
     /** Semitones towards the nearest scale degree for a (fractional) note; also posts
         that distance to the correction ramp. Public for inspection. */
     float scaleCorrection (float pitch, int t, float correctionSeconds)
     {
-        if (correctionValues == nullptr || ! (correctionEnable > 0.0f) || scale.empty() || ! (std::abs (pitch) < 1.0e6f))
+        if (! (correctionEnable > 0.0f) || scale.empty() || ! (std::abs (pitch) < 1.0e6f))
             return 0.0f;
 
         const float r = std::round (pitch);
@@ -184,25 +186,46 @@ public:
                 nearest = degree;
         const float target = (r - d + nearest) - pitch;
 
-        correction.postTarget (target);
-        const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
-        correction.applyPendingTarget ((uint64_t) std::min (length, 1.0e12));
-        return correctionValues[std::clamp (t, 0, maxBlockSize - 1)] * correctionEnable;
+        // The glide runs on the absolute clock, so a grain's correction is the same
+        // however the host cut the blocks before it.
+        const int64_t now = clock + t;
+        if (target != correction.to)
+        {
+            const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
+            correction.glideTo (target, now, (int64_t) std::min (length, 1.0e12));
+        }
+        return correction.valueAt (now) * correctionEnable;
     }
 
 private:
     /** A voice that starts afresh (after a reset) begins at a mark, so its grid of grains and the
         input's periods line up: at unity transposition the output is then the input,
         delayed by the shifter's latency and nothing else. */
-    static int alignedStart (int t, const std::vector<PitchMark>& marks) noexcept
+    static int alignedStart (int t, int n, const std::vector<PitchMark>& marks) noexcept
     {
-        // A mark beyond this block (outside real-time mode marks reach a window ahead)
-        // postpones the first grain into a later block, so the grid does not depend on
-        // how the host cuts its blocks.
+        // A mark beyond this block postpones the first grain into a later block. Every
+        // mark inside the block is already placed, so a voice that finds none waits for
+        // the next block: the grid does not depend on how the host cuts its blocks.
         for (const auto& mark : marks)
             if (mark.position >= t)
                 return mark.position;
-        return t;
+        return std::max (t, n);
+    }
+
+    /** The next grain comes one synthesis period on, or earlier at a voicing onset
+        within this block: the marks jumped onto the pulses there, and the grid follows
+        them, so at unity the output stays the input with no offset. */
+    static int nextGrainPosition (int t, int period, int n, const std::vector<PitchMark>& marks) noexcept
+    {
+        const int next = t + period;
+        for (const auto& mark : marks)
+        {
+            if (mark.position >= next || mark.position >= n)
+                break;
+            if (mark.onset && mark.position > t)
+                return mark.position;
+        }
+        return next;
     }
 
     const PitchMark& chooseMark (int t, const std::vector<PitchMark>& marks, bool realTime) const noexcept
@@ -307,7 +330,12 @@ private:
             side -= 0.5f;
         const int stereoShift = (int) std::round (side * (float) std::abs (grain.stereoOffset));
 
-        const int start = std::max (grain.analysisPosition - shift - stereoShift, -margin);
+        // Outside real-time mode the grain is read so that its window peaks on the pulse
+        // that ends its mark's period (where a unity grain peaks anyway): a shorter,
+        // up-shifted grain then catches the pulse instead of the quiet part between two.
+        // Real-time mode has no input beyond the block to read ahead into.
+        const int centring = realTime ? -shift : period - (int) std::lround ((float) left * ratio);
+        const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
         const int length = std::abs (stereoShift) + shift + left + right;
 
         // Read positions inside the grain, then the interpolated source. Every history
@@ -341,11 +369,15 @@ private:
                 window[i] = (float) (right - left + grain.played + i) * halfPi / (float) right;
         }
 
+        // A down-shifted grain is at most two input periods long but its neighbours are
+        // further apart than one period, so the windows leave gaps; making up their mean
+        // power keeps the voice as loud as its input.
+        const float gain = grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f;
         float* dst = output + std::max (grain.synthesisPosition, 0);
         for (int i = 0; i < count; ++i)
         {
             const float s = std::sin (window[i]);
-            dst[i] += positions[i] * s * s;
+            dst[i] += positions[i] * s * s * gain;
         }
     }
 
@@ -363,8 +395,8 @@ private:
     float periodFraction = 0.0f;
     bool hasPrevious = false;
     bool startsFresh = true;
-    LinearRamp correction { 0.0f };
-    const float* correctionValues = nullptr;
+    TimedRamp correction { 0.0f };
+    int64_t clock = 0;
     float* positions = nullptr;
     float* window = nullptr;
     std::vector<std::unique_ptr<float[]>> outputs;

@@ -1,5 +1,6 @@
 // Fences a PSOLA shifter that misses its transposition, drifts from its latency, corrects towards the wrong degree, or reads outside its history.
 #include "engine/PitchShifterPSOLA.h"
+#include "support/SignalMeasure.h"
 #include "support/TestSignals.h"
 #include "support/Yin.h"
 
@@ -76,6 +77,14 @@ Run runShifter (Shifter& shifter, const std::vector<float>& input, double rate, 
         }
     }
     return run;
+}
+
+double rms (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) std::max<size_t> (1, to - from));
 }
 
 double residualDb (const std::vector<float>& output, const std::vector<float>& input, int delay, size_t from, size_t to)
@@ -257,16 +266,22 @@ TEST (PitchShifterPSOLA, OctaveUpMakesTwoGrainsPerMarkAndPeriodsNeverDropBelowSi
     Shifter shifter;
     VoiceSetting setting;
     setting.pitch = 12.0f;
-    runShifter (shifter, input, rate, 512, setting, 1);
-    EXPECT_EQ (shifter.getVoice (0).getSynthesisPeriod(), 100);
-    const auto& voice = shifter.getVoice (0);
+    // The grains alive at the end of runs ending at every phase of a period, so some
+    // run ends with both grains of one mark still playing.
     int mostPerMark = 0;
-    for (int g = 0; g < voice.getNumGrains(); ++g)
+    for (size_t extra = 0; extra < 200; extra += 20)
     {
-        int same = 0;
-        for (int h = 0; h < voice.getNumGrains(); ++h)
-            same += voice.getGrain (h).analysisPosition == voice.getGrain (g).analysisPosition ? 1 : 0;
-        mostPerMark = std::max (mostPerMark, same);
+        const std::vector<float> part (input.begin(), input.end() - 200 + (long) extra);
+        runShifter (shifter, part, rate, 512, setting, 1);
+        EXPECT_EQ (shifter.getVoice (0).getSynthesisPeriod(), 100);
+        const auto& voice = shifter.getVoice (0);
+        for (int g = 0; g < voice.getNumGrains(); ++g)
+        {
+            int same = 0;
+            for (int h = 0; h < voice.getNumGrains(); ++h)
+                same += voice.getGrain (h).analysisPosition == voice.getGrain (g).analysisPosition ? 1 : 0;
+            mostPerMark = std::max (mostPerMark, same);
+        }
     }
     EXPECT_EQ (mostPerMark, 2);
 
@@ -439,4 +454,38 @@ TEST (PitchShifterPSOLA, BlocksLongerThanTheWindowAnalyseEveryWindow)
     std::copy (input.begin() + 2 * 4096, input.begin() + 3 * 4096, block.begin());
     shifter.process (block.data(), 4096, 0, records);
     EXPECT_NEAR (shifter.getTracker().getDetectedNote(), dktest::frequencyToNote (300.0), 0.1);
+}
+
+TEST (PitchShifterPSOLA, ShiftedLevelDoesNotDependOnThePhaseOfTheBlocks)
+{
+    // The level of a shifted steady note, measured after the shifter has settled, at
+    // several leading silences and block sizes: the grains must cut every period at the
+    // same phase, whatever the offset of the first mark.
+    const double rate = 48000.0;
+    const int offsets[] = { 0, 16, 77, 123, 300 };
+    const int blocks[] = { 64, 512, 37 };
+    for (double f0 : { 80.0, 150.0, 310.0, 660.0 })
+    {
+        const auto note = dktest::voiceLike (f0, rate, (size_t) (rate * 1.2));
+        const double inputLevel = rms (note, (size_t) (rate * 0.5), note.size());
+        for (float shift : { -12.0f, -7.0f, -3.0f, 4.0f, 7.0f, 12.0f })
+        {
+            double lowest = 1.0e9, highest = -1.0e9;
+            for (size_t k = 0; k < std::size (offsets); ++k)
+            {
+                std::vector<float> input ((size_t) offsets[k], 0.0f);
+                input.insert (input.end(), note.begin(), note.end());
+                Shifter shifter;
+                VoiceSetting setting;
+                setting.pitch = shift;
+                const auto run = runShifter (shifter, input, rate, blocks[k % std::size (blocks)], setting, 1);
+                const int start = offsets[k] + shifter.getWindowLength() + (int) (rate * 0.5);
+                const double level = SignalMeasure::toDb (rms (run.voices[0][0], (size_t) start, input.size()) / inputLevel);
+                lowest = std::min (lowest, level);
+                highest = std::max (highest, level);
+            }
+            EXPECT_LT (highest - lowest, 3.0) << "f0 " << f0 << " shift " << shift;
+            EXPECT_LT (std::max (highest, -lowest), 3.0) << "f0 " << f0 << " shift " << shift;
+        }
+    }
 }

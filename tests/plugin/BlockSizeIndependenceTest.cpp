@@ -1,0 +1,111 @@
+// Fences output that changes with the host's block size: shifted, corrected, formant-shifted and MIDI voices must sound the same at every block size, in both latency modes.
+#include "support/ProcessorRun.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int realTimeIndex = 2;
+constexpr int scaleIndex = 47;
+constexpr int tuneCorrectionIndex = 49;
+
+int voiceParameter (int voice, int offset)
+{
+    return 79 + 11 * voice + offset;
+}
+constexpr int stateOffset = 0, pitchOffset = 3, formantOffset = 5;
+
+struct Setup
+{
+    const char* name;
+    bool realTime;
+};
+
+/** A sung line: three held notes with vibrato, joined without a gap. */
+std::vector<float> sungLine (double rate)
+{
+    std::vector<float> line;
+    for (double f0 : { 196.0, 262.0, 147.0 })
+    {
+        const auto part = dktest::voiceLike (f0, rate, (size_t) (rate * 0.35), 30.0);
+        line.insert (line.end(), part.begin(), part.end());
+    }
+    return line;
+}
+
+/** Voice 1 corrected at +7, voice 2 at -5, voice 3 at +12 with its formant moved,
+    three MIDI notes. */
+std::vector<std::pair<int, float>> settingsFor (bool realTime)
+{
+    std::vector<std::pair<int, float>> p { { realTimeIndex, realTime ? 1.0f : 0.0f }, { scaleIndex, 1.0f }, { tuneCorrectionIndex, 2.0f } };
+    const float pitches[] = { 7.0f, -5.0f, 12.0f };
+    for (int v = 0; v < 3; ++v)
+    {
+        p.push_back ({ voiceParameter (v, stateOffset), 1.0f });
+        p.push_back ({ voiceParameter (v, pitchOffset), pitches[v] });
+    }
+    p.push_back ({ voiceParameter (2, formantOffset), -4.0f });
+    return p;
+}
+
+std::vector<dktest::TimedMidi> notes()
+{
+    std::vector<dktest::TimedMidi> midi;
+    midi.push_back ({ 3000, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
+    midi.push_back ({ 9100, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90) });
+    midi.push_back ({ 17777, juce::MidiMessage::noteOn (1, 71, (juce::uint8) 80) });
+    midi.push_back ({ 26000, juce::MidiMessage::noteOff (1, 64) });
+    midi.push_back ({ 33001, juce::MidiMessage::noteOff (1, 67) });
+    return midi;
+}
+
+/** Difference energy over signal energy, in dB (-inf for identical signals). */
+double differenceDb (const std::vector<float>& a, const std::vector<float>& reference)
+{
+    double err = 0.0, ref = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        err += ((double) a[i] - reference[i]) * ((double) a[i] - reference[i]);
+        ref += (double) reference[i] * reference[i];
+    }
+    return ref > 0.0 ? 10.0 * std::log10 (err / ref + 1.0e-30) : (err > 0.0 ? 0.0 : -300.0);
+}
+
+class BlockSizeIndependence : public ::testing::TestWithParam<Setup>
+{
+};
+} // namespace
+
+TEST_P (BlockSizeIndependence, EveryBusIsTheSameAtEveryBlockSize)
+{
+    const double rate = 48000.0;
+    const auto input = sungLine (rate);
+    const auto settings = settingsFor (GetParam().realTime);
+
+    PitchProcessor referenceProcessor;
+    const auto reference = dktest::runProcessor (referenceProcessor, input, rate, 4096, settings, notes());
+
+    // The main output, the three voices, the first three MIDI voices and their sum all sound.
+    for (int bus : { 0, 1, 2, 3, 5, 6, 7, 13 })
+    {
+        double energy = 0.0;
+        for (float x : reference.channel (bus, 0))
+            energy += (double) x * x;
+        ASSERT_GT (energy, 1.0) << "bus " << bus;
+    }
+
+    for (int block : { 1, 37, 64, 512 })
+    {
+        PitchProcessor processor;
+        const auto run = dktest::runProcessor (processor, input, rate, block, settings, notes());
+        for (size_t b = 0; b < reference.buses.size(); ++b)
+            for (size_t c = 0; c < reference.buses[b].size(); ++c)
+                EXPECT_LT (differenceDb (run.buses[b][c], reference.buses[b][c]), -60.0) << "block " << block << " bus " << b << " channel " << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (LatencyModes, BlockSizeIndependence, ::testing::Values (Setup { "Latency", false }, Setup { "RealTime", true }),
+                          [] (const ::testing::TestParamInfo<Setup>& info) { return std::string (info.param.name); });
