@@ -75,6 +75,7 @@ PitchDSPKernel::PitchDSPKernel()
         b.reset (new float[maxBlockSize]());
     midiVoices.useSampledParameters();
     scaleText.reserve (64);
+    shifter->setVoiceChainDelay (VoicePostProcess::shortestDelaySamples());
 
     for (int v = firstMidiShifterVoice; v < Shifter::numVoices; ++v)
     {
@@ -233,7 +234,11 @@ ParameterValue PitchDSPKernel::parameterValue (int index, int voice) noexcept
 int PitchDSPKernel::getLatencySamples()
 {
     // The requested mode, so the host hears of a change before the block that makes it.
-    return roundHalfAway (getParameterValue (realTimeIndex)) != 0 ? 0 : shifter->getWindowLength();
+    // Every voice leaves its chain at least the chain's shortest delay late; the dry path
+    // waits as long, so in real-time mode that is all the latency there is. Outside it
+    // the voices read correspondingly newer input and stay one window late.
+    const int chain = VoicePostProcess::shortestDelaySamples();
+    return roundHalfAway (getParameterValue (realTimeIndex)) != 0 ? chain : std::max (shifter->getWindowLength(), chain);
 }
 
 void PitchDSPKernel::prepare()
@@ -339,7 +344,7 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
 
 void PitchDSPKernel::delayDry (int n, int s)
 {
-    const int latency = shifter->isRealTime() ? 0 : shifter->getWindowLength();
+    const int latency = shifter->getVoiceLatency();
     for (int c = 0; c < (int) dryDelayLines.size() && c < channelCount; ++c)
     {
         auto& line = dryDelayLines[(size_t) c];

@@ -10,8 +10,10 @@
 
 #include <set>
 
-TEST (PitchDSPKernel, LatencyIsTheWindowOrZeroInRealTime)
+TEST (PitchDSPKernel, LatencyIsTheWindowOrTheVoiceChainsDelayInRealTime)
 {
+    // Real-time mode still waits for the voices' own chain, whose delay at 0 ms is the
+    // delay line's shortest: 129 samples at every rate.
     const std::pair<double, int> cases[] = { { 22050.0, 1024 }, { 44100.0, 2048 }, { 48000.0, 2048 }, { 96000.0, 4096 }, { 192000.0, 8192 } };
     for (const auto& [rate, window] : cases)
     {
@@ -21,7 +23,7 @@ TEST (PitchDSPKernel, LatencyIsTheWindowOrZeroInRealTime)
 
         // The requested mode counts from the next query, before any block runs.
         kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
-        EXPECT_EQ (kernel.getLatencySamples(), 0);
+        EXPECT_EQ (kernel.getLatencySamples(), 129);
         kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 0.0f, 0);
         EXPECT_EQ (kernel.getLatencySamples(), window);
     }

@@ -1,6 +1,7 @@
 // Fences harmony voices that land off pitch or on the wrong bus, a dry path out of step with the reported latency, and a wrong dry/wet law.
 #include "engine/VoicePostProcess.h"
 #include "support/ProcessorRun.h"
+#include "support/SignalMeasure.h"
 #include "support/TestSignals.h"
 #include "support/Yin.h"
 
@@ -97,10 +98,10 @@ TEST (HarmonyVoices, FlattenSingsTheNoteWhateverTheInput)
 
 TEST (HarmonyVoices, UnityVoiceIsTheInputDelayedByLatencyThroughTheVoiceChain)
 {
-    // The shifter at unity gives back its input exactly one window late; the voice's
-    // own chain (tone filter at neutral, delay step, volume, pan) then acts on it as on
-    // any signal. So the bus must equal the input, delayed by the reported latency,
-    // through that same chain - and nothing else.
+    // The shifter at unity gives back its input; the voice's own chain (tone filter at
+    // neutral, delay step, volume, pan) then acts on it as on any signal, its shortest
+    // delay made up for by the shifter. So the bus must equal the input through that
+    // same chain, as late in all as the reported latency - and nothing else.
     const double rate = 44100.0;
     const int block = 512;
     const auto input = dktest::voiceLike (rate / 200.0, rate, (size_t) (rate * 1.5));
@@ -108,8 +109,9 @@ TEST (HarmonyVoices, UnityVoiceIsTheInputDelayedByLatencyThroughTheVoiceChain)
     const auto run = dktest::runProcessor (processor, input, rate, block, { { dryWet, 100.0f } });
     ASSERT_EQ (run.latency, 2048);
 
+    const int beforeChain = run.latency - VoicePostProcess::shortestDelaySamples();
     std::vector<float> delayed (input.size(), 0.0f);
-    std::copy (input.begin(), input.end() - run.latency, delayed.begin() + run.latency);
+    std::copy (input.begin(), input.end() - beforeChain, delayed.begin() + beforeChain);
     VoicePostProcess chain;
     chain.prepare (2, rate);
     std::vector<float> neutralFilter ((size_t) block, 0.5f);
@@ -136,10 +138,51 @@ TEST (HarmonyVoices, DryPathIsAlignedToTheReportedLatency)
     {
         PitchProcessor processor;
         const auto run = dktest::runProcessor (processor, input, rate, 333, { { dryWet, 0.0f }, { realTime, rt ? 1.0f : 0.0f } });
-        EXPECT_EQ (run.latency, rt ? 0 : 2048);
+        EXPECT_EQ (run.latency, rt ? 129 : 2048);
         // Past the first control block, over which the dry/wet amount glides to 0.
         for (int c = 0; c < 2; ++c)
             EXPECT_LT (residualDb (run.channel (0, c), input, run.latency, (size_t) (rate * 0.02)), -100.0) << "real time " << rt;
+    }
+}
+
+TEST (HarmonyVoices, VoiceAtDelayZeroLinesUpWithTheDryPath)
+{
+    // Voice 1 at unity, DryWet 50: dry and wet both at full gain. In step, every
+    // harmonic of the main output is the input's doubled (+6 dB); a voice that lags the
+    // dry path combs them. The voice bus itself is the input as late as the reported
+    // latency, to the sample.
+    const double rate = 48000.0;
+    const double f0 = 186.0;
+    // A little vibrato, so the signal does not repeat and one lag alone matches it.
+    const auto input = dktest::voiceLike (f0, rate, (size_t) (rate * 1.2), 10.0);
+    for (bool rt : { false, true })
+    {
+        PitchProcessor processor;
+        const auto run = dktest::runProcessor (processor, input, rate, 480, { { dryWet, 50.0f }, { realTime, rt ? 1.0f : 0.0f } });
+        const size_t from = (size_t) (rate * 0.5);
+        const int length = (int) (input.size() - from);
+
+        int bestLag = 0;
+        double best = -1.0e30;
+        for (int lag = 0; lag < 2400; ++lag)
+        {
+            double sum = 0.0;
+            for (size_t i = from; i < input.size(); ++i)
+                sum += (double) run.channel (1, 0)[i] * input[i - (size_t) lag];
+            if (sum > best)
+            {
+                best = sum;
+                bestLag = lag;
+            }
+        }
+        EXPECT_EQ (bestLag, run.latency) << "real time " << rt;
+
+        for (int k = 1; k <= 6; ++k)
+        {
+            const double out = SignalMeasure::amplitudeAt (run.channel (0, 0), k * f0, rate, (int) from, length);
+            const double in = SignalMeasure::amplitudeAt (input, k * f0, rate, (int) from, length);
+            EXPECT_NEAR (SignalMeasure::toDb (out / in), 6.02, 0.5) << "harmonic " << k << " real time " << rt;
+        }
     }
 }
 
