@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -284,9 +285,11 @@ const float* PitchDSPKernel::getVoiceOutput (int voice, int channel) const noexc
 
 void PitchDSPKernel::process (int numSamples, int startSample, int bus)
 {
-    MidiKernel::process (numSamples, startSample, bus);
     const int n = std::clamp (numSamples, 0, maxBlockSize);
     const int s = std::max (0, startSample);
+    if (bus == 0)
+        releaseDueMidi (midiDelay() > 0 ? midiClock : std::numeric_limits<int64_t>::max(), s);
+    MidiKernel::process (numSamples, startSample, bus);
     if (n == 0)
         return;
 
@@ -296,14 +299,87 @@ void PitchDSPKernel::process (int numSamples, int startSample, int bus)
                 std::fill (mainOutputChannels[c] + s, mainOutputChannels[c] + s + n, 0.0f);
 
     if (bus == 0)
-    {
-        parameterBuffers.renderRamps (*parameterList, n);
-        renderMainBus (n, s);
-    }
+        processMainBus (n, s);
     else
-    {
         copyVoiceBus (n, s, bus);
+}
+
+void PitchDSPKernel::processMainBus (int n, int s)
+{
+    // Waiting messages that fall inside this call cut it where they are due, as the
+    // processor cuts its blocks at the notes it hands over at once.
+    int done = 0;
+    while (done < n)
+    {
+        int next = n;
+        if (delayedMidiCount > 0)
+            next = (int) std::clamp<int64_t> (delayedMidi[(size_t) delayedMidiFirst].due - midiClock, 1, n - done) + done;
+        parameterBuffers.renderRamps (*parameterList, next - done);
+        renderMainBus (next - done, s + done);
+        midiClock += next - done;
+        done = next;
+        if (done < n && delayedMidiCount > 0)
+        {
+            releaseDueMidi (midiClock, s + done);
+            dispatchNoteChanges (0);
+        }
     }
+}
+
+int PitchDSPKernel::midiDelay() noexcept
+{
+    // The age of the input the voices read: a MIDI voice's gate then meets its audio at
+    // the head of the voice chain, and the chain delays both alike, as in real-time mode.
+    // The requested mode counts, as for the latency; before prepare there is no audio to
+    // wait for.
+    if (! prepared || roundHalfAway (getParameterValue (realTimeIndex)) != 0)
+        return 0;
+    return shifter->readDelay();
+}
+
+void PitchDSPKernel::handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition)
+{
+    // Only channel messages wait; the processor hands them over whole.
+    const int delay = midiDelay();
+    const int type = message != nullptr ? (message[0] & 0xf0) : 0;
+    if (delay <= 0 || type < 0x80 || type == 0xf0)
+    {
+        MidiKernel::handleMidiMessage (message, eventTime, samplePosition);
+        return;
+    }
+
+    if (delayedMidiCount == delayedMidiCapacity)
+    {
+        // Full: the oldest message acts now rather than being lost.
+        const auto& oldest = delayedMidi[(size_t) delayedMidiFirst];
+        MidiKernel::handleMidiMessage (oldest.bytes.data(), oldest.eventTime, samplePosition);
+        delayedMidiFirst = (delayedMidiFirst + 1) % delayedMidiCapacity;
+        --delayedMidiCount;
+    }
+
+    auto& entry = delayedMidi[(size_t) ((delayedMidiFirst + delayedMidiCount) % delayedMidiCapacity)];
+    entry.due = midiClock + delay;
+    entry.eventTime = eventTime;
+    entry.bytes = { message[0], message[1], (type == 0xc0 || type == 0xd0) ? (uint8_t) 0 : message[2] };
+    ++delayedMidiCount;
+}
+
+void PitchDSPKernel::releaseDueMidi (int64_t upTo, int samplePosition)
+{
+    while (delayedMidiCount > 0 && delayedMidi[(size_t) delayedMidiFirst].due <= upTo)
+    {
+        const auto& entry = delayedMidi[(size_t) delayedMidiFirst];
+        MidiKernel::handleMidiMessage (entry.bytes.data(), entry.eventTime, samplePosition);
+        delayedMidiFirst = (delayedMidiFirst + 1) % delayedMidiCapacity;
+        --delayedMidiCount;
+    }
+}
+
+void PitchDSPKernel::allNotesOff()
+{
+    delayedMidiFirst = 0;
+    delayedMidiCount = 0;
+    MidiKernel::allNotesOff();
 }
 
 void PitchDSPKernel::copyVoiceBus (int n, int s, int bus)
@@ -422,7 +498,15 @@ void PitchDSPKernel::renderMainBus (int n, int s)
 
 void PitchDSPKernel::renderMidiVoices (int n, int s)
 {
-    midiVoices.syncToHost (playHead, s);
+    // Outside real-time mode the voices read the input of about one latency ago, and MIDI
+    // acts that late too; so does the host's beat the arpeggiator and sequencers follow.
+    PlayHeadValues heard = playHead;
+    if (const int delay = midiDelay(); delay > 0 && sampleRate > 0.0)
+    {
+        heard.timeInSamples -= (double) delay;
+        heard.ppqPosition -= (double) delay / sampleRate * heard.tempo / 60.0;
+    }
+    midiVoices.syncToHost (heard, s);
     midiVoices.refreshParameters (n, [this] (int index) { return midiParameterValue (index); });
     midiVoices.runArpeggiator (n, s);
     midiVoices.renderVoices (n);

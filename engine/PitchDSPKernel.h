@@ -112,6 +112,12 @@ public:
     int getLatencySamples() override;
     bool acceptsMidi() const override { return true; }
 
+    /** Outside real-time mode a channel message waits as long as the latency before it
+        acts, so MIDI voices, their envelopes and the arpeggiator act on the audio the
+        message belongs to; in real-time mode it acts at once. */
+    void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition) override;
+    void allNotesOff() override;
+
     Shifter& getShifter() noexcept { return *shifter; }
     bool isPrepared() const noexcept { return prepared; }
 
@@ -156,6 +162,9 @@ private:
     };
 
     void renderMainBus (int n, int s);
+    void processMainBus (int n, int s);
+    int midiDelay() noexcept;
+    void releaseDueMidi (int64_t upTo, int samplePosition);
     void buildHarmonyRecords (int n);
     void delayDry (int n, int s);
     void writeDisplayValues (int n, int s);
@@ -196,6 +205,19 @@ private:
     std::string scaleText;
     std::array<std::unique_ptr<float[]>, numMidiVoices> midiFilterControls;
     std::array<bool, numMidiVoices> midiVoiceActive {};
+    /** A channel message waiting for its time (bus-0 samples since construction). */
+    struct DelayedMidi
+    {
+        int64_t due = 0;
+        int64_t eventTime = 0;
+        std::array<uint8_t, 3> bytes {};
+    };
+    static constexpr int delayedMidiCapacity = 1024;
+    std::array<DelayedMidi, delayedMidiCapacity> delayedMidi {};
+    int delayedMidiFirst = 0;
+    int delayedMidiCount = 0;
+    int64_t midiClock = 0;
+
     MidiVoiceEngine midiVoices { *this, nullptr, nullptr };
     NoteDispatch dispatch { getRandom() };
     bool prepared = false;

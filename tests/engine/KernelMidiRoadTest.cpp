@@ -1,4 +1,5 @@
 // Fences faults where the kernel's block road drives the MIDI side: arpeggiator steps off the chosen rate, value-list settings taken as raw numbers, notes that never reach a voice.
+// These run in real-time mode, where MIDI acts at once (outside it, it waits as long as the latency).
 #include "engine/PitchDSPKernel.h"
 #include "support/KernelHarness.h"
 
@@ -38,6 +39,7 @@ std::vector<int64_t> voiceTriggers (PitchDSPKernel& kernel, dktest::KernelHarnes
 TEST (KernelMidiRoad, HeldNotesReachTheVoicesAtTheNextBlock)
 {
     PitchDSPKernel kernel;
+    kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
     dktest::KernelHarness harness (kernel, 48000.0, 256);
     noteOn (kernel, 60);
     noteOn (kernel, 67);
@@ -57,6 +59,7 @@ TEST (KernelMidiRoad, ArpeggiatorSyncRateIsTakenFromItsList)
     for (auto c : { Case { 3.0f, 6000 }, Case { 5.0f, 12000 }, Case { 1.0f, 3000 } })
     {
         PitchDSPKernel kernel;
+        kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
         dktest::KernelHarness harness (kernel, 48000.0, 500);
         kernel.setParameterValue (51, 1.0f, 0); // ArpState
         kernel.setParameterValue (52, 1.0f, 0); // "Sync": period from the tempo
@@ -74,6 +77,7 @@ TEST (KernelMidiRoad, ArpeggiatorSyncRateIsTakenFromItsList)
 TEST (KernelMidiRoad, SequencerStepsPerBeatIsTakenFromItsList)
 {
     PitchDSPKernel kernel;
+    kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
     dktest::KernelHarness harness (kernel, 48000.0, 480);
     kernel.setParameterValue (162, 1.0f, 0); // SequencerState
     kernel.setParameterValue (164, 0.0f, 0); // "Sync": runs by itself in time
@@ -98,6 +102,7 @@ TEST (KernelMidiRoad, SequencerStepsPerBeatIsTakenFromItsList)
 TEST (KernelMidiRoad, MidiSourceModulatesEachVoicesOwnCopyOfATarget)
 {
     PitchDSPKernel kernel;
+    kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
     dktest::KernelHarness harness (kernel, 48000.0, 256);
     const auto& targets = makeModulationDestinations (midiSourceDestinations);
     const auto formant = std::find_if (targets.begin(), targets.end(), [] (const auto& d) { return d.name == "MidiFormant"; });

@@ -67,3 +67,55 @@ TEST (MidiVoices, AllMidiVoicesIsTheSumOfTheVoices)
     for (int b = firstMidiBus; b < firstMidiBus + 3; ++b)
         EXPECT_GT (rms (run.channel (b, 0)), 0.01) << "bus " << b;
 }
+
+TEST (MidiVoices, NotesActOnTheAudioTheyBelongTo)
+{
+    // A host that compensates the reported latency shifts the output back by it: a
+    // note drawn at t must then start and end its voice at t (plus the envelope's own
+    // times) in both latency modes, so the voice must act one latency after the note.
+    const double rate = 48000.0;
+    const auto input = dktest::voiceLike (196.0, rate, (size_t) (rate * 1.5));
+    const long on = 20000, off = 45000;
+    const std::vector<dktest::TimedMidi> midi { { (size_t) on, juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) },
+                                                { (size_t) off, juce::MidiMessage::noteOff (1, 62) } };
+    long starts[2] {}, ends[2] {};
+    for (int rt : { 0, 1 })
+    {
+        PitchProcessor processor;
+        const auto run = dktest::runProcessor (processor, input, rate, 512, { { 2, (float) rt } }, midi);
+        const auto& voice = run.channel (firstMidiBus, 0);
+
+        // The level over 960 samples around each sample (several periods of the voice),
+        // against the held note's average.
+        const int half = 480;
+        std::vector<double> level (voice.size(), 0.0);
+        for (size_t i = half; i + half < voice.size(); ++i)
+        {
+            double sum = 0.0;
+            for (size_t k = i - half; k < i + half; ++k)
+                sum += (double) voice[k] * voice[k];
+            level[i] = std::sqrt (sum / (2 * half));
+        }
+        double held = 0.0;
+        for (long i = on + 8000; i < off - 4000; ++i)
+            held += level[(size_t) (i + run.latency)] / (double) (off - on - 12000);
+        ASSERT_GT (held, 0.01);
+        long first = -1, last = -1;
+        for (size_t i = 0; i < level.size(); ++i)
+            if (level[i] > 0.5 * held)
+            {
+                first = first < 0 ? (long) i : first;
+                last = (long) i;
+            }
+        // Where the host places them once it has compensated the latency.
+        starts[rt] = first - run.latency;
+        ends[rt] = last - run.latency;
+        EXPECT_GE (starts[rt], on) << "real time " << rt;
+        EXPECT_LT (starts[rt], on + (long) (0.01 * rate)) << "real time " << rt;
+        EXPECT_GE (ends[rt], off) << "real time " << rt;
+        EXPECT_LT (ends[rt], off + (long) (0.1 * rate)) << "real time " << rt;
+    }
+    // The voice begins on the first mark after the gate opens, up to a period later.
+    EXPECT_NEAR ((double) starts[0], (double) starts[1], rate / 196.0);
+    EXPECT_NEAR ((double) ends[0], (double) ends[1], 64.0);
+}
