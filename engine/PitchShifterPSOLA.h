@@ -259,8 +259,8 @@ private:
     }
 
     /** The highest sample of channel 0's input in [centre - radius, centre + radius], in
-        read positions of the current block. */
-    int pulseNear (int centre, int radius) const noexcept
+        read positions of the current block, and where between samples the peak lies. */
+    int pulseNear (int centre, int radius, float& offset) const noexcept
     {
         const float* history = histories[0].get();
         const int origin = historyMargin + 2 * window - readDelay();
@@ -279,6 +279,12 @@ private:
                 }
             }
         }
+        // A parabola through the peak and its neighbours: marks sit on whole samples,
+        // but their periods keep the fraction, so a voice's pitch does not jitter by the
+        // rounding of every pulse.
+        const float a = at (best - 1), b = at (best), c = at (best + 1);
+        const float curvature = a - 2.0f * b + c;
+        offset = curvature < 0.0f ? std::clamp (0.5f * (a - c) / curvature, -0.5f, 0.5f) : 0.0f;
         return best;
     }
 
@@ -303,6 +309,7 @@ private:
             const float note = noteAt (clock + candidate);
             const bool voiced = note >= lowestVoicedNote;
             int position = candidate;
+            float offset = 0.0f;
             if (voiced && ! realTime)
             {
                 // After an unvoiced stretch the search spans a whole period, so the
@@ -310,7 +317,12 @@ private:
                 const int radius = lastVoiced ? period / 4 : period / 2;
                 if (candidate + radius >= available)
                     break;
-                position = std::max (last + 1, pulseNear (candidate, radius));
+                position = pulseNear (candidate, radius, offset);
+                if (position <= last)
+                {
+                    position = last + 1;
+                    offset = 0.0f;
+                }
             }
 
             // Unvoiced marks keep no longer a period than the lowest voiced note's, so
@@ -329,8 +341,12 @@ private:
             // pulse) is an onset the voices' grids realign to.
             const bool onset = position - candidate > std::max (2, period / 16) || candidate - position > std::max (2, period / 16);
             if (! first && ! realTime)
-                marks.back().period = position - last;
-            marks.push_back ({ voiced, position, markPeriod, onset });
+            {
+                auto& previous = marks.back();
+                previous.period = position - last;
+                previous.exactPeriod = (float) previous.period + offset - previous.offset;
+            }
+            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f });
         }
     }
 

@@ -93,7 +93,7 @@ public:
             if (! marks.empty())
             {
                 const PitchMark& mark = chooseMark (t, marks, realTime);
-                synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.period, t, twoW) : std::max (1, mark.period);
+                synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), t, twoW) : std::max (1, mark.period);
                 createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
                 startsFresh = false;
             }
@@ -247,7 +247,7 @@ private:
         return marks[chosen];
     }
 
-    int targetPeriod (const Parameters& parameters, int markPeriod, int t, int twoW)
+    int targetPeriod (const Parameters& parameters, double markPeriod, int t, int twoW)
     {
         const float fine = parameters.fine.sampleValue (t);
         const float pitch = parameters.pitch.sampleValue (t);
@@ -260,9 +260,9 @@ private:
         }
         else if (pitchMode == 0)
         {
-            const float inputNote = DorvikDSP::ftom ((float) (sampleRate / (double) std::max (1, markPeriod)));
+            const float inputNote = DorvikDSP::ftom ((float) (sampleRate / std::max (1.0, markPeriod)));
             const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds);
-            period = (double) markPeriod / std::pow (2.0, (double) (c + pitch + fine) / 12.0);
+            period = markPeriod / std::pow (2.0, (double) (c + pitch + fine) / 12.0);
         }
         // A note with no frequency would give an endless period; no grain is ever
         // further apart than the history the shifter keeps.

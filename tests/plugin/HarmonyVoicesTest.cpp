@@ -235,3 +235,54 @@ TEST (HarmonyVoices, ScaleCorrectionReachesTheNearestNoteWithinQuantizeSpeed)
     const double measured = dktest::yinMedian (run.channel (1, 0), corrected, input.size(), rate);
     EXPECT_NEAR (dktest::centsBetween (measured, 220.0), 0.0, 5.0);
 }
+
+namespace
+{
+/** Per-frame pitch errors in cents against a fixed frequency (unvoiced frames count as
+    misses of 1200 cents). */
+std::vector<double> frameErrors (const std::vector<float>& x, size_t from, double expected, double rate)
+{
+    std::vector<double> errors;
+    for (size_t pos = from; pos + 2048 <= x.size(); pos += 512)
+    {
+        const double f = dktest::yinFrame (x.data() + pos, 2048, rate);
+        errors.push_back (f > 0.0 ? std::abs (dktest::centsBetween (f, expected)) : 1200.0);
+    }
+    return errors;
+}
+
+double median (std::vector<double> v)
+{
+    std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
+TEST (HarmonyVoices, PitchAccuracyAndCorrectionFigures)
+{
+    // Harmony intervals on steady notes: the median error of every voice stays within
+    // 2 cents. A vowel 35 cents sharp, corrected: nearly every frame within 10 cents of
+    // the scale note once the correction has settled.
+    const double rate = 48000.0;
+    for (double f0 : { 110.0, 220.0, 392.0 })
+    {
+        const std::array<int, 4> intervals { -12, -5, 4, 7 };
+        const auto input = dktest::voiceLike (f0, rate, (size_t) (rate * 1.2));
+        PitchProcessor processor;
+        const auto run = dktest::runProcessor (processor, input, rate, 512, fourVoices (intervals));
+        for (int v = 0; v < 4; ++v)
+        {
+            const double expected = f0 * std::pow (2.0, intervals[(size_t) v] / 12.0);
+            EXPECT_LT (median (frameErrors (run.channel (1 + v, 0), (size_t) (rate * 0.5), expected, rate)), 2.0)
+                << "f0 " << f0 << " interval " << intervals[(size_t) v];
+        }
+    }
+
+    const double sharp = 220.0 * std::pow (2.0, 0.35 / 12.0);
+    const auto vowel = dktest::voiceLike (sharp, rate, (size_t) (rate * 1.5));
+    PitchProcessor processor;
+    const auto run = dktest::runProcessor (processor, vowel, rate, 256, { { scale, 0.0f }, { tuneCorrection, 2.0f }, { quantizeSpeed, 20.0f } });
+    const auto errors = frameErrors (run.channel (1, 0), (size_t) (rate * 0.5), 220.0, rate);
+    const auto within = std::count_if (errors.begin(), errors.end(), [] (double e) { return e <= 10.0; });
+    EXPECT_GE ((double) within / (double) errors.size(), 0.99) << "median " << median (errors);
+}
