@@ -51,7 +51,7 @@ std::vector<PlayedNote> playArpeggio (bool poly, int blockSize, const Rate& step
     auto& kernel = dynamic_cast<PitchDSPKernel&> (processor.getKernel());
     auto set = [&] (int index, float value) { kernel.setParameterValue (index, value, 0); };
 
-    // RealTime on: no latency, so the notes are expected exactly where they are played.
+    // RealTime on: MIDI acts at once, so the notes are expected exactly where they are played.
     set (2, 1.0f);   // RealTime
     set (51, 1.0f);  // ArpState
     set (52, stepRate.syncMode);
