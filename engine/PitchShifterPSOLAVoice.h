@@ -218,13 +218,10 @@ private:
     static int nextGrainPosition (int t, int period, int n, const std::vector<PitchMark>& marks) noexcept
     {
         const int next = t + period;
-        for (const auto& mark : marks)
-        {
-            if (mark.position >= next || mark.position >= n)
-                break;
-            if (mark.onset && mark.position > t)
-                return mark.position;
-        }
+        auto after = std::upper_bound (marks.begin(), marks.end(), t, [] (int position, const PitchMark& m) { return position < m.position; });
+        for (; after != marks.end() && after->position < next && after->position < n; ++after)
+            if (after->onset)
+                return after->position;
         return next;
     }
 
