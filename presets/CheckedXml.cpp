@@ -1,5 +1,7 @@
 #include "presets/CheckedXml.h"
 
+#include "presets/RegularFile.h"
+
 #include <vector>
 
 namespace CheckedXml
@@ -181,11 +183,12 @@ std::unique_ptr<juce::XmlDocument> makeDocument (const juce::String& text)
     return std::make_unique<juce::XmlDocument> (text);
 }
 
-std::unique_ptr<juce::XmlDocument> loadDocument (const juce::File& file)
+std::unique_ptr<juce::XmlDocument> loadDocument (const juce::File& file, const std::function<bool()>& shouldStop)
 {
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxBytes)
+    juce::MemoryBlock bytes;
+    if (RegularFile::readAll (file, maxBytes, bytes, shouldStop) != RegularFile::Result::ok)
         return {};
-    return makeDocument (file.loadFileAsString());
+    return makeDocument (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 /** Guards the XML reader against documents no preset or host state ever is: too large, not
@@ -20,8 +21,9 @@ bool isAcceptable (const juce::String& text);
 /** A document over the text, or null when the text is refused. It reads no other file. */
 std::unique_ptr<juce::XmlDocument> makeDocument (const juce::String& text);
 
-/** The file's text as a document; null when the file is missing, too large or refused. */
-std::unique_ptr<juce::XmlDocument> loadDocument (const juce::File& file);
+/** The file's text as a document; null when the file is missing, no regular file, too large,
+    refused, or when shouldStop (asked while the file is read) answered true. */
+std::unique_ptr<juce::XmlDocument> loadDocument (const juce::File& file, const std::function<bool()>& shouldStop = {});
 
 /** The document's root element after the same checks, or null. */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);

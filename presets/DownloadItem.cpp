@@ -1,6 +1,7 @@
 #include "presets/DownloadItem.h"
 
 #include <cstdio>
+#include <thread>
 
 namespace
 {
@@ -10,8 +11,13 @@ class PackTransfer : public juce::URL::DownloadTask, private juce::Thread
 {
 public:
     PackTransfer (const juce::URL& source, const juce::File& target, juce::URL::DownloadTaskListener* l,
-                  juce::int64 maxBytesToAccept, int timeout)
-        : juce::Thread ("PackTransfer"), url (source), listener (l), maxBytes (maxBytesToAccept), timeoutMs (timeout)
+                  juce::int64 maxBytesToAccept, int timeout, int deadline)
+        : juce::Thread ("PackTransfer"),
+          url (source),
+          listener (l),
+          maxBytes (maxBytesToAccept),
+          timeoutMs (timeout),
+          deadlineMs (juce::jmax (1, deadline))
     {
         targetLocation = target;
         startThread();
@@ -32,7 +38,19 @@ public:
 private:
     void run() override
     {
+        // A server that sends a few bytes now and then never trips the stall time-out, and a
+        // read waits until its whole block has arrived; only cancelling the stream ends it.
+        std::thread deadlineWatch ([this] {
+            if (transferEnded.wait (deadlineMs))
+                return;
+            const juce::ScopedLock sl (streamLock);
+            pastDeadline = true;
+            if (stream != nullptr)
+                stream->cancel();
+        });
         const bool ok = transfer();
+        transferEnded.signal();
+        deadlineWatch.join();
         finished = true;
         if (! threadShouldExit() && listener != nullptr)
             listener->finished (this, ok);
@@ -45,14 +63,15 @@ private:
         web->withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (0);
         {
             const juce::ScopedLock sl (streamLock);
-            if (threadShouldExit())
+            if (threadShouldExit() || pastDeadline)
                 return false;
             stream = web.get();
         }
-        const bool ok = receive (*web);
+        bool ok = receive (*web);
         {
             const juce::ScopedLock sl (streamLock);
             stream = nullptr;
+            ok = ok && ! pastDeadline;
         }
         if (! ok)
             error = true;
@@ -98,6 +117,10 @@ private:
     juce::URL::DownloadTaskListener* const listener;
     const juce::int64 maxBytes;
     const int timeoutMs;
+    const int deadlineMs;
+    juce::WaitableEvent transferEnded;
+    /** Set under streamLock once the deadline passed; the transfer then counts as failed. */
+    bool pastDeadline = false;
     juce::CriticalSection streamLock;
     juce::WebInputStream* stream = nullptr;
 };
@@ -105,9 +128,9 @@ private:
 
 std::unique_ptr<juce::URL::DownloadTask> DownloadItem::startTransfer (const juce::URL& url, const juce::File& target,
                                                                       juce::URL::DownloadTaskListener* listener,
-                                                                      juce::int64 maxBytes, int timeoutMs)
+                                                                      juce::int64 maxBytes, int timeoutMs, int deadlineMs)
 {
-    return std::make_unique<PackTransfer> (url, target, listener, maxBytes, timeoutMs);
+    return std::make_unique<PackTransfer> (url, target, listener, maxBytes, timeoutMs, deadlineMs);
 }
 
 DownloadItem::DownloadItem (DownloadItemDelegate* d, juce::String address, juce::File target)

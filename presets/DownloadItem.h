@@ -41,10 +41,11 @@ public:
     /** Starts a cancellable transfer of url into target that reports to listener. It follows
         no redirects, treats any status but 200 as failure, gives up on a connection that
         does not answer or stalls for timeoutMs, and stops (failing) once more than maxBytes
-        arrive. Never null. */
+        arrive or once deadlineMs have passed since it started, however steadily data still
+        trickles in. Never null. */
     static std::unique_ptr<juce::URL::DownloadTask> startTransfer (const juce::URL& url, const juce::File& target,
                                                                    juce::URL::DownloadTaskListener* listener,
-                                                                   juce::int64 maxBytes, int timeoutMs);
+                                                                   juce::int64 maxBytes, int timeoutMs, int deadlineMs);
 
     JUCE_DECLARE_NON_COPYABLE (DownloadItem)
 };

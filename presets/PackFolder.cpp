@@ -3,13 +3,17 @@
 #include "presets/CheckedXml.h"
 #include "presets/PresetDirectory.h"
 #include "presets/PresetParser.h"
+#include "presets/RegularFile.h"
 
 #include <algorithm>
 
 std::vector<juce::File> sortedChildren (const juce::File& folder, int whatToFind, const juce::String& pattern)
 {
-    auto found = folder.findChildFiles (whatToFind, false, pattern);
-    std::vector<juce::File> files (found.begin(), found.end());
+    std::vector<juce::File> files;
+    for (const auto& child : folder.findChildFiles (whatToFind, false, pattern))
+        // A FIFO or device lists as a file; only regular files are presets or pictures.
+        if (child.isDirectory() || RegularFile::isRegular (child))
+            files.push_back (child);
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
         return a.getFileName().compare (b.getFileName()) < 0;
     });
@@ -28,9 +32,8 @@ void readPackFolderExtras (PresetDirectory& directory, const juce::File& folder,
     const auto image = folder.getChildFile ("packImage.png");
     if (image.existsAsFile())
     {
-        // Loading appends to the block.
-        directory.imageData.reset();
-        if (image.getSize() <= maxPackImageBytes)
-            image.loadFileAsData (directory.imageData);
+        // Anything but a regular file within the cap leaves no picture.
+        if (RegularFile::readAll (image, (size_t) maxPackImageBytes, directory.imageData) != RegularFile::Result::ok)
+            directory.imageData.reset();
     }
 }

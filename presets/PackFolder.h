@@ -7,8 +7,9 @@
 class PresetDirectory;
 class PresetParser;
 
-/** A folder's children (files or folders, as juce::File::findChildFiles picks them), sorted by
-    file name: directory listings come in no fixed order, and start-up must be repeatable. */
+/** A folder's children (folders, or regular files: no FIFO or device), as
+    juce::File::findChildFiles picks them, sorted by file name: directory listings come in no
+    fixed order, and start-up must be repeatable. */
 std::vector<juce::File> sortedChildren (const juce::File& folder, int whatToFind, const juce::String& pattern);
 
 /** Pack pictures are a few hundred kilobytes at most; a larger one is not read. */

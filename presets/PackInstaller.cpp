@@ -1,4 +1,5 @@
 #include "presets/PackInstaller.h"
+#include "presets/TextCase.h"
 
 #include <set>
 
@@ -54,7 +55,7 @@ juce::Result checkEntries (const juce::ZipFile& zip, const juce::String& extensi
         total += entry->uncompressedSize;
         if (total > limits.maxTotalBytes)
             return juce::Result::fail ("archive unpacks too large");
-        if (! seen.insert (entry->filename.toLowerCase()).second)
+        if (! seen.insert (TextCase::toLower (entry->filename)).second)
             return juce::Result::fail ("duplicate entry: " + entry->filename);
     }
     return juce::Result::ok();

@@ -1,4 +1,5 @@
 #include "presets/PresetDirectory.h"
+#include "presets/TextCase.h"
 
 namespace
 {
@@ -23,11 +24,19 @@ PresetDirectory::PresetDirectory (DirectoryType type, juce::String directoryName
 }
 
 PresetDirectory::PresetDirectory (juce::File folder)
-    : PresetObject (folder.getFileName().toUpperCase())
+    : PresetObject (TextCase::toUpper (folder.getFileName()))
 {
     kind = 1;
     packInfo.type = DirectoryType::Pack;
     file = std::move (folder);
+}
+
+bool isFixedDirectoryName (const juce::String& name)
+{
+    for (auto type : { DirectoryType::All, DirectoryType::User, DirectoryType::Favourites })
+        if (name == fixedName (type, {}))
+            return true;
+    return false;
 }
 
 bool comparePresetDirectories (const PresetDirectory* a, const PresetDirectory* b)

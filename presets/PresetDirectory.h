@@ -45,5 +45,9 @@ public:
     JUCE_DECLARE_NON_COPYABLE (PresetDirectory)
 };
 
+/** True for "ALL", "USER" and "FAVOURITES": the browser finds a folder's presets by its name,
+    so a pack of such a name would show its presets inside that fixed folder. */
+bool isFixedDirectoryName (const juce::String& upperCaseName);
+
 /** Directory order: by type, a maker's pack before other packs, then by name. */
 bool comparePresetDirectories (const PresetDirectory* a, const PresetDirectory* b);

@@ -89,7 +89,7 @@ void PresetDownloadQueue::beginDownload (DownloadItem& item)
     item.hasStarted = true;
     const juce::URL url (item.url);
     item.targetFile.getParentDirectory().createDirectory();
-    item.task = DownloadItem::startTransfer (url, item.targetFile, &item, limits.maxArchiveBytes, timeoutMs);
+    item.task = DownloadItem::startTransfer (url, item.targetFile, &item, limits.maxArchiveBytes, timeoutMs, deadlineMs);
 }
 
 void PresetDownloadQueue::shutdown()

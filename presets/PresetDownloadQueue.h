@@ -53,6 +53,9 @@ public:
     PackLimits limits;
     /** Connection and stall time-out of one transfer. */
     int timeoutMs = 10000;
+    /** The longest one transfer may take in all; a slower one fails and the next pack starts.
+        Long enough for the largest pack (limits.maxArchiveBytes) at about 150 KB/s. */
+    int deadlineMs = 8 * 60 * 1000;
 
     void run() override;
 

@@ -1,4 +1,6 @@
 #include "presets/PresetFileNames.h"
+#include "presets/RegularFile.h"
+#include "presets/TextCase.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,9 +23,17 @@ bool isSafePresetName (const juce::String& rawName, const juce::String& extensio
     return bytes <= 200;
 }
 
+bool isListableName (const juce::String& name)
+{
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return false;
+    return true;
+}
+
 juce::String presetNameFromFile (const juce::File& file)
 {
-    return file.getFileNameWithoutExtension().toUpperCase();
+    return TextCase::toUpper (file.getFileNameWithoutExtension());
 }
 
 bool isDirectChildOf (const juce::File& file, const juce::File& folder)
@@ -42,9 +52,41 @@ juce::File findFileIgnoringCase (const juce::File& folder, const juce::String& f
     if (exact.existsAsFile() && exact.getParentDirectory() == folder)
         return exact;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (entry.getFile().getFileName().equalsIgnoreCase (fileName))
+        if (TextCase::equalIgnoringCase (entry.getFile().getFileName(), fileName))
             return entry.getFile();
     return {};
+}
+
+namespace
+{
+/** A temporary is named "." + the target's name + ".tmp", with a number added when taken. */
+juce::String temporaryPrefix (const juce::String& targetName)
+{
+    return "." + targetName + ".tmp";
+}
+
+bool isTemporaryName (const juce::String& fileName, const juce::String& targetExtension)
+{
+    const auto marker = "." + targetExtension + ".tmp";
+    const auto at = fileName.lastIndexOf (marker);
+    // "." + at least one character of the target's name before the marker.
+    return fileName.startsWithChar ('.') && at > 1
+           && fileName.substring (at + marker.length()).containsOnly ("0123456789");
+}
+} // namespace
+
+void removeStaleTemporaries (const juce::File& folder, const juce::String& targetExtension, juce::RelativeTime minimumAge)
+{
+    if (folder == juce::File() || ! folder.isDirectory() || targetExtension.isEmpty())
+        return;
+    const auto cutOff = juce::Time::getCurrentTime() - minimumAge;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        if (isTemporaryName (file.getFileName(), targetExtension) && ! file.isSymbolicLink()
+            && RegularFile::isRegular (file) && file.getLastModificationTime() < cutOff)
+            file.deleteFile();
+    }
 }
 
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size)
@@ -53,7 +95,7 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     if (target.getFileName().isEmpty() || ! folder.isDirectory() || target.isDirectory())
         return false;
 
-    const auto temp = folder.getNonexistentChildFile ("." + target.getFileName() + ".tmp", {}, false);
+    const auto temp = folder.getNonexistentChildFile (temporaryPrefix (target.getFileName()), {}, false);
     const auto tempPath = temp.getFullPathName();
     const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)

@@ -7,6 +7,10 @@
     for the file system with the extension added. */
 bool isSafePresetName (const juce::String& name, const juce::String& extension);
 
+/** True when a name read from disk can be listed: it holds no control character, so it cannot
+    break the line structure of the favourites text. */
+bool isListableName (const juce::String& name);
+
 /** The shown name of a preset file: the file name without its last extension, in upper case. */
 juce::String presetNameFromFile (const juce::File& file);
 
@@ -21,3 +25,9 @@ juce::File findFileIgnoringCase (const juce::File& folder, const juce::String& f
     only then renames it over the target. On any failure the target is untouched, the temporary
     file is removed and the result is false. */
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
+
+/** Removes the temporary files that writeFileAtomically left in the folder for targets with the
+    given extension when a write was cut short (a crash, a killed host). Only regular files of
+    that naming, last written longer than minimumAge ago, so a write under way elsewhere keeps
+    its file. */
+void removeStaleTemporaries (const juce::File& folder, const juce::String& targetExtension, juce::RelativeTime minimumAge);

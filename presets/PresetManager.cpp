@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/CheckedXml.h"
+#include "presets/TextCase.h"
 #include "presets/UserPresetImage.h"
 
 #include <algorithm>
@@ -176,7 +177,7 @@ bool PresetManager::loadPreset (Preset* preset)
 bool PresetManager::selectPresetByName (const juce::String& name, bool load)
 {
     const juce::ScopedLock sl (presetLock);
-    const auto wanted = name.toUpperCase();
+    const auto wanted = TextCase::toUpper (name);
     for (auto& p : presets)
     {
         if (p->name == wanted)
@@ -200,7 +201,7 @@ std::vector<Preset*> PresetManager::getFilteredPresets()
 {
     const juce::ScopedLock sl (presetLock);
     const auto folder = selectedDirectory != nullptr ? selectedDirectory->name : juce::String ("ALL");
-    const auto search = searchText.toLowerCase();
+    const auto search = TextCase::toLower (searchText);
 
     std::vector<Preset*> result;
     for (auto& p : presets)
@@ -219,7 +220,7 @@ std::vector<Preset*> PresetManager::getFilteredPresets()
                 continue;
         }
 
-        if (search.isNotEmpty() && ! p->name.toLowerCase().contains (search))
+        if (search.isNotEmpty() && ! TextCase::toLower (p->name).contains (search))
             continue;
 
         result.push_back (p.get());

@@ -101,7 +101,11 @@ public:
     bool deleteUserPreset (Preset* preset);
     void deleteLegacyPresetFile (const juce::String& name);
 
+    /** Stores the favourite marks. The stored list is read back first and this instance's
+        changes since it last read or wrote it are applied on top, so marks that other
+        instances stored are kept; lines naming presets not listed here are kept too. */
     void saveFavourites();
+    /** Marks exactly the presets the text names, one "DIRECTORY/NAME" line each. */
     void loadFavourites (const juce::String& text);
 
     //==============================================================================
@@ -159,6 +163,11 @@ private:
     };
 
     RescanTimer rescanTimer { *this };
+    /** The lines of the favourites text as last read or stored: what this instance's changes
+        are measured against. */
+    juce::StringArray storedFavourites;
+    /** saveFavourites, dropping the stored line forgottenLine unless a listed preset has it. */
+    void storeFavouriteMarks (const juce::String& forgottenLine);
     juce::WaitableEvent stopSignal { true };
     bool initialised = false;
 

@@ -19,8 +19,12 @@ void PresetManager::scanPresetCategories()
 
         if (source != PresetSource::Archive)
         {
-            // The file is read without the lock; the list may change meanwhile.
-            auto categories = file == juce::File() ? std::vector<juce::String>() : readCategoriesFromFile (file);
+            // The file is read without the lock; the list may change meanwhile. A large file
+            // must not hold up the destructor, so the stop is asked while it is read.
+            const auto stopping = [this] { return ! keepRunning.load(); };
+            auto categories = file == juce::File() ? std::vector<juce::String>() : readCategoriesFromFile (file, stopping);
+            if (stopping())
+                return;
             const juce::ScopedLock sl (presetLock);
             if (isListed (preset) && preset->file == file)
                 preset->categories = std::move (categories);

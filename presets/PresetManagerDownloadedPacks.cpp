@@ -5,6 +5,7 @@
 #include "presets/PresetFolders.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetParser.h"
+#include "presets/TextCase.h"
 
 #include <algorithm>
 
@@ -31,7 +32,9 @@ void PresetManager::scanDownloadedPacks()
         if (folder.isSymbolicLink() || ! isSafePresetName (folder.getFileName(), {}))
             continue;
 
-        const auto packName = folder.getFileName().toUpperCase();
+        const auto packName = TextCase::toUpper (folder.getFileName());
+        if (isFixedDirectoryName (packName))
+            continue;
         auto it = std::find_if (directories.begin(), directories.end(), [&] (const auto& d) {
             return d->packInfo.type == DirectoryType::Pack && d->name == packName;
         });
@@ -53,7 +56,7 @@ void PresetManager::scanDownloadedPacks()
 
         for (const auto& file : sortedChildren (folder, juce::File::findFiles, "*." + fileExtension))
         {
-            if (file.isSymbolicLink())
+            if (file.isSymbolicLink() || ! isListableName (file.getFileName()))
                 continue;
             const auto presetName = presetNameFromFile (file);
             auto listed = std::find_if (directory->presets.begin(), directory->presets.end(),

@@ -4,6 +4,7 @@
 #include "presets/PresetFileNames.h"
 #include "presets/PresetFolders.h"
 #include "presets/PresetManager.h"
+#include "presets/TextCase.h"
 
 #include <algorithm>
 
@@ -36,9 +37,15 @@ void PresetManager::loadFactoryPresetsFromArchive()
 
         if (name.endsWithChar ('/'))
         {
-            auto packName = name.dropLastCharacters (1).toUpperCase();
+            auto packName = TextCase::toUpper (name.dropLastCharacters (1));
             if (packName.containsChar ('/'))
                 packName = afterFirstSlash (packName);
+            // Its presets would show inside the fixed folder of that name.
+            if (isFixedDirectoryName (packName))
+            {
+                current = nullptr;
+                continue;
+            }
             auto directory = std::make_unique<PresetDirectory> (DirectoryType::Pack, packName);
             directory->owner = this;
             current = directory.get();
@@ -48,7 +55,7 @@ void PresetManager::loadFactoryPresetsFromArchive()
         {
             if (current == nullptr)
                 continue;
-            const auto presetName = afterFirstSlash (afterFirstSlash (name.dropLastCharacters (extensionLength + 1))).toUpperCase();
+            const auto presetName = TextCase::toUpper (afterFirstSlash (afterFirstSlash (name.dropLastCharacters (extensionLength + 1))));
             addArchivePreset (i, current, presetName, *archiveZip);
         }
         else if (name.contains ("packInfo.plist"))
@@ -92,13 +99,16 @@ void PresetManager::loadFactoryPresetsFromFolder()
 
     for (const auto& packFolder : sortedChildren (folder, juce::File::findDirectories, "*"))
     {
+        if (! isListableName (packFolder.getFileName()) || isFixedDirectoryName (TextCase::toUpper (packFolder.getFileName())))
+            continue;
         auto directory = std::make_unique<PresetDirectory> (packFolder);
         directory->owner = this;
         auto* dir = directory.get();
         directories.push_back (std::move (directory));
 
         for (const auto& file : sortedChildren (packFolder, juce::File::findFiles, "*." + fileExtension))
-            addFolderPreset (file, dir);
+            if (isListableName (file.getFileName()))
+                addFolderPreset (file, dir);
 
         readPackFolderExtras (*dir, packFolder, *parser);
     }

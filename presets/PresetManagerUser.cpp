@@ -1,25 +1,52 @@
 // User presets (save, list, delete) and favourites.
 #include "presets/CheckedXml.h"
+#include "presets/PackFolder.h"
 #include "presets/PresetFileNames.h"
 #include "presets/PresetFolders.h"
 #include "presets/PresetManager.h"
+#include "presets/TextCase.h"
 
 #include <algorithm>
 #include <set>
 
 namespace
 {
+/** A save that was cut short left its temporary file; one this old is no save under way. */
+const juce::RelativeTime temporaryFileAge = juce::RelativeTime::minutes (1);
+
 std::vector<juce::File> presetFilesIn (const juce::File& folder, const juce::String& extension)
 {
     std::vector<juce::File> files;
     if (folder == juce::File() || ! folder.isDirectory())
         return files;
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*." + extension))
-        files.push_back (f);
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getFileName().compare (b.getFileName()) < 0;
-    });
+    for (const auto& f : sortedChildren (folder, juce::File::findFiles, "*." + extension))
+        if (isListableName (f.getFileName()))
+            files.push_back (f);
     return files;
+}
+
+/** The favourites text's line for a preset, without its line break. */
+juce::String favouriteLine (const Preset& p)
+{
+    return p.directory->name + "/" + p.name;
+}
+
+/** The lines of a favourites text, split at line breaks only: names may hold any other
+    character, double quotes included. Empty lines are left out. */
+juce::StringArray favouriteLines (const juce::String& text)
+{
+    juce::StringArray lines;
+    int start = 0;
+    for (;;)
+    {
+        const auto end = text.indexOfChar (start, '\n');
+        const auto line = text.substring (start, end < 0 ? text.length() : end);
+        if (line.isNotEmpty())
+            lines.add (line);
+        if (end < 0)
+            return lines;
+        start = end + 1;
+    }
 }
 
 /** How a preset is found again after the user presets were rebuilt. */
@@ -52,6 +79,7 @@ void PresetManager::scanUserPresets()
     const auto folder = getUserFolder ("Presets");
     if (folder != juce::File() && folder.isDirectory())
     {
+        removeStaleTemporaries (folder, fileExtension, temporaryFileAge);
         std::set<juce::String> seen;
         for (const auto& file : presetFilesIn (folder, fileExtension))
         {
@@ -101,7 +129,7 @@ void PresetManager::addUserPreset (const juce::File& file, const juce::String& n
 bool PresetManager::userPresetExists (const juce::String& name)
 {
     const juce::ScopedLock sl (presetLock);
-    const auto shown = name.trim().toUpperCase();
+    const auto shown = TextCase::toUpper (name.trim());
     return std::any_of (presets.begin(), presets.end(),
                         [&shown] (const auto& p) { return p->source == PresetSource::User && p->name == shown; });
 }
@@ -145,6 +173,14 @@ bool PresetManager::saveUserPreset (const juce::String& rawName, std::vector<juc
     if (xml == nullptr)
         return false;
     const auto bytes = writePresetBytes (*xml);
+    // A file the loader would refuse (too large, say) is no saved preset: report the failure
+    // and keep whatever the target held.
+    {
+        const auto document = CheckedXml::makeDocument (bytes.toString());
+        const auto root = document != nullptr ? document->getDocumentElement() : nullptr;
+        if (root == nullptr || root->getFirstChildElement() == nullptr)
+            return false;
+    }
     if (! writeFileAtomically (file, bytes.getData(), bytes.getSize()))
         return false;
 
@@ -182,9 +218,11 @@ bool PresetManager::deleteUserPreset (Preset* preset)
         return false;
 
     const auto name = preset->name;
+    const auto line = favouriteLine (*preset);
     deleteLegacyPresetFile (name);
     scanUserPresets();
-    saveFavourites();
+    // Its mark goes with it, rather than being kept as a line for a preset listed elsewhere.
+    storeFavouriteMarks (line);
     return true;
 }
 
@@ -204,11 +242,48 @@ void PresetManager::deleteLegacyPresetFile (const juce::String& rawName)
 
 void PresetManager::saveFavourites()
 {
+    storeFavouriteMarks ({});
+}
+
+void PresetManager::storeFavouriteMarks (const juce::String& forgottenLine)
+{
     const juce::ScopedLock sl (presetLock);
+
+    // What this instance changed since it last read or wrote the stored list. Other instances
+    // store into the same place, so their marks are read back first and these changes are
+    // applied on top: no instance wipes another's marks.
+    std::vector<std::pair<Preset*, bool>> changes;
+    for (auto& p : presets)
+        if (p->directory != nullptr && p->favourite != storedFavourites.contains (favouriteLine (*p)))
+            changes.emplace_back (p.get(), p->favourite);
+
+    // An empty stored text is not handed over and leaves the marks as they are.
+    if (delegate != nullptr)
+        delegate->restoreFavourites();
+
+    for (const auto& [preset, on] : changes)
+        if (preset->favourite != on)
+            preset->setFavourite (on);
+
+    // Lines naming no listed preset are kept as they were: another instance may list presets
+    // this one does not (a pack it just downloaded), and a line this one cannot read is no
+    // reason to lose it.
+    juce::StringArray listed;
     juce::String text;
     for (auto& p : presets)
-        if (p->favourite && p->directory != nullptr)
-            text << p->directory->name << "/" << p->name << "\n";
+    {
+        if (p->directory == nullptr)
+            continue;
+        const auto line = favouriteLine (*p);
+        listed.add (line);
+        if (p->favourite)
+            text << line << "\n";
+    }
+    for (const auto& line : storedFavourites)
+        if (! listed.contains (line) && line != forgottenLine)
+            text << line << "\n";
+
+    storedFavourites = favouriteLines (text);
     if (delegate != nullptr)
         delegate->storeFavourites (text);
 }
@@ -216,16 +291,15 @@ void PresetManager::saveFavourites()
 void PresetManager::loadFavourites (const juce::String& text)
 {
     const juce::ScopedLock sl (presetLock);
-    juce::StringArray lines;
-    lines.addTokens (text, "\n", "\"");
+    storedFavourites = favouriteLines (text);
 
     std::vector<std::pair<juce::String, juce::String>> pairs;
-    for (const auto& line : lines)
+    for (const auto& line : storedFavourites)
     {
-        juce::StringArray parts;
-        parts.addTokens (line, "/", "\"");
-        if (parts.size() == 2)
-            pairs.emplace_back (parts[0], parts[1]);
+        // Exactly two parts; neither a directory nor a listed name holds a "/".
+        const auto slash = line.indexOfChar ('/');
+        if (slash >= 0 && line.indexOfChar (slash + 1, '/') < 0)
+            pairs.emplace_back (line.substring (0, slash), line.substring (slash + 1));
     }
 
     for (auto& p : presets)

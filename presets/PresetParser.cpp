@@ -1,6 +1,7 @@
 #include "presets/PresetParser.h"
 
 #include "presets/CheckedXml.h"
+#include "presets/TextCase.h"
 
 #include <cmath>
 #include <locale>
@@ -150,7 +151,7 @@ juce::XmlElement* PresetParser::createPresetXml (juce::ValueTree state, const Pr
         dict->createNewChildElement ("key")->addTextElement ("Categories");
         auto* array = dict->createNewChildElement ("array");
         for (const auto& category : categories)
-            array->createNewChildElement ("string")->addTextElement (category.toLowerCase());
+            array->createNewChildElement ("string")->addTextElement (TextCase::toLower (category));
     }
 
     addPresetExtras (*dict);
@@ -264,7 +265,7 @@ std::vector<juce::String> readPresetCategories (juce::XmlDocument* document)
             {
                 const auto text = textOf (*item);
                 if (text.isNotEmpty())
-                    categories.push_back (text.toLowerCase());
+                    categories.push_back (TextCase::toLower (text));
             }
             break;
         }
@@ -272,34 +273,10 @@ std::vector<juce::String> readPresetCategories (juce::XmlDocument* document)
     return categories;
 }
 
-std::vector<juce::String> readCategoriesFromFile (const juce::File& file)
+std::vector<juce::String> readCategoriesFromFile (const juce::File& file, const std::function<bool()>& shouldStop)
 {
-    std::vector<juce::String> categories;
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return categories;
-
-    bool inCategories = false;
-    // Categories sit near the top; a file this long is no preset.
-    while (! in.isExhausted() && in.getPosition() < (juce::int64) CheckedXml::maxBytes)
-    {
-        const auto line = in.readNextLine();
-        if (! inCategories)
-        {
-            inCategories = line.contains ("<key>Categories</key>");
-            continue;
-        }
-        if (line.contains ("</array>") || line.contains ("<array/>") || line.contains ("<array />"))
-            break;
-        if (line.contains ("<array>"))
-            continue;
-        const auto open = line.indexOf ("<string>");
-        if (open < 0)
-            continue;
-        const auto start = open + 8;
-        const auto close = line.indexOf (start, "</string>");
-        if (close >= 0)
-            categories.push_back (line.substring (start, close).toLowerCase());
-    }
-    return categories;
+    // The same reader as a preset load, so the scan never disagrees with it whatever the
+    // file's layout; the file is read in large blocks, and shouldStop is asked between them.
+    auto document = CheckedXml::loadDocument (file, shouldStop);
+    return readPresetCategories (document.get());
 }

@@ -4,6 +4,7 @@
 #include "presets/PresetParameterTable.h"
 #include "presets/PresetTypes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,9 +49,9 @@ public:
 /** The lower-case categories of a parsed preset, in order; empty without a categories array. */
 std::vector<juce::String> readPresetCategories (juce::XmlDocument* document);
 
-/** The categories of a preset file found by scanning its lines, without an XML parse. Relies on
-    the one-element-per-line layout the writer produces. */
-std::vector<juce::String> readCategoriesFromFile (const juce::File& file);
+/** The categories of a preset file, read exactly as a preset load reads them. Empty for a file
+    that cannot be read, and when shouldStop (asked while the file is read) answered true. */
+std::vector<juce::String> readCategoriesFromFile (const juce::File& file, const std::function<bool()>& shouldStop = {});
 
 /** A value as preset files write it: narrowed to float, six significant digits, shortest form,
     always with a decimal point, never a comma, whatever the locale. */

@@ -25,17 +25,34 @@ std::unique_ptr<juce::XmlElement> readHostStateXml (const void* data, int sizeIn
     return CheckedXml::parse (juce::String::fromUTF8 (bytes + 8, juce::jmin (count, sizeInBytes - 8)));
 }
 
-/** The state as the parameter state wants it: its own type, and no value that is not a finite
-    number (such an entry is dropped, so the parameter keeps its current value). */
-juce::ValueTree sanitised (const juce::ValueTree& tree, const juce::Identifier& type)
+/** The state as the parameter state wants it: its own type, the two properties a host state
+    carries, and one entry per known parameter, holding only its id and a finite value. Anything
+    else a project's state brings along (unknown ids, other elements and attributes) would be
+    carried into every later host save and user preset, so it is dropped; a parameter without a
+    usable entry keeps its current value. */
+juce::ValueTree sanitised (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
-    juce::ValueTree result (type);
-    result.copyPropertiesFrom (tree, nullptr);
+    juce::ValueTree result (parameters.state.getType());
+    for (const auto* property : { "PresetName", "HasPresetBeenModified" })
+        if (tree.hasProperty (property))
+            result.setProperty (property, tree.getProperty (property), nullptr);
+
+    juce::StringArray seen;
     for (const auto& child : tree)
     {
-        if (child.hasProperty ("value") && ! std::isfinite ((double) child.getProperty ("value")))
+        const auto id = child.getProperty ("id").toString();
+        if (! child.hasType ("PARAM") || parameters.getParameter (id) == nullptr || seen.contains (id))
             continue;
-        result.appendChild (child.createCopy(), nullptr);
+        juce::ValueTree entry ("PARAM");
+        entry.setProperty ("id", id, nullptr);
+        if (child.hasProperty ("value"))
+        {
+            if (! std::isfinite ((double) child.getProperty ("value")))
+                continue;
+            entry.setProperty ("value", child.getProperty ("value"), nullptr);
+        }
+        seen.add (id);
+        result.appendChild (entry, nullptr);
     }
     return result;
 }
@@ -85,7 +102,7 @@ void PluginProcessor::applyPresetState (juce::ValueTree state)
 {
     kernel->resetRequested = true;
     // replaceState takes the parameter state's lock and clears the undo history.
-    parameterState.replaceState (sanitised (state, parameterState.state.getType()));
+    parameterState.replaceState (sanitised (state, parameterState));
 }
 
 void PluginProcessor::storeFavourites (juce::String text)

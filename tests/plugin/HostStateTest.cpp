@@ -233,3 +233,65 @@ TEST_F (HostStateTest, MovingOneControlMarksTheSavedStateModified)
     EXPECT_EQ (xml->getStringAttribute ("HasPresetBeenModified"), "1");
     EXPECT_EQ (xml->getStringAttribute ("PresetName"), "DEFAULT");
 }
+
+TEST_F (HostStateTest, JunkInARestoredStateIsNotCarriedOn)
+{
+    PitchProcessor processor;
+    auto* param = firstFloatParameter (processor);
+    ASSERT_NE (param, nullptr);
+    const auto id = param->getParameterID();
+
+    // A known parameter, twice; an unknown id; another element; an extra root attribute.
+    const juce::String junk (juce::String::repeatedString ("x", 4096));
+    const auto block = wrap ("<Parameters PresetName=\"DEFAULT\" HasPresetBeenModified=\"1\" Stray=\"" + junk + "\">"
+                             "<PARAM id=\"" + id + "\" value=\"" + juce::String (param->convertFrom0to1 (0.25f)) + "\" extra=\"1\"/>"
+                             "<PARAM id=\"" + id + "\" value=\"" + juce::String (param->convertFrom0to1 (0.75f)) + "\"/>"
+                             "<PARAM id=\"NoSuchParameter\" value=\"1\" note=\"" + junk + "\"/>"
+                             "<Extra><Deeper/></Extra></Parameters>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    // The first entry of a parameter counts.
+    EXPECT_NEAR (param->getValue(), param->convertTo0to1 (param->convertFrom0to1 (0.25f)), 1.0e-4f);
+
+    const auto saved = stateOf (processor);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
+    for (const char* stray : { "NoSuchParameter", "Stray", "Extra", "Deeper", "extra=", "note=" })
+        EXPECT_FALSE (text.contains (stray)) << stray;
+    EXPECT_EQ (xmlOf (processor).indexOf ("id=\"" + id + "\""), xmlOf (processor).lastIndexOf ("id=\"" + id + "\""));
+
+    // Nor into a user preset saved afterwards.
+    auto& manager = processor.getPresetManager();
+    ASSERT_TRUE (manager.saveUserPreset ("After Junk", {}));
+    const juce::ScopedLock sl (manager.presetLock);
+    ASSERT_NE (manager.currentPreset, nullptr);
+    const auto presetText = manager.currentPreset->file.loadFileAsString();
+    EXPECT_FALSE (presetText.contains ("NoSuchParameter"));
+    EXPECT_FALSE (presetText.contains (junk));
+}
+
+TEST_F (HostStateTest, TwoOpenInstancesKeepEachOthersFavourites)
+{
+    {
+        PitchProcessor first;
+        PitchProcessor second;
+        auto& a = first.getPresetManager();
+        auto& b = second.getPresetManager();
+        ASSERT_GE (a.presets.size(), 3u);
+        {
+            const juce::ScopedLock sl (a.presetLock);
+            a.presets[1]->setFavourite (true);
+            a.saveFavourites();
+        }
+        {
+            const juce::ScopedLock sl (b.presetLock);
+            b.presets[2]->setFavourite (true);
+            b.saveFavourites();
+        }
+        // Both also store on unload, in either order.
+    }
+    PitchProcessor third;
+    auto& c = third.getPresetManager();
+    const juce::ScopedLock sl (c.presetLock);
+    EXPECT_FALSE (c.presets[0]->favourite);
+    EXPECT_TRUE (c.presets[1]->favourite);
+    EXPECT_TRUE (c.presets[2]->favourite);
+}

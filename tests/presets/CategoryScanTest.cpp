@@ -107,3 +107,22 @@ TEST_F (ManagerTest, DestroyingTheManagerStopsTheScanPromptly)
     EXPECT_EQ (visits.load(), afterDestruction);
     EXPECT_LT (afterDestruction, 600);
 }
+
+TEST_F (ManagerTest, ScanKeepsTheCategoriesOfAOneLinePreset)
+{
+    userPresets().createDirectory();
+    (userPresets() / "Flat.ptprs")
+        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Categories</key>"
+                          "<array><string>Harmonize</string><string>mpe</string></array><key>OutputGain</key><real>2</real></dict></plist>");
+    std::atomic<int> visits { 0 };
+    auto& m = create (PresetSource::Archive, false);
+    m.categoryScanVisits = &visits;
+    m.initialise (&delegate, nullptr, PresetFixtures::makeDefaultState());
+    {
+        const juce::ScopedLock sl (m.presetLock);
+        EXPECT_EQ (find ("FLAT")->categories, Names ({ "harmonize", "mpe" }));
+    }
+    ASSERT_TRUE (waitFor ([&] { return visits.load() >= 2; }));
+    const juce::ScopedLock sl (m.presetLock);
+    EXPECT_EQ (find ("FLAT")->categories, Names ({ "harmonize", "mpe" }));
+}

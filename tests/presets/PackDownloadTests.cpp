@@ -598,3 +598,32 @@ TEST (PackInstaller, ExpectedNames)
     for (auto* bad : { ".ptprs", "x.PTPRS", "sub/x.ptprs", "..", ".", "", "x.ptprs.exe", "x\x01.ptprs", "packinfo.plist", "C:x.ptprs" })
         EXPECT_FALSE (isExpectedPackEntryName (bad, "ptprs")) << bad;
 }
+
+TEST_F (PackDownload, SlowServerFailsAtItsDeadlineAndTheQueueMovesOn)
+{
+    // About 300 bytes a second: never a stall, but the pack would take minutes.
+    auto trickle = serve (ZipWriter()
+                              .add ("Alpha.ptprs", std::string (100000, 'a'))
+                              .add ("packInfo.plist", "<plist>info</plist>")
+                              .build());
+    trickle.chunkBytes = 30;
+    trickle.dripDelayMs = 100;
+    server.setRoute ("/packs/slow.zip", trickle);
+    server.setRoute ("/packs/good.zip", serve (goodPack()));
+    queue.deadlineMs = 1500;
+    auto slow = makePack ("Slow", "slow.zip");
+    auto good = makePack ("Good", "good.zip");
+
+    testing::internal::CaptureStdout();
+    slow->requestDownload (queue);
+    good->requestDownload (queue);
+    const auto slowStatus = waitForOutcome (*slow);
+    const auto goodStatus = waitForOutcome (*good);
+    queue.shutdown();
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ (slowStatus, PackDownloadStatus::failed);
+    EXPECT_EQ (goodStatus, PackDownloadStatus::installed);
+    EXPECT_FALSE ((packsFolder() / "SLOW").exists());
+    EXPECT_TRUE ((packsFolder() / "GOOD" / "Alpha.ptprs").existsAsFile());
+}

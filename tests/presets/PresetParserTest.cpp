@@ -209,9 +209,50 @@ TEST (PresetCategories, LineScanOfWrittenFiles)
     selfClosing.replaceWithText ("<plist>\n<dict>\n<key>Categories</key>\n<array/>\n<key>X</key>\n<string>later</string>\n</dict>\n</plist>\n");
     EXPECT_TRUE (readCategoriesFromFile (selfClosing).empty());
 
-    const auto mixed = temp / "mixed.ptprs";
-    mixed.replaceWithText ("<key>Categories</key>\r\n<array>\r\n<string>Morph</string>\r\n<string></string>\r\n<string>MIDI</string>\r\n</array>\r\n<string>after</string>\r\n");
-    EXPECT_EQ (readCategoriesFromFile (mixed), std::vector<juce::String> ({ "morph", "", "midi" }));
+    // Whatever the layout, the file scan finds what a preset load finds.
+    const char* layouts[] = {
+        "<plist version=\"1.0\"><dict><key>Categories</key><array><string>Morph</string><string>MIDI</string></array><key>OutputGain</key><real>1</real></dict></plist>",
+        "<plist>\n\t<dict>\n\t\t<key>Categories</key>\n\t\t<array>\n\t\t\t<string>Tune</string>\n\t\t</array>\n\t</dict>\n</plist>\n",
+        "<plist><dict><key>Categories</key><array><string>a &amp; b</string><string></string><string><![CDATA[x<y]]></string></array></dict></plist>",
+        "<plist><dict><key>Other</key><array><string>no</string></array><key>Categories</key><array>\r\n<string>Double</string></array></dict></plist>",
+        "<key>Categories</key>\r\n<array>\r\n<string>Morph</string>\r\n</array>\r\n",
+    };
+    for (auto* text : layouts)
+    {
+        const auto file = temp / "layout.ptprs";
+        file.replaceWithText (text);
+        juce::XmlDocument copy (text);
+        EXPECT_EQ (readCategoriesFromFile (file), readPresetCategories (&copy)) << text;
+    }
+    {
+        const auto file = temp / "one-line.ptprs";
+        file.replaceWithText (layouts[0]);
+        EXPECT_EQ (readCategoriesFromFile (file), std::vector<juce::String> ({ "morph", "midi" }));
+    }
+}
+
+TEST (PresetCategories, FileScanStopsInsideALargeFile)
+{
+    // A long categories array: read to its end, the scan would take the whole file.
+    TempFolder temp;
+    const auto file = temp / "large.ptprs";
+    {
+        juce::FileOutputStream out (file);
+        out << "<plist><dict><key>Categories</key><array>";
+        for (int i = 0; i < 150000; ++i)
+            out << "<string>tune</string>\n";
+        out << "</array></dict></plist>";
+    }
+    ASSERT_GT (file.getSize(), 3 * 1024 * 1024);
+
+    int asked = 0;
+    const auto categories = readCategoriesFromFile (file, [&asked] { return ++asked >= 2; });
+    EXPECT_TRUE (categories.empty());
+    // Asked before the first block and after it: the rest of the file was never read.
+    EXPECT_EQ (asked, 2);
+
+    // Not stopped, the same file reads through.
+    EXPECT_EQ (readCategoriesFromFile (file).size(), 150000u);
 }
 
 TEST (PackInfoReader, KeysAndPrecedence)

@@ -217,7 +217,9 @@ TEST_F (ManagerTest, FavouritesTextRoundTrip)
     EXPECT_EQ (find ("PLAIN")->folderTags, Names ({ "ALL", "FACTORY", "FAVOURITES" }));
 
     m.saveFavourites();
-    EXPECT_EQ (delegate.storedFavourites, "USER/MY LEAD\nFACTORY/PLAIN\n");
+    // Lines this instance cannot use stay stored after its own: another instance may list
+    // that preset, or read that line.
+    EXPECT_EQ (delegate.storedFavourites, "USER/MY LEAD\nFACTORY/PLAIN\nA/B/C\nFACTORY/NOT THERE\n");
 
     // Loading again replaces the flags rather than adding to them.
     m.loadFavourites ("FACTORY/ARP STACK\n");
