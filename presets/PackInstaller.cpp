@@ -123,6 +123,26 @@ juce::Result moveIntoPlace (const juce::File& staging, const juce::File& targetF
 }
 } // namespace
 
+void removeStaleWorkFiles (const juce::File& workFolder, juce::RelativeTime minimumAge)
+{
+    if (workFolder == juce::File() || ! workFolder.isDirectory())
+        return;
+    const auto cutOff = juce::Time::getCurrentTime() - minimumAge;
+    for (const auto& entry : juce::RangedDirectoryIterator (workFolder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto item = entry.getFile();
+        const auto name = item.getFileName();
+        const bool ours = name.startsWith ("staging-") || name.startsWith ("previous-")
+                          || (name.contains ("-download") && name.endsWith (".zip"));
+        if (! ours || item.getLastModificationTime() >= cutOff)
+            continue;
+        if (item.isSymbolicLink() || ! item.isDirectory())
+            item.deleteFile();
+        else
+            item.deleteRecursively (false);
+    }
+}
+
 bool isExpectedPackEntryName (const juce::String& name, const juce::String& presetExtension)
 {
     if (! isPlainFileName (name))

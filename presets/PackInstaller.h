@@ -20,6 +20,12 @@ struct PackLimits
     file with the given extension, "packInfo.plist" or "packImage.png". No folders, no paths. */
 bool isExpectedPackEntryName (const juce::String& name, const juce::String& presetExtension);
 
+/** Removes what an interrupted download or install left in workFolder: archives named
+    "<pack>-download*.zip" and the "staging-*" and "previous-*" folders of installPackArchive,
+    when last changed longer than minimumAge ago (longer than any download may run, so one
+    under way in another instance keeps its files). Links are removed, never followed. */
+void removeStaleWorkFiles (const juce::File& workFolder, juce::RelativeTime minimumAge);
+
 /** Unpacks a downloaded pack archive into targetFolder, all or nothing.
 
     Every entry is checked before anything is written: an expected name (see above), a regular

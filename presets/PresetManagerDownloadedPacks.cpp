@@ -1,6 +1,7 @@
 // Packs that a download unpacked into the user folder.
 #include "presets/CheckedXml.h"
 #include "presets/PackFolder.h"
+#include "presets/PackInstaller.h"
 #include "presets/PresetFileNames.h"
 #include "presets/PresetFolders.h"
 #include "presets/PresetManager.h"
@@ -22,6 +23,9 @@ void PresetManager::scanDownloadedPacks()
     const juce::ScopedLock sl (presetLock);
     // Looked up without creating anything: no download yet, no folder.
     const auto userFolder = getUserFolder ({});
+    // Longer than a download may run (PresetDownloadQueue::deadlineMs), so none under way is touched.
+    if (userFolder != juce::File())
+        removeStaleWorkFiles (userFolder.getChildFile (".downloads"), juce::RelativeTime::minutes (30));
     const auto packsFolder = userFolder.getChildFile ("Packs");
     if (userFolder == juce::File() || ! packsFolder.isDirectory())
         return;

@@ -153,3 +153,36 @@ TEST_F (ManagerTest, SaveThatCouldNotBeLoadedBackFails)
     EXPECT_EQ ((userPresets() / "Big.ptprs").loadFileAsString(), before);
     EXPECT_FALSE ((userPresets() / "Bigger.ptprs").exists());
 }
+
+TEST_F (ManagerTest, StaleLeftoversOfAnInterruptedDownloadAreRemoved)
+{
+    const auto work = temp / "user" / ".downloads";
+    work.createDirectory();
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
+    const auto make = [&] (const char* name, bool folder, juce::Time when) {
+        const auto f = work / name;
+        if (folder)
+        {
+            f.createDirectory();
+            (f / "Alpha.ptprs").replaceWithText ("partial");
+        }
+        else
+        {
+            f.replaceWithText ("partial");
+        }
+        f.setLastModificationTime (when);
+        return f;
+    };
+    const auto archive = make ("VOCAL-download.zip", false, old);
+    const auto staging = make ("staging-VOCAL", true, old);
+    const auto previous = make ("previous-VOCAL2", true, old);
+    const auto running = make ("BASS-download.zip", false, juce::Time::getCurrentTime());
+    const auto other = make ("readme.txt", false, old);
+
+    create();
+    EXPECT_FALSE (archive.exists());
+    EXPECT_FALSE (staging.exists());
+    EXPECT_FALSE (previous.exists());
+    EXPECT_TRUE (running.exists());
+    EXPECT_TRUE (other.exists());
+}
