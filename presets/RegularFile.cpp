@@ -10,8 +10,7 @@ namespace RegularFile
 bool isRegular (const juce::File& file)
 {
     struct stat info;
-    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
-           && S_ISREG (info.st_mode);
+    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 Reader::Reader (const juce::File& file)

@@ -43,17 +43,17 @@ TEST_F (ManagerTest, FifosAndDevicesAmongPresetFilesAreNotRead)
 
     const auto pack = temp / "user" / "Packs" / "Vocal";
     pack.createDirectory();
-    (pack / "Alpha.ptprs").replaceWithText (presetText ({ "tune" }, 1.0));
+    (pack / "Alpha.ptprs").replaceWithText (presetText ({"tune"}, 1.0));
     makeFifo (pack / "Pipe.ptprs");
     makeFifo (pack / "packInfo.plist");
     linkToDevice (pack / "packImage.png", "/dev/zero");
 
-    std::atomic<int> visits { 0 };
+    std::atomic<int> visits{0};
     auto& m = create (PresetSource::Archive, false);
     m.categoryScanVisits = &visits;
     m.initialise (&delegate, nullptr, PresetFixtures::makeDefaultState());
 
-    EXPECT_EQ (allNames(), Names ({ "DEFAULT", "ALPHA", "GOOD" }));
+    EXPECT_EQ (allNames(), Names ({"DEFAULT", "ALPHA", "GOOD"}));
     auto* vocal = directoryNamed (m, "VOCAL");
     ASSERT_NE (vocal, nullptr);
     EXPECT_EQ (vocal->imageData.getSize(), 0u);
@@ -73,7 +73,7 @@ TEST_F (ManagerTest, FactoryPackPictureThatIsADeviceIsLeftOut)
     linkToDevice (pack / "packImage.png", "/dev/zero");
 
     auto& m = create (PresetSource::FactoryFolder);
-    EXPECT_EQ (allNames(), Names ({ "DEFAULT", "ONE" }));
+    EXPECT_EQ (allNames(), Names ({"DEFAULT", "ONE"}));
     auto* bright = directoryNamed (m, "BRIGHT");
     ASSERT_NE (bright, nullptr);
     EXPECT_EQ (bright->imageData.getSize(), 0u);
@@ -82,7 +82,7 @@ TEST_F (ManagerTest, FactoryPackPictureThatIsADeviceIsLeftOut)
 TEST_F (ManagerTest, PacksNamedAfterFixedFoldersAreRefused)
 {
     const auto packs = temp / "user" / "Packs";
-    for (const char* folder : { "User", "FAVOURITES", "all", "Real" })
+    for (const char* folder : {"User", "FAVOURITES", "all", "Real"})
     {
         (packs / folder).createDirectory();
         (packs / folder).getChildFile (juce::String (folder) + " Preset.ptprs").replaceWithText (presetText ({}, 1.0));
@@ -99,10 +99,10 @@ TEST_F (ManagerTest, PacksNamedAfterFixedFoldersAreRefused)
     Names directoryNames;
     for (auto& d : m.directories)
         directoryNames.push_back (d->name);
-    EXPECT_EQ (directoryNames, Names ({ "ALL", "USER", "FAVOURITES", "FACTORY", "REAL" }));
-    EXPECT_EQ (allNames(), Names ({ "DEFAULT", "FINE", "REAL PRESET" }));
+    EXPECT_EQ (directoryNames, Names ({"ALL", "USER", "FAVOURITES", "FACTORY", "REAL"}));
+    EXPECT_EQ (allNames(), Names ({"DEFAULT", "FINE", "REAL PRESET"}));
 
-    for (const char* fixed : { "USER", "FAVOURITES" })
+    for (const char* fixed : {"USER", "FAVOURITES"})
     {
         m.selectedDirectory = directoryNamed (m, fixed);
         EXPECT_TRUE (m.getFilteredPresets().empty()) << fixed;
@@ -113,7 +113,8 @@ TEST_F (ManagerTest, StaleTemporariesOfAnInterruptedSaveAreRemoved)
 {
     userPresets().createDirectory();
     const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
-    const auto write = [&] (const char* name, juce::Time when) {
+    const auto write = [&] (const char* name, juce::Time when)
+    {
         const auto f = userPresets() / name;
         f.replaceWithText ("partial");
         f.setLastModificationTime (when);
@@ -159,7 +160,8 @@ TEST_F (ManagerTest, StaleLeftoversOfAnInterruptedDownloadAreRemoved)
     const auto work = temp / "user" / ".downloads";
     work.createDirectory();
     const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
-    const auto make = [&] (const char* name, bool folder, juce::Time when) {
+    const auto make = [&] (const char* name, bool folder, juce::Time when)
+    {
         const auto f = work / name;
         if (folder)
         {

@@ -10,7 +10,7 @@ namespace
 void underEachLocale (const std::function<void (const char*)>& body)
 {
     const juce::String previous (std::setlocale (LC_ALL, nullptr));
-    for (const char* name : { "C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "tr_TR.UTF-8" })
+    for (const char* name : {"C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "tr_TR.UTF-8"})
         if (std::setlocale (LC_ALL, name) != nullptr)
             body (name);
     std::setlocale (LC_ALL, previous.toRawUTF8());
@@ -30,21 +30,26 @@ TEST (NameCase, UpperCaseOfFileNamesIsTheSameUnderEveryLocale)
         const char* shown;
     };
     const Case cases[] = {
-        { "ärger.ptprs", "ÄRGER" },   { "straße.ptprs", "STRAßE" }, { "αβγ.ptprs", "ΑΒΓ" },
-        { "żółw.ptprs", "ŻÓŁW" },     { "idee.ptprs", "IDEE" },     { "çà et là.ptprs", "ÇÀ ET LÀ" },
+        {"ärger.ptprs", "ÄRGER"},
+        {"straße.ptprs", "STRAßE"},
+        {"αβγ.ptprs", "ΑΒΓ"},
+        {"żółw.ptprs", "ŻÓŁW"},
+        {"idee.ptprs", "IDEE"},
+        {"çà et là.ptprs", "ÇÀ ET LÀ"},
     };
-    underEachLocale ([&] (const char* locale) {
+    underEachLocale ([&] (const char* locale)
+        {
         for (const auto& c : cases)
             EXPECT_EQ (presetNameFromFile (juce::File ("/tmp").getChildFile (utf8 (c.file))), utf8 (c.shown))
-                << c.file << " under " << locale;
-    });
+                << c.file << " under " << locale; });
 }
 
 TEST_F (ManagerTest, NonAsciiNamesMatchAndKeepTheirFavouritesUnderEveryLocale)
 {
     userPresets().createDirectory();
     userPresets().getChildFile (utf8 ("ärger.ptprs")).replaceWithText (presetText ({}, 1.0));
-    underEachLocale ([&] (const char* locale) {
+    underEachLocale ([&] (const char* locale)
+        {
         delegate.storedFavourites = utf8 ("USER/ÄRGER\n");
         auto& m = create();
         auto* preset = find (utf8 ("ÄRGER"));
@@ -54,6 +59,5 @@ TEST_F (ManagerTest, NonAsciiNamesMatchAndKeepTheirFavouritesUnderEveryLocale)
         EXPECT_TRUE (m.selectPresetByName (utf8 ("ärger"), false)) << locale;
         m.searchText = utf8 ("ÄRG");
         EXPECT_EQ (m.getFilteredPresets().size(), 1u) << locale;
-        manager.reset();
-    });
+        manager.reset(); });
 }
