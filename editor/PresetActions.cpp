@@ -80,7 +80,8 @@ void PresetActions::savePresetAs (juce::String name, std::vector<juce::String> c
     if (! manager.saveUserPreset (name, std::move (categories), overwriteConfirmed))
         return;
     refreshPresetList();
-    if (manager.selectPresetByName (name.trim().toUpperCase(), true) && manager.selectedPreset != nullptr)
+    // The manager applies the one case mapping of names itself.
+    if (manager.selectPresetByName (name.trim(), true) && manager.selectedPreset != nullptr)
         header.presetBrowser->setCurrentPreset (manager.selectedPreset);
 }
 

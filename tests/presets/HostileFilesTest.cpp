@@ -26,6 +26,32 @@ PresetDirectory* directoryNamed (PresetManager& m, const juce::String& name)
     return nullptr;
 }
 
+/** A file or folder left in a folder, two hours old or fresh, and whether a scan must remove it. */
+struct Leftover
+{
+    const char* name;
+    bool folder;
+    bool old;
+    bool removed;
+};
+
+void expectLeftoversCleaned (const juce::File& folder, std::initializer_list<Leftover> leftovers, const std::function<void()>& scan)
+{
+    folder.createDirectory();
+    const auto twoHoursAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
+    for (const auto& l : leftovers)
+    {
+        const auto item = folder.getChildFile (l.name);
+        if (l.folder)
+            item.createDirectory();
+        (l.folder ? item.getChildFile ("Alpha.ptprs") : item).replaceWithText ("partial");
+        item.setLastModificationTime (l.old ? twoHoursAgo : juce::Time::getCurrentTime());
+    }
+    scan();
+    for (const auto& l : leftovers)
+        EXPECT_EQ (folder.getChildFile (l.name).exists(), ! l.removed) << l.name;
+}
+
 bool waitForVisits (std::atomic<int>& visits, int wanted)
 {
     for (int i = 0; i < 1000 && visits.load() < wanted; ++i)
@@ -111,27 +137,9 @@ TEST_F (ManagerTest, PacksNamedAfterFixedFoldersAreRefused)
 
 TEST_F (ManagerTest, StaleTemporariesOfAnInterruptedSaveAreRemoved)
 {
-    userPresets().createDirectory();
-    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
-    const auto write = [&] (const char* name, juce::Time when)
-    {
-        const auto f = userPresets() / name;
-        f.replaceWithText ("partial");
-        f.setLastModificationTime (when);
-        return f;
-    };
-    const auto stale = write (".My Lead.ptprs.tmp", old);
-    const auto staleNumbered = write (".My Lead.ptprs.tmp2", old);
-    const auto underWay = write (".Fresh.ptprs.tmp", juce::Time::getCurrentTime());
-    const auto notOurs = write (".notes.tmp", old);
-    const auto visible = write ("Keep.ptprs.tmp", old);
-
-    create();
-    EXPECT_FALSE (stale.exists());
-    EXPECT_FALSE (staleNumbered.exists());
-    EXPECT_TRUE (underWay.exists());
-    EXPECT_TRUE (notOurs.exists());
-    EXPECT_TRUE (visible.exists());
+    expectLeftoversCleaned (userPresets(), {{".My Lead.ptprs.tmp", false, true, true}, {".My Lead.ptprs.tmp2", false, true, true}, {".Fresh.ptprs.tmp", false, false, false}, {".notes.tmp", false, true, false}, {"Keep.ptprs.tmp", false, true, false}},
+        [this]
+        { create(); });
 }
 
 TEST_F (ManagerTest, SaveThatCouldNotBeLoadedBackFails)
@@ -157,34 +165,7 @@ TEST_F (ManagerTest, SaveThatCouldNotBeLoadedBackFails)
 
 TEST_F (ManagerTest, StaleLeftoversOfAnInterruptedDownloadAreRemoved)
 {
-    const auto work = temp / "user" / ".downloads";
-    work.createDirectory();
-    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
-    const auto make = [&] (const char* name, bool folder, juce::Time when)
-    {
-        const auto f = work / name;
-        if (folder)
-        {
-            f.createDirectory();
-            (f / "Alpha.ptprs").replaceWithText ("partial");
-        }
-        else
-        {
-            f.replaceWithText ("partial");
-        }
-        f.setLastModificationTime (when);
-        return f;
-    };
-    const auto archive = make ("VOCAL-download.zip", false, old);
-    const auto staging = make ("staging-VOCAL", true, old);
-    const auto previous = make ("previous-VOCAL2", true, old);
-    const auto running = make ("BASS-download.zip", false, juce::Time::getCurrentTime());
-    const auto other = make ("readme.txt", false, old);
-
-    create();
-    EXPECT_FALSE (archive.exists());
-    EXPECT_FALSE (staging.exists());
-    EXPECT_FALSE (previous.exists());
-    EXPECT_TRUE (running.exists());
-    EXPECT_TRUE (other.exists());
+    expectLeftoversCleaned (temp / "user" / ".downloads", {{"VOCAL-download.zip", false, true, true}, {"staging-VOCAL", true, true, true}, {"previous-VOCAL2", true, true, true}, {"BASS-download.zip", false, false, false}, {"readme.txt", false, true, false}},
+        [this]
+        { create(); });
 }
