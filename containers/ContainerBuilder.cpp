@@ -1,0 +1,94 @@
+#include "containers/ContainerBuilder.h"
+
+#include "containers/ButtonContainers.h"
+#include "containers/CurveSequencerContainer.h"
+#include "containers/DropdownListContainer.h"
+#include "containers/EnvelopeContainers.h"
+#include "containers/MeterContainers.h"
+#include "containers/SliderContainer.h"
+#include "core/params/Parameter.h"
+
+namespace
+{
+Parameter* asParameter (ParameterBase* slot) { return dynamic_cast<Parameter*> (slot); }
+ParameterUI* asDisplay (ParameterBase* slot) { return dynamic_cast<ParameterUI*> (slot); }
+
+std::vector<ParameterBase*> asParameters (const std::vector<ParameterBase*>& slots)
+{
+    std::vector<ParameterBase*> list;
+    for (auto* s : slots)
+        list.push_back (asParameter (s));
+    return list;
+}
+
+ParameterBase* extraAt (const std::vector<ParameterBase*>& extras, size_t i)
+{
+    return i < extras.size() ? extras[i] : nullptr;
+}
+} // namespace
+
+std::unique_ptr<UIContainer> ContainerBuilder::createContainer (ParameterBase* main, std::string caption, int type,
+                                                                std::vector<ParameterBase*> extras,
+                                                                std::vector<std::string> labels,
+                                                                std::vector<juce::uint32> values)
+{
+    switch (type)
+    {
+        case slider:
+            return std::make_unique<SliderContainer> (asParameter (main), caption, labels);
+
+        case knob:
+        {
+            auto container = std::make_unique<KnobContainer> (asParameter (main), caption, labels);
+            if (! extras.empty())
+                container->activityParameter = asDisplay (extras[0]);
+            return container;
+        }
+
+        case waveformKnob:
+            return std::make_unique<WaveformKnobContainer> (asParameter (main), caption,
+                                                            labels.empty() ? std::string() : labels[0]);
+
+        case onOff:
+            return std::make_unique<OnOffContainer> (asParameter (main), caption, labels);
+
+        case onOffGroup:
+        {
+            std::vector<ParameterBase*> list { asParameter (main) };
+            for (auto* p : asParameters (extras))
+                list.push_back (p);
+            return std::make_unique<OnOffGroupContainer> (list, caption, labels);
+        }
+
+        case bitFlagsGroup:
+            return std::make_unique<BitFlagsGroupContainer> (asParameter (main), caption, labels);
+
+        case simpleButton:
+            return std::make_unique<SimpleButtonContainer> (asParameter (main), caption);
+
+        case radio:
+            return std::make_unique<RadioContainer> (asParameter (main), caption, labels);
+
+        case peakMeter:
+            return std::make_unique<PeakMeterContainer> (asDisplay (main), caption);
+
+        case led:
+            return std::make_unique<LEDContainer> (asDisplay (main), caption);
+
+        case dropdownList:
+            return std::make_unique<DropdownListContainer> (main, caption, labels, values);
+
+        case curveSequencer:
+            return std::make_unique<CurveSequencerContainer> (asParameter (main), asParameters (extras), caption);
+
+        case adsr:
+            return std::make_unique<ADSRContainer> (asParameter (main), asParameters (extras), caption);
+
+        case simpleCurve:
+            return std::make_unique<SimpleCurveContainer> (asParameter (main), caption, asDisplay (extraAt (extras, 0)),
+                                                           asParameter (extraAt (extras, 1)));
+
+        default:
+            return nullptr;
+    }
+}

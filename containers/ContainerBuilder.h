@@ -1,0 +1,44 @@
+#pragma once
+
+#include "containers/UIContainer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/** The one place that maps the design's container type numbers to container classes and
+    turns a control's parameter, caption, extra parameters, labels and values into that
+    class's constructor arguments. The result is not yet wired: the caller sets its
+    delegate and attaches it. Message thread. */
+class ContainerBuilder
+{
+public:
+    virtual ~ContainerBuilder() = default;
+
+    /** The container types this builder makes. */
+    enum Type
+    {
+        slider = 0,
+        knob = 2,
+        waveformKnob = 3,
+        onOff = 4,
+        onOffGroup = 5,
+        bitFlagsGroup = 6,
+        simpleButton = 7,
+        radio = 13,
+        peakMeter = 14,
+        led = 15,
+        dropdownList = 16,
+        curveSequencer = 20,
+        adsr = 24,
+        simpleCurve = 28,
+    };
+
+    /** A new container, or null for a type number it does not make. Slots of the wrong kind
+        reach the container as null (a host parameter where one is needed, a display-only
+        slot for meters, LEDs, activity and feedback). values are ARGB colours. */
+    virtual std::unique_ptr<UIContainer> createContainer (ParameterBase* main, std::string caption, int type,
+                                                          std::vector<ParameterBase*> extras,
+                                                          std::vector<std::string> labels,
+                                                          std::vector<juce::uint32> values);
+};
