@@ -32,13 +32,17 @@ inline void pumpMessages()
     index. */
 struct HostRecorder : public juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        ++changes[index];
+        if (! open[index])
+            ++outside[index];
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
     {
         ++begins[index];
         open[index] = true;
-        // A value change inside the gesture is what a touch-recording host keeps.
     }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
     {
@@ -49,7 +53,7 @@ struct HostRecorder : public juce::AudioProcessorListener
     int totalBegins() const { return sum (begins); }
     int totalEnds() const { return sum (ends); }
     int totalChanges() const { return sum (changes); }
-    void clear() { begins.clear(), ends.clear(), changes.clear(), open.clear(); }
+    void clear() { begins.clear(), ends.clear(), changes.clear(), outside.clear(), open.clear(); }
 
     static int sum (const std::map<int, int>& m)
     {
@@ -59,7 +63,9 @@ struct HostRecorder : public juce::AudioProcessorListener
         return n;
     }
 
-    std::map<int, int> begins, ends, changes;
+    /** Changes the host heard outside a gesture of their parameter: a touch-recording host
+        does not keep them. */
+    std::map<int, int> begins, ends, changes, outside;
     std::map<int, bool> open;
 };
 
@@ -133,7 +139,9 @@ protected:
         if (heard.begins[index] != 1 || heard.ends[index] != 1)
             return ::testing::AssertionFailure() << id << ": " << heard.begins[index] << " begins, " << heard.ends[index] << " ends";
         if (heard.changes[index] < 1)
-            return ::testing::AssertionFailure() << id << ": no value change inside the gesture";
+            return ::testing::AssertionFailure() << id << ": no value change";
+        if (heard.outside[index] != 0)
+            return ::testing::AssertionFailure() << id << ": " << heard.outside[index] << " changes outside the gesture";
         if (heard.totalBegins() != 1)
             return ::testing::AssertionFailure() << heard.totalBegins() << " gestures in all";
         return ::testing::AssertionSuccess();
