@@ -12,8 +12,23 @@
 
 #include <functional>
 
+namespace juce
+{
+// JUCE's own message dispatch on Linux (declared only inside JUCE).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace dktest
 {
+/** Delivers the messages already posted (asynchronous notifications, triggered clicks):
+    modal loops are off in this build, so the loop is run one message at a time. */
+inline void deliverPostedMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 //==============================================================================
 // Layout
 

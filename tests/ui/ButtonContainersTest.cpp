@@ -14,7 +14,7 @@ namespace
 void click (juce::Button& button)
 {
     button.triggerClick(); // posted, as a real click's callback is
-    dktest::pumpMessages();
+    dktest::deliverPostedMessages();
 }
 } // namespace
 

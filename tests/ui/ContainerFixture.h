@@ -6,28 +6,14 @@
 #include "core/params/Parameter.h"
 #include "core/params/ParameterList.h"
 #include "core/processor/PitchProcessor.h"
+#include "support/UiHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-namespace juce
-{
-// JUCE's own message dispatch (Linux); modal loops are off in this build, so tests pump
-// posted messages through it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace dktest
 {
-/** Dispatches the messages that are already posted. */
-inline void pumpMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
 /** What the host hears: gesture begins and ends and value changes, per host parameter
     index. */
 struct HostRecorder : public juce::AudioProcessorListener

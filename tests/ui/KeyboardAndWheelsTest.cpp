@@ -6,21 +6,9 @@
 
 #include <thread>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-/** Delivers the messages already posted (asynchronous slider notifications): modal
-    loops are off in this build, so the loop is run one message at a time. */
-void deliverPostedMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
+using dktest::deliverPostedMessages;
 
 struct RecordingDelegate : KeyboardKeyDelegate, WheelViewDelegate
 {

@@ -52,7 +52,7 @@ TEST_F (SliderContainers, AValueFromAnotherThreadReachesTheSlider)
 
     std::thread automation ([&] { setPlain ("DryWet", 25.0f); });
     automation.join();
-    dktest::pumpMessages();
+    dktest::deliverPostedMessages();
     EXPECT_NEAR (container.slider.getValue(), 25.0, 1e-3);
 }
 
