@@ -25,7 +25,7 @@ void forEachItem (OnOffGroupContainerBase& group, bool withMaster, Fn&& fn)
 
 //==============================================================================
 SimpleButtonContainer::SimpleButtonContainer (ParameterBase* parameter_, std::string caption_)
-    : UIContainer (parameter_, caption_)
+    : LookedContainer (parameter_, caption_)
 {
     addAndMakeVisible (button);
     button.setLookAndFeel (&lookAndFeel);
@@ -47,18 +47,6 @@ void SimpleButtonContainer::buttonClicked()
         delegate->simpleButtonClicked (this);
 }
 
-void SimpleButtonContainer::setAccentColour (juce::Colour colour)
-{
-    UIContainer::setAccentColour (colour);
-    lookAndFeel.accentColour = colour;
-}
-
-void SimpleButtonContainer::setDimmed (bool shouldBeDimmed)
-{
-    UIContainer::setDimmed (shouldBeDimmed);
-    lookAndFeel.dimmed = shouldBeDimmed;
-}
-
 void SimpleButtonContainer::resized()
 {
     UIContainer::resized();
@@ -69,7 +57,7 @@ void SimpleButtonContainer::resized()
 
 //==============================================================================
 OnOffContainer::OnOffContainer (ParameterBase* parameter_, std::string caption_, std::vector<std::string> labels)
-    : UIContainer (parameter_, std::move (caption_))
+    : LookedContainer (parameter_, std::move (caption_))
 {
     if (auto* p = dynamic_cast<Parameter*> (parameter_); p != nullptr && p->defaultValue != 0.0f)
         button.setState (juce::Button::buttonDown);
@@ -103,12 +91,8 @@ void OnOffContainer::setStateTexts (const std::vector<std::string>& labels)
 
 void OnOffContainer::attachToState (juce::AudioProcessorValueTreeState& state)
 {
-    if (parameter == nullptr)
-        return;
-    listening.listen (state, juce::String (parameter->id));
-    hostParameter = findHostParameter (state, parameter);
-    if (hostParameter != nullptr)
-        parameterChanged (juce::String (parameter->id), currentPlainValue (*hostParameter));
+    if (parameter != nullptr)
+        hostParameter = listening.bind (state, *parameter);
 }
 
 void OnOffContainer::parameterChanged (const juce::String&, float newValue)
@@ -128,19 +112,6 @@ void OnOffContainer::toggle()
     const bool on = ! isOn.load();
     isOn = on;
     writeAsGesture (getState(), hostParameter, on ? 1.0f : 0.0f);
-}
-
-void OnOffContainer::setAccentColour (juce::Colour colour)
-{
-    UIContainer::setAccentColour (colour);
-    lookAndFeel.accentColour = colour;
-}
-
-void OnOffContainer::setDimmed (bool shouldBeDimmed)
-{
-    UIContainer::setDimmed (shouldBeDimmed);
-    lookAndFeel.dimmed = shouldBeDimmed;
-    repaint();
 }
 
 void OnOffContainer::resized()
@@ -316,7 +287,7 @@ void BitFlagsGroupContainer::simpleButtonClicked (SimpleButtonContainer*)
 
 //==============================================================================
 RadioContainer::RadioContainer (ParameterBase* parameter_, std::string caption_, std::vector<std::string> labels)
-    : UIContainer (parameter_, std::move (caption_))
+    : LookedContainer (parameter_, std::move (caption_))
 {
     lookAndFeel.accentColour = accentColour;
     lookAndFeel.dimmed = dimmed;
@@ -357,12 +328,8 @@ void RadioContainer::addButton (int index, const juce::String& text)
 
 void RadioContainer::attachToState (juce::AudioProcessorValueTreeState& state)
 {
-    if (parameter == nullptr)
-        return;
-    listening.listen (state, juce::String (parameter->id));
-    hostParameter = findHostParameter (state, parameter);
-    if (hostParameter != nullptr)
-        parameterChanged (juce::String (parameter->id), currentPlainValue (*hostParameter));
+    if (parameter != nullptr)
+        hostParameter = listening.bind (state, *parameter);
 }
 
 void RadioContainer::parameterChanged (const juce::String&, float newValue)
@@ -389,19 +356,6 @@ void RadioContainer::buttonClicked (juce::ToggleButton& button, int index)
     const int n = (int) buttons.size();
     const auto x = normalised ? (n > 1 ? (float) index / (float) (n - 1) : 0.0f) : (float) index;
     writeAsGesture (listening.getState(), hostParameter, x);
-}
-
-void RadioContainer::setAccentColour (juce::Colour colour)
-{
-    UIContainer::setAccentColour (colour);
-    lookAndFeel.accentColour = colour;
-}
-
-void RadioContainer::setDimmed (bool shouldBeDimmed)
-{
-    UIContainer::setDimmed (shouldBeDimmed);
-    lookAndFeel.dimmed = shouldBeDimmed;
-    repaint();
 }
 
 void RadioContainer::resized()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "containers/ParameterBinding.h"
-#include "containers/UIContainer.h"
+#include "containers/LookedContainer.h"
 #include "views/ButtonLookAndFeel.h"
 
 #include <atomic>
@@ -20,28 +20,25 @@ public:
 };
 
 /** A push button that binds no parameter and reports each click to its delegate. */
-class SimpleButtonContainer : public UIContainer
+class SimpleButtonContainer : public LookedContainer<ButtonLookAndFeel>
 {
 public:
     SimpleButtonContainer (ParameterBase* parameter, std::string caption);
     ~SimpleButtonContainer() override;
 
     void attachToState (juce::AudioProcessorValueTreeState&) override {}
-    void setAccentColour (juce::Colour colour) override;
-    void setDimmed (bool shouldBeDimmed) override;
     void resized() override;
 
     void buttonClicked();
 
     SimpleButtonContainerDelegate* delegate = nullptr;
     juce::TextButton button;
-    ButtonLookAndFeel lookAndFeel;
 };
 
 //==============================================================================
 /** One toggle button for an on/off parameter. Each click is one undo step and one complete
     host gesture; the button follows the parameter through the listener and the refresh. */
-class OnOffContainer : public UIContainer,
+class OnOffContainer : public LookedContainer<ButtonLookAndFeel>,
                        public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -52,8 +49,6 @@ public:
     void setStateTexts (const std::vector<std::string>& labels);
 
     void attachToState (juce::AudioProcessorValueTreeState& state) override;
-    void setAccentColour (juce::Colour colour) override;
-    void setDimmed (bool shouldBeDimmed) override;
     void refresh() override;
     void resized() override;
 
@@ -63,7 +58,6 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     juce::ToggleButton button;
-    ButtonLookAndFeel lookAndFeel;
     juce::RangedAudioParameter* hostParameter = nullptr;
     /** A centred square a third of the width wide. */
     bool compact = false;
@@ -144,7 +138,7 @@ private:
 //==============================================================================
 /** A choice parameter as a row or column of exclusive toggle buttons. Only the button that
     turns on writes, once per click; the others the radio group switches off do not. */
-class RadioContainer : public UIContainer,
+class RadioContainer : public LookedContainer<ButtonLookAndFeel>,
                        public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -154,8 +148,6 @@ public:
     void addButton (int index, const juce::String& text);
 
     void attachToState (juce::AudioProcessorValueTreeState& state) override;
-    void setAccentColour (juce::Colour colour) override;
-    void setDimmed (bool shouldBeDimmed) override;
     void refresh() override;
     void resized() override;
 
@@ -167,7 +159,6 @@ public:
     /** The value runs 0..1 over the choices instead of 0, 1, 2, ... */
     bool normalised = false;
     std::vector<std::unique_ptr<juce::ToggleButton>> buttons;
-    ButtonLookAndFeel lookAndFeel;
     juce::RangedAudioParameter* hostParameter = nullptr;
     bool squareButtons = false;
     bool horizontal = false;

@@ -82,10 +82,7 @@ void DropdownListContainer::attachToState (juce::AudioProcessorValueTreeState& s
         pending = true;
         return;
     }
-    listening.listen (state, juce::String (parameterObject->id));
-    hostParameter = findHostParameter (state, parameterObject);
-    if (hostParameter != nullptr)
-        parameterChanged (juce::String (parameterObject->id), currentPlainValue (*hostParameter));
+    hostParameter = listening.bind (state, *parameterObject);
 }
 
 void DropdownListContainer::parameterChanged (const juce::String&, float newValue)

@@ -5,22 +5,6 @@
 
 #include <cmath>
 
-namespace
-{
-void fillContentArea (UIContainer& container, juce::Component& view)
-{
-    const auto area = container.getContentArea();
-    view.setBounds ((int) area.getX(), (int) area.getY(), (int) area.getWidth(), (int) area.getHeight());
-}
-} // namespace
-
-PeakMeterContainer::PeakMeterContainer (ParameterBase* slot, std::string caption_)
-    : UIContainer (dynamic_cast<ParameterUI*> (slot), std::move (caption_))
-{
-    addAndMakeVisible (view);
-    refreshesPeriodically = true;
-}
-
 void PeakMeterContainer::attachToState (juce::AudioProcessorValueTreeState& state)
 {
     view.displayValues = findDisplayValues (state, parameter);
@@ -33,27 +17,7 @@ void PeakMeterContainer::refresh()
         view.repaint();
 }
 
-void PeakMeterContainer::setAccentColour (juce::Colour colour)
-{
-    UIContainer::setAccentColour (colour);
-    view.accentColour = colour;
-}
-
-void PeakMeterContainer::resized()
-{
-    UIContainer::resized();
-    fillContentArea (*this, view);
-}
-
 //==============================================================================
-LEDContainer::LEDContainer (ParameterBase* slot, std::string caption_)
-    : UIContainer (dynamic_cast<ParameterUI*> (slot), std::move (caption_)),
-      lastSeen (1, 0.0f)
-{
-    addAndMakeVisible (view);
-    refreshesPeriodically = true;
-}
-
 void LEDContainer::setLedCount()
 {
     view.setCount (8);
@@ -105,16 +69,4 @@ void LEDContainer::refresh()
     }
     if (changed)
         view.repaint();
-}
-
-void LEDContainer::setAccentColour (juce::Colour colour)
-{
-    UIContainer::setAccentColour (colour);
-    view.accentColour = colour;
-}
-
-void LEDContainer::resized()
-{
-    UIContainer::resized();
-    fillContentArea (*this, view);
 }

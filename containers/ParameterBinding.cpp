@@ -81,6 +81,17 @@ void StateListenerRegistration::listen (juce::AudioProcessorValueTreeState& newS
     state->addParameterListener (id, &listener);
 }
 
+juce::RangedAudioParameter* StateListenerRegistration::bind (juce::AudioProcessorValueTreeState& newState,
+                                                             const ParameterBase& slot)
+{
+    const juce::String id (slot.id);
+    listen (newState, id);
+    auto* hostParameter = newState.getParameter (id);
+    if (hostParameter != nullptr)
+        listener.parameterChanged (id, currentPlainValue (*hostParameter));
+    return hostParameter;
+}
+
 void StateListenerRegistration::detach()
 {
     if (state != nullptr)

@@ -44,6 +44,9 @@ public:
 
     /** Listens to id on state (once per id). */
     void listen (juce::AudioProcessorValueTreeState& state, const juce::String& id);
+    /** Listens to the slot's id and tells the listener the current plain value at once, so
+        the first refresh shows it. Returns the state's host parameter (null without one). */
+    juce::RangedAudioParameter* bind (juce::AudioProcessorValueTreeState& state, const ParameterBase& slot);
     void detach();
 
     juce::AudioProcessorValueTreeState* getState() const noexcept { return state; }

@@ -7,7 +7,7 @@
 #include <cmath>
 
 SliderContainer::SliderContainer (ParameterBase* parameter_, std::string caption_, std::vector<std::string> valueLabels)
-    : UIContainer (parameter_, std::move (caption_))
+    : LookedContainer (parameter_, std::move (caption_))
 {
     slider.setSliderStyle (juce::Slider::LinearVertical);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 78, 30);
@@ -59,20 +59,6 @@ void SliderContainer::refresh()
     lookAndFeel.displayActive = kernel->getChangedFlag (parameter->index);
     lookAndFeel.displayValue = value;
     lookAndFeel.clearPaths();
-    repaint();
-}
-
-void SliderContainer::setAccentColour (juce::Colour colour)
-{
-    UIContainer::setAccentColour (colour);
-    lookAndFeel.accentColour = colour;
-    repaint();
-}
-
-void SliderContainer::setDimmed (bool shouldBeDimmed)
-{
-    UIContainer::setDimmed (shouldBeDimmed);
-    lookAndFeel.dimmed = shouldBeDimmed;
     repaint();
 }
 

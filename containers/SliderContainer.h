@@ -1,6 +1,6 @@
 #pragma once
 
-#include "containers/UIContainer.h"
+#include "containers/LookedContainer.h"
 #include "views/CustomSlider.h"
 #include "views/SliderLookAndFeel.h"
 
@@ -14,7 +14,7 @@ class DSPKernel;
     by a JUCE slider attachment (host gestures and undo steps around every drag); the
     kernel's display value of the parameter (the modulated value) goes to the look-and-feel
     as a second indicator. Also the building block of composite containers. */
-class SliderContainer : public UIContainer
+class SliderContainer : public LookedContainer<SliderLookAndFeel>
 {
 public:
     SliderContainer (ParameterBase* parameter, std::string caption, std::vector<std::string> valueLabels);
@@ -22,8 +22,6 @@ public:
 
     void setParameter (ParameterBase* newParameter) override;
     void attachToState (juce::AudioProcessorValueTreeState& state) override;
-    void setAccentColour (juce::Colour colour) override;
-    void setDimmed (bool shouldBeDimmed) override;
     /** Hands a changed display value to the look-and-feel and repaints; nothing else. */
     void refresh() override;
     void resized() override;
@@ -31,7 +29,6 @@ public:
     bool isAttached() const noexcept { return attached; }
 
     CustomSlider slider;
-    SliderLookAndFeel lookAndFeel;
     /** Narrower by the title height (less 6 px); set by the pitch editor, then laid out. */
     bool narrow = false;
     float lastDisplayValue = 0.0f;

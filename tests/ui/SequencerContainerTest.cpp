@@ -40,6 +40,26 @@ protected:
         result->attachToState (state());
         return result;
     }
+
+    /** A sequencer laid out at the design height, from a clean undo history. */
+    CurveSequencerContainer& laidOut()
+    {
+        sequencer = make();
+        hosted = std::make_unique<dktest::HostedComponent> (*sequencer);
+        sequencer->resized();
+        startClean();
+        return *sequencer;
+    }
+
+    /** A point over step k (from 0) in grid coordinates, at a share of the grid's height. */
+    juce::Point<float> overStep (int k, float heightShare) const
+    {
+        const auto& grid = sequencer->grid;
+        return { ((float) k + 0.5f) * (float) grid.getWidth() / 16.0f, heightShare * (float) grid.getHeight() };
+    }
+
+    std::unique_ptr<CurveSequencerContainer> sequencer;
+    std::unique_ptr<dktest::HostedComponent> hosted;
 };
 
 TEST_F (SequencerContainer, StepNTakesTheNthValueAndCurveOfThe32Parameters)
@@ -127,41 +147,30 @@ TEST_F (SequencerContainer, StepsAlternateBetweenTheAccentAndItsDarkerShadeByGro
 
 TEST_F (SequencerContainer, ARightClickTitlesTheControlEditorWithTheStepsParameter)
 {
-    auto sequencer = make();
-    dktest::HostedComponent hosted (*sequencer);
-    sequencer->resized();
+    laidOut();
     dktest::RecordingDelegate delegate;
     sequencer->delegate = &delegate;
 
-    const auto& grid = sequencer->grid;
-    const auto stepWidth = (float) grid.getWidth() / 16.0f;
-    const auto x = (float) grid.getX() + 5.5f * stepWidth;
+    const auto offset = sequencer->grid.getPosition().toFloat();
     dktest::MouseSim mouse (*sequencer);
-    mouse.click ({ x, (float) grid.getBottom() - 2.0f }, dktest::MouseSim::right());
+    mouse.click (offset + overStep (5, 0.99f), dktest::MouseSim::right());
     ASSERT_EQ (delegate.shown.size(), 1u);
     EXPECT_EQ (delegate.shown[0].title, "SEQUENCER STEP06 CURVE");
     EXPECT_EQ (delegate.shown[0].parameter, slot (stepId (6, "Curve")));
 
-    mouse.click ({ x, (float) grid.getY() + 10.0f }, dktest::MouseSim::right());
+    mouse.click (offset + overStep (5, 0.05f), dktest::MouseSim::right());
     EXPECT_EQ (delegate.shown[0].title, "SEQUENCER STEP06 VALUE");
 }
 
 TEST_F (SequencerContainer, AStepWriteIsOneGestureAndOneUndoStep)
 {
-    auto sequencer = make();
-    dktest::HostedComponent hosted (*sequencer);
-    sequencer->resized();
-    startClean();
-
-    auto& grid = sequencer->grid;
-    const auto stepWidth = (float) grid.getWidth() / 16.0f;
-    const auto valueHeight = (float) grid.getHeight() * grid.stepScale;
+    laidOut();
     const auto before = plain (stepId (3, "Value"));
 
-    dktest::MouseSim mouse (grid);
-    mouse.down ({ 2.5f * stepWidth, 0.2f * valueHeight });
-    mouse.drag ({ 2.5f * stepWidth, 0.1f * valueHeight });
-    mouse.up ({ 2.5f * stepWidth, 0.1f * valueHeight });
+    dktest::MouseSim mouse (sequencer->grid);
+    mouse.down (overStep (2, 0.2f));
+    mouse.drag (overStep (2, 0.1f));
+    mouse.up (overStep (2, 0.1f));
     const auto after = plain (stepId (3, "Value"));
     EXPECT_NE (after, before);
     EXPECT_TRUE (oneCompleteGesture (stepId (3, "Value")));
@@ -171,18 +180,11 @@ TEST_F (SequencerContainer, AStepWriteIsOneGestureAndOneUndoStep)
 
 TEST_F (SequencerContainer, ADragAcrossStepsGivesEachStepOneGestureAndTheWholeDragOneUndoStep)
 {
-    auto sequencer = make();
-    dktest::HostedComponent hosted (*sequencer);
-    sequencer->resized();
-    startClean();
-
-    auto& grid = sequencer->grid;
-    const auto stepWidth = (float) grid.getWidth() / 16.0f;
-    const auto y = 0.1f * (float) grid.getHeight() * grid.stepScale;
-    dktest::MouseSim mouse (grid);
-    mouse.down ({ 0.5f * stepWidth, y });
-    mouse.dragTo ({ 2.5f * stepWidth, y }, 12);
-    mouse.up ({ 2.5f * stepWidth, y });
+    laidOut();
+    dktest::MouseSim mouse (sequencer->grid);
+    mouse.down (overStep (0, 0.1f));
+    mouse.dragTo (overStep (2, 0.1f), 12);
+    mouse.up (overStep (2, 0.1f));
 
     for (int n = 1; n <= 3; ++n)
     {
@@ -202,30 +204,20 @@ TEST_F (SequencerContainer, ADragAcrossStepsGivesEachStepOneGestureAndTheWholeDr
 
 TEST_F (SequencerContainer, AFooterClickCyclesTheShapeAsOneGesture)
 {
-    auto sequencer = make();
-    dktest::HostedComponent hosted (*sequencer);
-    sequencer->resized();
-    startClean();
-
-    auto& grid = sequencer->grid;
-    const auto stepWidth = (float) grid.getWidth() / 16.0f;
-    dktest::MouseSim mouse (grid);
-    mouse.click ({ 7.5f * stepWidth, (float) grid.getHeight() - 2.0f });
+    laidOut();
+    dktest::MouseSim mouse (sequencer->grid);
+    mouse.click (overStep (7, 0.99f));
     EXPECT_TRUE (oneCompleteGesture (stepId (8, "Curve")));
     EXPECT_TRUE (leavesOneUndoStep (stepId (8, "Curve"), 0.0f, 1.0f));
 }
 
 TEST_F (SequencerContainer, AutomationDuringAnEditOpensNoGesture)
 {
-    auto sequencer = make();
-    dktest::HostedComponent hosted (*sequencer);
-    sequencer->resized();
-    heard.clear();
-
+    laidOut();
     dktest::MouseSim mouse (sequencer->grid);
-    mouse.down ({ 5.0f, 5.0f });
+    mouse.down (overStep (0, 0.5f));
     std::thread automation ([&] { setPlain (stepId (9, "Value"), 0.9f); });
     automation.join();
-    mouse.up ({ 5.0f, 5.0f });
+    mouse.up (overStep (0, 0.5f));
     EXPECT_EQ (heard.begins[host (stepId (9, "Value")).getParameterIndex()], 0);
 }
