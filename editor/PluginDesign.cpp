@@ -1,5 +1,7 @@
 #include "editor/PluginDesign.h"
 
+#include "editor/PluginHeader.h"
+
 #include <algorithm>
 
 ControlDescriptor::ControlDescriptor (std::string caption_, int containerType_, std::vector<int> extraParameters_,
@@ -138,11 +140,11 @@ void PluginDesign::build (const std::string& productIdentifier)
     pages = getPages();
     descriptors = createControlDescriptors();
 
-    // The header's resources, asked in this order; the header is made from them.
-    headerResources.showsPackInfo = showsPackInfo();
-    headerResources.categories = getPresetCategories();
-    headerResources.aboutIcon = getAboutIconImage();
-    headerResources.headerIcon = getHeaderIconImage();
-    headerResources.iconSvg = getIconSvg();
-    headerResources.productIdentifier = productIdentifier;
+    // The header's resources, asked in this order.
+    const auto packInfo = showsPackInfo();
+    auto categories = getPresetCategories();
+    auto aboutIcon = getAboutIconImage();
+    auto headerIcon = getHeaderIconImage();
+    const auto* svg = getIconSvg();
+    header = std::make_unique<PluginHeader> (svg, headerIcon, aboutIcon, std::move (categories), packInfo, productIdentifier);
 }

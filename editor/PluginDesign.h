@@ -170,8 +170,9 @@ public:
     /** The preset browser shows its pack information view. */
     virtual bool showsPackInfo() { return false; }
 
-    /** Fetches the pages and a fresh descriptor map (the previous one is discarded) and
-        asks for the header's resources. Called once by the editor's constructor. */
+    /** Fetches the pages and a fresh descriptor map (the previous one is discarded), then
+        makes the header from the design's resources (replacing any earlier one). Called
+        once by the editor's constructor. */
     void build (const std::string& productIdentifier);
 
     /** The descriptor of a parameter index; a default one is inserted when there is none. */
@@ -185,27 +186,13 @@ public:
     std::vector<Page*> pages;
     std::map<int, ControlDescriptor> descriptors;
 
-    /** The header is deleted through the deleter its creator sets, so the design needs no
-        definition of the header's class. */
-    using HeaderPointer = std::unique_ptr<PluginHeader, void (*) (PluginHeader*)>;
-    HeaderPointer header { nullptr, [] (PluginHeader*) {} };
+    /** Made by build. */
+    std::unique_ptr<PluginHeader> header;
 
     int width;
     int height;
     float minScale;
     float maxScale;
-
-    /** The header's resources as build last asked for them, in the order it asks. */
-    struct HeaderResources
-    {
-        bool showsPackInfo = false;
-        std::vector<juce::String> categories;
-        juce::Image aboutIcon;
-        juce::Image headerIcon;
-        const juce::XmlElement* iconSvg = nullptr;
-        std::string productIdentifier;
-    };
-    HeaderResources headerResources;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (PluginDesign)

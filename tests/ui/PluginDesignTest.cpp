@@ -90,9 +90,12 @@ TEST (PluginDesign, BuildFetchesPagesThenDescriptorsThenTheHeaderResourcesInOrde
     EXPECT_EQ (design.calls, (std::vector<std::string> { "pages", "descriptors", "packInfo", "categories", "aboutIcon",
                                                           "headerIcon", "svg" }));
     EXPECT_EQ (design.descriptors.count (99), 0u) << "the previous map is discarded";
-    EXPECT_TRUE (design.headerResources.showsPackInfo);
-    EXPECT_EQ (design.headerResources.categories.size(), 2u);
-    EXPECT_EQ (design.headerResources.productIdentifier, "dvrkkalune");
+    ASSERT_NE (design.header, nullptr);
+
+    const auto* first = design.header.get();
+    design.build ("dvrkkalune");
+    EXPECT_NE (design.header, nullptr);
+    EXPECT_NE (design.header.get(), first) << "a new header replaces the old one";
 }
 
 TEST (PluginDesign, DestinationColoursAndRefreshRate)
