@@ -218,6 +218,19 @@ TEST_F (ButtonContainers, ARadioClickWritesOnceAsOneGestureAndOneUndoStep)
     EXPECT_EQ (heard.totalBegins(), 0);
 }
 
+TEST_F (ButtonContainers, ANormalisedRadioWritesItsShareOfTheRange)
+{
+    RadioContainer radio (slot ("SequencerRandomness"), "x", { "a", "b", "c", "d" });
+    radio.normalised = true;
+    radio.attachToState (state());
+    const std::pair<int, float> cases[] = { { 3, 1.0f }, { 1, 1.0f / 3.0f }, { 0, 0.0f } };
+    for (auto [button, written] : cases)
+    {
+        click (*radio.buttons[(size_t) button]);
+        EXPECT_NEAR (plain ("SequencerRandomness"), written, 1e-4f) << button;
+    }
+}
+
 TEST_F (ButtonContainers, ARadioShowsAValueFromAnotherThreadAfterOneRefresh)
 {
     RadioContainer radio (slot ("ArpSyncMode"), "sync", {});
