@@ -145,7 +145,8 @@ void BitFlagsContainer::toggle()
     isOn = ! wasOn;
     if (hostParameter == nullptr)
         return;
-    const int value = (int) currentPlainValue (*hostParameter);
+    // Rounded, not truncated: the plain value comes back through a float normalisation.
+    const int value = (int) std::lround (currentPlainValue (*hostParameter));
     writeAsGesture (getState(), hostParameter, (float) withBit (value, mask, ! wasOn));
 }
 
@@ -281,7 +282,7 @@ void BitFlagsGroupContainer::simpleButtonClicked (SimpleButtonContainer*)
     if (hostParameter == nullptr)
         return;
     const auto maximum = hostParameter->getNormalisableRange().end;
-    const bool allOn = currentPlainValue (*hostParameter) == maximum;
+    const bool allOn = std::lround (currentPlainValue (*hostParameter)) == std::lround (maximum);
     writeAsGesture (state, hostParameter, allOn ? 0.0f : maximum);
 }
 
