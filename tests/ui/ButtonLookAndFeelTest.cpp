@@ -81,7 +81,9 @@ TEST (ButtonLookAndFeel, ToggleBoxAndFrameColoursFollowTheState)
         const auto inside = pixel (image, 6, 36);
         EXPECT_NEAR (inside.getAlpha(), c.insideAlpha, 12);
         if (c.insideAlpha > 0)
+        {
             EXPECT_TRUE (rgbNear (inside, c.inside, 30)) << describe (inside);
+        }
 
         const auto edge = pixel (image, 0, 20);
         if (c.frameAlpha < 0)

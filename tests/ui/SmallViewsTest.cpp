@@ -160,7 +160,9 @@ TEST (Overlay, PaintsItsPanelAtItsOpacity)
         EXPECT_EQ (pixel (image, 100, 50).getAlpha(), c.alpha) << c.opacity;
         EXPECT_EQ (pixel (image, 10, 50).getAlpha(), 0) << "nothing outside the panel";
         if (c.alpha > 0)
+        {
             EXPECT_TRUE (coloursNear (pixel (image, 100, 50).withAlpha ((juce::uint8) 255), juce::Colour (0xff1d1d1d), 2));
+        }
     }
 
     // The default panel is the whole overlay, its corners rounded off.
