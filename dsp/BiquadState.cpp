@@ -1,5 +1,6 @@
 #include "dsp/BiquadState.h"
 
+#include <cmath>
 #include <new>
 
 IPPBiquadState::IPPBiquadState()
@@ -23,6 +24,10 @@ void IPPBiquadState::filter (float* samples, int count, const float* taps) noexc
 
     if (state != nullptr)
         DorvikDSP::iirGetDelayLine (state, memory);
+
+    // Memory that is no longer a number would stay so for good: start again from silence.
+    if (! std::isfinite (memory[0]) || ! std::isfinite (memory[1]))
+        memory[0] = memory[1] = 0.0f;
 
     DorvikDSP::biquadInit (&state, taps, 1, memory, workBuffer);
     DorvikDSP::iirFilter (samples, samples, (DorvikDSP::VectorLength) count, state);

@@ -74,6 +74,8 @@ PitchDSPKernel::PitchDSPKernel()
         b.reset (new float[maxBlockSize]());
     for (auto& b : midiFilterControls)
         b.reset (new float[maxBlockSize]());
+    for (auto& b : inputCopies)
+        b.reset (new float[maxBlockSize]());
     midiVoices.useSampledParameters();
     scaleText.reserve (64);
     shifter->setVoiceChainDelay (VoicePostProcess::shortestDelaySamples());
@@ -392,7 +394,7 @@ void PitchDSPKernel::copyVoiceBus (int n, int s, int bus)
         if (out == nullptr)
             continue;
         const float* src = bus == 13 ? allMidiVoices[(size_t) c].get() : voiceOutputs[(size_t) (2 * (bus - 1) + c)].get();
-        std::copy (src + s, src + s + n, out + s);
+        std::copy (src, src + n, out + s);
     }
 }
 
@@ -418,20 +420,39 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
     }
 }
 
-void PitchDSPKernel::delayDry (int n, int s)
+void PitchDSPKernel::takeInput (int n, int s)
+{
+    // A fault upstream must not reach any unit's memory: what is not a number is silence.
+    for (int c = 0; c < maxChannelsPerBus; ++c)
+    {
+        float* copy = inputCopies[(size_t) c].get();
+        const float* in = numInputBuses > 0 ? inputChannels[0][(size_t) c] : nullptr;
+        if (in == nullptr)
+        {
+            std::fill (copy, copy + n, 0.0f);
+            continue;
+        }
+        for (int i = 0; i < n; ++i)
+            copy[i] = std::isfinite (in[s + i]) ? in[s + i] : 0.0f;
+    }
+}
+
+void PitchDSPKernel::delayDry (int n)
 {
     const int latency = shifter->getVoiceLatency();
-    for (int c = 0; c < (int) dryDelayLines.size() && c < channelCount; ++c)
+    for (int c = 0; c < (int) dryDelayLines.size() && c < channelCount && c < maxChannelsPerBus; ++c)
     {
         auto& line = dryDelayLines[(size_t) c];
         float* d = line.samples.get();
         const int keep = std::min (latency, dryDelayCapacity - n);
-        std::memmove (d, d + line.kept, sizeof (float) * (size_t) keep);
-        const float* in = numInputBuses > 0 && c < maxChannelsPerBus ? inputChannels[0][(size_t) c] : nullptr;
-        if (in != nullptr)
-            std::copy (in + s, in + s + n, d + keep);
+        // A delay longer than the last one (RealTime switched off) starts from silence:
+        // the samples beyond the last block are left over from an earlier stretch.
+        if (keep > line.delay)
+            std::fill (d, d + keep, 0.0f);
         else
-            std::fill (d + keep, d + keep + n, 0.0f);
+            std::memmove (d, d + line.delay + line.kept - keep, sizeof (float) * (size_t) keep);
+        std::copy (inputCopies[(size_t) c].get(), inputCopies[(size_t) c].get() + n, d + keep);
+        line.delay = keep;
         line.kept = n;
     }
 }
@@ -439,10 +460,11 @@ void PitchDSPKernel::delayDry (int n, int s)
 void PitchDSPKernel::renderMainBus (int n, int s)
 {
     for (auto& buffer : allMidiVoices)
-        std::fill (buffer.get() + s, buffer.get() + s + n, 0.0f);
+        std::fill (buffer.get(), buffer.get() + n, 0.0f);
 
     buildHarmonyRecords (n);
-    delayDry (n, s);
+    takeInput (n, s);
+    delayDry (n);
 
     renderMidiVoices (n, s);
 
@@ -452,12 +474,8 @@ void PitchDSPKernel::renderMainBus (int n, int s)
 
     for (int c = 0; c < channelCount && c < maxChannelsPerBus; ++c)
     {
-        const float* in = numInputBuses > 0 ? inputChannels[0][(size_t) c] : nullptr;
         float* work = workBuffer.get();
-        if (in != nullptr)
-            std::copy (in + s, in + s + n, work);
-        else
-            std::fill (work, work + n, 0.0f);
+        std::copy (inputCopies[(size_t) c].get(), inputCopies[(size_t) c].get() + n, work);
 
         shifter->process (work, n, c, records);
 
@@ -468,11 +486,11 @@ void PitchDSPKernel::renderMainBus (int n, int s)
             outputGain.process (out + s, n, &gain);
         }
 
-        float* allMidi = allMidiVoices[(size_t) c].get() + s;
+        float* allMidi = allMidiVoices[(size_t) c].get();
         for (int v = 0; v < Shifter::numVoices; ++v)
         {
             const auto& voice = shifter->getVoice (v);
-            float* dst = voiceOutputs[(size_t) (2 * v + c)].get() + s;
+            float* dst = voiceOutputs[(size_t) (2 * v + c)].get();
             const float* src = voice.getOutput (c);
             if (voice.isActive() && voice.isEnabled() && src != nullptr)
             {
@@ -489,7 +507,7 @@ void PitchDSPKernel::renderMainBus (int n, int s)
     }
 
     if (editorOpen.load (std::memory_order_relaxed))
-        writeDisplayValues (n, s);
+        writeDisplayValues (n);
 }
 
 //==============================================================================
@@ -614,7 +632,7 @@ void PitchDSPKernel::setDisplayValue (int index, int element, float value) noexc
             values[element].store (value, std::memory_order_relaxed);
 }
 
-void PitchDSPKernel::writeDisplayValues (int n, int s)
+void PitchDSPKernel::writeDisplayValues (int n)
 {
     updateParameterFeedback (parameterBuffers, feedbackRows);
     setDisplayValue (envelopeMeterIndex, 0, 1.0f - envelopeBuffer[0]);
@@ -626,12 +644,12 @@ void PitchDSPKernel::writeDisplayValues (int n, int s)
             float level = 0.0f;
             if (voice.isActive() && voice.getOutput (c) != nullptr)
             {
-                meters[(size_t) k].process (voiceOutputs[(size_t) (2 * k + c)].get() + s, n, c);
+                meters[(size_t) k].process (voiceOutputs[(size_t) (2 * k + c)].get(), n, c);
                 level = meters[(size_t) k].getLevel (c);
             }
             setDisplayValue (voiceBase (k) + meterOffset, c, level);
         }
-        meters[4].process (allMidiVoices[(size_t) c].get() + s, n, c);
+        meters[4].process (allMidiVoices[(size_t) c].get(), n, c);
         setDisplayValue (midiMeterIndex, c, meters[4].getLevel (c));
     }
     writeMidiDisplayValues();

@@ -121,8 +121,8 @@ public:
     Shifter& getShifter() noexcept { return *shifter; }
     bool isPrepared() const noexcept { return prepared; }
 
-    /** The signal of shifter voice v, channel c, for the last sub-block (host-block
-        positions, as the buses receive it). */
+    /** The signal of shifter voice v, channel c, for the last piece processed: sample 0
+        is the piece's first sample, wherever the piece lies in the host block. */
     const float* getVoiceOutput (int voice, int channel) const noexcept;
 
     /** The MIDI side: arpeggiator and MIDI voices. */
@@ -157,7 +157,8 @@ protected:
 private:
     struct DryDelayLine
     {
-        int64_t kept = 0;
+        int kept = 0;  // samples of the last block, after the delay
+        int delay = 0; // the delay the last block was given
         std::unique_ptr<float[]> samples;
     };
 
@@ -166,8 +167,9 @@ private:
     int midiDelay() noexcept;
     void releaseDueMidi (int64_t upTo, int samplePosition);
     void buildHarmonyRecords (int n);
-    void delayDry (int n, int s);
-    void writeDisplayValues (int n, int s);
+    void takeInput (int n, int s);
+    void delayDry (int n);
+    void writeDisplayValues (int n);
     void copyVoiceBus (int n, int s, int bus);
     void setDisplayValue (int index, int element, float value) noexcept;
     void runEnvelope (int n);
@@ -197,6 +199,7 @@ private:
     std::array<std::unique_ptr<float[]>, 30> voiceOutputs;
     std::array<std::unique_ptr<float[]>, 2> allMidiVoices;
     std::vector<DryDelayLine> dryDelayLines;
+    std::array<std::unique_ptr<float[]>, maxChannelsPerBus> inputCopies;
     VoiceRecords records;
 
     std::array<std::unique_ptr<float[]>, numHarmonyVoices> filterControls;

@@ -348,3 +348,25 @@ TEST (BiquadFilter, CascadedSectionsMultiplyTheResponse)
     short1.prepare (1, rate);
     EXPECT_NEAR (toDb (measuredMagnitude (short1, p, 1000.0)), -3.0, 0.1);
 }
+
+TEST (BiquadFilter, MemoryThatIsNoLongerANumberStartsAgainFromSilence)
+{
+    // A filter once fed NaN or an infinity must not stay silent-by-NaN for good.
+    for (float bad : { std::nanf (""), INFINITY, -INFINITY })
+    {
+        BiquadFilter filter;
+        filter.prepare (1, rate);
+        const auto p = constantParameters (800.0f, 0.0f, 0.0f);
+        std::vector<float> block (64, 0.25f);
+        block[10] = bad;
+        filter.process (block.data(), 64, 0, &p);
+
+        for (int b = 0; b < 3; ++b)
+        {
+            auto tone = sine (440.0, rate, 64);
+            filter.process (tone.data(), 64, 0, &p);
+            for (float x : tone)
+                    ASSERT_TRUE (std::isfinite (x)) << "block " << b << " after " << bad;
+        }
+    }
+}
