@@ -26,7 +26,7 @@ PresetManager::~PresetManager()
 {
     keepRunning = false;
     stopSignal.signal();
-    rescanTimer.stopTimer();
+    stopRescans();
     for (auto& task : backgroundTasks)
         if (task.valid())
             task.wait();
@@ -37,6 +37,11 @@ PresetManager::~PresetManager()
     parser.reset();
     archiveZip.reset();
     archiveStream.reset();
+}
+
+void PresetManager::stopRescans()
+{
+    rescanTimer.stop();
 }
 
 void PresetManager::directoryChanged (PresetDirectory*)
@@ -87,7 +92,7 @@ void PresetManager::initialise (PresetManagerDelegate* d, DSPKernel* kernel, juc
 
     // The rescan work belongs to the message thread; the audio thread only looks at the flag.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        rescanTimer.startTimer (100);
+        rescanTimer.start (100);
 }
 
 //==============================================================================

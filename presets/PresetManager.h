@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/DetachableTimer.h"
 #include "presets/Preset.h"
 #include "presets/PresetDirectory.h"
 #include "presets/PresetManagerDelegate.h"
@@ -33,6 +34,11 @@ public:
 
     /** Any thread: asks for a rescan, which the message thread performs. */
     void directoryChanged (PresetDirectory* directory) override;
+
+    /** Ends the message thread's rescans for good; returns once a rescan under way has
+        ended. Any thread: the owner calls it before freeing what the delegate's
+        callbacks use. */
+    void stopRescans();
 
     /** Applies the preset's values through the delegate. False for no preset, an unknown
         pointer, the current preset (which still becomes the selected one), and a preset whose
@@ -155,14 +161,7 @@ protected:
     juce::String readArchiveEntry (int index);
 
 private:
-    struct RescanTimer : public juce::Timer
-    {
-        explicit RescanTimer (PresetManager& m) : manager (m) {}
-        void timerCallback() override { manager.performPendingRescan(); }
-        PresetManager& manager;
-    };
-
-    RescanTimer rescanTimer { *this };
+    DetachableTimer rescanTimer { [this] { performPendingRescan(); } };
     /** The lines of the favourites text as last read or stored: what this instance's changes
         are measured against. */
     juce::StringArray storedFavourites;

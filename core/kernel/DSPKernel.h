@@ -82,7 +82,8 @@ public:
     float* const* mainOutputChannels = nullptr;
     float halfSampleRateReciprocal = 1.0f / 22050.0f;
     float halfSampleRate = 22050.0f;
-    uint64_t controlBlock = 0;
+    /** Written when the host prepares, read by whichever thread changes a parameter. */
+    std::atomic<uint64_t> controlBlock { 0 };
     double sampleRate = 44100.0;
     int channelCount = 2;
 
@@ -92,6 +93,10 @@ public:
     std::atomic<bool> resetRequested { false };
 
 protected:
+    /** Hands a smoothed parameter's value to its ramp and its reported value; one
+        thread at a time. */
+    void postSmoothedValue (Parameter& p, float plainValue, uint64_t rampLength);
+
     /** Runs the pending reset; for bus 0 it then hands posted unsmoothed values to
         setParameter and starts posted ramp targets. Every concrete process operation
         begins with this. */
@@ -101,6 +106,11 @@ protected:
         saves the scan when nothing changed. */
     std::unique_ptr<std::atomic<bool>[]> pendingValues;
     std::atomic<bool> anyValuePending { false };
+
+    /** The latest request of each smoothed parameter (value bits, length), and whether a
+        thread is posting it. */
+    std::unique_ptr<std::atomic<uint64_t>[]> requests;
+    std::unique_ptr<std::atomic<bool>[]> posting;
 
     std::unique_ptr<ParameterList> parameterList;
     std::vector<std::unique_ptr<std::atomic<float>[]>> displayValues;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -21,10 +22,14 @@ void DSPKernel::setParameterList (ParameterList* list)
     displayValueCounts.assign (n, 0);
     changedFlags.reset (new std::atomic<bool>[n]);
     pendingValues.reset (new std::atomic<bool>[n]);
+    requests.reset (new std::atomic<uint64_t>[n]);
+    posting.reset (new std::atomic<bool>[n]);
     for (size_t i = 0; i < n; ++i)
     {
         changedFlags[i].store (false);
         pendingValues[i].store (false);
+        requests[i].store (0);
+        posting[i].store (false);
     }
 
     for (int index = 0; index < (int) n; ++index)
@@ -80,25 +85,52 @@ void DSPKernel::setParameterValue (int index, float v, uint64_t rampLength)
         return;
     }
 
-    const uint64_t length = std::max (rampLength, controlBlock);
-    float target;
-    if (p->hasValueList())
+    // The value and its length travel as one word, and one thread at a time turns the
+    // latest word into the reported value and the ramp's target: two threads setting
+    // one parameter cannot leave the two apart.
+    const auto length = (uint32_t) std::min<uint64_t> (std::max<uint64_t> (rampLength, controlBlock.load()), 0xfffffffeu);
+    uint32_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    requests[(size_t) index].store (((uint64_t) length << 32) | bits);
+
+    auto& busy = posting[(size_t) index];
+    for (;;)
     {
-        const float last = (float) p->valueList.size() - 1.0f;
-        const float storedIndex = std::clamp (v, 0.0f, std::min (p->maximum, last));
-        p->storedIndex.store (storedIndex, std::memory_order_relaxed);
-        target = p->valueList[(size_t) std::round (storedIndex)];
+        // Another thread posting now sees this request when it looks again.
+        if (busy.exchange (true))
+            return;
+        const auto word = requests[(size_t) index].load();
+        uint32_t valueBits = (uint32_t) (word & 0xffffffffu);
+        float value;
+        std::memcpy (&value, &valueBits, sizeof (value));
+        postSmoothedValue (*p, value, word >> 32);
+        busy.store (false);
+        if (requests[(size_t) index].load() == word)
+            return;
+    }
+}
+
+void DSPKernel::postSmoothedValue (Parameter& p, float v, uint64_t length)
+{
+    const float s = p.scale;
+    float target;
+    if (p.hasValueList())
+    {
+        const float last = (float) p.valueList.size() - 1.0f;
+        const float storedIndex = std::clamp (v, 0.0f, std::min (p.maximum, last));
+        p.storedIndex.store (storedIndex, std::memory_order_relaxed);
+        target = p.valueList[(size_t) std::round (storedIndex)];
     }
     else
     {
-        const float lo = p->minimum * s, hi = p->maximum * s;
+        const float lo = p.minimum * s, hi = p.maximum * s;
         target = std::clamp (v * s, std::min (lo, hi), std::max (lo, hi));
-        if (p->smoothing.isDiscrete())
+        if (p.smoothing.isDiscrete())
             target = std::round (target);
     }
 
-    p->smoothing.setHeldValue (target);
-    ramp->postTarget (target, length);
+    p.smoothing.setHeldValue (target);
+    p.getRamp()->postTarget (target, length);
 }
 
 float DSPKernel::getParameterValue (int index) const

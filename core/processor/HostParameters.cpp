@@ -3,6 +3,7 @@
 
 #include "core/params/ParameterList.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -15,24 +16,70 @@ float onGrid (float normalised)
 
 juce::NormalisableRange<float> hostRange (const Parameter& p)
 {
-    if (p.toPlain == nullptr || p.toNormalised == nullptr)
-        return { p.minimum, p.maximum, 0.0f, 1.0f, false };
+    const auto toPlain = p.toPlain;
+    const auto toNormalised = p.toNormalised;
+    const bool curved = toPlain != nullptr && toNormalised != nullptr;
 
-    auto toPlain = p.toPlain;
-    auto toNormalised = p.toNormalised;
+    auto plainAt = [toPlain, curved] (float start, float end, float normalised) {
+        if (! curved)
+            return start + (end - start) * normalised;
+        float v = normalised;
+        toPlain (start, end, &v, 1);
+        return v;
+    };
+    auto positionOf = [toNormalised, curved] (float start, float end, float plain) {
+        if (! curved)
+            return end != start ? (plain - start) / (end - start) : 0.0f;
+        float v = plain;
+        toNormalised (start, end, &v, 1);
+        return onGrid (v);
+    };
+
+    // The grid point nearest the default stands for the default itself, so a host shows
+    // the table's text there and a host resetting the parameter sends its exact value.
+    const float defaultValue = p.defaultValue;
+    const float defaultPosition = positionOf (p.minimum, p.maximum, defaultValue);
     return { p.minimum, p.maximum,
-             [toPlain] (float start, float end, float normalised) {
-                 float v = onGrid (normalised);
-                 toPlain (start, end, &v, 1);
-                 return v;
+             [plainAt, curved, defaultValue, defaultPosition] (float start, float end, float normalised) {
+                 const float position = curved ? onGrid (normalised) : normalised;
+                 return position == defaultPosition ? defaultValue : plainAt (start, end, position);
              },
-             [toNormalised] (float start, float end, float plain) {
-                 float v = plain;
-                 toNormalised (start, end, &v, 1);
-                 return onGrid (v);
+             [positionOf, defaultValue, defaultPosition] (float start, float end, float plain) {
+                 return plain == defaultValue ? defaultPosition : positionOf (start, end, plain);
              },
              nullptr };
 }
+
+/** A switch is off or on: whatever value between a host sets, it reports exactly 0 or 1,
+    and it asks for the exact value to be sent back to the host, which keeps its own copy. */
+class OnOffParameter : public juce::AudioParameterBool,
+                       private juce::AudioProcessorParameter::Listener
+{
+public:
+    OnOffParameter (const juce::ParameterID& id, const juce::String& name, bool defaultValue)
+        : juce::AudioParameterBool (id, name, defaultValue)
+    {
+        addListener (this);
+    }
+
+    ~OnOffParameter() override { removeListener (this); }
+
+    float getValue() const override { return get() ? 1.0f : 0.0f; }
+
+    /** True once after a value other than exactly 0 or 1 arrived. Any thread. */
+    bool takeResendRequest() noexcept { return resendRequested.exchange (false); }
+
+private:
+    void parameterValueChanged (int, float newValue) override
+    {
+        if (newValue != 0.0f && newValue != 1.0f)
+            resendRequested = true;
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    std::atomic<bool> resendRequested { false };
+};
 
 std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const Parameter& p)
 {
@@ -51,7 +98,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const Parameter& 
                     .withStringFromValueFunction (toText)
                     .withValueFromStringFunction ([fromText] (const juce::String& text) { return (int) fromText (text); }));
         case ParameterType::onOff:
-            return std::make_unique<juce::AudioParameterBool> (id, p.id, p.defaultValue != 0.0f);
+            return std::make_unique<OnOffParameter> (id, p.id, p.defaultValue != 0.0f);
         default:
             return std::make_unique<juce::AudioParameterFloat> (
                 id, p.id, hostRange (p), p.defaultValue,
@@ -81,6 +128,8 @@ void PluginProcessor::registerParameterListeners()
     {
         parameterState.addParameterListener (p->id, this);
         kernel->setParameterValue (p->index, p->defaultValue, kernel->controlBlock);
+        if (auto* onOff = dynamic_cast<OnOffParameter*> (parameterState.getParameter (p->id)))
+            switchParameters.emplace_back (p->index, onOff);
     }
 }
 
@@ -100,6 +149,8 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
             break;
         }
     }
+    // RealTime changes the latency; the host hears of it now, not a block later.
+    updateLatency();
 
     // Every change counts, whatever its origin; a preset load clears the flag afterwards.
     if (presetManager != nullptr)
@@ -107,6 +158,13 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
         presetManager->presetModified = true;
         presetManager->currentPresetChanged = true;
     }
+}
+
+void PluginProcessor::queueSwitchResends()
+{
+    for (const auto& [index, parameter] : switchParameters)
+        if (static_cast<OnOffParameter*> (parameter)->takeResendRequest())
+            pendingHostChanges[index] = parameter->getValue();
 }
 
 float PluginProcessor::getParameterValue (int index) const

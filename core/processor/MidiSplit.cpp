@@ -6,9 +6,17 @@
 
 MidiSplitter::MidiSplitter (int maxEvents) : capacity ((size_t) maxEvents)
 {
-    events.reserve (capacity);
+    events.reserve (capacity + noteOffReserve);
     // Every sub-block but the first begins at an event.
-    subBlocks.reserve (capacity + 1);
+    subBlocks.reserve (capacity + noteOffReserve + 1);
+}
+
+bool MidiSplitter::isNoteOff (const uint8_t* data, int size) noexcept
+{
+    if (size < 1)
+        return false;
+    const auto type = data[0] & 0xf0;
+    return type == 0x80 || (type == 0x90 && size >= 3 && data[2] == 0);
 }
 
 bool MidiSplitter::isNoteEvent (const uint8_t* data, int size) noexcept
@@ -36,8 +44,11 @@ void MidiSplitter::split (const juce::MidiBuffer& midi, int numSamples, const Mi
 
     for (const auto metadata : midi)
     {
-        if (events.size() >= capacity)
-            break;
+        // Past the cap only note-offs still get in: a dropped note-off would leave its
+        // note sounding.
+        if (events.size() >= capacity
+            && (events.size() >= capacity + noteOffReserve || ! isNoteOff (metadata.data, metadata.numBytes)))
+            continue;
 
         const auto position = std::clamp<int64_t> (metadata.samplePosition, 0, lastPosition);
         auto* current = &subBlocks.back();

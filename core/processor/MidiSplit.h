@@ -27,7 +27,8 @@ struct SubBlock
 
     Storage is reserved up front, so splitting allocates nothing on the audio thread.
     Events positioned at or past the block's end (or before its start) are clamped into
-    the block. Events beyond the reserved capacity are dropped rather than allocated. */
+    the block. Events beyond the capacity are dropped rather than allocated, except
+    note-offs: room is kept for one per note and channel beyond it. */
 class MidiSplitter
 {
 public:
@@ -41,6 +42,11 @@ public:
     const std::vector<MidiEventRef>& getEvents() const noexcept { return events; }
 
     static bool isNoteEvent (const uint8_t* data, int size) noexcept;
+    /** A note-off, or a note-on of velocity 0. */
+    static bool isNoteOff (const uint8_t* data, int size) noexcept;
+
+    /** Room for note-offs past the capacity: every note of every channel. */
+    static constexpr size_t noteOffReserve = 16 * 128;
 
 private:
     std::vector<SubBlock> subBlocks;

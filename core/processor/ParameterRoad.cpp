@@ -27,6 +27,7 @@ void PluginProcessor::randomiseParameters()
 
 void PluginProcessor::timerCallback()
 {
+    queueSwitchResends();
     auto* list = kernel->getParameterList();
     for (const auto& [index, plainValue] : pendingHostChanges)
     {

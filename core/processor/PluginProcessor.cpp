@@ -12,7 +12,7 @@ PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetMa
 {
     settingsFile = createSettingsFile();
     constructionTime = 10.0 * juce::Time::getMillisecondCounterHiRes();
-    startTimer (16);
+    hostTimer.start (16);
     registerParameterListeners();
     // Randomisation runs on this thread; seeding its generator here (not in prepareToPlay,
     // which may run on another thread) keeps the generator to one thread.
@@ -31,7 +31,11 @@ void PluginProcessor::checkForUpdates()
 
 PluginProcessor::~PluginProcessor()
 {
-    stopTimer();
+    // Destruction may run on any thread (a plug-in wrapper with a message thread of its
+    // own deletes instances on the host's): both timers end, and a callback under way
+    // finishes, before anything they use goes.
+    hostTimer.stop();
+    presetManager->stopRescans();
     // A stalled update service must not hold up the host: end the requests, then wait.
     updateCheck.cancel();
     // Waits for a running update check before anything it might touch goes away.
@@ -70,6 +74,15 @@ void PluginProcessor::prepareToPlay (double sampleRate, int)
         list->rampLength = controlBlock;
 
     kernel->prepare();
+    // Hosts ask for the latency right after preparing, before any block.
+    updateLatency();
+}
+
+void PluginProcessor::updateLatency()
+{
+    const int latency = kernel->getLatencySamples();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -111,9 +124,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         }
     }
 
-    const int latency = kernel->getLatencySamples();
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    updateLatency();
 
     // Output buses that share no channel with the input would otherwise carry
     // whatever the host left in them wherever the kernel writes nothing.

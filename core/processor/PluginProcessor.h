@@ -19,13 +19,12 @@
 
     Owns the kernel, the parameter state with its undo manager, the preset manager, the
     settings file, the start-up tasks and the download queue, and answers the host.
-    Threads: construction, destruction and the timer run on the message thread,
-    processBlock on the host's audio thread (see ARCHITECTURE.md). */
+    Threads: construction and the timer run on the message thread, processBlock on the
+    host's audio thread; destruction may run on any thread (see ARCHITECTURE.md). */
 class PluginProcessor : public juce::AudioProcessor,
                         public PresetManagerDelegate,
                         public EditorMidiSink,
-                        public juce::AudioProcessorValueTreeState::Listener,
-                        public juce::Timer
+                        public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     PluginProcessor (DSPKernel* kernel, std::string productIdentifier, PresetManager* presetManager,
@@ -68,7 +67,8 @@ public:
     juce::ValueTree copyCurrentState() override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void timerCallback() override;
+    /** Every 16 ms on the message thread: sends pending host changes as gestures. */
+    void timerCallback();
 
     //==============================================================================
     DSPKernel& getKernel() noexcept { return *kernel; }
@@ -108,6 +108,10 @@ protected:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void registerParameterListeners();
     std::unique_ptr<juce::PropertiesFile> createSettingsFile();
+    /** Tells the host the kernel's latency when it differs from the one it knows. */
+    void updateLatency();
+    /** Queues the exact value of every switch that a host set between off and on. */
+    void queueSwitchResends();
 
     std::unique_ptr<DSPKernel> kernel;
     juce::UndoManager undoManager;
@@ -115,12 +119,14 @@ protected:
     std::unique_ptr<PresetManager> presetManager;
     std::string productIdentifier;
     std::map<int, float> pendingHostChanges;
+    std::vector<std::pair<int, juce::AudioProcessorParameter*>> switchParameters;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     OnlineSettings onlineSettings;
     UpdateCheck updateCheck;
     std::vector<std::future<void>> startupTasks;
     double constructionTime = 0.0;
     PresetDownloadQueue downloadQueue;
+    DetachableTimer hostTimer { [this] { timerCallback(); } };
 
 private:
     MidiSplitter midiSplitter;

@@ -218,6 +218,45 @@ TEST (KernelParameters, TargetsPostedFromAnotherThreadAreTakenWholeAtTheNextBloc
     EXPECT_LE (ramp->getRemaining(), 3000u);
 }
 
+TEST (KernelParameters, TwoThreadsSettingOneParameterLeaveTheReportedValueAndTheRampTogether)
+{
+    // Round after round two threads set one parameter to different values at the same
+    // moment; once both are done, the value read back must be the one the ramp heads for.
+    TestKernel kernel;
+    auto* list = kernel.getParameterList();
+    for (int index : { voice1Pitch, lfo1SyncRate })
+    {
+        auto* p = list->getParameter (index);
+        constexpr int rounds = 20000;
+        std::atomic<int> go { -1 }, done { 0 };
+        auto setter = [&] (float base) {
+            for (int round = 0; round < rounds; ++round)
+            {
+                while (go.load() != round)
+                {
+                }
+                kernel.setParameterValue (index, base + (float) (round % 3), 0);
+                done.fetch_add (1);
+            }
+        };
+        std::thread a (setter, 1.0f), b (setter, 6.0f);
+        int mismatches = 0;
+        for (int round = 0; round < rounds; ++round)
+        {
+            go = round;
+            while (done.load() != 2 * (round + 1))
+            {
+            }
+            const float reported = kernel.getParameterValue (index);
+            const float expectedTarget = p->hasValueList() ? p->valueList[(size_t) std::round (reported)] : reported * p->scale;
+            mismatches += p->getRamp()->getPendingTarget() != expectedTarget ? 1 : 0;
+        }
+        a.join();
+        b.join();
+        EXPECT_EQ (mismatches, 0) << p->id;
+    }
+}
+
 TEST (KernelParameters, SettlingJumpsEveryRampToItsTarget)
 {
     TestKernel kernel;

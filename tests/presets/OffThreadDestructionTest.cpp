@@ -1,0 +1,82 @@
+// Fences a preset manager destroyed on another thread while its rescan callback runs on the message thread: the destruction must wait for the callback to end.
+#include "ManagerFixture.h"
+#include "support/MessagePump.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+/** A delegate whose favourites take a while to restore, reporting whether the manager's
+    destruction finished under it. */
+struct SlowDelegate : public FakeDelegate
+{
+    void restoreFavourites() override
+    {
+        entered = true;
+        for (int i = 0; i < 50 && ! destroyed.load(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        destroyedDuringCallback = destroyed.load();
+        left = true;
+    }
+
+    std::atomic<bool> entered { false }, left { false }, destroyed { false }, destroyedDuringCallback { false };
+};
+
+} // namespace
+
+TEST_F (ManagerTest, DestroyedOnAnotherThreadItWaitsForARescanUnderWay)
+{
+    makeArchive();
+    SlowDelegate slow;
+    auto* m = new PresetManager ("ptprs", archive.getData(), archive.getSize(), "Default", new PresetParser());
+    slow.manager = m;
+    m->initialise (&slow, nullptr, PresetFixtures::makeDefaultState());
+    m->rescanPending = true;
+
+    std::atomic<bool> deleted { false };
+    std::thread destroyer ([&] {
+        while (! slow.entered.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        delete m;
+        slow.destroyed = true;
+        deleted = true;
+    });
+
+    // The message thread runs the rescan and, with it, the slow callback.
+    dktest::pumpMessagesUntil (deleted, 5000);
+    destroyer.join();
+
+    EXPECT_TRUE (slow.left.load());
+    EXPECT_FALSE (slow.destroyedDuringCallback.load());
+
+    // What the destruction left for the message thread goes quietly.
+    dktest::pumpMessages (50);
+}
+
+TEST_F (ManagerTest, ManyManagersDestroyedOnOtherThreadsWhileTheirTimersRun)
+{
+    makeArchive();
+    for (int round = 0; round < 6; ++round)
+    {
+        FakeDelegate quiet;
+        auto* m = new PresetManager ("ptprs", archive.getData(), archive.getSize(), "Default", new PresetParser());
+        quiet.manager = m;
+        m->initialise (&quiet, nullptr, PresetFixtures::makeDefaultState());
+        m->rescanPending = true;
+
+        std::atomic<bool> deleted { false };
+        std::thread destroyer ([&] {
+            std::this_thread::sleep_for (std::chrono::milliseconds (90 + 7 * round));
+            delete m;
+            deleted = true;
+        });
+        dktest::pumpMessagesUntil (deleted, 5000);
+        destroyer.join();
+        const int restores = quiet.restoreCount;
+        // Nothing of the manager is called once it is gone.
+        dktest::pumpMessages (250);
+        EXPECT_EQ (quiet.restoreCount, restores);
+    }
+}
