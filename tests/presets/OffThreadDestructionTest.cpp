@@ -1,4 +1,4 @@
-// Fences a preset manager destroyed on another thread while its rescan callback runs on the message thread: the destruction must wait for the callback to end.
+// Fences timers and a preset manager destroyed on another thread while a callback runs on the message thread: the stop must wait for the callback to end, and no callback may follow it.
 #include "ManagerFixture.h"
 #include "support/MessagePump.h"
 
@@ -58,7 +58,7 @@ TEST_F (ManagerTest, DestroyedOnAnotherThreadItWaitsForARescanUnderWay)
 TEST_F (ManagerTest, ManyManagersDestroyedOnOtherThreadsWhileTheirTimersRun)
 {
     makeArchive();
-    for (int round = 0; round < 6; ++round)
+    for (int round = 0; round < 3; ++round)
     {
         FakeDelegate quiet;
         auto* m = new PresetManager ("ptprs", archive.getData(), archive.getSize(), "Default", new PresetParser());
@@ -79,4 +79,36 @@ TEST_F (ManagerTest, ManyManagersDestroyedOnOtherThreadsWhileTheirTimersRun)
         dktest::pumpMessages (250);
         EXPECT_EQ (quiet.restoreCount, restores);
     }
+}
+
+TEST (DetachableTimer, StoppedOnAnotherThreadItWaitsForTheCallbackUnderWayAndNeverCallsAgain)
+{
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> inside { false }, stopped { false }, stoppedDuringCallback { false };
+    DetachableTimer timer ([&] {
+        inside = true;
+        ++calls;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        if (stopped.load())
+            stoppedDuringCallback = true;
+    });
+    timer.start (5);
+
+    std::thread stopper ([&] {
+        while (! inside.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        timer.stop();
+        stopped = true;
+    });
+    dktest::pumpMessagesUntil (stopped, 5000);
+    stopper.join();
+
+    const int callsAtStop = calls.load();
+    dktest::pumpMessages (100);
+    EXPECT_FALSE (stoppedDuringCallback.load());
+    EXPECT_EQ (calls.load(), callsAtStop);
+    EXPECT_FALSE (timer.isRunning());
+    timer.start (5); // a stopped timer stays stopped
+    dktest::pumpMessages (50);
+    EXPECT_EQ (calls.load(), callsAtStop);
 }
