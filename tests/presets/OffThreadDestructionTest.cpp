@@ -24,16 +24,22 @@ struct SlowDelegate : public FakeDelegate
     std::atomic<bool> entered { false }, left { false }, destroyed { false }, destroyedDuringCallback { false };
 };
 
+/** A manager of the fixture's archive, owned by the caller, with a rescan pending. */
+PresetManager* makeRescanningManager (const juce::MemoryBlock& archive, FakeDelegate& delegate)
+{
+    auto* m = new PresetManager ("ptprs", archive.getData(), archive.getSize(), "Default", new PresetParser());
+    delegate.manager = m;
+    m->initialise (&delegate, nullptr, PresetFixtures::makeDefaultState());
+    m->rescanPending = true;
+    return m;
+}
 } // namespace
 
 TEST_F (ManagerTest, DestroyedOnAnotherThreadItWaitsForARescanUnderWay)
 {
     makeArchive();
     SlowDelegate slow;
-    auto* m = new PresetManager ("ptprs", archive.getData(), archive.getSize(), "Default", new PresetParser());
-    slow.manager = m;
-    m->initialise (&slow, nullptr, PresetFixtures::makeDefaultState());
-    m->rescanPending = true;
+    auto* m = makeRescanningManager (archive, slow);
 
     std::atomic<bool> deleted { false };
     std::thread destroyer ([&] {
@@ -61,10 +67,7 @@ TEST_F (ManagerTest, ManyManagersDestroyedOnOtherThreadsWhileTheirTimersRun)
     for (int round = 0; round < 3; ++round)
     {
         FakeDelegate quiet;
-        auto* m = new PresetManager ("ptprs", archive.getData(), archive.getSize(), "Default", new PresetParser());
-        quiet.manager = m;
-        m->initialise (&quiet, nullptr, PresetFixtures::makeDefaultState());
-        m->rescanPending = true;
+        auto* m = makeRescanningManager (archive, quiet);
 
         std::atomic<bool> deleted { false };
         std::thread destroyer ([&] {
