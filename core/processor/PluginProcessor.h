@@ -67,7 +67,8 @@ public:
     juce::ValueTree copyCurrentState() override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    /** Every 16 ms on the message thread: sends pending host changes as gestures. */
+    /** Every 16 ms on the message thread: queues the exact value of every switch a host
+        set between off and on, then sends the pending host changes as gestures. */
     void timerCallback();
 
     //==============================================================================
