@@ -127,29 +127,37 @@ PRESETS = [
 
 
 # Parameters whose host position lies on a 0.001 grid of a curved normalised range: (minimum,
-# maximum, curve). A value off that grid would be moved when the preset loads.
-CURVED = {"QuantizeSpeed": (0, 200, "cube"), "ArpFreeRate": (20, 4000, "cube"), "MidiGlide": (0, 1000, "cube"),
-          "MidiAttack": (2, 4000, "cube"), "MidiDecay": (2, 4000, "cube"), "MidiRelease": (2, 4000, "cube"),
-          "MidiDelay": (0, 200, "cube"), "Lfo1FreeRate": (0.015625, 40, "cube"), "Lfo2FreeRate": (0.015625, 40, "cube"),
-          "MidiVolume": (-60, 0, "square")}
+# maximum, curve, default). A value off that grid would be moved when the preset loads; the
+# grid point of the default stands for the exact default.
+CURVED = {"QuantizeSpeed": (0, 200, "cube", 20), "ArpFreeRate": (20, 4000, "cube", 250), "MidiGlide": (0, 1000, "cube", 0),
+          "MidiAttack": (2, 4000, "cube", 10), "MidiDecay": (2, 4000, "cube", 100), "MidiRelease": (2, 4000, "cube", 20),
+          "MidiDelay": (0, 200, "cube", 0), "Lfo1FreeRate": (0.015625, 40, "cube", 1), "Lfo2FreeRate": (0.015625, 40, "cube", 1),
+          "MidiVolume": (-60, 0, "square", 0)}
 for _v in range(1, 5):
-    CURVED["Voice%dDelay" % _v] = (0, 200, "cube")
-    CURVED["Voice%dVolume" % _v] = (-60, 0, "square")
+    CURVED["Voice%dDelay" % _v] = (0, 200, "cube", 0)
+    CURVED["Voice%dVolume" % _v] = (-60, 0, "square", 0)
 
 
 def f32(x):
     return struct.unpack("f", struct.pack("f", float(x)))[0]
 
 
+def grid_position(low, high, curve, value):
+    span = f32(high - low)
+    position = f32(min(max(f32(value), low), high) - low) / span
+    position = f32(position ** (1.0 / 3.0)) if curve == "cube" else f32(position * position)
+    return f32(round(position / 0.001) * 0.001)
+
+
 def on_grid(key, value):
     """The value the plug-in keeps for a curved parameter: its position rounded to the grid."""
     if key not in CURVED:
         return value
-    low, high, curve = CURVED[key]
+    low, high, curve, default = CURVED[key]
+    position = grid_position(low, high, curve, value)
+    if position == grid_position(low, high, curve, default):
+        return default
     span = f32(high - low)
-    position = f32(min(max(f32(value), low), high) - low) / span
-    position = f32(position ** (1.0 / 3.0)) if curve == "cube" else f32(position * position)
-    position = f32(round(position / 0.001) * 0.001)
     shaped = f32(position ** 3) if curve == "cube" else f32(position ** 0.5)
     return f32(f32(shaped * span) + low)
 

@@ -98,7 +98,9 @@ TEST (HostDefaults, EveryParameterDefaultsToItsTableValueAndText)
         EXPECT_EQ (hostParameter->getText (hostParameter->getValue(), 100), tableDefaultText (p)) << id << " as it starts";
         // The host grid stays: a default lies on it like every other position.
         if (p.toNormalised != nullptr)
+        {
             EXPECT_FLOAT_EQ (normalised, std::round (normalised / 0.001f) * 0.001f) << id;
+        }
     }
 
     // Moved away, then reset to its default by the host: the plug-in holds the exact default.
