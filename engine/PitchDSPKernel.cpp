@@ -317,7 +317,7 @@ void PitchDSPKernel::processMainBus (int n, int s)
         if (delayedMidiCount > 0)
             next = (int) std::clamp<int64_t> (delayedMidi[(size_t) delayedMidiFirst].due - midiClock, 1, n - done) + done;
         parameterBuffers.renderRamps (*parameterList, next - done);
-        renderMainBus (next - done, s + done);
+        renderMainBus (next - done, s + done, done);
         midiClock += next - done;
         done = next;
         if (done < n && delayedMidiCount > 0)
@@ -457,10 +457,10 @@ void PitchDSPKernel::delayDry (int n)
     }
 }
 
-void PitchDSPKernel::renderMainBus (int n, int s)
+void PitchDSPKernel::renderMainBus (int n, int s, int local)
 {
     for (auto& buffer : allMidiVoices)
-        std::fill (buffer.get(), buffer.get() + n, 0.0f);
+        std::fill (buffer.get() + local, buffer.get() + local + n, 0.0f);
 
     buildHarmonyRecords (n);
     takeInput (n, s);
@@ -486,11 +486,11 @@ void PitchDSPKernel::renderMainBus (int n, int s)
             outputGain.process (out + s, n, &gain);
         }
 
-        float* allMidi = allMidiVoices[(size_t) c].get();
+        float* allMidi = allMidiVoices[(size_t) c].get() + local;
         for (int v = 0; v < Shifter::numVoices; ++v)
         {
             const auto& voice = shifter->getVoice (v);
-            float* dst = voiceOutputs[(size_t) (2 * v + c)].get();
+            float* dst = voiceOutputs[(size_t) (2 * v + c)].get() + local;
             const float* src = voice.getOutput (c);
             if (voice.isActive() && voice.isEnabled() && src != nullptr)
             {
@@ -507,7 +507,7 @@ void PitchDSPKernel::renderMainBus (int n, int s)
     }
 
     if (editorOpen.load (std::memory_order_relaxed))
-        writeDisplayValues (n);
+        writeDisplayValues (n, local);
 }
 
 //==============================================================================
@@ -632,7 +632,7 @@ void PitchDSPKernel::setDisplayValue (int index, int element, float value) noexc
             values[element].store (value, std::memory_order_relaxed);
 }
 
-void PitchDSPKernel::writeDisplayValues (int n)
+void PitchDSPKernel::writeDisplayValues (int n, int local)
 {
     updateParameterFeedback (parameterBuffers, feedbackRows);
     setDisplayValue (envelopeMeterIndex, 0, 1.0f - envelopeBuffer[0]);
@@ -644,12 +644,12 @@ void PitchDSPKernel::writeDisplayValues (int n)
             float level = 0.0f;
             if (voice.isActive() && voice.getOutput (c) != nullptr)
             {
-                meters[(size_t) k].process (voiceOutputs[(size_t) (2 * k + c)].get(), n, c);
+                meters[(size_t) k].process (voiceOutputs[(size_t) (2 * k + c)].get() + local, n, c);
                 level = meters[(size_t) k].getLevel (c);
             }
             setDisplayValue (voiceBase (k) + meterOffset, c, level);
         }
-        meters[4].process (allMidiVoices[(size_t) c].get(), n, c);
+        meters[4].process (allMidiVoices[(size_t) c].get() + local, n, c);
         setDisplayValue (midiMeterIndex, c, meters[4].getLevel (c));
     }
     writeMidiDisplayValues();

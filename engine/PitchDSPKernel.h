@@ -162,14 +162,16 @@ private:
         std::unique_ptr<float[]> samples;
     };
 
-    void renderMainBus (int n, int s);
+    /** n samples at s in the host's buffers and at local in the kernel's own, which
+        hold the piece of at most 4096 samples the processor handed over. */
+    void renderMainBus (int n, int s, int local);
     void processMainBus (int n, int s);
     int midiDelay() noexcept;
     void releaseDueMidi (int64_t upTo, int samplePosition);
     void buildHarmonyRecords (int n);
     void takeInput (int n, int s);
     void delayDry (int n);
-    void writeDisplayValues (int n);
+    void writeDisplayValues (int n, int local);
     void copyVoiceBus (int n, int s, int bus);
     void setDisplayValue (int index, int element, float value) noexcept;
     void runEnvelope (int n);

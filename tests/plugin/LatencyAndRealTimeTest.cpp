@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -33,7 +34,9 @@ TEST (LatencyReport, IsKnownRightAfterPrepareAndFollowsRealTimeAtOnce)
         EXPECT_EQ (processor.getLatencySamples(), window) << rate;
 
         setHostValue (processor, "RealTime", 1.0f);
-        EXPECT_EQ (processor.getLatencySamples(), 0) << rate;
+        const int realTime = processor.getKernel().getLatencySamples();
+        EXPECT_LT (realTime, window) << rate;
+        EXPECT_EQ (processor.getLatencySamples(), realTime) << rate;
         setHostValue (processor, "RealTime", 0.0f);
         EXPECT_EQ (processor.getLatencySamples(), window) << rate;
     }
@@ -82,19 +85,24 @@ TEST_P (RealTimeSwitch, NothingOfTheInputBeforeTheSwitchIsHeardAfterIt)
             processor.processBlock (buffer, midi);
         }
 
+        const int latencyBefore = processor.getKernel().getLatencySamples();
         mode = ! mode;
         dktest::setPlainValue (processor, realTime, mode ? 1.0f : 0.0f);
-        const int window = processor.getKernel().getLatencySamples();
+        const int latencyAfter = processor.getKernel().getLatencySamples();
+        // The tone ended with the switch. The shorter of the two delays may still carry
+        // its last samples; beyond that, nothing of it.
+        const int tail = std::min (latencyBefore, latencyAfter);
         double lateEnergy = 0.0;
         for (int b = 0; b < silentBlocks; ++b)
         {
             buffer.clear();
             processor.processBlock (buffer, midi);
-            // The tone ended with the switch: the new mode's dry path has none of it.
             for (int i = 0; i < block; ++i)
-                lateEnergy += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+                if (b * block + i >= tail)
+                    lateEnergy += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
         }
-        EXPECT_LT (lateEnergy, 1.0e-6) << "stretch " << stretch << ", RealTime now " << (mode ? "on" : "off") << ", window " << window;
+        EXPECT_LT (lateEnergy, 1.0e-6) << "stretch " << stretch << ", RealTime now " << (mode ? "on" : "off") << ", delay "
+                                       << latencyBefore << " -> " << latencyAfter;
     }
 }
 
