@@ -1,5 +1,6 @@
 #include "dsp/Oscillator.h"
 
+#include "dsp/BandLimitedTables.h"
 #include "dsp/MathHelpers.h"
 
 namespace DorvikDSP
@@ -22,6 +23,46 @@ void Oscillator::reset()
 {
     phasor.reset();
     noiseSource.reset();
+}
+
+void Oscillator::setBandLimited (bool on)
+{
+    if (on)
+        BandLimitedTables::get();
+    bandLimited = on;
+}
+
+bool Oscillator::processBandLimited (float* p, int count, const OscillatorParameters& parameters)
+{
+    if (shape != triangle && shape != risingSaw && shape != square && shape != fallingRamp)
+        return false;
+
+    const auto& tables = BandLimitedTables::get();
+    const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto f = (double) parameters.frequency.sampleValue (i) / rate;
+        const auto phase = p[i];
+        switch (shape)
+        {
+            case triangle:
+                p[i] = tables.read (BandLimitedTables::triangleWave, phase, f);
+                break;
+            case risingSaw:
+                p[i] = tables.read (BandLimitedTables::sawWave, phase, f);
+                break;
+            case fallingRamp:
+                p[i] = -tables.read (BandLimitedTables::sawWave, phase, f);
+                break;
+            default:
+                // The difference of two half-cycle-apart saws, turned round so that it has the
+                // plain square's polarity: -1 in the first half of the cycle, +1 in the second.
+                p[i] = tables.read (BandLimitedTables::sawWave, phase, f)
+                     - tables.read (BandLimitedTables::sawWave, phase + 0.5f, f);
+                break;
+        }
+    }
+    return true;
 }
 
 void Oscillator::process (float* samples, int count, int channel, const OscillatorParameters* parameters)
@@ -49,6 +90,9 @@ void Oscillator::process (float* samples, int count, int channel, const Oscillat
         vectorAddConstantInPlace (x, p, len);
         vectorFrac (p, p, len);
     }
+
+    if (bandLimited && processBandLimited (p, count, *parameters))
+        return;
 
     switch (shape)
     {

@@ -46,12 +46,21 @@ public:
         the phase is first made by the oscillator's own phasor. */
     void process (float* samples, int count, int channel, const OscillatorParameters* parameters) override;
 
+    /** Triangle, saws and square from the shared band-limited tables, chosen by the
+        per-sample frequency of the parameters; the tables are made here when first needed,
+        so switch it on off the audio thread. */
+    void setBandLimited (bool on);
+    bool isBandLimited() const noexcept { return bandLimited; }
+
     int shape = cosine;
     /** Added to the phase before shaping, one per shape; a shape beyond the table has
         no offset. */
     std::vector<float> phaseOffsets;
 
 private:
+    bool processBandLimited (float* p, int count, const OscillatorParameters& parameters);
+
+    bool bandLimited = false;
     std::unique_ptr<float[]> scratch;
     Phasor phasor;
     Noise noiseSource;
