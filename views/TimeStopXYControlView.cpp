@@ -94,8 +94,8 @@ juce::Path TimeStopXYControlView::curveBoxPath() const
 
 juce::Path TimeStopXYControlView::spiralIcon()
 {
-    // A band that winds twice around (50, 52): its outer edge grows from radius 20 to 48,
-    // its inner edge comes back from 40 to 12; 24 + 1 + 24 cubic segments.
+    // A band that winds twice around (50, 52): its outer edge grows from radius 32 to 48,
+    // its inner edge comes back from 40 to 22; 24 + 1 + 24 cubic segments.
     const juce::Point<float> centre { 50.0f, 52.0f };
     auto point = [centre] (float r, float a) { return centre + juce::Point<float> (r * std::sin (a), -r * std::cos (a)); };
     auto tangent = [] (float r, float dr, float a) {
@@ -121,12 +121,12 @@ juce::Path TimeStopXYControlView::spiralIcon()
             p.cubicTo (c0, c1, point (rb, a1));
         }
     };
-    const auto start = point (20.0f, 0.0f);
+    const auto start = point (32.0f, 0.0f);
     p.startNewSubPath (start);
-    edge (20.0f, 48.0f, true);
+    edge (32.0f, 48.0f, true);
     const auto outerEnd = point (48.0f, turns), innerStart = point (40.0f, turns);
     p.cubicTo (outerEnd + juce::Point<float> (0.0f, 3.0f), innerStart - juce::Point<float> (0.0f, 3.0f), innerStart);
-    edge (12.0f, 40.0f, false);
+    edge (22.0f, 40.0f, false);
     p.lineTo (start);
     p.closeSubPath();
     return p;
