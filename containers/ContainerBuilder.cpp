@@ -1,11 +1,20 @@
 #include "containers/ContainerBuilder.h"
 
+#include "containers/AnimatedContainers.h"
 #include "containers/ButtonContainers.h"
+#include "containers/CompressorContainers.h"
 #include "containers/CurveSequencerContainer.h"
 #include "containers/DropdownListContainer.h"
 #include "containers/EnvelopeContainers.h"
 #include "containers/MeterContainers.h"
+#include "containers/MutableContainer.h"
+#include "containers/PhaserViewContainer.h"
+#include "containers/RangeFilterContainers.h"
+#include "containers/SampleViewContainer.h"
+#include "containers/ShaperContainers.h"
 #include "containers/SliderContainer.h"
+#include "containers/StepSequencerContainer.h"
+#include "containers/XYPadContainers.h"
 #include "core/params/Parameter.h"
 
 namespace
@@ -87,6 +96,104 @@ std::unique_ptr<UIContainer> ContainerBuilder::createContainer (ParameterBase* m
         case simpleCurve:
             return std::make_unique<SimpleCurveContainer> (asParameter (main), caption, asDisplay (extraAt (extras, 0)),
                                                            asParameter (extraAt (extras, 1)));
+
+        case doubleSlider:
+            if (extras.empty())
+                return nullptr;
+            return std::make_unique<DoubleSliderContainer> (asParameter (main), asParameter (extras[0]), caption, values);
+
+        case xyControl:
+            if (extras.empty())
+                return nullptr;
+            return std::make_unique<XYControlContainer<XYControlView>> (asParameter (main), asParameter (extras[0]), caption);
+
+        case timeStopXY:
+            if (extras.size() < 2)
+                return nullptr;
+            return std::make_unique<TimeStopXYControlContainer> (asParameter (main), asParameter (extras[0]), asParameter (extras[1]),
+                                                                 caption);
+
+        case xyMidi:
+            if (extras.empty())
+                return nullptr;
+            return std::make_unique<XYMidiContainer> (asParameter (main), asParameter (extras[0]),
+                                                      extras.size() >= 2 ? asParameter (extras[1]) : nullptr, caption);
+
+        case filter:
+            if (extras.empty())
+                return nullptr;
+            return std::make_unique<FilterContainer> (asParameter (main), asParameter (extras[0]), caption);
+
+        case doubleFilter:
+        {
+            std::vector<ParameterBase*> list { main };
+            list.insert (list.end(), extras.begin(), extras.end());
+            const auto filters = DoubleFilterContainer::sortByKind (list);
+            return std::make_unique<DoubleFilterContainer> (filters.first, filters.second, caption);
+        }
+
+        case multiOscilloscope:
+        {
+            auto container = std::make_unique<MultiOscilloscopeContainer> (asDisplay (main), caption);
+            container->refreshesPeriodically = true;
+            return container;
+        }
+
+        case granulizer:
+            return std::make_unique<GranulizerViewContainer> (asDisplay (main), caption);
+
+        case stepSequencer:
+            return std::make_unique<StepSequencerContainer> (asParameter (main), asParameters (extras), caption);
+
+        case waveshaper:
+            if (extras.size() == 1)
+                return nullptr;
+            return std::make_unique<WaveshaperViewContainer> (asParameter (main), asParameter (extraAt (extras, 0)),
+                                                              asParameter (extraAt (extras, 1)), caption);
+
+        case phaser:
+            if (extras.empty())
+                return nullptr;
+            return std::make_unique<PhaserViewContainer> (asParameter (main), asParameter (extras[0]), caption);
+
+        case mutable_:
+        {
+            std::vector<ParameterBase*> list { asParameter (main) };
+            for (auto* p : asParameters (extras))
+                list.push_back (p);
+            return std::make_unique<MutableContainer> (list, caption);
+        }
+
+        case firefly:
+            return std::make_unique<FireflyViewContainer> (asDisplay (main), caption);
+
+        case wavetable:
+            if (extras.empty())
+                return nullptr;
+            return std::make_unique<WavetableViewContainer> (asParameter (main), asParameter (extras[0]), caption);
+
+        case tableWaveshaper:
+            if (extras.size() < 2)
+                return nullptr;
+            return std::make_unique<TableWaveshaperViewContainer> (asParameter (main), asParameter (extras[0]), asParameter (extras[1]),
+                                                                   caption);
+
+        case compressor:
+            if (extras.size() < 2)
+                return nullptr;
+            return std::make_unique<CompressorViewContainer> (asDisplay (main), asParameter (extras[0]), asParameter (extras[1]), caption);
+
+        case multibandCompressor:
+            return std::make_unique<MultibandCompressorContainer> (asDisplay (main), asParameters (extras), caption);
+
+        case doubleCompressor:
+            if (extras.size() < 2)
+                return nullptr;
+            return std::make_unique<DoubleCompressorViewContainer> (asDisplay (main), asParameter (extras[0]), asParameter (extras[1]),
+                                                                    caption);
+
+        case sampleView:
+            return std::make_unique<SampleViewContainer> (asDisplay (main), asParameters (extras), caption);
 
         default:
             return nullptr;
