@@ -68,7 +68,10 @@ juce::String FireflyViewContainer::frequencyText (float hz)
 {
     const auto n = DorvikDSP::ftom (hz);
     const auto rounded = (float) std::round (n);
-    const auto offset = n - rounded;
+    auto offset = n - rounded;
+    // An offset that reads 0.00 is shown without a sign.
+    if (std::abs (offset) < 0.005f)
+        offset = 0.0f;
     return noteNameWithOctave ((int) rounded) + "\n" + (offset > 0.0f ? "+" : "") + juce::String (offset, 2) + "\n"
            + juce::String (hz, 1) + "Hz";
 }

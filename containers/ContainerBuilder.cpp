@@ -156,7 +156,7 @@ std::unique_ptr<UIContainer> ContainerBuilder::createContainer (ParameterBase* m
                 return nullptr;
             return std::make_unique<PhaserViewContainer> (asParameter (main), asParameter (extras[0]), caption);
 
-        case mutable_:
+        case mutableContainer:
         {
             std::vector<ParameterBase*> list { asParameter (main) };
             for (auto* p : asParameters (extras))

@@ -41,7 +41,7 @@ public:
         curveSequencer = 20,
         waveshaper = 21,
         phaser = 22,
-        mutable_ = 23,
+        mutableContainer = 23,
         adsr = 24,
         firefly = 25,
         wavetable = 26,

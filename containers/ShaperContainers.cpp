@@ -86,23 +86,26 @@ TableCompositeContainer::TableCompositeContainer (ParameterBase* main, Parameter
     viewToggle.onClick = [this] { viewToggled(); };
     viewToggle.setLookAndFeel (&toggleLookAndFeel);
 
-    addAndMakeVisible (tableWindow);
-    addAndMakeVisible (mainSlider);
-    addAndMakeVisible (secondSlider);
-    addAndMakeVisible (viewToggle);
-
     mainSlider.padRight = mainSlider.padTop = mainSlider.padBottom = false;
     mainSlider.resized();
     secondSlider.setPaddings (false);
     secondSlider.slider.setSliderStyle (juce::Slider::LinearHorizontal);
     secondSlider.resized();
+}
+
+void TableCompositeContainer::addParts()
+{
+    // The window is the derived class's member: it exists only once that constructor runs.
+    addAndMakeVisible (tableWindow);
+    addAndMakeVisible (mainSlider);
+    addAndMakeVisible (secondSlider);
+    addAndMakeVisible (viewToggle);
     tableWindow.gesture.listener = &gestures;
 }
 
 TableCompositeContainer::~TableCompositeContainer()
 {
     viewToggle.setLookAndFeel (nullptr);
-    tableWindow.gesture.listener = nullptr;
 }
 
 void TableCompositeContainer::attachToState (juce::AudioProcessorValueTreeState& state)
@@ -150,6 +153,7 @@ TableWaveshaperViewContainer::TableWaveshaperViewContainer (ParameterBase* main,
     : TableCompositeContainer (main, second, caption, window, false, 0.06f, 0.05f),
       symmetrySwitch (symmetry, "SYMMETRY", { "Asym", "Sym" })
 {
+    addParts();
     untitled (symmetrySwitch);
     addAndMakeVisible (symmetrySwitch);
     // Until an owner hands over its table and flags, the toggle's change mark has a home.
@@ -208,6 +212,7 @@ void TableWaveshaperViewContainer::viewToggled()
 WavetableViewContainer::WavetableViewContainer (ParameterBase* main, ParameterBase* second, std::string caption)
     : TableCompositeContainer (main, second, caption, window, true, 0.11f, 0.09f)
 {
+    addParts();
 }
 
 WavetableViewContainer::~WavetableViewContainer() = default;

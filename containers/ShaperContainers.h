@@ -52,6 +52,9 @@ public:
     ViewGestureBracket gestures;
 
 protected:
+    /** Adds the window, the sliders and the toggle; called by the derived constructor. */
+    void addParts();
+
     TablePointerWindow& tableWindow;
     const std::atomic<float>* mainDisplay = nullptr;
     const std::atomic<float>* secondDisplay = nullptr;
