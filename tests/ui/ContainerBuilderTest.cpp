@@ -66,9 +66,10 @@ TEST_F (Builder, EachTypeMakesItsClass)
     }
 }
 
-TEST_F (Builder, UnknownAndFrameworkOnlyNumbersMakeNothing)
+TEST_F (Builder, UnknownNumbersAndMissingExtrasMakeNothing)
 {
-    for (int type : { 33, -5, 1, 8, 12, 19, 32 })
+    // Framework types that need extra slots make nothing without them.
+    for (int type : { 33, -5, 1, 8, 9, 10, 11, 22, 26, 27, 29, 31 })
         EXPECT_EQ (make ("DryWet", type), nullptr) << type;
 }
 

@@ -271,7 +271,7 @@ TEST (TableWaveshaperViewContainer, StartsFlatTogglesTheWindowAndCaptionsItsSwit
     EXPECT_EQ (shaper.viewToggle.getBounds(), juce::Rectangle<int> (470, 275, 30, 25));
 
     shaper.viewToggle.triggerClick();
-    dktest::pumpMessages();
+    dktest::deliverPostedMessages();
     EXPECT_TRUE (shaper.window.stacked);
     shaper.refresh(); // no table was handed over: nothing to draw, nothing read
     dktest::render (shaper);
