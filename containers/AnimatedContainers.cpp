@@ -1,20 +1,12 @@
 #include "containers/AnimatedContainers.h"
 
+#include "containers/ContentArea.h"
 #include "containers/ParameterBinding.h"
 #include "core/params/Parameter.h"
 #include "dsp/MathHelpers.h"
 #include "views/EmbeddedFont.h"
 
 #include <cmath>
-
-namespace
-{
-void fillContent (UIContainer& container, juce::Component& view)
-{
-    const auto area = container.getContentArea();
-    view.setBounds ((int) area.getX(), (int) area.getY(), (int) area.getWidth(), (int) area.getHeight());
-}
-} // namespace
 
 GranulizerViewContainer::GranulizerViewContainer (ParameterBase* main, std::string caption)
     : UIContainer (main, std::move (caption))
@@ -28,8 +20,8 @@ GranulizerViewContainer::GranulizerViewContainer (ParameterBase* main, std::stri
 void GranulizerViewContainer::resized()
 {
     UIContainer::resized();
-    fillContent (*this, background);
-    fillContent (*this, grains);
+    fillContentArea (*this, background);
+    fillContentArea (*this, grains);
 }
 
 //==============================================================================

@@ -1,16 +1,11 @@
 #include "containers/CompressorContainers.h"
 
+#include "containers/ContentArea.h"
 #include "containers/ParameterBinding.h"
 #include "core/params/Parameter.h"
 
 namespace
 {
-void fillContent (UIContainer& container, juce::Component& view)
-{
-    const auto area = container.getContentArea();
-    view.setBounds ((int) area.getX(), (int) area.getY(), (int) area.getWidth(), (int) area.getHeight());
-}
-
 juce::RangedAudioParameter* hostOf (juce::AudioProcessorValueTreeState& state, const ParameterBase* slot)
 {
     return slot != nullptr ? state.getParameter (juce::String (slot->id)) : nullptr;
@@ -66,7 +61,7 @@ void CompressorViewContainer::refresh()
 void CompressorViewContainer::resized()
 {
     UIContainer::resized();
-    fillContent (*this, window);
+    fillContentArea (*this, window);
 }
 
 //==============================================================================
@@ -116,7 +111,7 @@ void DoubleCompressorViewContainer::refresh()
 void DoubleCompressorViewContainer::resized()
 {
     UIContainer::resized();
-    fillContent (*this, window);
+    fillContentArea (*this, window);
 }
 
 void DoubleCompressorViewContainer::mouseDown (const juce::MouseEvent& e)
@@ -191,7 +186,7 @@ void MultibandCompressorBandContainer::refresh()
 void MultibandCompressorBandContainer::resized()
 {
     UIContainer::resized();
-    fillContent (*this, view);
+    fillContentArea (*this, view);
 }
 
 void MultibandCompressorBandContainer::mouseDown (const juce::MouseEvent& e)

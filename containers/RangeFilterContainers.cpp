@@ -1,16 +1,11 @@
 #include "containers/RangeFilterContainers.h"
 
+#include "containers/ContentArea.h"
 #include "containers/ParameterBinding.h"
 #include "core/params/Parameter.h"
 
 namespace
 {
-void fillContent (UIContainer& container, juce::Component& view)
-{
-    const auto area = container.getContentArea();
-    view.setBounds ((int) area.getX(), (int) area.getY(), (int) area.getWidth(), (int) area.getHeight());
-}
-
 std::optional<ParameterAxis> axisOf (ParameterBase* slot)
 {
     if (auto* p = dynamic_cast<Parameter*> (slot))
@@ -75,7 +70,7 @@ void DoubleSliderContainer::setDimmed (bool shouldBeDimmed)
 void DoubleSliderContainer::resized()
 {
     UIContainer::resized();
-    fillContent (*this, view);
+    fillContentArea (*this, view);
 }
 
 void DoubleSliderContainer::mouseDown (const juce::MouseEvent& e)
@@ -213,7 +208,7 @@ void DoubleFilterContainer::setDimmed (bool shouldBeDimmed)
 void DoubleFilterContainer::resized()
 {
     UIContainer::resized();
-    fillContent (*this, view);
+    fillContentArea (*this, view);
 }
 
 void DoubleFilterContainer::mouseDown (const juce::MouseEvent& e)

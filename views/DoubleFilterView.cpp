@@ -114,21 +114,11 @@ void DoubleFilterView::positionToParameter (float position, juce::RangedAudioPar
 void DoubleFilterView::refreshIfValuesChanged()
 {
     auto changed = needsRepaint.exchange (false);
-    auto follow = [&changed] (const std::atomic<float>* display, float& last) {
-        if (display == nullptr)
-            return;
-        const auto value = display->load (std::memory_order_relaxed);
-        if (value != last) // NaN counts as a change
-        {
-            last = value;
-            changed = true;
-        }
-    };
     for (auto& f : filters)
     {
-        follow (f.frequencyDisplay, f.lastFrequency);
-        follow (f.resonanceDisplay, f.lastResonance);
-        follow (f.gainDisplay, f.lastGain);
+        changed = followDisplayValue (f.frequencyDisplay, f.lastFrequency) || changed;
+        changed = followDisplayValue (f.resonanceDisplay, f.lastResonance) || changed;
+        changed = followDisplayValue (f.gainDisplay, f.lastGain) || changed;
     }
     if (changed)
     {

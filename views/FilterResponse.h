@@ -5,6 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <string>
 
 /** What the filter displays share: a response drawn as for 44.1 kHz over a logarithmic
@@ -45,6 +46,19 @@ std::string singleLabelText (float frequency, float resonance);
 /** "1000 Hz\n3.0 dB": a label of the two-filter view. */
 std::string doubleLabelText (float frequency, float resonance);
 } // namespace FilterResponse
+
+/** Takes a display value the engine wrote into last when it changed (NaN counts as a
+    change); true when it did. A null address never changes. */
+inline bool followDisplayValue (const std::atomic<float>* display, float& last) noexcept
+{
+    if (display == nullptr)
+        return false;
+    const auto value = display->load (std::memory_order_relaxed);
+    if (value == last)
+        return false;
+    last = value;
+    return true;
+}
 
 /** A host parameter's current plain value. */
 inline float plainValueOf (const juce::RangedAudioParameter& parameter)

@@ -76,18 +76,8 @@ void FilterView::rebuild()
 void FilterView::repaintIfNeeded()
 {
     auto changed = needsRepaint.exchange (false);
-    auto follow = [&changed] (const std::atomic<float>* display, float& last) {
-        if (display == nullptr)
-            return;
-        const auto value = display->load (std::memory_order_relaxed);
-        if (value != last) // NaN counts as a change
-        {
-            last = value;
-            changed = true;
-        }
-    };
-    follow (xDisplay, lastDisplayX);
-    follow (yDisplay, lastDisplayY);
+    changed = followDisplayValue (xDisplay, lastDisplayX) || changed;
+    changed = followDisplayValue (yDisplay, lastDisplayY) || changed;
 
     if (changed)
     {
