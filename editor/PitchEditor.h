@@ -1,18 +1,46 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "containers/ButtonContainers.h"
+#include "editor/MidiEditor.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
 
 class PitchProcessor;
 
-/** The editor of one processor instance. */
-class PitchEditor : public juce::AudioProcessorEditor
+/** The product's editor: its design on the MIDI editor frame, the per-control touches the
+    design cannot express, the sequencer's reset button, and four sequencer parameters
+    that change how the step grid is drawn. Message thread, except the watched values,
+    which the parameter listener stores from any thread. */
+class PitchEditor : public MidiEditor,
+                    public SimpleButtonContainerDelegate
 {
 public:
     explicit PitchEditor (PitchProcessor& processor);
     ~PitchEditor() override;
 
-    void paint (juce::Graphics& g) override;
+    void parameterValueChanged (int parameterIndex, float value) override;
+    void timerCallback() override;
+    void simpleButtonClicked (SimpleButtonContainer* button) override;
+
+    /** A sequencer parameter whose change the timer applies to the step grid. */
+    struct WatchedParameter
+    {
+        int index = 0;
+        std::atomic<float> value { 0.0f };
+        std::atomic<bool> dirty { false };
+    };
+
+    static constexpr int sequencerLength = 163, sequencerStepsPerBeat = 168, sequencerRandomness = 169,
+                         sequencerGridSnap = 166, sequencerReset = 167, stepGrid = 171;
+
+    std::array<WatchedParameter, 4> watchedParameters;
+    const std::vector<float> stepRateTable { 0.0f, 0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 16.0f, 32.0f };
 
 private:
-    PitchProcessor& processor;
+    void adjustContainers();
+    void applyWatched (WatchedParameter& watched);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchEditor)
 };

@@ -12,3 +12,9 @@ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$BUILD_DIR" -j "${JOBS:-3}" --target dk_gallery
 mkdir -p out/gallery
 "$BUILD_DIR/tools/gallery/dk_gallery" out/gallery "${1:-}"
+
+# The README's picture of the editor: the VOICES page at the design size.
+if [ -f out/gallery/editor/voices_590.png ]; then
+    mkdir -p docs
+    cp out/gallery/editor/voices_590.png docs/editor.png
+fi

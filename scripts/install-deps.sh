@@ -17,7 +17,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev googletest libbenchmark-dev
-    lv2-dev lilv-utils sox xvfb xauth
+    lv2-dev lilv-utils sox xvfb xauth x11-utils
 )
 # Any one of these gives libcurl's headers and pkg-config file; the first is installed
 # when none is.

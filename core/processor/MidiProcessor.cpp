@@ -17,6 +17,8 @@ void MidiProcessor::reportToDelegate (Fn&& fn)
     if (! reportsMidiToDelegate())
         return;
 
+    fn (performanceMarks);
+
     // Counted before the pointer is read: setMidiDelegate waits for the count to drop,
     // so the delegate cannot be deleted under a report that has already begun.
     reportsInFlight.fetch_add (1);

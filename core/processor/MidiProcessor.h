@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/processor/MidiProcessorDelegate.h"
+#include "core/processor/PerformanceMarks.h"
 #include "core/processor/PluginProcessor.h"
 
 #include <atomic>
@@ -27,12 +28,17 @@ public:
     void setMidiDelegate (MidiProcessorDelegate* delegate);
     MidiProcessorDelegate* getMidiDelegate() const noexcept { return midiDelegate.load(); }
 
+    /** What the editor's strip shows, kept here so the audio thread never reaches into the
+        editor; the editor's timer polls it. */
+    PerformanceMarks& getPerformanceMarks() noexcept { return performanceMarks; }
+
 private:
     template <typename Fn>
     void reportToDelegate (Fn&& fn);
 
     // Looked up once, after the base has taken the kernel: its type never changes.
     MidiKernel* const midiKernel = dynamic_cast<MidiKernel*> (kernel.get());
+    PerformanceMarks performanceMarks;
     std::atomic<MidiProcessorDelegate*> midiDelegate { nullptr };
     std::atomic<int> reportsInFlight { 0 };
     float* mainOutputChannels[2] = { nullptr, nullptr };

@@ -92,7 +92,7 @@ public:
     int64_t eventTimeFor (int64_t samplePosition) const;
 
     // Editor state: a newly opened editor looks like the last one.
-    int editorPageIndex = 0;
+    int editorPageIndex = 2;
     bool editorSizeStored = false;
     float editorWidth = -1.0f;
     float editorHeight = -1.0f;
