@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Opens the built Standalone application under a virtual display and checks that its
+# editor window appears and the application stays up.
+# Usage: check_editor_under_xvfb.sh <Standalone executable>
+set -euo pipefail
+standalone="$1"
+
+# The Standalone: its window (title "Dorvik Kalune") must show and the process stay up.
+xvfb-run -a -s "-noreset" bash -c '
+    "$1" & pid=$!
+    found=0
+    for _ in $(seq 1 40); do
+        sleep 0.25
+        kill -0 "$pid" 2>/dev/null || { echo "the Standalone exited early"; exit 1; }
+        if xwininfo -root -tree 2>/dev/null | grep -q "Dorvik Kalune"; then found=1; break; fi
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [ "$found" = 1 ] || { echo "no Dorvik Kalune window appeared"; exit 1; }
+    echo "Standalone window shown"
+' _ "$standalone"
