@@ -106,12 +106,8 @@ Editor::Editor (PluginProcessor& p, std::unique_ptr<PluginDesign> designToUse, s
 Editor::~Editor()
 {
     stopTimer();
+    stopListening();
     processor.getKernel().editorOpen = false;
-
-    auto& state = processor.getParameterState();
-    if (auto* list = processor.getKernel().getParameterList())
-        for (auto& listener : listeners)
-            state.removeParameterListener (juce::String (list->getSlot (listener->index).id), listener.get());
     listeners.clear();
 
     if (header != nullptr)
@@ -126,6 +122,31 @@ Editor::~Editor()
     design.reset();
 }
 
+void Editor::startListening()
+{
+    if (listening)
+        return;
+    auto& state = processor.getParameterState();
+    auto* list = processor.getKernel().getParameterList();
+    for (auto& listener : listeners)
+        state.addParameterListener (juce::String (list->getSlot (listener->index).id), listener.get());
+    listening = true;
+    // Values read after the listeners are in place: no change falls between the two.
+    loadRuleStates();
+}
+
+void Editor::stopListening()
+{
+    if (! listening)
+        return;
+    // Removal waits for a callback under way (the state's listener lists are locked).
+    auto& state = processor.getParameterState();
+    auto* list = processor.getKernel().getParameterList();
+    for (auto& listener : listeners)
+        state.removeParameterListener (juce::String (list->getSlot (listener->index).id), listener.get());
+    listening = false;
+}
+
 void Editor::buildControl (int index, std::vector<Parameter*>& destinationLists, ContainerBuilder& builder)
 {
     auto* list = processor.getKernel().getParameterList();
@@ -133,11 +154,7 @@ void Editor::buildControl (int index, std::vector<Parameter*>& destinationLists,
     auto* parameter = list->getParameter (index);
 
     if (parameter != nullptr)
-    {
-        auto listener = std::make_unique<IndexListener> (*this, index);
-        processor.getParameterState().addParameterListener (juce::String (slot.id), listener.get());
-        listeners.push_back (std::move (listener));
-    }
+        listeners.push_back (std::make_unique<IndexListener> (*this, index));
 
     auto& descriptor = design->descriptorFor (index);
     if (! descriptor.hasContainer())

@@ -57,6 +57,13 @@ public:
     /** A parameter changed, on any thread: integer work only. */
     virtual void parameterValueChanged (int parameterIndex, float value);
 
+    /** Registers the parameter listeners and reads every watched value afresh. The
+        most-derived editor calls it last in its constructor, and stopListening first in
+        its destructor: a listener may run on another thread at any moment, so it must
+        never meet a half-built or half-destroyed editor. */
+    void startListening();
+    void stopListening();
+
     PluginProcessor& getProcessor() noexcept { return processor; }
     PluginDesign& getDesign() noexcept { return *design; }
     UIContainer* getContainer (int parameterIndex) const;
@@ -102,6 +109,7 @@ private:
     std::unique_ptr<PluginDesign> design;
     PluginHeader* header = nullptr;
     std::vector<std::unique_ptr<IndexListener>> listeners;
+    bool listening = false;
     std::vector<Watchers> watchers;
     int shownPage = 0;
 

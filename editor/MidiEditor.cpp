@@ -16,6 +16,7 @@ MidiEditor::MidiEditor (MidiProcessor& p, std::unique_ptr<PluginDesign> design, 
 MidiEditor::~MidiEditor()
 {
     stopTimer();
+    stopListening();
     performanceView.reset();
     // Releases any note a key still holds.
     midiSender.reset();

@@ -54,7 +54,9 @@ PitchEditor::PitchEditor (PitchProcessor& p)
 
     adjustContainers();
 
-    // The first tick brings the grid in line with all four.
+    // Built: from here on other threads may report changes. The first tick then brings the
+    // grid in line with all four.
+    startListening();
     for (auto& watched : watchedParameters)
     {
         watched.value = getProcessor().getParameterValue (watched.index);
@@ -65,6 +67,7 @@ PitchEditor::PitchEditor (PitchProcessor& p)
 PitchEditor::~PitchEditor()
 {
     stopTimer();
+    stopListening();
 }
 
 void PitchEditor::adjustContainers()
