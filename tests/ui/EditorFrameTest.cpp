@@ -196,8 +196,12 @@ TEST (EditorFrame, EveryHostParameterAnswersAUserActionOnItsControl)
     }
     auto* list = processor.getKernel().getParameterList();
     for (int index = 0; index < list->getNumSlots(); ++index)
+    {
         if (list->getParameter (index) != nullptr)
+        {
             EXPECT_EQ (bound.count (index), 1u) << list->getSlot (index).id;
+        }
+    }
 
     // Play every control with the mouse (and the lists with the keyboard).
     std::function<void (juce::Component&)> play = [&] (juce::Component& c)

@@ -63,7 +63,9 @@ TEST (PitchDesignTable, HoldsTheControlsOfEveryTypeAndEverySlotOnce)
         leftTicks += d.edgeTicks[0] ? 1 : 0;
         rightTicks += d.edgeTicks[1] ? 1 : 0;
         if (d.containerType == 16 && d.edgeTicks[1])
+        {
             EXPECT_TRUE (descriptors.at (index + 1).edgeTicks[0]) << "the amount beside " << index;
+        }
     }
     EXPECT_EQ (leftTicks, 22);
     EXPECT_EQ (rightTicks, 22);
