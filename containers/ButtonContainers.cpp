@@ -133,6 +133,11 @@ BitFlagsContainer::BitFlagsContainer (ParameterBase* parameter_, std::string cap
 {
 }
 
+BitFlagsContainer::~BitFlagsContainer()
+{
+    listening.detach();
+}
+
 void BitFlagsContainer::parameterChanged (const juce::String&, float newValue)
 {
     isOn = ((int) std::lround (newValue) & mask) != 0;

@@ -75,6 +75,8 @@ class BitFlagsContainer : public OnOffContainer
 {
 public:
     BitFlagsContainer (ParameterBase* parameter, std::string caption, std::vector<std::string> labels, int mask);
+    /** Stops listening before this class's callback goes: a host thread may be inside it. */
+    ~BitFlagsContainer() override;
 
     void toggle() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;

@@ -208,10 +208,7 @@ double largestDifference (const Rendition& a, const Rendition& b)
 
 struct FactorySoundTest : public ::testing::Test
 {
-    TempFolder temp;
-    ScopedEnv home { "HOME", temp.folder.getFullPathName() };
-    ScopedEnv userDir { "DORVIK_KALUNE_USER_DIR", (temp / "user").getFullPathName() };
-    ScopedEnv factoryDir { "DORVIK_KALUNE_FACTORY_DIR", (temp / "no-factory").getFullPathName() };
+    ScratchProductFolders folders;
 };
 
 /** The factory presets' names and how each is played, as a fresh processor lists them. */

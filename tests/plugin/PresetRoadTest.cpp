@@ -8,10 +8,8 @@ namespace
 {
 struct PresetRoadTest : public ::testing::Test
 {
-    TempFolder temp;
-    ScopedEnv home { "HOME", temp.folder.getFullPathName() };
-    ScopedEnv userDir { "DORVIK_KALUNE_USER_DIR", (temp / "user").getFullPathName() };
-    ScopedEnv factoryDir { "DORVIK_KALUNE_FACTORY_DIR", (temp / "no-factory").getFullPathName() };
+    ScratchProductFolders folders;
+    TempFolder& temp = folders.temp;
     PitchProcessor processor;
     PresetManager& manager = processor.getPresetManager();
 

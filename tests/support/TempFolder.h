@@ -48,3 +48,13 @@ struct ScopedEnv
     bool hadOld = false;
     juce::String oldValue;
 };
+
+/** A scratch home and product folder for one test: user presets under temp/user, and no
+    factory folder, so nothing of the real home is read or written. */
+struct ScratchProductFolders
+{
+    TempFolder temp;
+    ScopedEnv home { "HOME", temp.folder.getFullPathName() };
+    ScopedEnv userDir { "DORVIK_KALUNE_USER_DIR", (temp / "user").getFullPathName() };
+    ScopedEnv factoryDir { "DORVIK_KALUNE_FACTORY_DIR", (temp / "no-factory").getFullPathName() };
+};

@@ -29,6 +29,23 @@ inline void deliverPostedMessages()
     }
 }
 
+/** What a completed click does (a toggle flips first, then the handler runs), at once. */
+inline void press (juce::Button& button)
+{
+    if (button.getClickingTogglesState())
+        button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+    if (button.onClick)
+        button.onClick();
+}
+
+/** Typing into a field: the text, then the change report the editor would post. */
+inline void type (juce::TextEditor& field, const juce::String& text)
+{
+    field.setText (text, false);
+    if (field.onTextChange)
+        field.onTextChange();
+}
+
 //==============================================================================
 // Layout
 

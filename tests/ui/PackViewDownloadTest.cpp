@@ -91,10 +91,8 @@ TEST (PackView, ShowsQueuedThenProgressThenInstalled)
 
 TEST (PackView, InstalledPackAppearsInTheBrowser)
 {
-    TempFolder temp;
-    ScopedEnv home ("HOME", temp.folder.getFullPathName());
-    ScopedEnv userDir (DK_USER_FOLDER_ENV, (temp / "user").getFullPathName());
-    ScopedEnv factoryDir ("DORVIK_KALUNE_FACTORY_DIR", (temp / "no-factory").getFullPathName());
+    ScratchProductFolders folders;
+    auto& temp = folders.temp;
     PitchProcessor processor;
     PluginHeader header (nullptr, {}, {}, {}, false, "dvrkkalune");
     header.presetBrowser->setSize (1200, 500);

@@ -10,23 +10,8 @@
 
 namespace
 {
-/** What a completed click does (a toggle flips first, then the handler runs); triggerClick
-    would post it to a message loop that tests cannot run. */
-void press (juce::Button& b)
-{
-    if (b.getClickingTogglesState())
-        b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
-    if (b.onClick)
-        b.onClick();
-}
-
-/** Typing: the editor reports the change through its message loop, which tests cannot run. */
-void type (juce::TextEditor& field, const juce::String& text)
-{
-    field.setText (text, false);
-    if (field.onTextChange)
-        field.onTextChange();
-}
+using dktest::press;
+using dktest::type;
 
 const std::vector<juce::String> productCategories { "Tune", "Double", "Harmonize", "Morph", "Utility", "Sequence", "MIDI", "MPE" };
 

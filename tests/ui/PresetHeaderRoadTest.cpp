@@ -11,20 +11,8 @@
 
 namespace
 {
-void press (juce::Button& b)
-{
-    if (b.getClickingTogglesState())
-        b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
-    if (b.onClick)
-        b.onClick();
-}
-
-void type (juce::TextEditor& field, const juce::String& text)
-{
-    field.setText (text, false);
-    if (field.onTextChange)
-        field.onTextChange();
-}
+using dktest::press;
+using dktest::type;
 
 struct HeaderRoad : public ::testing::Test
 {
@@ -75,10 +63,8 @@ struct HeaderRoad : public ::testing::Test
 
     juce::File userFile (const char* name) { return (temp / "user" / "Presets").getChildFile (juce::String (name) + ".ptprs"); }
 
-    TempFolder temp;
-    ScopedEnv home { "HOME", temp.folder.getFullPathName() };
-    ScopedEnv userDir { "DORVIK_KALUNE_USER_DIR", (temp / "user").getFullPathName() };
-    ScopedEnv factoryDir { "DORVIK_KALUNE_FACTORY_DIR", (temp / "no-factory").getFullPathName() };
+    ScratchProductFolders folders;
+    TempFolder& temp = folders.temp;
     PitchProcessor processor;
     PresetManager& manager = processor.getPresetManager();
     PluginHeader header { nullptr, {}, {}, { "Tune", "Double", "Harmonize", "Morph", "Utility", "Sequence", "MIDI", "MPE" },
