@@ -2,6 +2,7 @@
 // and one shifted voice) loaded the same way, through JUCE's LV2 hosting, on the same
 // sung vowel at 48 kHz in 64-sample blocks: the real-time share of each, side by side.
 // Without x42-plugins installed the fat1 rows report an error and are skipped.
+#include "BenchSupport.h"
 #include "PluginHost.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,32 @@ namespace
 {
 constexpr const char* fat1Bundle = "/usr/lib/lv2/fat1.lv2";
 
+/** fat1's bundle declares three plug-ins; the plain one is taken by its URI. */
+std::unique_ptr<juce::AudioPluginInstance> loadFat1 (double rate, int block, juce::String& error)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    for (int i = 0; i < formats.getNumFormats(); ++i)
+    {
+        auto* format = formats.getFormat (i);
+        if (format->getName() != "LV2")
+            continue;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, "http://gareus.org/oss/lv2/fat1");
+        for (auto* description : found)
+            if (auto instance = formats.createPluginInstance (*description, rate, block, error))
+            {
+                PluginHost::enableAllBuses (*instance);
+                instance->setRateAndBufferSizeDetails (rate, block);
+                instance->prepareToPlay (rate, block);
+                return instance;
+            }
+    }
+    if (error.isEmpty())
+        error = "fat1 is not installed (Debian package x42-plugins)";
+    return nullptr;
+}
+
 /** Arguments: which plug-in (0 ours, 1 fat1), patch (0 default, 1 four harmony voices). */
 void hostedPlugin (benchmark::State& state)
 {
@@ -24,7 +51,7 @@ void hostedPlugin (benchmark::State& state)
 
     juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
-    auto instance = PluginHost::load (bundle, rate, block, error);
+    auto instance = fat1 ? loadFat1 (rate, block, error) : PluginHost::load (bundle, rate, block, error);
     if (instance == nullptr)
     {
         state.SkipWithError (("cannot load " + bundle.getFullPathName() + ": " + error).toRawUTF8());
@@ -43,17 +70,7 @@ void hostedPlugin (benchmark::State& state)
                 p->setValueNotifyingHost (p->getValueForText (text));
     }
 
-    std::vector<float> vowel ((size_t) rate);
-    double phase = 0.0;
-    for (size_t i = 0; i < vowel.size(); ++i)
-    {
-        const double f = 200.0 * std::pow (2.0, 0.3 / 12.0 * std::sin (2.0 * M_PI * 5.5 * (double) i / rate));
-        double s = 0.0;
-        for (int k = 1; k <= 20; ++k)
-            s += std::sin (k * phase) / k;
-        vowel[i] = (float) (0.2 * s);
-        phase += 2.0 * M_PI * f / rate;
-    }
+    const auto vowel = dkbench::vowel (rate);
 
     const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (channels, block);

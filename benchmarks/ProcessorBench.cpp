@@ -1,6 +1,7 @@
 // The whole processor (the real kernel behind it) on a looped sung vowel, patch by patch:
 // CPU as a fraction of real time, block time p50/p99/max, the first block's time after
 // prepareToPlay, and the heap one more instance takes.
+#include "BenchSupport.h"
 #include "core/processor/PitchProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -44,28 +45,11 @@ void applyPatch (PitchProcessor& processor, int patch)
     }
 }
 
-/** A sung vowel: 200 Hz with vibrato and twenty harmonics, one second, looped. */
-std::vector<float> vowel (double rate)
-{
-    std::vector<float> out ((size_t) rate);
-    double phase = 0.0;
-    for (size_t i = 0; i < out.size(); ++i)
-    {
-        const double f = 200.0 * std::pow (2.0, 0.3 / 12.0 * std::sin (2.0 * M_PI * 5.5 * (double) i / rate));
-        double s = 0.0;
-        for (int k = 1; k <= 20; ++k)
-            s += std::sin (k * phase) / k;
-        out[i] = (float) (0.2 * s);
-        phase += 2.0 * M_PI * f / rate;
-    }
-    return out;
-}
-
 class ProcessorRunner
 {
 public:
     ProcessorRunner (double sampleRate, int blockSize, int patch)
-        : rate (sampleRate), block (blockSize), signal (vowel (sampleRate))
+        : rate (sampleRate), block (blockSize), signal (dkbench::vowel (sampleRate))
     {
         processor = std::make_unique<PitchProcessor>();
         processor->setRateAndBufferSizeDetails (rate, block);

@@ -5,13 +5,10 @@
 
 #include <gtest/gtest.h>
 
-// Also run alone in a fresh process (see tests/CMakeLists.txt), so no earlier test has
-// built what the first block needs.
-TEST (ProcessorAllocation, FirstBlockAllocatesNothing)
+namespace
 {
-    const double rate = 48000.0;
-    const int block = 64;
-    PitchProcessor processor;
+void prepareWithFourVoices (PitchProcessor& processor, double rate, int block)
+{
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
     for (int v = 0; v < 4; ++v)
@@ -19,6 +16,17 @@ TEST (ProcessorAllocation, FirstBlockAllocatesNothing)
         dktest::setPlainValue (processor, 79 + 11 * v, 1.0f);
         dktest::setPlainValue (processor, 82 + 11 * v, (float) (4 * v - 5));
     }
+}
+} // namespace
+
+// Also run alone in a fresh process (see tests/CMakeLists.txt), so no earlier test has
+// built what the first block needs.
+TEST (ProcessorAllocation, FirstBlockAllocatesNothing)
+{
+    const double rate = 48000.0;
+    const int block = 64;
+    PitchProcessor processor;
+    prepareWithFourVoices (processor, rate, block);
     dktest::setPlainValue (processor, 47, 5.0f);
 
     const auto signal = dktest::voiceLike (210.0, rate, (size_t) rate, 30.0);
@@ -54,13 +62,7 @@ TEST (ProcessorAllocation, NothingIsAllocatedWhileProcessingAfterWarmUp)
     const double rate = 48000.0;
     const int block = 256;
     PitchProcessor processor;
-    processor.setRateAndBufferSizeDetails (rate, block);
-    processor.prepareToPlay (rate, block);
-    for (int v = 0; v < 4; ++v)
-    {
-        dktest::setPlainValue (processor, 79 + 11 * v, 1.0f);
-        dktest::setPlainValue (processor, 82 + 11 * v, (float) (4 * v - 5));
-    }
+    prepareWithFourVoices (processor, rate, block);
 
     const auto signal = dktest::voiceLike (210.0, rate, (size_t) rate, 30.0);
     juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), block);
