@@ -22,28 +22,34 @@ inline void enableFourHarmonyVoices (PitchDSPKernel& kernel)
     }
 }
 
+/** A sung vowel: 200 Hz with vibrato and twenty harmonics, one second long. */
+inline std::vector<float> vowel (double rate)
+{
+    std::vector<float> out ((size_t) rate);
+    double phase = 0.0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const double f = 200.0 * std::pow (2.0, 0.3 / 12.0 * std::sin (2.0 * M_PI * 5.5 * (double) i / rate));
+        double s = 0.0;
+        for (int k = 1; k <= 20; ++k)
+            s += std::sin (k * phase) / k;
+        out[i] = (float) (0.2 * s);
+        phase += 2.0 * M_PI * f / rate;
+    }
+    return out;
+}
+
 /** Prepares a stereo kernel and feeds it a looped sung vowel (200 Hz with vibrato, one
     second long) through all fourteen output buses, one block at a time. */
 class KernelRunner
 {
 public:
     KernelRunner (PitchDSPKernel& kernelToRun, double sampleRate, int blockSize)
-        : kernel (kernelToRun), rate (sampleRate), block (blockSize), voice ((size_t) sampleRate)
+        : kernel (kernelToRun), rate (sampleRate), block (blockSize), voice (vowel (sampleRate))
     {
         kernel.sampleRate = rate;
         kernel.channelCount = 2;
         kernel.prepare();
-
-        double phase = 0.0;
-        for (size_t i = 0; i < voice.size(); ++i)
-        {
-            const double f = 200.0 * std::pow (2.0, 0.3 / 12.0 * std::sin (2.0 * M_PI * 5.5 * (double) i / rate));
-            double s = 0.0;
-            for (int k = 1; k <= 20; ++k)
-                s += std::sin (k * phase) / k;
-            voice[i] = (float) (0.2 * s);
-            phase += 2.0 * M_PI * f / rate;
-        }
 
         for (int c = 0; c < 2; ++c)
         {

@@ -46,14 +46,20 @@ void DoubleFilter::process (float* samples, int count, int channel, const Double
     auto* lp = lowPassCutoff.get();
     auto* hp = highPassCutoff.get();
 
-    for (int i = 0; i < count; ++i)
+    ParameterValue control;
+    control.setBuffer (c);
+    const int distinct = control.isConstantOver (count) ? 1 : count;
+    for (int i = 0; i < distinct; ++i)
     {
         lp[i] = (0.8f * c[i] + 0.15f) * 254.0f;
         hp[i] = (0.8f * (c[i] - 0.5f) + 0.08f) * 254.0f;
     }
 
-    noteToCutoffHz (lp, count);
-    noteToCutoffHz (hp, count);
+    // A constant control needs its two cutoffs converted once, not per sample.
+    noteToCutoffHz (lp, distinct);
+    noteToCutoffHz (hp, distinct);
+    std::fill (lp + distinct, lp + count, lp[0]);
+    std::fill (hp + distinct, hp + count, hp[0]);
 
     BiquadFilterParameters p;
     p.resonance.setConstant (-3.0f);

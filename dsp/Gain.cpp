@@ -32,6 +32,14 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
     }
 
     auto* f = factors.get();
+    if (gain.isConstantOver (count))
+    {
+        // A settled gain: one exponential for the block, computed as the per-sample road does.
+        vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, 1);
+        vectorExp (f, f, 1);
+        vectorMultiplyConstant (samples, f[0], samples, len);
+        return;
+    }
     vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);
     vectorExp (f, f, len);
     vectorMultiply (samples, f, samples, len);

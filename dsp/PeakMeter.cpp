@@ -1,15 +1,15 @@
 #include "dsp/PeakMeter.h"
 
-#include "dsp/Vector.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 PeakMeter::PeakMeter()
 {
-    for (auto& h : history)
-        h.reset (new float[maxBlockSize]());
+    for (auto& p : peaks)
+    {
+        p.magnitudes.reset (new float[windowLength]());
+        p.stamps.reset (new int64_t[windowLength]());
+    }
 }
 
 float PeakMeter::getLevel (int channel) const noexcept
@@ -22,24 +22,43 @@ void PeakMeter::process (float* samples, int count, int channel, const ProcessBl
     if (count <= 0 || (channel != 0 && channel != 1))
         return;
 
-    auto* h = history[channel].get();
+    auto& p = peaks[channel];
+    auto* magnitudes = p.magnitudes.get();
+    auto* stamps = p.stamps.get();
+    constexpr int mask = windowLength - 1;
+    static_assert ((windowLength & mask) == 0, "the window is a power of two");
 
-    for (int start = 0; start < count; start += windowLength)
+    for (int i = 0; i < count; ++i)
     {
-        const auto n = std::min (windowLength, count - start);
-
-        // Newest samples at the front, oldest fall off the end of the window.
-        std::memmove (h + n, h, sizeof (float) * (size_t) (windowLength - n));
-        std::reverse_copy (samples + start, samples + start + n, h);
-
-        float peak = 0.0f;
-        DorvikDSP::vectorMaxAbs (h, (DorvikDSP::VectorLength) windowLength, &peak);
-
-        auto level = 20.0f * std::log10 (std::max (peak, 0.000001f));
-
-        if (displayScale)
-            level = std::max (level + 100.0f, 0.0f);
-
-        levels[channel] = level;
+        // What left the window goes first; silence and NaN never raise the peak.
+        while (p.size > 0 && stamps[p.front] <= p.clock - windowLength)
+        {
+            p.front = (p.front + 1) & mask;
+            --p.size;
+        }
+        const float a = std::fabs (samples[i]);
+        if (a > 0.0f)
+        {
+            while (p.size > 0 && magnitudes[(p.front + p.size - 1) & mask] <= a)
+                --p.size;
+            const int slot = (p.front + p.size) & mask;
+            magnitudes[slot] = a;
+            stamps[slot] = p.clock;
+            ++p.size;
+        }
+        ++p.clock;
     }
+    while (p.size > 0 && stamps[p.front] <= p.clock - 1 - windowLength)
+    {
+        p.front = (p.front + 1) & mask;
+        --p.size;
+    }
+
+    const float peak = p.size > 0 ? magnitudes[p.front] : 0.0f;
+    auto level = 20.0f * std::log10 (std::max (peak, 0.000001f));
+
+    if (displayScale)
+        level = std::max (level + 100.0f, 0.0f);
+
+    levels[channel] = level;
 }

@@ -2,6 +2,7 @@
 
 #include "core/kernel/ProcessBlock.h"
 
+#include <cstdint>
 #include <memory>
 
 /** The peak level of channels 0 and 1 over their last 1024 samples, for the meters.
@@ -25,6 +26,18 @@ public:
     bool displayScale = true;
 
 private:
-    std::unique_ptr<float[]> history[2];
+    /** The running peak of one channel: the samples of the window that no later, louder
+        sample hides, oldest (and loudest) first, so a block costs a few steps per sample
+        instead of a scan of the whole window. */
+    struct RunningPeak
+    {
+        std::unique_ptr<float[]> magnitudes;
+        std::unique_ptr<int64_t[]> stamps;
+        int front = 0;
+        int size = 0;
+        int64_t clock = 0;
+    };
+
+    RunningPeak peaks[2];
     float levels[2] = { -120.0f, -120.0f };
 };

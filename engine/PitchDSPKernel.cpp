@@ -115,6 +115,14 @@ PitchDSPKernel::PitchDSPKernel()
         }
     }
 
+    // Tables that are built on first use (scales, choice texts) are built here, on the
+    // constructing thread, so the first block does not allocate them.
+    scaleTable();
+    for (auto* p : parameterList->getParameters())
+        if (p->choiceText != nullptr)
+            p->choiceText (scaleText, (int) p->minimum);
+    scaleText.clear();
+
     if (! defaultsPushed)
     {
         for (auto* p : parameterList->getParameters())

@@ -113,25 +113,34 @@ int PitchTracking::findPeaks (int n, const float* samples, int peakLimit, float 
     power[(size_t) m] = 0.0f;
     power[(size_t) m + 1] = 0.0f;
 
+    // Thresholds from the neighbours two bins away and the mask, then each bin's excess
+    // above its threshold. Only the mask changes from one peak to the next, and only
+    // around the peak, so only that stretch is worked out again.
+    const auto updateExcess = [&] (int from, int to) {
+        const auto len = (DorvikDSP::VectorLength) (to - from);
+        if (len <= 0)
+            return;
+        float* t = threshold.data() + from;
+        float* e = excess.data() + from;
+        DorvikDSP::vectorAdd (power.data() + from - 2, power.data() + from + 2, t, len);
+        DorvikDSP::vectorMultiplyConstant (t, 0.6f, t, len);
+        DorvikDSP::vectorMaxEvery (t, mask.data() + from, t, len);
+        DorvikDSP::vectorMaxEvery (power.data() + from, t, e, len);
+        DorvikDSP::vectorSubtract (t, e, e, len); // e - t
+    };
+    updateExcess (2, m);
+
     int count = 0;
     while (count < peakLimit)
     {
-        // Thresholds from the neighbours two bins away and the mask, then each bin's
-        // excess above its threshold; the candidate is the first largest excess.
+        // The candidate is the first largest excess.
         const auto span = (DorvikDSP::VectorLength) std::max (0, m - 2);
         int candidate = -1;
         if (span > 0)
         {
-            float* t = threshold.data() + 2;
-            float* e = excess.data() + 2;
-            DorvikDSP::vectorAdd (power.data(), power.data() + 4, t, span);
-            DorvikDSP::vectorMultiplyConstant (t, 0.6f, t, span);
-            DorvikDSP::vectorMaxEvery (t, mask.data() + 2, t, span);
-            DorvikDSP::vectorMaxEvery (power.data() + 2, t, e, span);
-            DorvikDSP::vectorSubtract (t, e, e, span); // e - t
             float bestExcess = 0.0f;
             int best = 0;
-            DorvikDSP::vectorMaxIndex (e, span, &bestExcess, &best);
+            DorvikDSP::vectorMaxIndex (excess.data() + 2, span, &bestExcess, &best);
             if (bestExcess > 0.0f)
                 candidate = best + 2;
         }
@@ -153,7 +162,10 @@ int PitchTracking::findPeaks (int n, const float* samples, int peakLimit, float 
             shape[k - lo] = (k >= p - 1 && k <= p + 1) ? 2.0f * peakPower : peakPower / (d * d * d * d + 1.0f);
         }
         if (hi > lo)
+        {
             DorvikDSP::vectorMaxEvery (mask.data() + lo, shape, mask.data() + lo, (DorvikDSP::VectorLength) (hi - lo));
+            updateExcess (lo, hi);
+        }
 
         const float wr = r[p + 1] - r[p - 1];
         const float wi = i[p + 1] - i[p - 1];

@@ -129,7 +129,7 @@ protected:
         {
             v->setGlideBuffer (glideBuffer);
             v->active = v->isActive();
-            std::fill (v->getTrigger(), v->getTrigger() + maxBlockSize, 0.0f);
+            std::fill (v->getTrigger(), v->getTrigger() + numSamples, 0.0f);
             if (! v->active)
                 continue;
             v->processNoteEvents (numSamples);

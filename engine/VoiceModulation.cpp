@@ -71,12 +71,13 @@ void VoiceModulation::setSequencerDestination (int slot, int destination) noexce
 void VoiceModulation::apply (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list, bool bipolar,
                              const VoiceBufferLookup& amounts, int64_t voice, bool leading)
 {
-    slot.amount = amounts.get (voice, amountIndex);
+    // A slot with nothing to modulate costs no look-up of its amount.
     auto& targets = destinations[(size_t) list];
     if (slot.destinationIndex <= 0 || slot.destinationIndex >= (int) targets.size() || source == nullptr)
         return;
     if (! (targets[(size_t) slot.destinationIndex].perVoice || leading))
         return;
+    slot.amount = amounts.get (voice, amountIndex);
     slot.apply (numSamples, source, scratch.data(), targets, bipolar, 1.0f);
 }
 

@@ -116,6 +116,7 @@ protected:
     std::vector<std::unique_ptr<std::atomic<float>[]>> displayValues;
     std::vector<int> displayValueCounts;
     std::unique_ptr<std::atomic<bool>[]> changedFlags;
+    std::unique_ptr<float[]> feedbackSamples; // the value each feedback row last showed (audio thread)
     RandomSource random;
     RandomSource randomiseRandom { 2 };
 };

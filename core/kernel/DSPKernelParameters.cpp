@@ -6,6 +6,7 @@
 #include "core/params/ParameterList.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -24,6 +25,8 @@ void DSPKernel::setParameterList (ParameterList* list)
     pendingValues.reset (new std::atomic<bool>[n]);
     requests.reset (new std::atomic<uint64_t>[n]);
     posting.reset (new std::atomic<bool>[n]);
+    feedbackSamples.reset (new float[n]);
+    std::fill (feedbackSamples.get(), feedbackSamples.get() + n, std::numeric_limits<float>::quiet_NaN());
     for (size_t i = 0; i < n; ++i)
     {
         changedFlags[i].store (false);
@@ -216,6 +219,10 @@ void DSPKernel::updateParameterFeedback (ParameterBufferList& buffers, const std
         if (buffer == nullptr)
             continue;
         const float sample = buffer[0];
+        // A value the display already shows needs no conversion again.
+        if (sample == feedbackSamples[(size_t) index])
+            continue;
+        feedbackSamples[(size_t) index] = sample;
 
         float value;
         if (p->hasValueList())

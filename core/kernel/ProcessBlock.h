@@ -22,6 +22,19 @@ struct ParameterValue
     /** The value at sample n. */
     float sampleValue (int n) const noexcept { return useBuffer ? buffer[n] : value; }
 
+    /** True when the first count samples all hold one value (a settled ramp is a
+        buffer of one value): a unit can then do its per-sample work once. */
+    bool isConstantOver (int count) const noexcept
+    {
+        if (! useBuffer)
+            return true;
+        const float first = buffer[0];
+        for (int i = 1; i < count; ++i)
+            if (buffer[i] != first)
+                return false;
+        return true;
+    }
+
     void setConstant (float v) noexcept
     {
         value = v;

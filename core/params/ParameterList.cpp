@@ -12,7 +12,10 @@ ParameterBase& ParameterList::getSlot (int index) const
 
 Parameter* ParameterList::getParameter (int index) const
 {
-    return dynamic_cast<Parameter*> (&getSlot (index));
+    auto& slot = getSlot (index); // the same range check
+    if ((size_t) index < parameterAt.size())
+        return parameterAt[(size_t) index];
+    return dynamic_cast<Parameter*> (&slot);
 }
 
 int ParameterList::findIndex (const std::string& id) const
@@ -26,6 +29,7 @@ Parameter& ParameterList::insertParameter (std::unique_ptr<Parameter> parameter)
     auto& p = *parameter;
     insertSlot (std::move (parameter));
     parameters.push_back (&p);
+    parameterAt[(size_t) p.index] = &p;
     return p;
 }
 
@@ -39,6 +43,8 @@ void ParameterList::insertSlot (std::unique_ptr<ParameterBase> slot)
     const auto index = (size_t) slot->index;
     if (slots.size() <= index)
         slots.resize (index + 1);
+    if (parameterAt.size() < slots.size())
+        parameterAt.resize (slots.size(), nullptr);
     if (slots[index] != nullptr)
         std::abort();
 

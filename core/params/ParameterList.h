@@ -54,5 +54,6 @@ protected:
 
     std::vector<std::unique_ptr<ParameterBase>> slots;
     std::vector<Parameter*> parameters;
+    std::vector<Parameter*> parameterAt; // by slot index, null for display-only slots: no cast on the audio thread
     std::unordered_map<std::string, int> indexById;
 };

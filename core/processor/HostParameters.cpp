@@ -81,7 +81,24 @@ private:
     std::atomic<bool> resendRequested { false };
 };
 
-std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const Parameter& p)
+/** A whole-number or choice parameter, which hosts show as steps rather than as a
+    continuous knob. */
+class SteppedParameter : public juce::AudioParameterInt
+{
+public:
+    SteppedParameter (const juce::ParameterID& id, const juce::String& name, int minimum, int maximum, int defaultValue,
+                      const juce::AudioParameterIntAttributes& attributes, bool shownAsSteps)
+        : juce::AudioParameterInt (id, name, minimum, maximum, defaultValue, attributes), stepped (shownAsSteps)
+    {
+    }
+
+    bool isDiscrete() const override { return stepped; }
+
+private:
+    const bool stepped;
+};
+
+std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const Parameter& p, bool stepped)
 {
     const juce::ParameterID id (p.id, 1);
     const auto* parameter = &p;
@@ -92,11 +109,12 @@ std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const Parameter& 
     switch (p.type)
     {
         case ParameterType::integer:
-            return std::make_unique<juce::AudioParameterInt> (
+            return std::make_unique<SteppedParameter> (
                 id, p.id, (int) p.minimum, (int) p.maximum, (int) p.defaultValue,
                 juce::AudioParameterIntAttributes()
                     .withStringFromValueFunction (toText)
-                    .withValueFromStringFunction ([fromText] (const juce::String& text) { return (int) fromText (text); }));
+                    .withValueFromStringFunction ([fromText] (const juce::String& text) { return (int) fromText (text); }),
+                stepped);
         case ParameterType::onOff:
             return std::make_unique<OnOffParameter> (id, p.id, p.defaultValue != 0.0f);
         default:
@@ -112,9 +130,13 @@ std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const Parameter& 
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    // JUCE 7.0.5's LV2 wrapper writes a stepped port's scale points as normalised values
+    // on a port whose range is the plain one, so a host snapping to them would set the
+    // wrong values: in an LV2 the steps stay unmarked.
+    const bool stepped = wrapperType != wrapperType_LV2;
     if (auto* list = kernel->getParameterList())
         for (auto* p : list->getParameters())
-            layout.add (makeHostParameter (*p));
+            layout.add (makeHostParameter (*p, stepped));
     return layout;
 }
 

@@ -1,10 +1,41 @@
-// Fences an engine that allocates on the audio thread once it has warmed up.
+// Fences an engine that allocates on the audio thread, from its very first block on.
 #include "engine/PitchDSPKernel.h"
 #include "support/AllocationCounter.h"
 #include "support/KernelHarness.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
+
+// Run alone in a fresh process as well (see tests/CMakeLists.txt): tables built on first
+// use would otherwise have been built by an earlier test.
+TEST (KernelAllocation, FirstBlockAllocatesNothing)
+{
+    const double rate = 48000.0;
+    const int block = 64;
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, rate, block);
+    for (int v = 0; v < 4; ++v)
+    {
+        kernel.setParameterValue (79 + 11 * v, 1.0f, 0);
+        kernel.setParameterValue (82 + 11 * v, (float) (3 * v - 4), 0);
+    }
+    kernel.setParameterValue (49, 31.0f, 0);
+    kernel.setParameterValue (47, 5.0f, 0); // a five-note scale
+    const auto signal = dktest::voiceLike (180.0, rate, (size_t) rate, 40.0);
+
+    ASSERT_EQ (dktest::countProbeAllocation(), 1);
+
+    dktest::startCountingAllocations();
+    for (int i = 0; i < 200; ++i)
+    {
+        if (i == 50)
+            kernel.setParameterValue (47, 0.0f, 0); // chromatic: a longer scale than before
+        if (i == 100)
+            kernel.setParameterValue (47, 6.0f, 0);
+        harness.process (signal.data() + (size_t) (i * block), block);
+    }
+    EXPECT_EQ (dktest::stopCountingAllocations(), 0);
+}
 
 TEST (KernelAllocation, NothingIsAllocatedAfterWarmUp)
 {

@@ -1,4 +1,4 @@
-// Fences a host parameter list that differs from the parameter table (count, order, kinds, ranges, texts), typed text read in the wrong unit, and host changes that never reach the kernel.
+// Fences a host parameter list that differs from the parameter table (count, order, kinds, steps, ranges, texts), typed text read in the wrong unit, and host changes that never reach the kernel.
 #include "core/params/PitchParameterList.h"
 #include "core/processor/PitchProcessor.h"
 
@@ -42,9 +42,14 @@ TEST_F (HostParameters, TheHostSeesEveryParameterInCreationOrder)
         {
             case ParameterType::integer:
                 EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (hp), nullptr) << p->id;
+                // Hosts show choices and whole numbers as steps, not as a continuous knob.
+                EXPECT_TRUE (hp->isDiscrete()) << p->id;
+                EXPECT_EQ (hp->getNumSteps(), (int) (p->maximum - p->minimum) + 1) << p->id;
                 break;
             case ParameterType::onOff:
                 EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (hp), nullptr) << p->id;
+                EXPECT_TRUE (hp->isDiscrete()) << p->id;
+                EXPECT_EQ (hp->getNumSteps(), 2) << p->id;
                 break;
             default:
                 EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (hp), nullptr) << p->id;

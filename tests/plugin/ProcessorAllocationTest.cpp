@@ -1,15 +1,14 @@
-// Fences allocation on the audio thread anywhere on the processor's road once it has warmed up.
+// Fences allocation on the audio thread anywhere on the processor's road, from the first block on.
 #include "support/AllocationCounter.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
-TEST (ProcessorAllocation, NothingIsAllocatedWhileProcessingAfterWarmUp)
+namespace
 {
-    const double rate = 48000.0;
-    const int block = 256;
-    PitchProcessor processor;
+void prepareWithFourVoices (PitchProcessor& processor, double rate, int block)
+{
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
     for (int v = 0; v < 4; ++v)
@@ -17,6 +16,53 @@ TEST (ProcessorAllocation, NothingIsAllocatedWhileProcessingAfterWarmUp)
         dktest::setPlainValue (processor, 79 + 11 * v, 1.0f);
         dktest::setPlainValue (processor, 82 + 11 * v, (float) (4 * v - 5));
     }
+}
+} // namespace
+
+// Also run alone in a fresh process (see tests/CMakeLists.txt), so no earlier test has
+// built what the first block needs.
+TEST (ProcessorAllocation, FirstBlockAllocatesNothing)
+{
+    const double rate = 48000.0;
+    const int block = 64;
+    PitchProcessor processor;
+    prepareWithFourVoices (processor, rate, block);
+    dktest::setPlainValue (processor, 47, 5.0f);
+
+    const auto signal = dktest::voiceLike (210.0, rate, (size_t) rate, 30.0);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), block);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    ASSERT_EQ (dktest::countProbeAllocation(), 1);
+
+    // Only the processor's own calls count: the test's buffers fill outside them.
+    long allocations = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        buffer.clear();
+        for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
+            buffer.copyFrom (c, 0, signal.data() + (size_t) (i * block), block);
+        midi.clear();
+        if (i % 20 == 0)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (i / 20) % 12, (juce::uint8) 100), 7);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (i / 20 + 11) % 12), 41);
+        }
+        if (i == 60)
+            dktest::setPlainValue (processor, 47, 0.0f);
+        dktest::startCountingAllocations();
+        processor.processBlock (buffer, midi);
+        allocations += dktest::stopCountingAllocations();
+    }
+    EXPECT_EQ (allocations, 0);
+}
+
+TEST (ProcessorAllocation, NothingIsAllocatedWhileProcessingAfterWarmUp)
+{
+    const double rate = 48000.0;
+    const int block = 256;
+    PitchProcessor processor;
+    prepareWithFourVoices (processor, rate, block);
 
     const auto signal = dktest::voiceLike (210.0, rate, (size_t) rate, 30.0);
     juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), block);
