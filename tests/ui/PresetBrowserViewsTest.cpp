@@ -60,6 +60,19 @@ struct SmallLibrary
     PresetDirectory pack { DirectoryType::Pack, "MY PACK" };
     std::vector<std::unique_ptr<Preset>> presets;
 };
+/** A browser over the small library, reporting to a recorder. */
+struct BrowserWithLibrary : public ::testing::Test
+{
+    BrowserWithLibrary()
+    {
+        browser.delegate = &delegate;
+        browser.setSize (900, 500);
+    }
+
+    SmallLibrary lib;
+    RecordingBrowserDelegate delegate;
+    PresetBrowser browser { productCategories, false };
+};
 } // namespace
 
 TEST (CategoriesSelector, EightCategoriesMakeThreeCentredRowsAtAnyWidth)
@@ -191,13 +204,8 @@ TEST (BrowserList, RowsComparePointersAndPaintZebra)
     EXPECT_TRUE (dktest::pixelNear (image, 20, 10, juce::Colour (0xff00b8f8), 2));
 }
 
-TEST (BrowserList, StarClickMarksFavouriteAndReports)
+TEST_F (BrowserWithLibrary, StarClickMarksFavouriteAndReports)
 {
-    SmallLibrary lib;
-    RecordingBrowserDelegate delegate;
-    PresetBrowser browser (productCategories, false);
-    browser.delegate = &delegate;
-    browser.setSize (900, 500);
     browser.setPresets (lib.list());
     auto* row = dynamic_cast<BrowserListBoxItem*> (browser.presetList.getComponentForRowNumber (0));
     ASSERT_NE (row, nullptr);
@@ -207,13 +215,8 @@ TEST (BrowserList, StarClickMarksFavouriteAndReports)
     EXPECT_EQ (delegate.calls, juce::StringArray ({ "favourite ALPHA" }));
 }
 
-TEST (PresetBrowser, MarkingFromCodeNeverReportsAUserPick)
+TEST_F (BrowserWithLibrary, MarkingFromCodeNeverReportsAUserPick)
 {
-    SmallLibrary lib;
-    RecordingBrowserDelegate delegate;
-    PresetBrowser browser (productCategories, false);
-    browser.delegate = &delegate;
-    browser.setSize (900, 500);
     browser.setDirectories ({ &lib.all, &lib.pack });
     browser.setPresets (lib.list());
     EXPECT_FALSE (browser.saveButton.isEnabled());
@@ -243,13 +246,8 @@ TEST (PresetBrowser, MarkingFromCodeNeverReportsAUserPick)
     EXPECT_EQ (browser.presetList.getLastRowSelected(), -1);
 }
 
-TEST (PresetBrowser, ButtonsOpenDialogsAndConfirmationsReport)
+TEST_F (BrowserWithLibrary, ButtonsOpenDialogsAndConfirmationsReport)
 {
-    SmallLibrary lib;
-    RecordingBrowserDelegate delegate;
-    PresetBrowser browser (productCategories, false);
-    browser.delegate = &delegate;
-    browser.setSize (900, 500);
     browser.setPresets (lib.list());
     browser.setCurrentPreset (lib.presets[1].get());
 

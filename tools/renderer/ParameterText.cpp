@@ -127,7 +127,7 @@ Result read (juce::AudioProcessorParameter& parameter, const juce::String& text)
     const auto wanted = comparable (text);
     double number = 0.0;
     int decimals = 0;
-    const bool isNumber = leadingNumber (text, number, decimals);
+    leadingNumber (text, number, decimals);
 
     if (const auto list = valueList (parameter); ! list.texts.isEmpty())
     {
@@ -143,23 +143,29 @@ Result read (juce::AudioProcessorParameter& parameter, const juce::String& text)
 
         if (list.allQuantities)
         {
-            double typed = 0.0;
-            if (isQuantity (text, typed))
-            {
-                for (int i = 0; i < list.texts.size(); ++i)
-                {
-                    double n = 0.0;
-                    isQuantity (list.texts[i], n);
-                    if (std::abs (n - typed) <= 1.0e-6 * juce::jmax (1.0, std::abs (n)))
-                    {
-                        result.accepted = true;
-                        result.value = list.values[(size_t) i];
-                        return result;
-                    }
-                }
-            }
-            result.problem = isNumber ? "not one of its values" : "not a number";
             result.acceptedTexts = "a value " + rangeText (parameter) + " in " + juce::String (list.texts.size()) + " steps";
+            double typed = 0.0;
+            if (! isQuantity (text, typed))
+            {
+                result.problem = "not a number the parameter reads";
+                return result;
+            }
+            double lowest = 0.0, highest = 0.0;
+            for (int i = 0; i < list.texts.size(); ++i)
+            {
+                double n = 0.0;
+                isQuantity (list.texts[i], n);
+                if (std::abs (n - typed) <= 1.0e-6 * juce::jmax (1.0, std::abs (n)))
+                {
+                    result.accepted = true;
+                    result.value = list.values[(size_t) i];
+                    return result;
+                }
+                lowest = i == 0 ? n : juce::jmin (lowest, n);
+                highest = i == 0 ? n : juce::jmax (highest, n);
+            }
+            // The same words as for a continuous parameter: a whole-number one reads alike.
+            result.problem = (typed < lowest || typed > highest) ? "outside the parameter's range" : "not one of its values";
             return result;
         }
 
