@@ -270,7 +270,8 @@ void PitchDSPKernel::prepare()
     while ((int) dryDelayLines.size() < channelCount)
     {
         DryDelayLine line;
-        line.samples.reset (new float[dryDelayCapacity]());
+        line.ring.reset (new float[dryDelayCapacity]());
+        line.delayed.reset (new float[maxBlockSize]());
         dryDelayLines.push_back (std::move (line));
     }
     prepared = true;
@@ -447,21 +448,35 @@ void PitchDSPKernel::takeInput (int n, int s)
 
 void PitchDSPKernel::delayDry (int n)
 {
+    static_assert ((dryDelayCapacity & (dryDelayCapacity - 1)) == 0, "the ring wraps by mask");
+    constexpr int mask = dryDelayCapacity - 1;
     const int latency = shifter->getVoiceLatency();
     for (int c = 0; c < (int) dryDelayLines.size() && c < channelCount && c < maxChannelsPerBus; ++c)
     {
         auto& line = dryDelayLines[(size_t) c];
-        float* d = line.samples.get();
+        float* ring = line.ring.get();
         const int keep = std::min (latency, dryDelayCapacity - n);
+
+        // Copies count samples between the ring (from position 'at', wrapping) and a flat buffer.
+        const auto segments = [] (int at, int count, auto&& copy)
+        {
+            const int first = std::min (count, dryDelayCapacity - at);
+            copy (at, 0, first);
+            copy (0, first, count - first);
+        };
+
         // A delay longer than the last one (RealTime switched off) starts from silence:
-        // the samples beyond the last block are left over from an earlier stretch.
+        // the ring's older samples belong to an earlier stretch.
         if (keep > line.delay)
-            std::fill (d, d + keep, 0.0f);
-        else
-            std::memmove (d, d + line.delay + line.kept - keep, sizeof (float) * (size_t) keep);
-        std::copy (inputCopies[(size_t) c].get(), inputCopies[(size_t) c].get() + n, d + keep);
+            segments ((line.write - keep) & mask, keep, [ring] (int at, int, int count) { std::fill (ring + at, ring + at + count, 0.0f); });
+
+        const float* in = inputCopies[(size_t) c].get();
+        segments (line.write, n, [ring, in] (int at, int from, int count) { std::copy (in + from, in + from + count, ring + at); });
+        float* out = line.delayed.get();
+        segments ((line.write - keep) & mask, n, [ring, out] (int at, int to, int count) { std::copy (ring + at, ring + at + count, out + to); });
+
+        line.write = (line.write + n) & mask;
         line.delay = keep;
-        line.kept = n;
     }
 }
 
@@ -490,7 +505,7 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
         float* out = numOutputBuses > 0 ? outputChannels[0][(size_t) c] : nullptr;
         if (out != nullptr && c < (int) dryDelayLines.size())
         {
-            dryWet.mix (dryDelayLines[(size_t) c].samples.get(), work, out + s, n, mix);
+            dryWet.mix (dryDelayLines[(size_t) c].delayed.get(), work, out + s, n, mix);
             outputGain.process (out + s, n, &gain);
         }
 
@@ -605,7 +620,7 @@ void PitchDSPKernel::runEnvelope (int n)
 {
     // The level of the (delayed) dry input drives the envelope's targets.
     float* envelope = envelopeBuffer.get();
-    const float* dry = dryDelayLines.empty() ? nullptr : dryDelayLines[0].samples.get();
+    const float* dry = dryDelayLines.empty() ? nullptr : dryDelayLines[0].delayed.get();
     if (dry != nullptr)
         std::copy (dry, dry + n, envelope);
     else

@@ -155,11 +155,14 @@ protected:
     ParameterValue parameterValue (int index, int voice = 0) noexcept;
 
 private:
+    /** The dry input of one channel, one latency late: a ring the input is written into
+        and a block read back out of it, so a long delay costs no more than a short one. */
     struct DryDelayLine
     {
-        int kept = 0;  // samples of the last block, after the delay
         int delay = 0; // the delay the last block was given
-        std::unique_ptr<float[]> samples;
+        int write = 0; // where the next input sample goes in the ring
+        std::unique_ptr<float[]> ring;    // dryDelayCapacity samples
+        std::unique_ptr<float[]> delayed; // this block's dry samples
     };
 
     /** n samples at s in the host's buffers and at local in the kernel's own, which
