@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/MathHelpers.h"
+#include "engine/GrainWindow.h"
 #include "engine/PSOLATypes.h"
 #include "engine/PitchShifterPSOLARamp.h"
 #include "engine/ScaleTable.h"
@@ -373,8 +374,7 @@ private:
         float* dst = output + std::max (grain.synthesisPosition, 0);
         for (int i = 0; i < count; ++i)
         {
-            const float s = std::sin (window[i]);
-            dst[i] += positions[i] * s * s * gain;
+            dst[i] += positions[i] * GrainWindow::sinSquared (window[i]) * gain;
         }
     }
 
