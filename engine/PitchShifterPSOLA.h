@@ -80,7 +80,7 @@ public:
             voice->prepare (numChannels, newSampleRate);
 
         while ((int) histories.size() < numChannels)
-            histories.push_back (std::unique_ptr<float[]> (new float[historyLength]()));
+            histories.emplace_back();
 
         // Marks reach from 2W before the block to W after it, one per period; the
         // shortest period is that of the highest note the tracker accepts.
@@ -100,7 +100,7 @@ public:
         for (auto& voice : voices)
             voice->reset();
         for (auto& history : histories)
-            std::fill (history.get(), history.get() + historyLength, 0.0f);
+            history.clear();
         marks.clear();
         markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
         // The note persists; changes still queued settle at once.
@@ -120,8 +120,10 @@ public:
             return;
         n = std::min (n, maxBlockSize);
 
-        float* history = histories[(size_t) channel].get();
+        auto& kept = histories[(size_t) channel];
+        float* history = kept.beginBlock (window);
         std::copy (samples, samples + n, history + historyMargin + 2 * window);
+        kept.markEnd (n, window);
 
         if (channel == 0)
             analyseInput (samples, n, parameters);
@@ -134,7 +136,7 @@ public:
             voice->processChannel (view, samples, n, channel, parameters.forVoice (voice->getIndex()), realTime, n + 2 * window,
                                    readOffset + historyMargin);
 
-        std::memmove (history + historyMargin, history + historyMargin + n, sizeof (float) * (size_t) (2 * window));
+        kept.endBlock (history + historyMargin + 2 * window, n);
     }
 
     Voice& getVoice (int i) noexcept { return *voices[(size_t) i]; }
@@ -262,7 +264,7 @@ private:
         read positions of the current block, and where between samples the peak lies. */
     int pulseNear (int centre, int radius, float& offset) const noexcept
     {
-        const float* history = histories[0].get();
+        const float* history = histories[0].live();
         const int origin = historyMargin + 2 * window - readDelay();
         auto at = [&] (int p) { return history[std::clamp (origin + p, 0, historyLength - 1)]; };
         // Outwards from the centre, so a flat stretch (silence) keeps the counted place.
@@ -369,7 +371,70 @@ private:
     int64_t clock = 0; // read position of the block's first sample, counted since construction
     int voiceChainDelay = 0;
     int longestMarkPeriod = 675;
-    std::vector<std::unique_ptr<float[]>> histories;
+    /** One channel's input history as the voices read it: the margin (silence), 2W
+        samples of the past, the block, then what earlier, longer blocks left beyond it.
+        The view slides along a longer buffer instead of the past being moved back every
+        block; only when the view reaches the buffer's end are the 2W samples moved to
+        its start. */
+    class History
+    {
+    public:
+        static constexpr int slack = 2 * maxBlockSize;
+        static constexpr int capacity = historyLength + slack;
+
+        History()
+            : samples (new float[(size_t) capacity]()),
+              lastBlock (new float[(size_t) maxBlockSize + 1]())
+        {
+        }
+
+        void clear() noexcept
+        {
+            std::fill (samples.get(), samples.get() + capacity, 0.0f);
+            std::fill (lastBlock.get(), lastBlock.get() + maxBlockSize + 1, 0.0f);
+            offset = 0;
+        }
+
+        float* live() const noexcept { return samples.get() + offset; }
+
+        /** The view the next block is written into and read from. */
+        float* beginBlock (int window) noexcept
+        {
+            if (offset + historyLength > capacity)
+            {
+                float* s = samples.get();
+                std::memmove (s + historyMargin, s + offset + historyMargin, sizeof (float) * (size_t) (2 * window));
+                std::fill (s, s + historyMargin, 0.0f);
+                offset = 0;
+            }
+            return live();
+        }
+
+        /** The sample just past the block holds what the last block long enough to reach
+            it wrote there, as if the block had always been written at one place. */
+        void markEnd (int n, int window) noexcept
+        {
+            const int end = historyMargin + 2 * window + n;
+            if (end < historyLength)
+                live()[end] = lastBlock[(size_t) n];
+        }
+
+        /** Slides the view on by n: the oldest n samples of the past join the margin. */
+        void endBlock (const float* block, int n) noexcept
+        {
+            float* v = live();
+            std::copy (block, block + n, lastBlock.get());
+            std::fill (v + historyMargin, v + historyMargin + n, 0.0f);
+            offset += n;
+        }
+
+    private:
+        std::unique_ptr<float[]> samples;
+        std::unique_ptr<float[]> lastBlock; // the latest sample written at each place past 2W
+        int offset = 0;
+    };
+
+    std::vector<History> histories;
     int markPeriod = 200;
     float periodFraction = 0.0f;
     std::vector<PitchMark> marks;
