@@ -1,7 +1,7 @@
 // Fences an editor that a host cannot open: the built VST3 creates its editor through the
 // host's own road (the plug-in builds its whole editor there), at a size inside the design's
 // limits, keeps processing while it is open, and deletes it cleanly. (JUCE's LV2 host needs
-// an X window to make any LV2 editor, so the LV2 is not opened here.)
+// an X window to make any LV2 editor: the LV2's opens on a display, in HostEditorDesktopTest.)
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
