@@ -107,6 +107,26 @@ TEST (HostDefaults, EveryParameterDefaultsToItsTableValueAndText)
     for (auto* hostParameter : parameters)
         hostParameter->setValue (hostParameter->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
     process (*plugin, 2);
+    // Switches send their exact value back from the plug-in's own message thread; let that
+    // answer arrive before the reset, as a host's event loop would, so it cannot land after it.
+    auto switchesSettled = [&parameters, &byId]
+    {
+        for (auto* hostParameter : parameters)
+        {
+            const auto id = hostParameter->getName (100);
+            const bool isSwitch = byId.count (id) != 0 && byId.at (id)->type == ParameterType::onOff;
+            if (isSwitch && hostParameter->getValue() != 0.0f && hostParameter->getValue() != 1.0f)
+                return false;
+        }
+        return true;
+    };
+    for (int wait = 0; wait < 100 && ! switchesSettled(); ++wait)
+    {
+        process (*plugin, 1);
+        dktest::pumpMessages (10);
+    }
+    process (*plugin, 2);
+    dktest::pumpMessages (50);
     for (auto* hostParameter : parameters)
         hostParameter->setValue (hostParameter->getDefaultValue());
     process (*plugin, 2);
