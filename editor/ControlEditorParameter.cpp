@@ -61,8 +61,8 @@ ControlEditorParameter::~ControlEditorParameter()
 
 bool ControlEditorParameter::showsPeriod() const noexcept
 {
-    return editedParameter != nullptr && editedParameter->type == ParameterType::rate
-           && (editedParameter->flags & showsFrequencyFlag) == 0;
+    return item.parameter != nullptr && item.parameter->type == ParameterType::rate
+           && (item.parameter->flags & showsFrequencyFlag) == 0;
 }
 
 float ControlEditorParameter::toDisplayValue (float v) const
@@ -70,12 +70,12 @@ float ControlEditorParameter::toDisplayValue (float v) const
     if (showsPeriod())
         v = v != 0.0f ? 1000.0f / v : 0.0f;
 
-    if (hasDisplayRange)
+    if (item.hasDisplayRange)
     {
-        if (toDisplay != nullptr)
-            toDisplay (displayMin, displayMax, v, true);
+        if (item.toDisplay != nullptr)
+            item.toDisplay (item.displayMin, item.displayMax, v, true);
         else
-            v = (displayMax - displayMin) * v + displayMin;
+            v = (item.displayMax - item.displayMin) * v + item.displayMin;
     }
     return v;
 }
@@ -83,28 +83,18 @@ float ControlEditorParameter::toDisplayValue (float v) const
 void ControlEditorParameter::showParameter (ControlEditorEntry entry)
 {
     hostParameter = entry.hostParameter;
-    editedParameter = entry.item.parameter;
-    hasDisplayRange = entry.item.hasDisplayRange;
-    if (hasDisplayRange)
-    {
-        displayDefault = entry.item.defaultValue;
-        displayUnit = entry.item.unitText;
-        displayMin = entry.item.displayMin;
-        displayMax = entry.item.displayMax;
-        fromDisplay = entry.item.fromDisplay;
-        toDisplay = entry.item.toDisplay;
-    }
+    item = entry.item;
 
     const float plain = hostParameter != nullptr ? hostParameter->convertFrom0to1 (hostParameter->getValue()) : 0.0f;
     valueEditor.setText (juce::String ((double) toDisplayValue (plain)), juce::sendNotification);
     showRejected (false);
-    titleLabel.setText (entry.item.title, juce::dontSendNotification);
+    titleLabel.setText (item.title, juce::dontSendNotification);
 
     juce::String unit;
-    if (hasDisplayRange && displayUnit.isNotEmpty())
-        unit = displayUnit;
-    else if (editedParameter != nullptr)
-        unit = getUnitText (*editedParameter);
+    if (item.hasDisplayRange && item.unitText.isNotEmpty())
+        unit = item.unitText;
+    else if (item.parameter != nullptr)
+        unit = getUnitText (*item.parameter);
     unitLabel.setText (unit, juce::dontSendNotification);
 
     valueEditor.toFront (true);
@@ -134,15 +124,15 @@ std::optional<float> ControlEditorParameter::parseEnteredValue (const juce::Stri
         x = 1000.0f / x;
     }
 
-    if (hasDisplayRange)
+    if (item.hasDisplayRange)
     {
-        if (fromDisplay != nullptr)
-            fromDisplay (displayMin, displayMax, x, true);
+        if (item.fromDisplay != nullptr)
+            item.fromDisplay (item.displayMin, item.displayMax, x, true);
         else
         {
-            if (displayMax == displayMin)
+            if (item.displayMax == item.displayMin)
                 return std::nullopt;
-            x = (x - displayMin) / (displayMax - displayMin);
+            x = (x - item.displayMin) / (item.displayMax - item.displayMin);
         }
     }
 
@@ -168,9 +158,9 @@ bool ControlEditorParameter::applyEnteredValue()
 
 void ControlEditorParameter::applyDefaultValue()
 {
-    float d = displayDefault;
-    if (! hasDisplayRange)
-        d = editedParameter != nullptr ? editedParameter->defaultValue : 0.0f;
+    float d = item.defaultValue;
+    if (! item.hasDisplayRange)
+        d = item.parameter != nullptr ? item.parameter->defaultValue : 0.0f;
     if (std::isfinite (d))
         setHostValue (d);
     if (parameterDelegate != nullptr)

@@ -15,7 +15,7 @@ class Parameter;
 struct ControlEditorEntry
 {
     juce::RangedAudioParameter* hostParameter = nullptr;
-    ControlEditorItem item;
+    ControlEditorItem item { {}, nullptr };
 };
 
 /** Told when a panel has set a value, so the control editor can close. */
@@ -61,14 +61,8 @@ public:
     /** Where each value set opens its own step; may be null. */
     juce::UndoManager* undoManager = nullptr;
     juce::RangedAudioParameter* hostParameter = nullptr;
-    Parameter* editedParameter = nullptr;
-    bool hasDisplayRange = false;
-    float displayDefault = 0.0f;
-    juce::String displayUnit;
-    float displayMin = 0.0f;
-    float displayMax = 0.0f;
-    ControlEditorConversion fromDisplay = nullptr;
-    ControlEditorConversion toDisplay = nullptr;
+    /** What the container handed over: the parameter, and its display range when it has one. */
+    ControlEditorItem item { {}, nullptr };
 
     juce::Label titleLabel;
     juce::TextEditor valueEditor;
