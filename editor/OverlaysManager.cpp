@@ -1,18 +1,7 @@
 #include "editor/OverlaysManager.h"
 
 #include "views/EmbeddedFont.h"
-
-namespace
-{
-void setFontIfChanged (juce::Label& label, const juce::Font& font)
-{
-    if (label.getFont() != font)
-    {
-        label.setFont (font);
-        label.repaint();
-    }
-}
-}
+#include "views/LabelFont.h"
 
 AboutOverlay::AboutOverlay (const juce::XmlElement* iconSvg, juce::Image aboutIcon)
     : websiteLink (websiteCaption, juce::URL (websiteAddress))
@@ -68,9 +57,9 @@ void AboutOverlay::resized()
     websiteLink.setBounds (0, H - linkHeight, W, linkHeight);
 
     const auto light = getEmbeddedFont().withHeight (juce::jlimit (0.1f, 10000.0f, 0.4f * s));
-    setFontIfChanged (versionLabel, light);
+    setLabelFontIfChanged (versionLabel, light);
     websiteLink.setFont (light, true, juce::Justification::centred);
-    setFontIfChanged (nameLabel, getEmbeddedFont (EmbeddedFontWeight::bold).withHeight (juce::jlimit (0.1f, 10000.0f, 0.55f * s)));
+    setLabelFontIfChanged (nameLabel, getEmbeddedFont (EmbeddedFontWeight::bold).withHeight (juce::jlimit (0.1f, 10000.0f, 0.55f * s)));
 }
 
 //==============================================================================

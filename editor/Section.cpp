@@ -2,6 +2,7 @@
 
 #include "containers/UIContainer.h"
 #include "editor/TitleControls.h"
+#include "views/LabelFont.h"
 #include "views/LayoutMetrics.h"
 
 #include <algorithm>
@@ -160,8 +161,7 @@ void Section::layoutTitle()
 
     auto font = getDefaultFont (this);
     font.setHeight (juce::jlimit (0.1f, 10000.0f, 1.5f * font.getHeight()));
-    if (titleLabel.getFont() != font)
-        titleLabel.setFont (font);
+    setLabelFontIfChanged (titleLabel, font);
     titleHeight = 1.1f * font.getHeight();
     const int t = (int) titleHeight;
     titleLabel.setBounds (contentArea.getX(), contentArea.getY(), contentArea.getWidth(), t);

@@ -264,13 +264,9 @@ void PresetBrowser::resized()
 
     searchField.setFont (getEmbeddedFont().withHeight (juce::jlimit (0.1f, 10000.0f, 0.75f * S)));
     const auto rowHeight = juce::jmax (1, (int) (0.1f * A));
-    for (auto* list : { &directoryList, &presetList })
-    {
-        list->setRowHeight (rowHeight);
-        const juce::ScopedValueSetter<bool> quietDirectories (directoryModel.suppressReports, true);
-        const juce::ScopedValueSetter<bool> quietPresets (presetModel.suppressReports, true);
-        list->updateContent();
-    }
+    directoryList.setRowHeight (rowHeight);
+    presetList.setRowHeight (rowHeight);
+    refreshLists();
 
     const auto t = getThickLineThickness (this) / 2.0f;
     juce::TextButton* buttons[] = { &saveButton, &saveAsButton, &deleteButton, &doneButton };

@@ -2,6 +2,7 @@
 
 #include "presets/PresetDirectory.h"
 #include "views/EmbeddedFont.h"
+#include "views/LabelFont.h"
 #include "views/IconPath.h"
 #include "views/LayoutMetrics.h"
 
@@ -29,14 +30,6 @@ juce::Image makeLinkPicture()
     return image;
 }
 
-void setFontIfChanged (juce::Label& label, const juce::Font& font)
-{
-    if (label.getFont() != font)
-    {
-        label.setFont (font);
-        label.repaint();
-    }
-}
 }
 
 //==============================================================================
@@ -190,9 +183,9 @@ void PresetPackInfoView::resized()
     const auto l = 0.1f * H;
 
     const auto font = getEmbeddedFont();
-    setFontIfChanged (nameLabel, font.withHeight (juce::jlimit (0.1f, 10000.0f, 0.9f * l)));
-    setFontIfChanged (countLabel, font.withHeight (juce::jlimit (0.1f, 10000.0f, 0.6f * l)));
-    setFontIfChanged (descriptionLabel, font.withHeight (juce::jlimit (0.1f, 10000.0f, 0.6f * l)));
+    setLabelFontIfChanged (nameLabel, font.withHeight (juce::jlimit (0.1f, 10000.0f, 0.9f * l)));
+    setLabelFontIfChanged (countLabel, font.withHeight (juce::jlimit (0.1f, 10000.0f, 0.6f * l)));
+    setLabelFontIfChanged (descriptionLabel, font.withHeight (juce::jlimit (0.1f, 10000.0f, 0.6f * l)));
 
     const auto imageSide = (int) (e - 0.08f * e);
     imageComponent.setBounds ((int) (P + 0.04f * e), (int) (P + 0.04f * e), imageSide, imageSide);
