@@ -2,7 +2,7 @@
 
 #include "core/params/ModulationDestination.h"
 #include "core/params/PitchParameterList.h"
-#include "engine/ScaleTable.h"
+#include "engine/pitch/ScaleTable.h"
 
 #include <algorithm>
 #include <cmath>

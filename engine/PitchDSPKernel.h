@@ -1,16 +1,16 @@
 #pragma once
 
-#include "core/kernel/DSPKernel.h"
+#include "core/kernel/FilterDSPKernel.h"
 #include "core/params/ParameterBufferList.h"
 #include "core/params/ModulationDestination.h"
 #include "dsp/DryWet.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/Gain.h"
 #include "dsp/PeakMeter.h"
-#include "engine/MidiVoiceEngine.h"
-#include "engine/NoteDispatch.h"
-#include "engine/PitchShifterPSOLA.h"
-#include "engine/VoicePostProcess.h"
+#include "engine/midi/MidiVoiceEngine.h"
+#include "engine/midi/NoteDispatch.h"
+#include "engine/pitch/PitchShifterPSOLA.h"
+#include "engine/pitch/VoicePostProcess.h"
 
 #include <array>
 #include <atomic>

@@ -39,11 +39,3 @@ bool DSPKernel::getChangedFlag (int index) const
         return false;
     return changedFlags[(size_t) index].load (std::memory_order_relaxed);
 }
-
-void FilterDSPKernel::setChannelLists (const ChannelList* inputs, int numInputs, const ChannelList* outputs, int numOutputs) noexcept
-{
-    numInputBuses = std::min (numInputs, maxBuses);
-    numOutputBuses = std::min (numOutputs, maxBuses);
-    std::copy (inputs, inputs + numInputBuses, inputChannels.begin());
-    std::copy (outputs, outputs + numOutputBuses, outputChannels.begin());
-}

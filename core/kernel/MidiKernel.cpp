@@ -1,6 +1,6 @@
 // MIDI intake of the kernel base: decoding short messages into held notes, expression
 // values and hooks.
-#include "core/kernel/DSPKernel.h"
+#include "core/kernel/MidiKernel.h"
 
 #include "core/kernel/MidiCurve.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/kernel/FilterDSPKernel.h"
 #include "core/processor/MidiProcessor.h"
 
 /** Hands every audio bus of the host buffer to the kernel. */

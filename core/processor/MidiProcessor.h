@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/kernel/MidiKernel.h"
 #include "core/processor/MidiProcessorDelegate.h"
 #include "core/processor/PerformanceMarks.h"
 #include "core/processor/PluginProcessor.h"

@@ -1,5 +1,5 @@
 // Fences MIDI decoding faults: notes lost or invented, expression values on the wrong channel or scale, hooks not fired.
-#include "core/kernel/DSPKernel.h"
+#include "core/kernel/MidiKernel.h"
 
 #include <gtest/gtest.h>
 

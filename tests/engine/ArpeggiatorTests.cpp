@@ -1,6 +1,6 @@
 // Fences arpeggiator faults: wrong note order for a play mode, octave or flag; steps or gates off by a sample; a retriggered note that starts before it ends; random orders that lose or repeat notes.
 
-#include "engine/ArpStage.h"
+#include "engine/midi/ArpStage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Fences clock faults: wrong step spacing or swing, steps while the transport is stopped, double or lost steps when a block is cut into pieces, and division by zero on "off" or a zero tempo.
 
-#include "engine/SyncStage.h"
+#include "engine/modulation/SyncStage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Fences motion-sequencer faults: wrong step timing or wrap, wrong curve shapes, clicks at step changes (missing 1 ms glide) and modes that do not stop, loop or follow the host as chosen, random offsets that jump at host-locked steps.
 
-#include "engine/CurveSequencerStage.h"
+#include "engine/modulation/CurveSequencerStage.h"
 
 #include <gtest/gtest.h>
 

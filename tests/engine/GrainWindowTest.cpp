@@ -1,5 +1,5 @@
 // The grains' table window keeps the shape of sin^2 over a grain and past its end.
-#include "engine/GrainWindow.h"
+#include "engine/pitch/GrainWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Fences faults on the note road from held notes through the arpeggiator into the voices: arpeggiated notes off the beat grid, stuck notes after switching the arpeggiator off, wheels not reaching the voices, a zero tempo breaking the clock, a Beat-mode sequencer that plays differently when a block is cut or moves while the transport stands.
 
-#include "engine/MidiVoiceEngine.h"
+#include "engine/midi/MidiVoiceEngine.h"
 
 #include <gtest/gtest.h>
 

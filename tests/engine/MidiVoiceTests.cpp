@@ -1,6 +1,6 @@
 // Fences MIDI-voice faults: gate, trigger or pitch off by a sample; glides that miss their time; notes retriggered or lost when re-assigned; wrong voice order, stealing or mono return; sequencers not shared or restarted as the motion mode says.
 
-#include "engine/PitchPolySynth.h"
+#include "engine/midi/PitchPolySynth.h"
 
 #include <gtest/gtest.h>
 

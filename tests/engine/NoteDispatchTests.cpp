@@ -1,6 +1,6 @@
 // Fences dispatch-spread faults: wrong value sequences, no step-back on note-off, no restart after the last note.
-#include "core/kernel/DSPKernel.h"
-#include "engine/NoteDispatch.h"
+#include "core/kernel/MidiKernel.h"
+#include "engine/midi/NoteDispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Fences cross-thread parameter faults: a scale list swapped, an arpeggio rebuilt or a voice switched while the audio thread reads them (run under ThreadSanitizer: build-tsan, -DDK_TSAN=ON).
 #include "core/params/ParameterList.h"
 #include "engine/PitchDSPKernel.h"
-#include "engine/ScaleTable.h"
+#include "engine/pitch/ScaleTable.h"
 #include "support/KernelHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Fences routing faults: a parameter reaching the wrong voices or slots, voice switches that reset too often, MIDI curves and modes not taking effect.
-#include "engine/MidiSourceSlots.h"
+#include "engine/midi/MidiSourceSlots.h"
 #include "engine/PitchDSPKernel.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Fences a PSOLA shifter that misses its transposition, drifts from its latency, corrects towards the wrong degree, or reads outside its history.
-#include "engine/PitchShifterPSOLA.h"
+#include "engine/pitch/PitchShifterPSOLA.h"
 #include "support/SignalMeasure.h"
 #include "support/TestSignals.h"
 #include "support/Yin.h"

@@ -1,6 +1,6 @@
 // Fences a pitch tracker that misses the note, jumps an octave, invents pitch in noise or silence, or overruns its arrays at high rates.
-#include "engine/AnalysisWindow.h"
-#include "engine/PitchTracking.h"
+#include "engine/pitch/AnalysisWindow.h"
+#include "engine/pitch/PitchTracking.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Fences wrong scale degrees, a shared table that grows on lookup, and note texts off by an octave.
-#include "engine/ScaleTable.h"
+#include "engine/pitch/ScaleTable.h"
 
 #include <gtest/gtest.h>
 

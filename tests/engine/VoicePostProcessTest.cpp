@@ -1,5 +1,5 @@
 // Fences a voice effect chain with the wrong pan law, a lost or doubled delay, or gain that does not act twice as the engine intends.
-#include "engine/VoicePostProcess.h"
+#include "engine/pitch/VoicePostProcess.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Fences harmony voices that land off pitch or on the wrong bus, a dry path out of step with the reported latency, and a wrong dry/wet law.
-#include "engine/VoicePostProcess.h"
+#include "engine/pitch/VoicePostProcess.h"
 #include "support/ProcessorRun.h"
 #include "support/SignalMeasure.h"
 #include "support/TestSignals.h"

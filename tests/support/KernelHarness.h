@@ -3,7 +3,7 @@
 // Drives a kernel the way the processor does: one input bus and fourteen stereo output
 // buses, process called for bus 0 and then every other bus per sub-block.
 
-#include "core/kernel/DSPKernel.h"
+#include "core/kernel/FilterDSPKernel.h"
 
 #include <array>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/kernel/DSPKernel.h"
+#include "core/kernel/FilterDSPKernel.h"
 #include "core/params/ParameterList.h"
 
 #include <vector>

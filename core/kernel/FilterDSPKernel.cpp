@@ -1,0 +1,11 @@
+#include "core/kernel/FilterDSPKernel.h"
+
+#include <algorithm>
+
+void FilterDSPKernel::setChannelLists (const ChannelList* inputs, int numInputs, const ChannelList* outputs, int numOutputs) noexcept
+{
+    numInputBuses = std::min (numInputs, maxBuses);
+    numOutputBuses = std::min (numOutputs, maxBuses);
+    std::copy (inputs, inputs + numInputBuses, inputChannels.begin());
+    std::copy (outputs, outputs + numOutputBuses, outputChannels.begin());
+}

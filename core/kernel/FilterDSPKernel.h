@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/kernel/MidiKernel.h"
+
+#include <array>
+
+/** Adds the per-bus channel lists that the processor refills before each sub-block. */
+class FilterDSPKernel : public MidiKernel
+{
+public:
+    static constexpr int maxBuses = 16;
+    static constexpr int maxChannelsPerBus = 2;
+    using ChannelList = std::array<float*, maxChannelsPerBus>;
+
+    bool acceptsMidi() const override { return false; }
+
+    void setChannelLists (const ChannelList* inputs, int numInputs, const ChannelList* outputs, int numOutputs) noexcept;
+
+    std::array<ChannelList, maxBuses> inputChannels {};
+    std::array<ChannelList, maxBuses> outputChannels {};
+    int numInputBuses = 0;
+    int numOutputBuses = 0;
+};

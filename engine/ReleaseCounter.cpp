@@ -1,9 +1,0 @@
-#include "engine/ReleaseCounter.h"
-
-#include <atomic>
-
-uint32_t takeReleaseStamp() noexcept
-{
-    static std::atomic<uint32_t> counter { 0 };
-    return counter.fetch_add (1, std::memory_order_relaxed);
-}

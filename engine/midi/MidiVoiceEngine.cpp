@@ -1,0 +1,287 @@
+#include "engine/midi/MidiVoiceEngine.h"
+
+#include "core/kernel/MidiCurve.h"
+#include "core/params/ParameterBufferList.h"
+#include "engine/midi/MidiSourceSlots.h"
+
+#include <algorithm>
+#include <cmath>
+
+MidiVoiceEngine::MidiVoiceEngine (MidiKernel& owner, ParameterBufferList* buffers, ParameterList* parameters)
+    : kernel (owner)
+    , synth (buffers, parameters)
+{
+    arpStage.mapDefaultParameters();
+    arpStage.getArpeggiator().getOutput().clearAllOnAcknowledge = false;
+    arpStage.getClock().setRandomSource (owner.getRandom());
+    arpStage.getArpeggiator().setRandomSource (owner.getRandom());
+}
+
+float* MidiVoiceEngine::sampledBuffer (int parameterIndex) const noexcept
+{
+    if (! buffersReady)
+        return nullptr;
+    for (size_t slot = 0; slot < sampledParameters.size(); ++slot)
+        if (sampledParameters[slot] == parameterIndex)
+            return const_cast<float*> (current[slot]);
+    return nullptr;
+}
+
+void MidiVoiceEngine::useParameterBuffers (ParameterBufferList* buffers)
+{
+    parameterBuffers = buffers;
+    synth.setBufferLookup ({ [] (void* context, int64_t voice, int64_t index) -> float* {
+                                auto* self = static_cast<MidiVoiceEngine*> (context);
+                                if (float* own = self->parameterBuffers->getBuffer ((uint64_t) voice, (uint64_t) index))
+                                    return own;
+                                return self->sampledBuffer ((int) index);
+                            },
+                             this });
+}
+
+void MidiVoiceEngine::useSampledParameters()
+{
+    synth.setBufferLookup ({ [] (void* context, int64_t, int64_t index) -> float* {
+                                return static_cast<MidiVoiceEngine*> (context)->sampledBuffer ((int) index);
+                            },
+                             this });
+}
+
+void MidiVoiceEngine::setParameterSources (ParameterList* parameters, ParameterBufferList* buffers)
+{
+    for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
+    {
+        auto& voice = synth.getVoice (i);
+        voice.setVoiceIndex (i, buffers);
+        voice.setParameterList (parameters);
+    }
+}
+
+void MidiVoiceEngine::prepare (double sampleRate)
+{
+    arpStage.prepare (sampleRate);
+    synth.prepare (1, sampleRate);
+    prepared = true;
+}
+
+void MidiVoiceEngine::reset()
+{
+    synth.reset();
+}
+
+bool MidiVoiceEngine::setParameter (int index, float value)
+{
+    const auto whole = (int) std::lround (value);
+    const bool on = whole != 0;
+
+    if (arpStage.settingKindOf (index) >= 0)
+    {
+        arpStage.setParameter (index, value);
+        return true;
+    }
+
+    if (index >= firstSequencerStep && index <= lastSequencerStep)
+    {
+        const int step = (index - firstSequencerStep) / 2;
+        if ((index - firstSequencerStep) % 2 == 0)
+            synth.setSequencerStepCurve (step, whole);
+        else
+            synth.setSequencerStepValue (step, value);
+        return true;
+    }
+
+    for (int k = 0; k < PitchMonoSynth::numLfos; ++k)
+    {
+        const int lfoIndex = index - k * lfoStride;
+        switch (lfoIndex)
+        {
+            case lfo1State: synth.setLfoState (k, on); return true;
+            case lfo1SyncMode: synth.setLfoSyncMode (k, whole); return true;
+            case lfo1NoTriplets: synth.setLfoAllowTriplets (k, ! on); return true;
+            case lfo1Retrigger: synth.setLfoRetrigger (k, on); return true;
+            case lfo1Waveform: synth.setLfoWaveform (k, whole); return true;
+            default: break;
+        }
+    }
+
+    // MIDI source destinations: odd indices 3 .. 29, two per source.
+    if (const int slot = MidiSourceSlots::slotForIndex (index); slot >= 0)
+    {
+        synth.setMidiSourceDestination (slot, whole);
+        return true;
+    }
+
+    switch (index)
+    {
+        case 134: synth.setLfoDestination (0, 0, whole); return true;
+        case 136: synth.setLfoDestination (0, 1, whole); return true;
+        case 149: synth.setLfoDestination (1, 0, whole); return true;
+        case 151: synth.setLfoDestination (1, 1, whole); return true;
+        case 202: synth.setSequencerDestination (0, whole); return true;
+        case 204: synth.setSequencerDestination (1, whole); return true;
+        case arpState:
+            if (on != arpStage.on)
+            {
+                arpStage.on = on;
+                // The voices change their note source: whatever the old source played must
+                // end, so the next assignment runs whether or not the new source changed.
+                sourceSwitched = true;
+                if (! on)
+                    arpStage.getArpeggiator().stopAll();
+            }
+            kernel.midiNotesChanged = true;
+            return true;
+        case midiPolyMode:
+            synth.setPolyMode (on);
+            return true;
+        case midiVelocity:
+            synth.setVelocitySensitivity (value);
+            return true;
+        case sequencerMotionMode:
+            synth.setSequencerMotionMode (whole);
+            return true;
+        case sequencerLoopMode:
+            synth.setSequencerLoopMode (on);
+            return true;
+        case PitchMonoSynth::sequencerState:
+        case PitchMonoSynth::sequencerLength:
+        case PitchMonoSynth::sequencerRandomness:
+            synth.setSequencerParameter (index, value);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool MidiVoiceEngine::notesChanged()
+{
+    if (! prepared)
+        return false;
+
+    auto& held = kernel.notesState;
+    auto& arp = arpStage.getArpeggiator();
+    if (arpStage.on)
+    {
+        arp.setInput (&held);
+        auto& output = arp.getOutput();
+        output.keyCurve = held.keyCurve;
+        output.dispatchCurve = held.dispatchCurve;
+        output.dispatchValueFunction = held.dispatchValueFunction;
+        arp.buildSequence();
+        if (restartPending)
+        {
+            arpStage.restartArpeggio();
+            restartPending = false;
+        }
+    }
+
+    NotesState& source = arpStage.on ? static_cast<NotesState&> (arp.getOutput()) : held;
+    if (sourceSwitched)
+    {
+        source.changed = true;
+        sourceSwitched = false;
+    }
+    synth.assignNotes (source);
+
+    if (held.records.empty())
+    {
+        restartPending = true;
+        return true;
+    }
+    return false;
+}
+
+void MidiVoiceEngine::syncToHost (const PlayHeadValues& values, int startSample)
+{
+    synth.syncToHost (values, 0, startSample);
+    arpStage.syncToHost (values);
+}
+
+void MidiVoiceEngine::runArpeggiator (int numSamples, int startSample, const float* syncRate, const float* freeRate,
+                                      const float* groove, const float* chance)
+{
+    auto& clock = arpStage.getClock();
+    auto& arp = arpStage.getArpeggiator();
+
+    const double rate = syncRate != nullptr ? (double) syncRate[0] : 1.0;
+    const float free = freeRate != nullptr ? freeRate[0] : 250.0f;
+    // A rate of 0 or less is no grid at all: the clock then stays silent.
+    const double stepsPerBeat = rate > 0.0 ? 0.25 / rate : 0.0;
+    // The stage's tempo is the host's last valid one, never 0.
+    const auto syncedPeriod = (float) (60.0 / arpStage.getTempo() * 1000.0 * 4.0 * rate);
+
+    bool hostLocked = false;
+    float period = free;
+    if (arpStage.syncMode == ArpStage::tempoSync)
+    {
+        period = syncedPeriod;
+    }
+    else if (arpStage.syncMode == ArpStage::beatSync)
+    {
+        period = syncedPeriod;
+        hostLocked = arpStage.isPlaying();
+    }
+
+    clock.setHostLocked (hostLocked);
+    clock.setPeriod (period);
+    clock.setStepsPerBeat (stepsPerBeat);
+    arp.hostLocked = hostLocked;
+    arp.freePeriod = period;
+    arp.stepsPerBeat = stepsPerBeat;
+    if (chance != nullptr)
+        arp.chance = std::clamp ((double) chance[0], 0.0, 100.0);
+    if (groove != nullptr)
+        clock.setGroove ((double) ((groove[0] - 50.0f) * 2.0f / 100.0f));
+
+    clock.process (arpStage.getTriggers(), numSamples, startSample);
+
+    if (arpStage.on)
+    {
+        arp.process (arpStage.getTriggers(), numSamples);
+        synth.assignNotes (arp.getOutput());
+    }
+}
+
+void MidiVoiceEngine::renderAmplitudes (int numSamples)
+{
+    for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
+        if (synth.getVoice (i).isVoiceActive())
+            synth.getVoice (i).renderAmplitude (numSamples);
+}
+
+void MidiVoiceEngine::modWheelChanged()
+{
+    synth.modWheelRamp.postTarget (MidiCurve::skew (kernel.modWheel, kernel.modWheelCurve));
+}
+
+void MidiVoiceEngine::pitchWheelChanged()
+{
+    synth.pitchWheelRamp.postTarget (kernel.pitchWheel);
+}
+
+void MidiVoiceEngine::postExpression (ChannelExpression::Kind kind, const MidiKernel::ChannelValues& values, float curve)
+{
+    auto& expression = synth.getChannelExpression();
+    for (int c = 0; c < MidiKernel::numChannels; ++c)
+        expression.getRamp (c, kind).postTarget (MidiCurve::skew (values[(size_t) c], curve));
+}
+
+void MidiVoiceEngine::noteOffVelocityChanged()
+{
+    postExpression (ChannelExpression::noteOffVelocity, kernel.noteOffVelocity, kernel.noteOffVelocityCurve);
+}
+
+void MidiVoiceEngine::notePitchBendChanged()
+{
+    postExpression (ChannelExpression::pitchBend, kernel.notePitchBend, 0.0f);
+}
+
+void MidiVoiceEngine::slideChanged()
+{
+    postExpression (ChannelExpression::slide, kernel.slide, kernel.slideCurve);
+}
+
+void MidiVoiceEngine::pressureChanged()
+{
+    postExpression (ChannelExpression::pressure, kernel.pressure, kernel.pressureCurve);
+}

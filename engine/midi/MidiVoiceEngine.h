@@ -1,0 +1,149 @@
+#pragma once
+
+#include "core/kernel/MidiKernel.h"
+#include "engine/midi/ArpStage.h"
+#include "engine/midi/PitchPolySynth.h"
+
+#include <array>
+
+class ParameterBufferList;
+class ParameterList;
+
+/** The MIDI side of the pitch engine, as the kernel drives it: the arpeggiator stage and
+    the eleven MIDI voices, the note road from the held notes through the arpeggiator into
+    voice assignment, the parameters that configure them and the MIDI expression hooks.
+
+    The kernel owns one and calls it from its block road and its MIDI hooks; everything
+    here runs on the audio thread (the kernel applies parameter changes there). */
+class MidiVoiceEngine
+{
+public:
+    /** Parameter indices handled here. */
+    enum Index
+    {
+        arpState = 51,
+        arpSyncRate = 53,
+        arpFreeRate = 54,
+        arpGroove = 55,
+        arpChance = 56,
+        midiPolyMode = 66,
+        midiVelocity = 78,
+        lfo1State = 123,
+        lfo1SyncMode = 124,
+        lfo1NoTriplets = 125,
+        lfo1Retrigger = 126,
+        lfo1Waveform = 130,
+        lfoStride = 15,
+        sequencerMotionMode = 164,
+        sequencerLoopMode = 165,
+        firstSequencerStep = 170, // SequencerStep01Curve; the value follows, then step 2 ...
+        lastSequencerStep = 201
+    };
+
+    MidiVoiceEngine (MidiKernel& owner, ParameterBufferList* buffers, ParameterList* parameters);
+
+    /** Where the voices find their modulation targets; before the first prepare. */
+    void setParameterSources (ParameterList* parameters, ParameterBufferList* buffers);
+
+    void prepare (double sampleRate);
+    void reset();
+
+    /** Parameter indices read sample by sample by the voices and the arpeggiator clock. */
+    static constexpr std::array<int, 41> sampledParameters { {
+        53, 54, 55, 56,                                     // arpeggiator rate, free rate, groove, chance
+        73, 74, 75, 76, 77,                                 // glide and envelope
+        127, 128, 129, 131, 132, 135, 137,                  // LFO 1
+        142, 143, 144, 146, 147, 150, 152,                  // LFO 2
+        168, 169, 203, 205,                                 // sequencer
+        4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30 } }; // MIDI source amounts
+
+    /** Takes this block's values of the sampled parameters: valueOf (index) gives a
+        parameter's value as a buffer or a constant, which is spread into a block here.
+        Voices then find them through their buffer lookup. */
+    template <typename ValueOf>
+    void refreshParameters (int numSamples, ValueOf&& valueOf)
+    {
+        numSamples = std::clamp (numSamples, 0, maxBlockSize);
+        for (size_t slot = 0; slot < sampledParameters.size(); ++slot)
+        {
+            const ParameterValue value = valueOf (sampledParameters[slot]);
+            if (value.useBuffer && value.buffer != nullptr)
+            {
+                current[slot] = value.buffer;
+                continue;
+            }
+            float* block = constants[slot].data();
+            std::fill (block, block + numSamples, value.value);
+            current[slot] = block;
+        }
+        buffersReady = true;
+    }
+
+    /** Makes the voices read the refreshed buffers (instead of a lookup of their own). */
+    void useSampledParameters();
+
+    /** Makes the voices read their own copies in the kernel's parameter buffers (where
+        their modulation lands), and the refreshed buffers where a parameter has none. */
+    void useParameterBuffers (ParameterBufferList* buffers);
+
+    /** This block's buffer of a sampled parameter, or null. */
+    float* sampledBuffer (int parameterIndex) const noexcept;
+
+    /** Runs the arpeggiator clock and arpeggiator with the refreshed rate, groove and
+        chance buffers. */
+    void runArpeggiator (int numSamples, int startSample)
+    {
+        runArpeggiator (numSamples, startSample, sampledBuffer (arpSyncRate), sampledBuffer (arpFreeRate),
+                        sampledBuffer (arpGroove), sampledBuffer (arpChance));
+    }
+
+    /** Applies one of the MIDI side's parameters; false when the index is not one of them. */
+    bool setParameter (int index, float value);
+
+    /** The held notes changed: they reach the arpeggiator (when on) and the voices.
+        Returns true when no note is held any more. */
+    bool notesChanged();
+
+    /** Takes the play head for a sub-block that starts at startSample. */
+    void syncToHost (const PlayHeadValues& values, int startSample);
+
+    /** Sets up and runs the arpeggiator clock for one sub-block, then the arpeggiator
+        itself when it is on. The rate, groove and chance buffers may be null. */
+    void runArpeggiator (int numSamples, int startSample, const float* syncRate, const float* freeRate,
+                         const float* groove, const float* chance);
+
+    /** Note handling, modulation and sequencers of every voice. */
+    void renderVoices (int numSamples) { synth.render (numSamples); }
+
+    /** The LFOs of every voice. */
+    void renderLfos (int numSamples) { synth.renderLfos (numSamples); }
+
+    /** The amplitude envelope of every active voice. */
+    void renderAmplitudes (int numSamples);
+
+    // MIDI hooks of the kernel.
+    void modWheelChanged();
+    void pitchWheelChanged();
+    void noteOffVelocityChanged();
+    void notePitchBendChanged();
+    void slideChanged();
+    void pressureChanged();
+
+    PitchPolySynth& getSynth() noexcept { return synth; }
+    ArpStage& getArpStage() noexcept { return arpStage; }
+    bool isPrepared() const noexcept { return prepared; }
+
+private:
+    void postExpression (ChannelExpression::Kind kind, const MidiKernel::ChannelValues& values, float curve);
+
+    MidiKernel& kernel;
+    std::array<const float*, sampledParameters.size()> current {};
+    std::array<BlockBuffer, sampledParameters.size()> constants;
+    bool buffersReady = false;
+    ParameterBufferList* parameterBuffers = nullptr;
+    ArpStage arpStage;
+    PitchPolySynth synth;
+    bool prepared = false;
+    bool restartPending = true;
+    bool sourceSwitched = false;
+};

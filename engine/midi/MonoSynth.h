@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/kernel/DSPKernel.h"
+#include "core/kernel/NotesState.h"
+#include "core/kernel/ProcessBlock.h"
+#include "dsp/LinearRamp.h"
+#include "engine/midi/ExpressionBlock.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class ParameterBufferList;
+
+/** A value that holds between changes and is written as one sample buffer per block. */
+struct StepSignal
+{
+    float held = 0.0f;
+    BlockBuffer buffer;
+};
+
+/** One MIDI voice's note handling: turns the note events handed to it into per-sample
+    gate, velocity, pitch (with glide and per-note bend) and note-on trigger, plus the
+    MIDI performance source buffers. Produces no audio.
+
+    A new note glides from the previous pitch to the note over the glide time, starting at
+    its event; the glide starts at note 0, so the first note of a voice glides up from the
+    bottom unless the glide time is 0. */
+class MonoSynth : public ProcessBlock
+{
+public:
+    static constexpr int maxQueuedEvents = 256;
+
+    enum Source
+    {
+        noteOnVelocitySource = 0,
+        noteOffVelocitySource,
+        keyPositionSource,
+        pressureSource,
+        slideSource,
+        dispatchSource,
+        controller75Source,
+        numSources
+    };
+
+    MonoSynth();
+
+    virtual void setVoiceIndex (int64_t index, ParameterBufferList* list);
+    virtual bool isSilent() = 0;
+    virtual void renderAmplitude (int numSamples) = 0;
+    virtual void syncToHost (const PlayHeadValues&, int /*hostFlags*/, int /*startSample*/) {}
+    virtual void polyModeChanged() {}
+    virtual bool isActive() = 0;
+    virtual void forceRelease() {}
+
+    /** The current note becomes the last event; the events join the queue. */
+    void queueNoteEvents (const NoteRecord* events, int count);
+
+    /** Plays the queued events that fall into this block into the output buffers;
+        later events stay queued, their offsets moved on by the block. */
+    void processNoteEvents (int numSamples);
+
+    /** Pitch for a stretch without events. */
+    void renderGlide (int length, int offset);
+
+    /** (input * (127 - x) + x) / 127 with x = 127 - 1.27 * sensitivity: at 100 the input
+        passes, at 0 everything is 1. */
+    static void applyVelocitySensitivity (float sensitivity, const float* input, float* output, int numSamples) noexcept;
+
+    void setExpression (const ExpressionBlock* block) noexcept { expression = block; }
+    void setGlideBuffer (const float* milliseconds) noexcept { glideTime = milliseconds; }
+
+    int64_t getVoiceIndex() const noexcept { return voiceIndex; }
+    int getNumQueued() const noexcept { return numQueued; }
+
+    const float* getGate() const noexcept { return gate.buffer.data(); }
+    const float* getVelocity() const noexcept { return velocity.buffer.data(); }
+    const float* getPitch() const noexcept { return pitch.data(); }
+    float* getPitch() noexcept { return pitch.data(); }
+    const float* getTrigger() const noexcept { return trigger.data(); }
+    float* getTrigger() noexcept { return trigger.data(); }
+    const float* getSource (Source s) const noexcept { return sources[(size_t) s].data(); }
+    float getLastPitch() const noexcept { return lastPitch; }
+
+    NoteRecord currentNote;
+    uint32_t releaseStamp = 0;
+    int64_t lastOrder = 0;
+    bool active = true;
+    bool glideOn = true;
+    int currentChannel = 0;
+    float velocitySensitivity = 100.0f;
+
+protected:
+    struct Change
+    {
+        float value;
+        int sample;
+    };
+
+    static void fillStepBuffer (StepSignal& signal, const Change* changes, int numChanges, int numSamples) noexcept;
+    void fillExpression (int channel, int from, int numSamples) noexcept;
+
+    ParameterBufferList* parameterBuffers = nullptr;
+    int64_t voiceIndex = 0;
+    float keyPosition = 0.0f;
+    float dispatchValue = 0.0f;
+    float lastVelocity = 0.0f;
+
+    std::array<NoteRecord, maxQueuedEvents> queue {};
+    int numQueued = 0;
+
+    std::array<BlockBuffer, numSources> sources;
+    BlockBuffer noteBend;
+    StepSignal gate, velocity;
+    BlockBuffer pitch, trigger;
+
+    const ExpressionBlock* expression = nullptr;
+    const float* glideTime = nullptr;
+    float lastPitch = 60.0f;
+    LinearRamp glide { 0.0f };
+
+    std::array<Change, maxQueuedEvents> gateChanges {}, velocityChanges {};
+};

@@ -1,0 +1,198 @@
+#include "engine/midi/PitchMonoSynth.h"
+
+#include <algorithm>
+#include <cstring>
+
+PitchMonoSynth::PitchMonoSynth()
+{
+    std::fill (pitchCopy.data(), pitchCopy.data() + maxBlockSize, 60.0f);
+    sequencerStage.getSequencer().bipolar = true;
+    sequencerStage.parameterMap = { { sequencerState, CurveSequencerStage::stateSetting },
+                                    { sequencerRandomness, CurveSequencerStage::randomnessSetting },
+                                    { sequencerLength, CurveSequencerStage::lengthSetting } };
+    envelope.squareOutput = true;
+    envelope.skipDamping = false;
+    envelope.triggerStarts = false;
+    envelope.attackPerSample = true;
+    envelope.stage = DorvikDSP::ADSR::release;
+    for (auto& lfo : lfos)
+    {
+        lfo.smoothOn = true;
+        lfo.filterOn = true;
+    }
+}
+
+void PitchMonoSynth::setSharedSequencerState (SharedSequencerState* state) noexcept
+{
+    sharedSequencer = state;
+    sequencerStage.getSequencer().setSharedStepCounter (state != nullptr ? &state->stepCounter : nullptr);
+}
+
+void PitchMonoSynth::prepare (int numChannels, double newSampleRate)
+{
+    MonoSynth::prepare (numChannels, newSampleRate);
+    envelope.prepare (1, newSampleRate);
+    for (auto& lfo : lfos)
+        lfo.prepare (1, newSampleRate);
+    sequencerStage.prepare (newSampleRate);
+    if (! modulation.areTargetsResolved())
+        resolveModulationTargets();
+}
+
+void PitchMonoSynth::reset()
+{
+    envelope.reset();
+    std::fill (amplitude.data(), amplitude.data() + maxBlockSize, 0.0f);
+    numQueued = 0;
+    std::fill (pitch.data(), pitch.data() + maxBlockSize, 0.0f);
+    std::fill (trigger.data(), trigger.data() + maxBlockSize, 0.0f);
+    std::fill (gate.buffer.data(), gate.buffer.data() + maxBlockSize, 0.0f);
+    std::fill (velocity.buffer.data(), velocity.buffer.data() + maxBlockSize, 0.0f);
+    gate.held = 0.0f;
+    velocity.held = 0.0f;
+    currentNote.velocity = 0;
+}
+
+void PitchMonoSynth::syncToHost (const PlayHeadValues& values, int, int startSample)
+{
+    hostStartSample = startSample;
+    // Only a positive tempo moves the tempo phase; a host reporting 0 keeps the last one.
+    for (auto& lfo : lfos)
+    {
+        auto& phasor = lfo.tempoPhasor;
+        if (values.tempo > 0.0)
+            phasor.beatsPerSecond = values.tempo / 60.0;
+        phasor.playing = values.isPlaying;
+        phasor.hostPosition = phasor.beatsPerSecond / sampleRate * (double) startSample + std::max (values.ppqPosition, 0.0);
+    }
+}
+
+void PitchMonoSynth::renderLfo (int numSamples, int k)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    const int base = k * lfoStride;
+    DorvikDSP::Lfo2Parameters p;
+    p.freeRate.setConstant (1.0f);
+    p.freeRate.setBuffer (parameterBuffer (lfo1FreeRate + base));
+    p.syncRate.setConstant (0.5f);
+    p.syncRate.setBuffer (parameterBuffer (lfo1SyncRate + base));
+    p.timeOffset.setBuffer (parameterBuffer (lfo1TimeOffset + base));
+    p.trigger = trigger.data();
+    p.scale.setConstant (0.0f);
+    p.offset.setConstant (0.0f);
+    p.timeShape.setBuffer (parameterBuffer (lfo1TimeShape + base));
+    p.smooth.setBuffer (parameterBuffer (lfo1Smooth + base));
+    lfos[(size_t) k].process (lfoOutputs[(size_t) k].data(), numSamples, 0, &p);
+}
+
+bool PitchMonoSynth::isSilent()
+{
+    return envelope.getLevel() == 0.0f;
+}
+
+void PitchMonoSynth::forceRelease()
+{
+    envelope.stage = DorvikDSP::ADSR::release;
+}
+
+bool PitchMonoSynth::isActive()
+{
+    const bool inactive = currentNote.velocity == 0 && envelope.getLevel() == 0.0f && gate.buffer.data()[0] == 0.0f
+                          && numQueued == 0;
+    if (inactive && voiceActive)
+        reset();
+    voiceActive = ! inactive;
+    return voiceActive;
+}
+
+void PitchMonoSynth::renderAmplitude (int numSamples)
+{
+    if (! voiceActive)
+        return;
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+
+    applyVelocitySensitivity (amplitudeVelocitySensitivity, velocity.buffer.data(), velocityAmplitude.data(), numSamples);
+
+    DorvikDSP::ADSRParameters times;
+    auto bind = [this] (ParameterValue& value, int64_t index, float fallback) {
+        value.setConstant (fallback);
+        value.setBuffer (parameterBuffer (index));
+    };
+    bind (times.attackMs, midiAttack, 0.0f);
+    bind (times.decayMs, midiDecay, 0.0f);
+    bind (times.sustain, midiSustain, 1.0f);
+    bind (times.releaseMs, midiRelease, 0.0f);
+
+    envelope.process (amplitude.data(), numSamples, gate.buffer.data(), velocityAmplitude.data(), trigger.data(), &times);
+    std::memcpy (pitchCopy.data(), pitch.data(), sizeof (float) * (size_t) numSamples);
+}
+
+void PitchMonoSynth::renderSequencer (int numSamples)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    float* out = sequencerOutput.data();
+    std::fill (out, out + numSamples, 0.0f);
+    if (! sequencerStage.on)
+        return;
+
+    // The stage zeroes its output argument; the voice renders into the same buffer after.
+    const float* stepsPerBeat = parameterBuffer (sequencerStepsPerBeat);
+    sequencerStage.process (out, numSamples, hostStartSample, stepsPerBeat);
+
+    auto& sequencer = sequencerStage.getSequencer();
+    const float* levels = sequencerStage.getLevels();
+    const float* randomness = parameterBuffer (sequencerRandomness);
+
+    if (sequencerStage.hostLocked == 1)
+    {
+        sequencer.render (sequencerStage.getTriggers(), levels, randomness, out, numSamples);
+        return;
+    }
+
+    if (sequencerStage.getMotionMode() != 3)
+    {
+        sequencer.render (trigger.data(), levels, randomness, out, numSamples);
+        return;
+    }
+
+    // Note Reset: the sequence starts again wherever the gate rises.
+    const float* gateValues = gate.buffer.data();
+    int from = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const bool rises = gateValues[i] == 1.0f && ! sequencerStage.previousGate;
+        sequencerStage.previousGate = gateValues[i] != 0.0f;
+        if (! rises)
+            continue;
+        if (i > from)
+            sequencer.render (trigger.data() + from, levels + from, randomness != nullptr ? randomness + from : nullptr, out + from, i - from);
+        sequencer.restart();
+        from = i;
+    }
+    if (numSamples > from)
+        sequencer.render (trigger.data() + from, levels + from, randomness != nullptr ? randomness + from : nullptr, out + from, numSamples - from);
+}
+
+void PitchMonoSynth::resolveModulationTargets()
+{
+    modulation.resolveTargets (parameterList, parameterBuffers, voiceIndex, fine.data(), sharedFine);
+}
+
+void PitchMonoSynth::applyMidiModulation (int numSamples)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    std::fill (fine.data(), fine.data() + numSamples, 0.0f);
+    const bool leading = leadingVoice == voiceIndex;
+    const std::array<const float*, VoiceModulation::numMidiSources> midiSources {
+        modWheel, getSource (keyPositionSource), getSource (slideSource), getSource (pressureSource),
+        getSource (noteOnVelocitySource), getSource (noteOffVelocitySource), getSource (dispatchSource)
+    };
+    modulation.applyMidiSources (numSamples, midiSources, buffers, voiceIndex, leading);
+    modulation.applySequencer (numSamples, sequencerOutput.data(), buffers, voiceIndex, leading);
+}
+
+void PitchMonoSynth::applyLfoModulation (int numSamples, int k)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    modulation.applyLfo (numSamples, k, lfoOutputs[(size_t) k].data(), buffers, voiceIndex, leadingVoice == voiceIndex);
+}

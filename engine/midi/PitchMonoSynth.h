@@ -1,0 +1,118 @@
+#pragma once
+
+#include "dsp/ADSR.h"
+#include "dsp/Lfo2.h"
+#include "engine/modulation/CurveSequencerStage.h"
+#include "engine/midi/MonoSynth.h"
+#include "engine/modulation/VoiceModulation.h"
+#include "engine/modulation/VoiceBufferLookup.h"
+
+#include <array>
+
+/** The sequencer state all voices share: the step counter of the trigger-driven motion
+    mode and the block that carries voice 0's sequencer output to the others. */
+struct SharedSequencerState
+{
+    int stepCounter = -1;
+    BlockBuffer output;
+};
+
+/** One of the eleven MIDI voices of the pitch engine: note handling plus the amplitude
+    envelope and the motion sequencer. Its pitch and amplitude drive one pitch-shifted copy
+    of the input. */
+class PitchMonoSynth : public MonoSynth
+{
+public:
+    /** Parameter indices the voice reads per sample. */
+    enum ParameterIndex
+    {
+        midiGlide = 73,
+        midiAttack = 74,
+        midiDecay = 75,
+        midiSustain = 76,
+        midiRelease = 77,
+        sequencerState = 162,
+        sequencerLength = 163,
+        sequencerStepsPerBeat = 168,
+        sequencerRandomness = 169,
+        lfo1SyncRate = 127,
+        lfo1TimeOffset = 128,
+        lfo1FreeRate = 129,
+        lfo1TimeShape = 131,
+        lfo1Smooth = 132,
+        lfoStride = 15 // the second LFO's parameters follow 15 indices later
+    };
+
+    static constexpr int numLfos = 2;
+
+    PitchMonoSynth();
+
+    void prepare (int numChannels, double newSampleRate) override;
+    void reset() override;
+    bool isSilent() override;
+    void renderAmplitude (int numSamples) override;
+    bool isActive() override;
+    void forceRelease() override;
+    void syncToHost (const PlayHeadValues& values, int hostFlags, int startSample) override;
+
+    void renderSequencer (int numSamples);
+
+    /** Runs LFO k (0 or 1) into its output buffer, retriggered by the voice's note-ons. */
+    void renderLfo (int numSamples, int k);
+
+    DorvikDSP::Lfo2& getLfo (int k) noexcept { return lfos[(size_t) k]; }
+    float* getLfoOutput (int k) noexcept { return lfoOutputs[(size_t) k].data(); }
+
+    void setBufferLookup (VoiceBufferLookup lookup) noexcept { buffers = lookup; }
+
+    /** The kernel's parameters, by which modulation targets are found. */
+    void setParameterList (ParameterList* list) noexcept { parameterList = list; }
+
+    /** The owner's smoothed mod wheel of the block. */
+    void setModWheelBuffer (const float* values) noexcept { modWheel = values; }
+
+    /** Binds the modulation targets; the first prepare does it. */
+    void resolveModulationTargets();
+
+    /** The MIDI sources and the sequencer (of the previous block) onto their targets. */
+    void applyMidiModulation (int numSamples);
+
+    /** LFO k's two slots onto their targets. */
+    void applyLfoModulation (int numSamples, int k);
+
+    VoiceModulation& getModulation() noexcept { return modulation; }
+    void setSharedSequencerState (SharedSequencerState* state) noexcept;
+    void setSharedFineBuffers (std::array<float*, 4> shared) noexcept { sharedFine = shared; }
+    void setLeadingVoice (int64_t voice) noexcept { leadingVoice = voice; }
+
+    /** This voice's buffer of a parameter for the current block, or null. */
+    float* parameterBuffer (int64_t parameterIndex) const noexcept { return buffers.get (voiceIndex, parameterIndex); }
+
+    CurveSequencerStage& getSequencerStage() noexcept { return sequencerStage; }
+    DorvikDSP::ADSR& getEnvelope() noexcept { return envelope; }
+
+    const float* getAmplitude() const noexcept { return amplitude.data(); }
+    const float* getPitchCopy() const noexcept { return pitchCopy.data(); }
+    float* getFine() noexcept { return fine.data(); }
+    float* getSequencerOutput() noexcept { return sequencerOutput.data(); }
+    bool isVoiceActive() const noexcept { return voiceActive; }
+
+    /** Sensitivity of the amplitude to the velocity, 0..100 (0: every note at full level). */
+    float amplitudeVelocitySensitivity = 0.0f;
+
+private:
+    bool voiceActive = true;
+    BlockBuffer amplitude, pitchCopy, fine, sequencerOutput, velocityAmplitude;
+    std::array<float*, 4> sharedFine {};
+    CurveSequencerStage sequencerStage;
+    SharedSequencerState* sharedSequencer = nullptr;
+    int64_t leadingVoice = 0;
+    int hostStartSample = 0;
+    DorvikDSP::ADSR envelope;
+    VoiceBufferLookup buffers;
+    VoiceModulation modulation;
+    ParameterList* parameterList = nullptr;
+    const float* modWheel = nullptr;
+    std::array<DorvikDSP::Lfo2, numLfos> lfos;
+    std::array<BlockBuffer, numLfos> lfoOutputs;
+};

@@ -1,0 +1,236 @@
+#include "engine/midi/PitchPolySynth.h"
+
+#include <algorithm>
+#include <cstring>
+
+PitchPolySynth::PitchPolySynth (ParameterBufferList* list, ParameterList* parameters)
+    : PolySynth<PitchMonoSynth> (list)
+    , parameterList (parameters)
+{
+    matchingRule = matchByOrder;
+    for (auto& v : voices)
+        v->setParameterList (parameters);
+    const std::array<float*, 4> fine { sharedFine[0].data(), sharedFine[1].data(), sharedFine[2].data(), sharedFine[3].data() };
+    for (auto& v : voices)
+    {
+        v->setSharedSequencerState (&sharedSequencer);
+        v->setSharedFineBuffers (fine);
+        v->setLeadingVoice (0);
+    }
+}
+
+void PitchPolySynth::setBufferLookup (VoiceBufferLookup lookup) noexcept
+{
+    for (auto& v : voices)
+        v->setBufferLookup (lookup);
+}
+
+void PitchPolySynth::syncToHost (const PlayHeadValues& values, int hostFlags, int startSample)
+{
+    PolySynth<PitchMonoSynth>::syncToHost (values, hostFlags, startSample);
+    for (auto& v : voices)
+        v->getSequencerStage().syncToHost (values);
+}
+
+void PitchPolySynth::render (int numSamples)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    bool changed = false;
+
+    modWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.02));
+    std::memcpy (modWheelBuffer.data(), modWheelRamp.render ((uint64_t) numSamples, changed), sizeof (float) * (size_t) numSamples);
+
+    pitchWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.045));
+    const float* wheel = pitchWheelRamp.render ((uint64_t) numSamples, changed);
+    for (int i = 0; i < numSamples; ++i)
+        pitchBend.data()[i] = wheel[i] * pitchBendRange;
+
+    glideBuffer = voices[0]->parameterBuffer (PitchMonoSynth::midiGlide);
+    renderNotes (numSamples);
+
+    if (latestVoice >= 0)
+        leadingVoice = latestVoice;
+
+    for (auto& fine : sharedFine)
+        std::fill (fine.data(), fine.data() + numSamples, 0.0f);
+
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        auto& v = *voices[(size_t) i];
+        v.setModWheelBuffer (modWheelBuffer.data());
+        v.applyMidiModulation (numSamples);
+        v.setLeadingVoice (leadingVoice);
+        if (motionMode >= 2)
+        {
+            v.renderSequencer (numSamples);
+        }
+        else if (i == 0)
+        {
+            v.renderSequencer (numSamples);
+            std::memcpy (sharedSequencer.output.data(), v.getSequencerOutput(), sizeof (float) * (size_t) numSamples);
+        }
+        else
+        {
+            std::memcpy (v.getSequencerOutput(), sharedSequencer.output.data(), sizeof (float) * (size_t) numSamples);
+        }
+    }
+}
+
+void PitchPolySynth::setSequencerMotionMode (int mode)
+{
+    motionMode = mode;
+    for (auto& v : voices)
+        v->getSequencerStage().setModes (motionMode, loopMode);
+}
+
+void PitchPolySynth::setSequencerLoopMode (bool on)
+{
+    loopMode = on;
+    for (auto& v : voices)
+        v->getSequencerStage().setModes (motionMode, loopMode);
+}
+
+void PitchPolySynth::setSequencerStepValue (int step, float value)
+{
+    for (auto& v : voices)
+        v->getSequencerStage().setStepValue (step, value);
+}
+
+void PitchPolySynth::setSequencerStepCurve (int step, int curve)
+{
+    for (auto& v : voices)
+        v->getSequencerStage().setStepCurve (step, curve);
+}
+
+void PitchPolySynth::setSequencerParameter (int64_t parameterIndex, float value)
+{
+    for (auto& v : voices)
+        v->getSequencerStage().setParameter (parameterIndex, value);
+}
+
+void PitchPolySynth::setVelocitySensitivity (float percent)
+{
+    for (auto& v : voices)
+        v->amplitudeVelocitySensitivity = percent;
+}
+
+PitchMonoSynth& PitchPolySynth::displayedSequencerVoice() noexcept
+{
+    return motionMode <= 1 ? *voices[0] : *voices[(size_t) leadingVoice];
+}
+
+float PitchPolySynth::sequencerValue()
+{
+    return displayedSequencerVoice().getSequencerStage().getSequencer().getLastOutput();
+}
+
+double PitchPolySynth::sequencerPosition()
+{
+    auto& sequencer = displayedSequencerVoice().getSequencerStage().getSequencer();
+    return (double) sequencer.getCurrentStep() + sequencer.getPhase();
+}
+
+void PitchPolySynth::renderLfos (int numSamples)
+{
+    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    const auto bytes = sizeof (float) * (size_t) numSamples;
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        auto& v = *voices[(size_t) i];
+        for (int k = PitchMonoSynth::numLfos - 1; k >= 0; --k)
+        {
+            auto& state = lfoStates[(size_t) k];
+            if (! state.on)
+            {
+                state.meter = 0.0f;
+                continue;
+            }
+            if (state.perVoiceRetrigger)
+            {
+                v.renderLfo (numSamples, k);
+            }
+            else if (i == 0)
+            {
+                v.renderLfo (numSamples, k);
+                std::memcpy (state.output.data(), v.getLfoOutput (k), bytes);
+            }
+            else
+            {
+                std::memcpy (v.getLfoOutput (k), state.output.data(), bytes);
+            }
+            if (i == leadingVoice)
+                state.meter = v.getLfoOutput (k)[0];
+            v.applyLfoModulation (numSamples, k);
+        }
+    }
+}
+
+void PitchPolySynth::setLfoState (int k, bool on)
+{
+    if (! on)
+        for (auto& v : voices)
+        {
+            v->getLfo (k).reset();
+            std::fill (v->getLfoOutput (k), v->getLfoOutput (k) + maxBlockSize, 0.0f);
+        }
+    lfoStates[(size_t) k].on = on;
+}
+
+void PitchPolySynth::setLfoSyncMode (int k, int mode)
+{
+    for (auto& v : voices)
+        v->getLfo (k).syncMode = mode;
+}
+
+void PitchPolySynth::setLfoAllowTriplets (int k, bool allow)
+{
+    for (auto& v : voices)
+        v->getLfo (k).allowTriplets = allow;
+}
+
+void PitchPolySynth::setLfoRetrigger (int k, bool on)
+{
+    lfoStates[(size_t) k].perVoiceRetrigger = on;
+    for (auto& v : voices)
+    {
+        v->getLfo (k).freePhasor.setRetrigger (on);
+        v->getLfo (k).tempoPhasor.setRetrigger (on);
+    }
+}
+
+void PitchPolySynth::setLfoWaveform (int k, int waveform)
+{
+    int shape = 0;
+    switch (waveform)
+    {
+        case 1: shape = 2; break;
+        case 2: shape = 3; break;
+        case 3: shape = 6; break;
+        case 4: shape = 4; break;
+        default: break;
+    }
+    for (auto& v : voices)
+    {
+        auto& lfo = v->getLfo (k);
+        lfo.oscillator.shape = shape;
+        lfo.waveMode = waveform == 5 ? DorvikDSP::Lfo2::randomWave : DorvikDSP::Lfo2::oscillatorWave;
+    }
+}
+
+void PitchPolySynth::setMidiSourceDestination (int slot, int destination)
+{
+    for (auto& v : voices)
+        v->getModulation().setMidiSourceDestination (slot, destination);
+}
+
+void PitchPolySynth::setLfoDestination (int k, int slot, int destination)
+{
+    for (auto& v : voices)
+        v->getModulation().setLfoDestination (k, slot, destination);
+}
+
+void PitchPolySynth::setSequencerDestination (int slot, int destination)
+{
+    for (auto& v : voices)
+        v->getModulation().setSequencerDestination (slot, destination);
+}

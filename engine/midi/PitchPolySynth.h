@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/midi/PitchMonoSynth.h"
+#include "engine/midi/PolySynth.h"
+
+#include <array>
+
+class ParameterList;
+
+/** What the voices share of one LFO: whether it runs, the leading voice's value for the
+    display, voice 0's output for voices that do not run their own, and whether every
+    voice runs its own (retriggered by its notes). */
+struct SharedLfoState
+{
+    bool on = false;
+    float meter = 0.0f;
+    BlockBuffer output;
+    bool perVoiceRetrigger = false;
+};
+
+/** The engine's eleven MIDI voices: note assignment, the smoothed wheels, the leading
+    voice (the one of the most recent note), the shared fine-tune targets of the harmony
+    voices, and the motion sequencers, which share voice 0's output in the beat-following
+    motion modes. MIDI voice i drives pitch-shifted voice 4 + i. */
+class PitchPolySynth : public PolySynth<PitchMonoSynth>
+{
+public:
+    PitchPolySynth (ParameterBufferList* list, ParameterList* parameters);
+
+    void syncToHost (const PlayHeadValues& values, int hostFlags, int startSample) override;
+    void render (int numSamples) override;
+
+    /** Where every voice finds its parameter buffers. */
+    void setBufferLookup (VoiceBufferLookup lookup) noexcept;
+
+    /** The LFOs of every voice (k = 0 for LFO 1); voice 0's is shared unless each voice
+        retriggers its own. */
+    void renderLfos (int numSamples);
+
+    /** Modulation destinations of every voice (destination indices of the source's list). */
+    void setMidiSourceDestination (int slot, int destination);
+    void setLfoDestination (int k, int slot, int destination);
+    void setSequencerDestination (int slot, int destination);
+
+    /** LFO k on or off; off resets every voice's LFO k and zeroes its output. */
+    void setLfoState (int k, bool on);
+    void setLfoSyncMode (int k, int mode);
+    void setLfoAllowTriplets (int k, bool allow);
+    void setLfoRetrigger (int k, bool on);
+    /** 1 triangle-like shapes ... 5 random; anything else the default shape. */
+    void setLfoWaveform (int k, int waveform);
+    float getLfoMeter (int k) const noexcept { return lfoStates[(size_t) k].meter; }
+
+    void setSequencerMotionMode (int mode);
+    void setSequencerLoopMode (bool on);
+    int getSequencerMotionMode() const noexcept { return motionMode; }
+
+    /** Sets a step of every voice's motion sequencer. */
+    void setSequencerStepValue (int step, float value);
+    void setSequencerStepCurve (int step, int curve);
+
+    /** Applies a sequencer stage parameter (state, randomness, length) to every voice. */
+    void setSequencerParameter (int64_t parameterIndex, float value);
+
+    /** The amplitude sensitivity to velocity of every voice (0..100). */
+    void setVelocitySensitivity (float percent);
+
+    /** The displayed sequencer: voice 0's in the beat-following modes, else the leading
+        voice's. Its current output, and its step plus the phase within the step. */
+    float sequencerValue();
+    double sequencerPosition();
+
+    int getLeadingVoice() const noexcept { return leadingVoice; }
+    float* getSharedFine (int harmonyVoice) noexcept { return sharedFine[(size_t) harmonyVoice].data(); }
+
+private:
+    PitchMonoSynth& displayedSequencerVoice() noexcept;
+
+    ParameterList* parameterList = nullptr;
+    std::array<BlockBuffer, 4> sharedFine;
+    int leadingVoice = 0;
+    int motionMode = 0;
+    bool loopMode = true;
+    SharedSequencerState sharedSequencer;
+    std::array<SharedLfoState, PitchMonoSynth::numLfos> lfoStates;
+};

@@ -1,0 +1,133 @@
+#include "engine/modulation/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+int64_t floorDiv (int64_t a, int64_t b) noexcept
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+int64_t floorMod (int64_t a, int64_t b) noexcept
+{
+    return a - floorDiv (a, b) * b;
+}
+
+// Converts with saturation: a double beyond int64's range is undefined to cast.
+int64_t saturate (double value) noexcept
+{
+    constexpr double limit = 4.0e18;
+    if (! (value > -limit))
+        return value != value ? 0 : (int64_t) -limit;
+    return value < limit ? (int64_t) value : (int64_t) limit;
+}
+
+// Grid points computed from an accumulated position land a hair below the exact value;
+// without this tolerance a step would move by a sample depending on rounding.
+constexpr double tickTolerance = 1.0e-9;
+constexpr double sampleTolerance = 1.0e-6;
+} // namespace
+
+void Clock::setTempo (double bpm) noexcept
+{
+    if (std::isfinite (bpm) && bpm > 0.0)
+        tempo = bpm;
+}
+
+bool Clock::passesChance() noexcept
+{
+    const int r = random->next();
+    return saturate (std::round (chance * 10.0)) >= (int64_t) (r % 1001);
+}
+
+void Clock::process (float* triggers, int numSamples, int startSample)
+{
+    if (numSamples <= 0)
+        return;
+
+    std::fill (triggers, triggers + numSamples, 0.0f);
+
+    // "Off" (or anything not usable as a grid) stops the clock instead of dividing by it.
+    if (! (std::isfinite (stepsPerBeat) && stepsPerBeat > 0.0))
+        return;
+
+    if (hostLocked)
+        processHostLocked (triggers, numSamples, startSample);
+    else
+        processFree (triggers, numSamples);
+}
+
+void Clock::processFree (float* triggers, int numSamples)
+{
+    // In double: 20 ms divided in float is a hair short of 0.02 s, which truncates a
+    // 960-sample step at 48 kHz to 959.
+    const double samplesPerStep = (double) period / 1000.0 * sampleRate;
+    // A step shorter than one sample (groove at its extremes, or a zero period) would
+    // leave the counter running past its end for ever; every step lasts at least a sample.
+    const auto stepLength = [] (double samples) {
+        return std::max<int64_t> (1, saturate (samples + sampleTolerance));
+    };
+    const int64_t firstLength = stepLength ((1.0 + groove) * samplesPerStep);
+    const int64_t secondLength = stepLength ((1.0 - groove) * samplesPerStep);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (counter == 0)
+            triggers[i] = passesChance() ? 1.0f : 0.0f;
+
+        ++counter;
+        if (counter >= (secondHalf ? secondLength : firstLength))
+        {
+            counter = 0;
+            secondHalf = ! secondHalf;
+        }
+    }
+}
+
+void Clock::processHostLocked (float* triggers, int numSamples, int startSample)
+{
+    const int64_t samplesPerBeat = saturate (60.0 / tempo * sampleRate);
+    const int64_t ticksPerStep = std::max<int64_t> (1, saturate (std::round (ticksPerBeat / stepsPerBeat)));
+    const double increment = tempo / 60.0 * (1.0 / sampleRate);
+    const int64_t stepSamples = std::max<int64_t> (1, saturate (std::floor ((double) samplesPerBeat / stepsPerBeat)));
+    const int64_t grooveDelay = saturate (std::floor (groove * (double) stepSamples));
+    const auto latestFire = 0.95 * (double) stepSamples;
+
+    // The sample position inside the step is taken where this call begins in the host
+    // block, so a block cut into pieces swings exactly like the whole block.
+    position += (double) startSample * increment;
+    const int64_t startOffset = saturate (std::floor ((double) samplesPerBeat * position + sampleTolerance));
+    const int64_t armTick = floorMod ((int64_t) tickOffset + ticksPerStep, ticksPerStep);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const int64_t inStep = floorMod (startOffset + i, stepSamples);
+        // The tick is that of the sample's own start, so a step fires on the first sample
+        // of its tick (0, 6000, 12000 ... at 120 bpm, 48 kHz, 4 steps) and not one early.
+        const int64_t tick = saturate (std::floor ((double) ticksPerBeat * position + tickTolerance));
+        position += increment;
+
+        if (tick != lastTick)
+        {
+            if (armTick == floorMod (tick, ticksPerStep))
+                armed = true;
+            lastTick = tick;
+        }
+
+        if (! armed)
+            continue;
+
+        const bool evenStep = floorMod (floorDiv (tick, ticksPerStep), 2) == 0;
+        const bool fires = evenStep || groove <= 0.0
+                           || (inStep >= grooveDelay && (double) inStep < latestFire);
+        if (! fires)
+            continue;
+
+        armed = false;
+        if (playing && passesChance())
+            triggers[i] = 1.0f;
+    }
+}

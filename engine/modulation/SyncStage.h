@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/kernel/DSPKernel.h"
+#include "core/kernel/ProcessBlock.h"
+#include "engine/modulation/Clock.h"
+
+#include <cstdint>
+#include <map>
+
+/** Owns a Clock with its trigger buffer and follows the host transport.
+
+    Base of the arpeggiator stage and of the motion sequencer stages. The parameter map
+    tells a stage which parameter indices it takes and what setting each one drives;
+    the owner fills it once, before processing starts. */
+class SyncStage
+{
+public:
+    SyncStage() = default;
+    virtual ~SyncStage() = default;
+
+    SyncStage (const SyncStage&) = delete;
+    SyncStage& operator= (const SyncStage&) = delete;
+
+    virtual void prepare (double sampleRate);
+
+    /** Takes the host's tempo, position and transport state. A tempo of 0 or less is
+        ignored: the last valid tempo stays. */
+    virtual void syncToHost (const PlayHeadValues& values);
+
+    /** The setting kind of a parameter index, or -1 when the stage does not take it. */
+    int64_t settingKindOf (int64_t parameterIndex) const;
+
+    Clock& getClock() noexcept { return clock; }
+    float* getTriggers() noexcept { return triggers.data(); }
+    bool isPlaying() const noexcept { return playing; }
+    double getTempo() const noexcept { return tempo; }
+
+    /** Parameter index -> setting kind. */
+    std::map<int64_t, int64_t> parameterMap;
+
+protected:
+    Clock clock;
+    BlockBuffer triggers;
+    bool playing = false;
+    double tempo = 120.0;
+};

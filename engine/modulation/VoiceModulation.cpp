@@ -1,0 +1,109 @@
+#include "engine/modulation/VoiceModulation.h"
+
+#include "core/params/ParameterBufferList.h"
+#include "core/params/ParameterList.h"
+
+#include <algorithm>
+
+VoiceModulation::VoiceModulation()
+{
+    for (int s = 0; s < numModulationSources; ++s)
+        destinations[(size_t) s] = makeModulationDestinations (s);
+}
+
+void VoiceModulation::resolveTargets (ParameterList* parameters, ParameterBufferList* buffers, int64_t voice, float* ownFine,
+                                      const std::array<float*, 4>& sharedFine)
+{
+    for (auto& list : destinations)
+    {
+        for (auto& d : list)
+        {
+            if (d.name == "None")
+                continue;
+            if (d.name == "MidiFine")
+            {
+                d.directBuffer = ownFine;
+                continue;
+            }
+            bool harmonyFine = false;
+            for (int k = 0; k < 4; ++k)
+                if (d.name == "Voice" + std::to_string (k + 1) + "Fine")
+                {
+                    d.directBuffer = sharedFine[(size_t) k];
+                    d.perVoice = false;
+                    harmonyFine = true;
+                }
+            if (harmonyFine || parameters == nullptr || buffers == nullptr)
+                continue;
+
+            const int index = parameters->findIndex (d.name);
+            Parameter* parameter = index >= 0 ? parameters->getParameter (index) : nullptr;
+            if (parameter == nullptr)
+                continue;
+            buffers->ensureBuffer ((uint64_t) index);
+            d.parameterBuffers = buffers;
+            d.voice = voice;
+            d.perVoice = buffers->getCopyCount ((uint64_t) index) > 1;
+            bindModulationDestination (list, *parameter, d.name);
+        }
+    }
+    targetsResolved = true;
+}
+
+void VoiceModulation::setMidiSourceDestination (int slot, int destination) noexcept
+{
+    if (slot >= 0 && slot < numMidiSlots)
+        midiSlots[(size_t) slot].destinationIndex = destination;
+}
+
+void VoiceModulation::setLfoDestination (int lfo, int slot, int destination) noexcept
+{
+    if (lfo >= 0 && lfo < 2 && slot >= 0 && slot < 2)
+        lfoSlots[(size_t) lfo][(size_t) slot].destinationIndex = destination;
+}
+
+void VoiceModulation::setSequencerDestination (int slot, int destination) noexcept
+{
+    if (slot >= 0 && slot < 2)
+        sequencerSlots[(size_t) slot].destinationIndex = destination;
+}
+
+void VoiceModulation::apply (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list, bool bipolar,
+                             const VoiceBufferLookup& amounts, int64_t voice, bool leading)
+{
+    // A slot with nothing to modulate costs no look-up of its amount.
+    auto& targets = destinations[(size_t) list];
+    if (slot.destinationIndex <= 0 || slot.destinationIndex >= (int) targets.size() || source == nullptr)
+        return;
+    if (! (targets[(size_t) slot.destinationIndex].perVoice || leading))
+        return;
+    slot.amount = amounts.get (voice, amountIndex);
+    slot.apply (numSamples, source, scratch.data(), targets, bipolar, 1.0f);
+}
+
+void VoiceModulation::applyMidiSources (int numSamples, const std::array<const float*, numMidiSources>& sources,
+                                        const VoiceBufferLookup& amounts, int64_t voice, bool leading)
+{
+    for (int s = 0; s < numMidiSlots; ++s)
+    {
+        const int source = s % numMidiSources;
+        apply (midiSlots[(size_t) s], midiAmountIndex[(size_t) s], numSamples, sources[(size_t) source], midiSourceDestinations,
+               source == 0, amounts, voice, leading);
+    }
+}
+
+void VoiceModulation::applySequencer (int numSamples, const float* sequencer, const VoiceBufferLookup& amounts, int64_t voice,
+                                      bool leading)
+{
+    for (int j = 0; j < 2; ++j)
+        apply (sequencerSlots[(size_t) j], sequencerAmountIndex[(size_t) j], numSamples, sequencer, sequencerDestinations, false,
+               amounts, voice, leading);
+}
+
+void VoiceModulation::applyLfo (int numSamples, int lfo, const float* output, const VoiceBufferLookup& amounts, int64_t voice,
+                                bool leading)
+{
+    for (int j = 0; j < 2; ++j)
+        apply (lfoSlots[(size_t) lfo][(size_t) j], lfoAmountIndex[(size_t) lfo][(size_t) j], numSamples, output,
+               lfo == 0 ? lfo1Destinations : lfo2Destinations, false, amounts, voice, leading);
+}

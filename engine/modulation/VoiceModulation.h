@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+#include "core/params/ModulationDestination.h"
+#include "engine/modulation/VoiceBufferLookup.h"
+
+#include <array>
+
+class ParameterBufferList;
+class ParameterList;
+
+/** The modulation of one MIDI voice: the fourteen MIDI-source slots (two per source), the
+    two slots of each LFO and the two sequencer slots, each adding its source times its
+    amount to a target's per-sample buffer.
+
+    A target that every voice has its own copy of is modulated by every voice; a shared
+    target only by the leading voice (the one of the most recent note), so voices never
+    fight over it. */
+class VoiceModulation
+{
+public:
+    static constexpr int numMidiSources = 7;
+    static constexpr int numMidiSlots = 2 * numMidiSources;
+
+    /** Amount parameter index of each MIDI-source slot. */
+    static constexpr std::array<int, numMidiSlots> midiAmountIndex { { 4, 24, 12, 8, 16, 20, 28, 6, 26, 14, 10, 18, 22, 30 } };
+    static constexpr std::array<std::array<int, 2>, 2> lfoAmountIndex { { { { 135, 137 } }, { { 150, 152 } } } };
+    static constexpr std::array<int, 2> sequencerAmountIndex { { 203, 205 } };
+
+    VoiceModulation();
+
+    /** Binds every destination of the five lists to its buffer: the voice's own fine
+        tune, the four shared harmony fine tunes, or the parameter of that id in the
+        parameter buffers (as this voice's copy). Allocates; run before processing. */
+    void resolveTargets (ParameterList* parameters, ParameterBufferList* buffers, int64_t voice, float* ownFine,
+                         const std::array<float*, 4>& sharedFine);
+    bool areTargetsResolved() const noexcept { return targetsResolved; }
+
+    void setMidiSourceDestination (int slot, int destination) noexcept;
+    void setLfoDestination (int lfo, int slot, int destination) noexcept;
+    void setSequencerDestination (int slot, int destination) noexcept;
+
+    /** The MIDI sources in slot order (mod wheel, key position, slide, pressure, note-on
+        velocity, note-off velocity, dispatch) through their fourteen slots. */
+    void applyMidiSources (int numSamples, const std::array<const float*, numMidiSources>& sources, const VoiceBufferLookup& amounts,
+                           int64_t voice, bool leading);
+
+    void applySequencer (int numSamples, const float* sequencer, const VoiceBufferLookup& amounts, int64_t voice, bool leading);
+    void applyLfo (int numSamples, int lfo, const float* output, const VoiceBufferLookup& amounts, int64_t voice, bool leading);
+
+    const ModulationDestinationList& getDestinations (int source) const noexcept { return destinations[(size_t) source]; }
+
+private:
+    void apply (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list, bool bipolar,
+                const VoiceBufferLookup& amounts, int64_t voice, bool leading);
+
+    std::array<ModulationSlot, numMidiSlots> midiSlots {};
+    std::array<std::array<ModulationSlot, 2>, 2> lfoSlots {};
+    std::array<ModulationSlot, 2> sequencerSlots {};
+    std::array<ModulationDestinationList, numModulationSources> destinations;
+    BlockBuffer scratch;
+    bool targetsResolved = false;
+};

@@ -1,0 +1,444 @@
+#pragma once
+
+#include "dsp/MathHelpers.h"
+#include "dsp/RingBuffer.h"
+#include "engine/pitch/AnalysisWindow.h"
+#include "engine/pitch/PitchShifterPSOLARamp.h"
+#include "engine/pitch/PitchShifterPSOLAVoice.h"
+#include "engine/pitch/PitchTracking.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+/** Turns one input signal into fifteen pitch-shifted copies by pitch-synchronous
+    overlap-add. Voices 0-3 are the harmony voices, 4-14 the MIDI voices.
+
+    Analysis (channel 0 only): every W input samples the tracker analyses the last
+    window and its note becomes the target of a 15 ms note ramp; pitch marks are counted
+    one period apart along that ramp. Outside real-time mode each voiced mark is moved
+    onto the waveform's pulse nearest its counted place, so grains cut every period at
+    the same phase and a voice's level does not depend on where the first mark fell.
+    Synthesis: each voice places its grains against the marks and renders them from the
+    channel's input history.
+
+    Block independence. Every decision sits on an absolute sample clock: a detected note
+    takes effect at the sample where its window ended (plus a fixed lead), a mark is
+    placed only once everything it depends on is known and is never placed again, and
+    the voices' correction glides run on the same clock. So the host's block size does
+    not change the output.
+
+    Outside real-time mode the voices read input about W samples old, so the analysis of
+    a window applies to the very samples it was computed from. The voices' own chain
+    delays them further (setVoiceChainDelay); the shifter reads that much more recent
+    input so that a voice leaves the chain exactly W samples late.
+
+    Marks live in a pool reserved in prepare, the history and the tracker's arrays
+    are sized there too: process never allocates. */
+template <typename PostProcessParameters, typename PostProcess>
+class PitchShifterPSOLA : public ProcessBlock
+{
+public:
+    using Voice = PitchShifterPSOLAVoice<PostProcessParameters, PostProcess>;
+    using Parameters = PitchShifterPSOLAParameters<PostProcessParameters>;
+
+    static constexpr int numVoices = 15;
+    static constexpr int historyMargin = 4096;
+    static constexpr int historyLength = 24576;
+    static constexpr int maxWindow = (historyLength - historyMargin - maxBlockSize) / 2;
+
+    PitchShifterPSOLA()
+        : analysisBuffer (4096),
+          scratchPositions (new float[maxBlockSize]()),
+          scratchWindow (new float[maxBlockSize]())
+    {
+        for (int i = 0; i < numVoices; ++i)
+            voices[(size_t) i] = std::make_unique<Voice> (i, scratchPositions.get(), scratchWindow.get());
+        analysisBuffer.onWrap = [this] { onAnalysisBufferFull(); };
+    }
+
+    PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
+    PitchShifterPSOLA& operator= (const PitchShifterPSOLA&) = delete;
+
+    void prepare (int numChannels, double newSampleRate) override
+    {
+        ProcessBlock::prepare (numChannels, newSampleRate);
+        // The history holds 2W + one block behind its margin; beyond that W stops growing.
+        window = std::min (analysisWindowLength (newSampleRate), maxWindow);
+
+        if ((int) analysisBuffer.storage.capacity != window)
+            analysisBuffer.resize ((uint64_t) window);
+        analysisBuffer.writePosition = 0;
+        analysisBuffer.readPosition = 0.0;
+
+        tracker.prepare (1, newSampleRate);
+        tracker.reserve (window);
+        for (auto& voice : voices)
+            voice->prepare (numChannels, newSampleRate);
+
+        while ((int) histories.size() < numChannels)
+            histories.emplace_back();
+
+        // Marks reach from 2W before the block to W after it, one per period; the
+        // shortest period is that of the highest note the tracker accepts.
+        const double shortestPeriod = std::max (1.0, std::floor (newSampleRate / (double) DorvikDSP::mtof (highestTrackedNote)));
+        const auto markCapacity = (size_t) ((4.0 * window + maxBlockSize) / shortestPeriod) + 16;
+        longestMarkPeriod = std::max (2, (int) std::ceil (newSampleRate / (double) DorvikDSP::mtof (lowestVoicedNote)));
+        if (marks.capacity() < markCapacity)
+            marks.reserve (markCapacity);
+
+        resetPending = true;
+    }
+
+    void reset() override
+    {
+        tracker.reset();
+        std::fill (analysisBuffer.storage.samples.get(), analysisBuffer.storage.samples.get() + analysisBuffer.storage.capacity, 0.0f);
+        for (auto& voice : voices)
+            voice->reset();
+        for (auto& history : histories)
+            history.clear();
+        marks.clear();
+        markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
+        // The note persists; changes still queued settle at once.
+        if (numNoteChanges > 0)
+            noteRamp.jumpTo (noteChanges[(size_t) numNoteChanges - 1].note);
+        numNoteChanges = 0;
+        resetPending = false;
+    }
+
+    /** Replaces the n samples of a channel by the sum of all active voices. Call it for
+        channel 0 first, then the others, with the same records. */
+    void process (float* samples, int n, int channel, const Parameters& parameters)
+    {
+        if (resetPending)
+            reset();
+        if (channel < 0 || channel >= (int) histories.size() || n <= 0)
+            return;
+        n = std::min (n, maxBlockSize);
+
+        auto& kept = histories[(size_t) channel];
+        float* history = kept.beginBlock (window);
+        std::copy (samples, samples + n, history + historyMargin + 2 * window);
+        kept.markEnd (n, window);
+
+        if (channel == 0)
+            analyseInput (samples, n, parameters);
+
+        std::fill (samples, samples + n, 0.0f);
+
+        const int readOffset = 2 * window - readDelay();
+        PSOLAHistoryView view { history, historyMargin + readOffset, historyMargin + 2 * window + n };
+        for (auto& voice : voices)
+            voice->processChannel (view, samples, n, channel, parameters.forVoice (voice->getIndex()), realTime, n + 2 * window,
+                                   readOffset + historyMargin);
+
+        kept.endBlock (history + historyMargin + 2 * window, n);
+    }
+
+    Voice& getVoice (int i) noexcept { return *voices[(size_t) i]; }
+    const Voice& getVoice (int i) const noexcept { return *voices[(size_t) i]; }
+
+    void setRealTime (bool shouldBeRealTime) noexcept { realTime = shouldBeRealTime; }
+    bool isRealTime() const noexcept { return realTime; }
+    void requestReset() noexcept { resetPending = true; }
+
+    /** The analysis window W. */
+    int getWindowLength() const noexcept { return window; }
+
+    /** How many samples the voices' own chain delays them after the shifter; outside
+        real-time mode the voices read that much more recent input to make up for it. */
+    void setVoiceChainDelay (int samples) noexcept { voiceChainDelay = std::max (0, samples); }
+
+    /** How old the input is that the voices read: 0 in real-time mode, else W less the
+        voice chain's delay (at least 0). */
+    int readDelay() const noexcept { return realTime ? 0 : std::max (0, window - voiceChainDelay); }
+
+    /** How late a voice leaves its chain behind the input: W outside real-time mode
+        (when the chain's delay is below W), else the chain's delay. */
+    int getVoiceLatency() const noexcept { return readDelay() + voiceChainDelay; }
+
+    /** The pitch of the input as the marks follow it, fractional MIDI note: the latest
+        note the tracker found. */
+    float getDetectedNote() const noexcept { return latestNote; }
+
+    const std::vector<PitchMark>& getMarks() const noexcept { return marks; }
+    PitchTracking& getTracker() noexcept { return tracker; }
+
+private:
+    static constexpr float lowestTrackedNote = 20.0f;
+    static constexpr float highestTrackedNote = 96.0f;
+    static constexpr float lowestVoicedNote = 36.0f;
+
+    void analyseInput (const float* samples, int n, const Parameters& parameters)
+    {
+        // The wrap callback runs every W samples, when the storage holds the last W
+        // samples in time order; wrapOffset tells it where in the block that window ended.
+        auto& storage = analysisBuffer.storage;
+        const auto capacity = (int64_t) storage.capacity;
+        int done = 0;
+        while (done < n && capacity > 0)
+        {
+            const auto chunk = std::min<int64_t> (n - done, capacity);
+            const float* src = samples + done;
+            const auto position = analysisBuffer.writePosition;
+            if (position + chunk >= capacity)
+            {
+                const auto first = std::min (chunk, capacity - position);
+                std::copy (src, src + first, storage.samples.get() + position);
+                wrapOffset = done + (int) first;
+                if (analysisBuffer.onWrap)
+                    analysisBuffer.onWrap();
+                std::copy (src + first, src + chunk, storage.samples.get());
+            }
+            else
+            {
+                std::copy (src, src + chunk, storage.samples.get() + position);
+            }
+            analysisBuffer.writePosition = (position + chunk) % capacity;
+            done += (int) chunk;
+        }
+
+        placePitchMarks (n);
+
+        for (auto& voice : voices)
+            voice->scheduleGrains (n, parameters.forVoice (voice->getIndex()), marks, realTime, 2 * window, clock);
+
+        // Every mark kept is final, ahead of the block or not: marks are placed only once
+        // their note and the input around them are known, and never placed again.
+        for (auto& mark : marks)
+            mark.position -= n;
+        marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }),
+                     marks.end());
+        clock += n;
+    }
+
+    void onAnalysisBufferFull()
+    {
+        tracker.process (analysisBuffer.storage.samples.get(), (int) analysisBuffer.storage.capacity);
+        const float note = tracker.getDetectedNote();
+        if (! (note > lowestTrackedNote && note < highestTrackedNote) || note == latestNote)
+            return;
+        latestNote = note;
+        if (numNoteChanges == (int) noteChanges.size())
+        {
+            // Cannot happen with blocks of at most maxBlockSize; keep the newest.
+            std::move (noteChanges.begin() + 1, noteChanges.end(), noteChanges.begin());
+            --numNoteChanges;
+        }
+        noteChanges[(size_t) numNoteChanges++] = { clock + wrapOffset + noteLead(), note };
+    }
+
+    /** Outside real-time mode a detected note takes effect this many samples after its
+        window ended (in the voices' read positions), so that marks can be placed ahead
+        of the grains that look ahead to them. Within what the history holds. */
+    int noteLead() const noexcept
+    {
+        if (realTime)
+            return 0;
+        const int wanted = std::max (window / 2, 2 * longestMarkPeriod + 2);
+        return std::max (0, std::min (wanted, readDelay() - longestMarkPeriod / 2 - 1));
+    }
+
+    /** The detected note at an absolute position; positions must not go backwards. */
+    float noteAt (int64_t position) noexcept
+    {
+        int used = 0;
+        while (used < numNoteChanges && noteChanges[(size_t) used].position <= position)
+        {
+            const auto& change = noteChanges[(size_t) used++];
+            noteRamp.glideTo (change.note, change.position, (int64_t) (sampleRate * (double) 0.015f));
+        }
+        if (used > 0)
+        {
+            std::move (noteChanges.begin() + used, noteChanges.begin() + numNoteChanges, noteChanges.begin());
+            numNoteChanges -= used;
+        }
+        return noteRamp.valueAt (position);
+    }
+
+    /** The highest sample of channel 0's input in [centre - radius, centre + radius], in
+        read positions of the current block, and where between samples the peak lies. */
+    int pulseNear (int centre, int radius, float& offset) const noexcept
+    {
+        const float* history = histories[0].live();
+        const int origin = historyMargin + 2 * window - readDelay();
+        auto at = [&] (int p) { return history[std::clamp (origin + p, 0, historyLength - 1)]; };
+        // Outwards from the centre, so a flat stretch (silence) keeps the counted place.
+        int best = centre;
+        float highest = at (centre);
+        for (int d = 1; d <= radius; ++d)
+        {
+            for (int p : { centre - d, centre + d })
+            {
+                if (at (p) > highest)
+                {
+                    highest = at (p);
+                    best = p;
+                }
+            }
+        }
+        // A parabola through the peak and its neighbours: marks sit on whole samples,
+        // but their periods keep the fraction, so a voice's pitch does not jitter by the
+        // rounding of every pulse.
+        const float a = at (best - 1), b = at (best), c = at (best + 1);
+        const float curvature = a - 2.0f * b + c;
+        offset = curvature < 0.0f ? std::clamp (0.5f * (a - c) / curvature, -0.5f, 0.5f) : 0.0f;
+        return best;
+    }
+
+    void placePitchMarks (int n)
+    {
+        // A mark is placed once its note and the input around it are known, and is never
+        // placed again: outside real-time mode up to noteLead beyond the block, in it up
+        // to the block's end. Real-time mode has no input beyond the block to find the
+        // pulse in, so its marks stay where they are counted.
+        const int available = n + readDelay();
+        const int limit = n + noteLead();
+        while (marks.size() < marks.capacity())
+        {
+            const bool first = marks.empty();
+            const int last = first ? -window : marks.back().position;
+            const bool lastVoiced = ! first && marks.back().voiced;
+            const int period = std::max (1, markPeriod);
+            const int candidate = last + period;
+            if (candidate >= limit)
+                break;
+
+            const float note = noteAt (clock + candidate);
+            const bool voiced = note >= lowestVoicedNote;
+            int position = candidate;
+            float offset = 0.0f;
+            if (voiced && ! realTime)
+            {
+                // After an unvoiced stretch the search spans a whole period, so the
+                // marks lock onto the pulse; then a quarter either side follows it.
+                const int radius = lastVoiced ? period / 4 : period / 2;
+                if (candidate + radius >= available)
+                    break;
+                position = pulseNear (candidate, radius, offset);
+                if (position <= last)
+                {
+                    position = last + 1;
+                    offset = 0.0f;
+                }
+            }
+
+            // Unvoiced marks keep no longer a period than the lowest voiced note's, so
+            // the marks placed ahead always cover the grains that look ahead to them.
+            const double exact = sampleRate / (double) DorvikDSP::mtof (std::max (note, lowestVoicedNote)) + (double) periodFraction;
+            if (std::isfinite (exact))
+            {
+                markPeriod = std::clamp ((int) std::round (exact), 1, longestMarkPeriod);
+                periodFraction = (float) std::clamp (exact - (double) markPeriod, -0.5, 0.5);
+            }
+
+            // A mark's period is its distance to the next mark, set once the next is
+            // placed: at unity the grains then follow the marks period by period, and
+            // the output is the input however the pulses wander. A mark that had to move
+            // more than a little (locking on after an unvoiced stretch, or onto another
+            // pulse) is an onset the voices' grids realign to.
+            const bool onset = position - candidate > std::max (2, period / 16) || candidate - position > std::max (2, period / 16);
+            if (! first && ! realTime)
+            {
+                auto& previous = marks.back();
+                previous.period = position - last;
+                previous.exactPeriod = (float) previous.period + offset - previous.offset;
+            }
+            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f });
+        }
+    }
+
+    struct NoteChange
+    {
+        int64_t position = 0;
+        float note = 0.0f;
+    };
+
+    std::array<std::unique_ptr<Voice>, numVoices> voices;
+    bool realTime = false;
+    int window = 4096;
+    PitchTracking tracker;
+    RingBuffer<float> analysisBuffer;
+    TimedRamp noteRamp { 57.0f };
+    float latestNote = 57.0f;
+    std::array<NoteChange, 16> noteChanges {};
+    int numNoteChanges = 0;
+    int wrapOffset = 0;
+    int64_t clock = 0; // read position of the block's first sample, counted since construction
+    int voiceChainDelay = 0;
+    int longestMarkPeriod = 675;
+    /** One channel's input history as the voices read it: the margin (silence), 2W
+        samples of the past, the block, then what earlier, longer blocks left beyond it.
+        The view slides along a longer buffer instead of the past being moved back every
+        block; only when the view reaches the buffer's end are the 2W samples moved to
+        its start. */
+    class History
+    {
+    public:
+        static constexpr int slack = 2 * maxBlockSize;
+        static constexpr int capacity = historyLength + slack;
+
+        History()
+            : samples (new float[(size_t) capacity]()),
+              lastBlock (new float[(size_t) maxBlockSize + 1]())
+        {
+        }
+
+        void clear() noexcept
+        {
+            std::fill (samples.get(), samples.get() + capacity, 0.0f);
+            std::fill (lastBlock.get(), lastBlock.get() + maxBlockSize + 1, 0.0f);
+            offset = 0;
+        }
+
+        float* live() const noexcept { return samples.get() + offset; }
+
+        /** The view the next block is written into and read from. */
+        float* beginBlock (int window) noexcept
+        {
+            if (offset + historyLength > capacity)
+            {
+                float* s = samples.get();
+                std::memmove (s + historyMargin, s + offset + historyMargin, sizeof (float) * (size_t) (2 * window));
+                std::fill (s, s + historyMargin, 0.0f);
+                offset = 0;
+            }
+            return live();
+        }
+
+        /** The sample just past the block holds what the last block long enough to reach
+            it wrote there, as if the block had always been written at one place. */
+        void markEnd (int n, int window) noexcept
+        {
+            const int end = historyMargin + 2 * window + n;
+            if (end < historyLength)
+                live()[end] = lastBlock[(size_t) n];
+        }
+
+        /** Slides the view on by n: the oldest n samples of the past join the margin. */
+        void endBlock (const float* block, int n) noexcept
+        {
+            float* v = live();
+            std::copy (block, block + n, lastBlock.get());
+            std::fill (v + historyMargin, v + historyMargin + n, 0.0f);
+            offset += n;
+        }
+
+    private:
+        std::unique_ptr<float[]> samples;
+        std::unique_ptr<float[]> lastBlock; // the latest sample written at each place past 2W
+        int offset = 0;
+    };
+
+    std::vector<History> histories;
+    int markPeriod = 200;
+    float periodFraction = 0.0f;
+    std::vector<PitchMark> marks;
+    std::unique_ptr<float[]> scratchPositions;
+    std::unique_ptr<float[]> scratchWindow;
+    bool resetPending = true;
+};

@@ -1,0 +1,401 @@
+#pragma once
+
+#include "dsp/MathHelpers.h"
+#include "engine/pitch/GrainWindow.h"
+#include "engine/pitch/PSOLATypes.h"
+#include "engine/pitch/PitchShifterPSOLARamp.h"
+#include "engine/pitch/ScaleTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** Where a voice reads its channel's input history for one block. */
+struct PSOLAHistoryView
+{
+    const float* history = nullptr; // the whole kept history of the channel
+    int origin = 0;                 // history index of output sample 0
+    int validLength = 0;            // history indices [0, validLength) hold input
+};
+
+/** One voice of the PSOLA shifter: places synthesis grains at its own period against
+    the shifter's pitch marks, optionally corrects its pitch towards a scale, renders
+    the grains per channel from the input history with a sin^2 window (resampled for
+    formant shift, offset between channels for stereo width), overlap-adds them and
+    runs its post-processing.
+
+    Grains live in a fixed pool reserved at construction: the audio thread never
+    allocates for them. */
+template <typename PostProcessParameters, typename PostProcess>
+class PitchShifterPSOLAVoice : public ProcessBlock
+{
+public:
+    using Parameters = PitchShifterPSOLAVoiceParameters<PostProcessParameters>;
+
+    /** The shortest synthesis period; it bounds how many grains a block can start. */
+    static constexpr int minimumPeriod = 6;
+    static constexpr int grainCapacity = maxBlockSize / minimumPeriod + 16;
+
+    PitchShifterPSOLAVoice (int index, float* scratchPositions, float* scratchWindow)
+        : voiceIndex (index), positions (scratchPositions), window (scratchWindow)
+    {
+        grains.reserve ((size_t) grainCapacity);
+        scale.reserve (16);
+        for (int i = 0; i < 12; ++i)
+            scale.push_back ((float) i);
+    }
+
+    void prepare (int numChannels, double newSampleRate) override
+    {
+        ProcessBlock::prepare (numChannels, newSampleRate);
+        postProcess.prepare (numChannels, newSampleRate);
+        outputs.resize ((size_t) std::max (numChannels, 0));
+        for (auto& buffer : outputs)
+            if (buffer == nullptr)
+                buffer.reset (new float[maxBlockSize]());
+        resetPending = true;
+    }
+
+    void reset() override
+    {
+        postProcess.reset();
+        synthesisPosition = 0;
+        hasPrevious = false;
+        startsFresh = true;
+        periodFraction = 0.0f;
+        grains.clear();
+        resetPending = false;
+    }
+
+    /** Places this block's grains against the marks; called once per block before any
+        channel is rendered. blockClock is the absolute position of the block's first
+        sample, the clock the correction glides run on. */
+    void scheduleGrains (int n, const Parameters& parameters, const std::vector<PitchMark>& marks, bool realTime, int twoW,
+                         int64_t blockClock = 0)
+    {
+        if (! (active && enabled))
+            return;
+        clock = blockClock;
+
+        if (! grains.empty() && grains.back().finished())
+            hasPrevious = false;
+        grains.erase (std::remove_if (grains.begin(), grains.end(), [] (const PSOLAGrain& g) { return g.finished(); }), grains.end());
+
+        int t = synthesisPosition;
+        if (startsFresh && ! marks.empty())
+            t = alignedStart (t, n, marks);
+        else
+            t = nextGrainPosition (-1, t + 1, n, marks); // an onset the last block could not see yet
+
+        while (t < n)
+        {
+            if (! marks.empty())
+            {
+                const PitchMark& mark = chooseMark (t, marks, realTime);
+                synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), t, twoW) : std::max (1, mark.period);
+                createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
+                startsFresh = false;
+            }
+            t = nextGrainPosition (t, std::max (1, synthesisPeriod), n, marks);
+        }
+        synthesisPosition = t - n;
+    }
+
+    /** Renders channel c of this block into the voice's output buffer, post-processes
+        it and adds it to out. The last channel advances the grains. */
+    void processChannel (const PSOLAHistoryView& source, float* out, int n, int channel, const Parameters& parameters, bool realTime,
+                         int readLimit, int margin)
+    {
+        if (resetPending)
+            reset();
+        if (! (active && enabled) || channel < 0 || channel >= (int) outputs.size())
+            return;
+
+        float* output = outputs[(size_t) channel].get();
+        std::fill (output, output + n, 0.0f);
+
+        const bool lastChannel = channel == channelCount - 1;
+        for (auto& grain : grains)
+        {
+            const int left = std::max (1, grain.effectiveLeft());
+            const int right = std::max (1, grain.effectiveRight());
+            int count = std::max (0, std::min (n, left + right - grain.played));
+            if (grain.synthesisPosition > 0)
+                count = std::min (count, n - grain.synthesisPosition);
+
+            if (count > 0)
+                renderGrain (grain, source, output, count, channel, realTime, readLimit, margin, left, right);
+
+            if (lastChannel)
+            {
+                grain.analysisPosition -= n;
+                grain.synthesisPosition -= n;
+                grain.played += std::max (0, count);
+            }
+        }
+
+        auto post = parameters.post;
+        postProcess.process (output, n, channel, &post);
+        for (int i = 0; i < n; ++i)
+            out[i] += output[i];
+    }
+
+    /** The post-processed signal of channel c for the last block; null beyond the
+        prepared channels. */
+    const float* getOutput (int channel) const noexcept
+    {
+        return channel >= 0 && channel < (int) outputs.size() ? outputs[(size_t) channel].get() : nullptr;
+    }
+
+    // Settings the kernel writes between blocks.
+    void setActive (bool shouldBeActive) noexcept { active = shouldBeActive; }
+    bool isActive() const noexcept { return active; }
+    bool isEnabled() const noexcept { return enabled; }
+    void setPitchMode (int mode) noexcept { pitchMode = mode; }
+    int getPitchMode() const noexcept { return pitchMode; }
+    void setKey (int newKey) noexcept { key = newKey; }
+    int getKey() const noexcept { return key; }
+    void setScale (const ScaleDegrees& degrees) { scale = degrees; }
+    const ScaleDegrees& getScale() const noexcept { return scale; }
+    void setCorrectionEnable (float enable) noexcept { correctionEnable = enable; }
+    float getCorrectionEnable() const noexcept { return correctionEnable; }
+    void requestReset() noexcept { resetPending = true; }
+    bool isResetPending() const noexcept { return resetPending; }
+
+    int getIndex() const noexcept { return voiceIndex; }
+    int getNumGrains() const noexcept { return (int) grains.size(); }
+    const PSOLAGrain& getGrain (int i) const noexcept { return grains[(size_t) i]; }
+    int getSynthesisPeriod() const noexcept { return synthesisPeriod; }
+    float getCorrectionTarget() const noexcept { return correction.to; }
+    PostProcess& getPostProcess() noexcept { return postProcess; }
+
+    /** Semitones towards the nearest scale degree for a (fractional) note; also posts
+        that distance to the correction ramp. Public for inspection. */
+    float scaleCorrection (float pitch, int t, float correctionSeconds)
+    {
+        if (! (correctionEnable > 0.0f) || scale.empty() || ! (std::abs (pitch) < 1.0e6f))
+            return 0.0f;
+
+        const float r = std::round (pitch);
+        const float d = (float) ((int64_t) (r - (float) key) % 12);
+        const float x = pitch - r + d;
+        float nearest = scale.front();
+        for (float degree : scale)
+            if (std::abs (degree - x) < std::abs (nearest - x))
+                nearest = degree;
+        const float target = (r - d + nearest) - pitch;
+
+        // The glide runs on the absolute clock, so a grain's correction is the same
+        // however the host cut the blocks before it.
+        const int64_t now = clock + t;
+        if (target != correction.to)
+        {
+            const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
+            correction.glideTo (target, now, (int64_t) std::min (length, 1.0e12));
+        }
+        return correction.valueAt (now) * correctionEnable;
+    }
+
+private:
+    /** A voice that starts afresh (after a reset) begins at a mark, so its grid of grains and the
+        input's periods line up: at unity transposition the output is then the input,
+        delayed by the shifter's latency and nothing else. */
+    static int alignedStart (int t, int n, const std::vector<PitchMark>& marks) noexcept
+    {
+        // A mark beyond this block postpones the first grain into a later block. Every
+        // mark inside the block is already placed, so a voice that finds none waits for
+        // the next block: the grid does not depend on how the host cuts its blocks.
+        for (const auto& mark : marks)
+            if (mark.position >= t)
+                return mark.position;
+        return std::max (t, n);
+    }
+
+    /** The next grain comes one synthesis period on, or earlier at a voicing onset
+        within this block: the marks jumped onto the pulses there, and the grid follows
+        them, so at unity the output stays the input with no offset. */
+    static int nextGrainPosition (int t, int period, int n, const std::vector<PitchMark>& marks) noexcept
+    {
+        const int next = t + period;
+        auto after = std::upper_bound (marks.begin(), marks.end(), t, [] (int position, const PitchMark& m) { return position < m.position; });
+        for (; after != marks.end() && after->position < next && after->position < n; ++after)
+            if (after->onset)
+                return after->position;
+        return next;
+    }
+
+    const PitchMark& chooseMark (int t, const std::vector<PitchMark>& marks, bool realTime) const noexcept
+    {
+        size_t chosen = 0;
+        for (size_t i = 0; i < marks.size(); ++i)
+        {
+            if (marks[i].position <= t)
+                chosen = i;
+            else
+                break;
+        }
+        if (! realTime && chosen + 1 < marks.size())
+        {
+            const auto& next = marks[chosen + 1];
+            if (std::abs (next.position - t) < std::abs (t - marks[chosen].position))
+                ++chosen;
+        }
+        return marks[chosen];
+    }
+
+    int targetPeriod (const Parameters& parameters, double markPeriod, int t, int twoW)
+    {
+        const float fine = parameters.fine.sampleValue (t);
+        const float pitch = parameters.pitch.sampleValue (t);
+        const float correctionSeconds = parameters.correctionTime.sampleValue (t);
+        double period = 0.0;
+        if (pitchMode == 1)
+        {
+            const float c = scaleCorrection (pitch, t, correctionSeconds);
+            period = sampleRate / (double) DorvikDSP::mtof (c + pitch + fine);
+        }
+        else if (pitchMode == 0)
+        {
+            const float inputNote = DorvikDSP::ftom ((float) (sampleRate / std::max (1.0, markPeriod)));
+            const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds);
+            period = markPeriod / std::pow (2.0, (double) (c + pitch + fine) / 12.0);
+        }
+        // A note with no frequency would give an endless period; no grain is ever
+        // further apart than the history the shifter keeps.
+        if (! std::isfinite (period) || period > (double) twoW)
+            period = (double) twoW;
+        period = std::max ((double) minimumPeriod, period);
+
+        // Whole-sample periods alone would put a voice up to half a sample per period
+        // out of tune (16 cents at 800 Hz); the remainder carries to the next grain, as
+        // the marks carry theirs.
+        const double carried = period + (double) periodFraction;
+        const int rounded = std::max (minimumPeriod, (int) std::round (carried));
+        periodFraction = (float) std::clamp (carried - (double) rounded, -0.5, 0.5);
+        return rounded;
+    }
+
+    void createGrain (bool voiced, int markPosition, int t, int markPeriod, int period, const Parameters& parameters, int twoW)
+    {
+        if ((int) grains.size() >= grainCapacity)
+            return;
+
+        PSOLAGrain grain;
+        grain.voiced = voiced;
+        grain.analysisPosition = markPosition;
+        grain.analysisPeriod = std::max (1, markPeriod);
+        grain.synthesisPosition = t;
+        if (voiced)
+        {
+            grain.leftLength = period;
+            grain.rightLength = period;
+            const double formantRatio = std::pow (2.0, (double) parameters.formant.sampleValue (t) / 12.0);
+            grain.ratio = (float) std::min (formantRatio, (double) twoW / (2.0 * grain.analysisPeriod));
+            grain.stereoOffset = (int) std::round ((float) markPeriod * parameters.stereo.sampleValue (t) * 0.5f);
+        }
+        else
+        {
+            grain.leftLength = grain.analysisPeriod;
+            grain.rightLength = grain.analysisPeriod;
+            grain.ratio = 1.0f;
+            grain.stereoOffset = 0;
+        }
+        if (! std::isfinite (grain.ratio) || grain.ratio <= 0.0f)
+            grain.ratio = 1.0f;
+
+        if (hasPrevious && ! grains.empty())
+            grains.back().rightLength = grain.leftLength;
+        grains.push_back (grain);
+        hasPrevious = true;
+    }
+
+    void renderGrain (const PSOLAGrain& grain, const PSOLAHistoryView& source, float* output, int count, int channel, bool realTime,
+                      int readLimit, int margin, int left, int right)
+    {
+        const int period = grain.analysisPeriod;
+        float ratio = grain.ratio;
+        int shift = (int) std::ceil (std::max (ratio - 1.0f, 0.0f) * 2.0f * (float) period);
+        if (shift > margin / 2)
+        {
+            ratio = 1.0f;
+            shift = 0;
+        }
+
+        float side = grain.stereoOffset >= 0 ? (float) channel : (float) (channelCount - channel);
+        if (! realTime)
+            side -= 0.5f;
+        const int stereoShift = (int) std::round (side * (float) std::abs (grain.stereoOffset));
+
+        // Outside real-time mode the grain is read so that its window peaks on the pulse
+        // that ends its mark's period (where a unity grain peaks anyway): a shorter,
+        // up-shifted grain then catches the pulse instead of the quiet part between two.
+        // Real-time mode has no input beyond the block to read ahead into.
+        const int centring = realTime ? -shift : period - (int) std::lround ((float) left * ratio);
+        const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
+        const int length = std::abs (stereoShift) + shift + left + right;
+
+        // Read positions inside the grain, then the interpolated source. Every history
+        // index is clamped into the kept history, whatever the grain's reach.
+        const int base = source.origin + start;
+        const int lastIndex = std::max (0, source.validLength - 1);
+        for (int i = 0; i < count; ++i)
+        {
+            float pos = (float) (grain.played + i) * ratio;
+            pos = std::clamp (pos, 0.0f, (float) readLimit);
+            pos = std::min (pos, (float) (length - 1));
+            const int whole = (int) pos;
+            const float frac = pos - (float) whole;
+            const int i0 = std::clamp (base + whole, 0, lastIndex);
+            const int i1 = std::clamp (base + std::min (whole + 1, length - 1), 0, lastIndex);
+            positions[i] = source.history[i0] + frac * (source.history[i1] - source.history[i0]);
+        }
+
+        const float halfPi = 1.5707963267948966f;
+        if (grain.played <= left)
+        {
+            const int rising = std::min (count, left - grain.played);
+            for (int i = 0; i < rising; ++i)
+                window[i] = (float) (grain.played + i) * halfPi / (float) left;
+            for (int j = 0; rising + j < count; ++j)
+                window[rising + j] = halfPi + (float) j * halfPi / (float) right;
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                window[i] = (float) (right - left + grain.played + i) * halfPi / (float) right;
+        }
+
+        // A down-shifted grain is at most two input periods long but its neighbours are
+        // further apart than one period, so the windows leave gaps; making up their mean
+        // power keeps the voice as loud as its input.
+        const float gain = grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f;
+        float* dst = output + std::max (grain.synthesisPosition, 0);
+        for (int i = 0; i < count; ++i)
+        {
+            dst[i] += positions[i] * GrainWindow::sinSquared (window[i]) * gain;
+        }
+    }
+
+    int voiceIndex = 0;
+    bool active = true;
+    bool enabled = true;
+    int synthesisPosition = 0;
+    int pitchMode = 0;
+    ScaleDegrees scale;
+    int key = 0;
+    float correctionEnable = 0.0f;
+    bool resetPending = true;
+    std::vector<PSOLAGrain> grains;
+    int synthesisPeriod = 200;
+    float periodFraction = 0.0f;
+    bool hasPrevious = false;
+    bool startsFresh = true;
+    TimedRamp correction { 0.0f };
+    int64_t clock = 0;
+    float* positions = nullptr;
+    float* window = nullptr;
+    std::vector<std::unique_ptr<float[]>> outputs;
+    PostProcess postProcess;
+};

@@ -1,0 +1,368 @@
+#include "engine/pitch/PitchTracking.h"
+
+#include "dsp/Vector.h"
+#include "engine/pitch/AnalysisWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float pi = 3.14159265358979323846f;
+constexpr int binsPerOctave = 48;
+// Bins past the last analysed one that the threshold and the refinement may touch.
+constexpr int margin = 8;
+
+float noteOfFrequency (double f) noexcept
+{
+    return f > 0.0 ? (float) (17.31234 * std::log (0.1223122 * f)) : PitchTracking::noPitch;
+}
+
+int log2Floor (int n) noexcept
+{
+    int r = 0;
+    while ((1 << (r + 1)) <= n)
+        ++r;
+    return r;
+}
+
+/** sin (x) / y with the removable singularity near y = 0 taken as 1. */
+float gainTerm (float s, float y) noexcept
+{
+    return (y > -0.003f && y < 0.003f) ? 1.0f : s / y;
+}
+} // namespace
+
+PitchTracking::PitchTracking()
+    : maskShape (128, 0.0f)
+{
+    reserve (4096);
+}
+
+void PitchTracking::prepare (int numChannels, double newSampleRate)
+{
+    ProcessBlock::prepare (numChannels, newSampleRate);
+    reserve (analysisWindowLength (newSampleRate));
+}
+
+void PitchTracking::reserve (int maxWindow)
+{
+    if (maxWindow <= reservedWindow)
+        return;
+    const auto n = (size_t) maxWindow;
+    fft.prepare (2 * maxWindow);
+    transform.assign (2 * n, 0.0f);
+    mask.assign (n + margin, 0.0f);
+    power.assign (n + margin, 0.0f);
+    threshold.assign (n + margin, 0.0f);
+    excess.assign (n + margin, 0.0f);
+    realParts.assign (n + margin + mirroredBins, 0.0f);
+    imaginaryParts.assign (n + margin + mirroredBins, 0.0f);
+    histogram.assign ((size_t) (binsPerOctave * (log2Floor (maxWindow) + 1)), 0.0f);
+    reservedWindow = maxWindow;
+}
+
+void PitchTracking::process (float* samples, int count, const ProcessBlockParameters*)
+{
+    detectedNote = noPitch;
+    numPeaks = 0;
+    if (samples == nullptr || count < 64 || count > reservedWindow || (count & (count - 1)) != 0)
+        return;
+
+    numPeaks = findPeaks (count, samples, maxPeaks, 1000000.0f, sampleRate);
+    const float f = estimatePitch (numPeaks, count, sampleRate, 6.0f, 0.5f);
+    detectedNote = noteOfFrequency (f);
+}
+
+int PitchTracking::findPeaks (int n, const float* samples, int peakLimit, float highestFrequency, double rate)
+{
+    const float oneOverN = 1.0f / (float) n;
+    const float bin = 0.5f * (float) rate * oneOverN; // Hz per bin of the 2n-point transform
+    const int m = std::min ((int) (highestFrequency / bin), n - 4);
+
+    std::fill (mask.begin(), mask.begin() + n, 0.0f);
+    std::copy (samples, samples + n, transform.begin());
+    std::fill (transform.begin() + n, transform.begin() + 2 * n, 0.0f);
+    fft.forward (2 * n, transform.data());
+
+    float* const r = re();
+    float* const i = im();
+    for (int k = 0; k < n; ++k)
+        r[k] = transform[(size_t) k];
+    for (int k = 1; k <= n - 2; ++k)
+        i[k] = transform[(size_t) (2 * n - k)];
+    i[0] = 0.0f;
+    i[n - 1] = 0.0f;
+    for (int k = 1; k <= mirroredBins; ++k)
+    {
+        r[-k] = r[k];
+        i[-k] = -i[k];
+    }
+
+    // Differences of neighbouring bins of the zero-padded transform are the spectrum
+    // of the input under a half-sine window.
+    double total = 0.0;
+    for (int k = 0; k < m; ++k)
+    {
+        const float a = r[k + 1] - r[k - 1];
+        const float c = i[k + 1] - i[k - 1];
+        power[(size_t) k] = a * a + c * c;
+        if (k >= 2)
+            total += power[(size_t) k];
+    }
+    power[(size_t) m] = 0.0f;
+    power[(size_t) m + 1] = 0.0f;
+
+    // Thresholds from the neighbours two bins away and the mask, then each bin's excess
+    // above its threshold. Only the mask changes from one peak to the next, and only
+    // around the peak, so only that stretch is worked out again.
+    const auto updateExcess = [&] (int from, int to) {
+        const auto len = (DorvikDSP::VectorLength) (to - from);
+        if (len <= 0)
+            return;
+        float* t = threshold.data() + from;
+        float* e = excess.data() + from;
+        DorvikDSP::vectorAdd (power.data() + from - 2, power.data() + from + 2, t, len);
+        DorvikDSP::vectorMultiplyConstant (t, 0.6f, t, len);
+        DorvikDSP::vectorMaxEvery (t, mask.data() + from, t, len);
+        DorvikDSP::vectorMaxEvery (power.data() + from, t, e, len);
+        DorvikDSP::vectorSubtract (t, e, e, len); // e - t
+    };
+    updateExcess (2, m);
+
+    int count = 0;
+    while (count < peakLimit)
+    {
+        // The candidate is the first largest excess.
+        const auto span = (DorvikDSP::VectorLength) std::max (0, m - 2);
+        int candidate = -1;
+        if (span > 0)
+        {
+            float bestExcess = 0.0f;
+            int best = 0;
+            DorvikDSP::vectorMaxIndex (excess.data() + 2, span, &bestExcess, &best);
+            if (bestExcess > 0.0f)
+                candidate = best + 2;
+        }
+
+        if (total <= 0.0 || candidate < 0)
+            break;
+        const int p = candidate;
+        const float peakPower = power[(size_t) p];
+        if ((double) peakPower < 1e-10 * total)
+            break;
+
+        // The mask around the peak: the peak's power falling off with the fourth power
+        // of the distance, twice the power on the peak and its neighbours.
+        const int lo = std::max (2, p - 50), hi = std::min (m, p + 50);
+        float* shape = maskShape.data();
+        for (int k = lo; k < hi; ++k)
+        {
+            const float d = (float) (k - p);
+            shape[k - lo] = (k >= p - 1 && k <= p + 1) ? 2.0f * peakPower : peakPower / (d * d * d * d + 1.0f);
+        }
+        if (hi > lo)
+        {
+            DorvikDSP::vectorMaxEvery (mask.data() + lo, shape, mask.data() + lo, (DorvikDSP::VectorLength) (hi - lo));
+            updateExcess (lo, hi);
+        }
+
+        const float wr = r[p + 1] - r[p - 1];
+        const float wi = i[p + 1] - i[p - 1];
+        const float wp = wr * wr + wi * wi;
+        float detune = ((r[p + 1] * r[p + 1] - r[p - 1] * r[p - 1]) + (i[p + 1] * i[p + 1] - i[p - 1] * i[p - 1])) / (2.0f * wp);
+        detune = std::isfinite (detune) ? std::clamp (detune, -0.5f, 0.5f) : 0.0f;
+        const float x = pi * detune;
+        const float s = std::sin (x);
+        const float c = std::cos (x);
+        const float u = gainTerm (c, x + 0.5f * pi);
+        const float v = -gainTerm (c, x - 0.5f * pi);
+        const float k = 1.0f / (u + v);
+
+        auto& peak = peaks[(size_t) count++];
+        peak = Peak {};
+        peak.frequency = ((float) p + 2.0f * detune) * bin;
+        peak.amplitude = k * std::sqrt (wp) * oneOverN;
+        peak.real = k * (c * wr - s * wi) * oneOverN;
+        peak.imaginary = k * (c * wi + s * wr) * oneOverN;
+    }
+
+    refinePeaks (n, count, bin);
+    refinePeaks (n, count, bin);
+
+    for (int j = 0; j < count; ++j)
+    {
+        auto& peak = peaks[(size_t) j];
+        peak.pitch = peak.frequency > 0.0f ? noteOfFrequency (peak.frequency) : noPitch;
+        peak.level = peak.amplitude > 0.0f ? std::max (0.0f, std::log (peak.amplitude) * (10.0f / std::log (10.0f)) + 100.0f) : 0.0f;
+    }
+    return count;
+}
+
+void PitchTracking::refinePeaks (int n, int count, float bin)
+{
+    if (count < 1)
+        return;
+
+    const float binsPerHz = 1.0f / bin;
+    const float phasePerBin = ((float) n - 0.5f) / (float) n;
+    const float oneOverN = 1.0f / (float) n;
+    const float* const r = re();
+    const float* const im = this->im();
+
+    // Ascending frequency; insertion sort keeps equal peaks in order and needs no memory.
+    for (int j = 0; j < count; ++j)
+        order[(size_t) j] = j;
+    for (int j = 1; j < count; ++j)
+        for (int k = j; k > 0 && peaks[(size_t) order[(size_t) k - 1]].frequency > peaks[(size_t) order[(size_t) k]].frequency; --k)
+            std::swap (order[(size_t) k - 1], order[(size_t) k]);
+
+    // The lowest peak's mirror below 0 Hz leaks into it like a neighbour.
+    Peak mirror = peaks[(size_t) order[0]];
+    mirror.frequency = -mirror.frequency;
+    mirror.imaginary = -mirror.imaginary;
+
+    for (int j = 0; j < count; ++j)
+    {
+        auto& peak = peaks[(size_t) order[(size_t) j]];
+        const int q = (int) (peak.frequency * binsPerHz + 0.5f);
+        // The read spans q - 2 .. q + 2: both ends must lie inside the analysed bins.
+        if (q < 0 || q + 2 > n - 1)
+            continue;
+
+        float a[3], b[3];
+        for (int t = 0; t < 3; ++t)
+        {
+            a[t] = r[q + 2 * t - 2];
+            b[t] = im[q + 2 * t - 2];
+        }
+
+        const Peak* neighbours[2] = { j == 0 ? &mirror : &peaks[(size_t) order[(size_t) j - 1]],
+                                      j + 1 < count ? &peaks[(size_t) order[(size_t) j + 1]] : nullptr };
+        for (const Peak* other : neighbours)
+        {
+            if (other == nullptr)
+                continue;
+            const float nr = (float) n * other->real;
+            const float ni = (float) n * other->imaginary;
+            for (int t = 0; t < 3; ++t)
+            {
+                const float theta = 0.5f * pi * ((float) (q + 2 * t - 2) - binsPerHz * other->frequency);
+                const float sx = gainTerm (std::sin (theta), theta);
+                const float phi = theta * phasePerBin;
+                const float cp = std::cos (phi), sp = std::sin (phi);
+                a[t] -= sx * (cp * nr - sp * ni);
+                b[t] -= sx * (sp * nr + cp * ni);
+            }
+        }
+
+        const float wr = 0.5f * a[1] - 0.25f * (a[0] + a[2]);
+        const float wi = 0.5f * b[1] - 0.25f * (b[0] + b[2]);
+        const float wp = wr * wr + wi * wi;
+        float detune = ((a[1] - 0.5f * (a[0] + a[2])) * 0.5f * (a[0] - a[2]) + (b[1] - 0.5f * (b[0] + b[2])) * 0.5f * (b[0] - b[2])) / (4.0f * wp);
+        detune = std::isfinite (detune) ? std::clamp (detune, -0.5f, 0.5f) : 0.0f;
+        const float x = pi * detune;
+        const float s = std::sin (x);
+        const float c = std::cos (x);
+        const float g = 0.5f * gainTerm (s, x) - 0.25f * (gainTerm (s, x + pi) + gainTerm (s, x - pi));
+        const float k = oneOverN / g;
+
+        peak.frequency = ((float) q + 2.0f * detune) * bin;
+        peak.amplitude = std::sqrt (wp) * k;
+        peak.real = (c * wr - s * wi) * k;
+        peak.imaginary = (c * wi + s * wr) * k;
+    }
+}
+
+float PitchTracking::estimatePitch (int count, int n, double rate, float harmonicsWeight, float loudnessExponent)
+{
+    const float bin = 0.5f * (float) rate / (float) n;
+    const int numBins = binsPerOctave * log2Floor (n);
+    std::fill (histogram.begin(), histogram.begin() + numBins, 0.0f);
+    if (count < 1)
+        return 0.0f;
+
+    for (int j = 0; j < count; ++j)
+    {
+        peaks[(size_t) j].salience = peaks[(size_t) j].level;
+        peaks[(size_t) j].taken = 0.0f;
+    }
+
+    std::array<int, 12> chosen {};
+    int numChosen = 0;
+    while (numChosen < (int) chosen.size())
+    {
+        int best = -1;
+        float bestSalience = -1e20f;
+        for (int j = 0; j < count; ++j)
+            if (peaks[(size_t) j].taken == 0.0f && peaks[(size_t) j].salience > bestSalience)
+            {
+                bestSalience = peaks[(size_t) j].salience;
+                best = j;
+            }
+        if (best < 0)
+            break;
+        peaks[(size_t) best].taken = 1.0f;
+        chosen[(size_t) numChosen++] = best;
+    }
+
+    const float toBins = (float) binsPerOctave / std::log (2.0f);
+    float total = 0.0f;
+    for (int c = 0; c < numChosen; ++c)
+    {
+        const auto& peak = peaks[(size_t) chosen[(size_t) c]];
+        const float loudness = std::pow (peak.amplitude, loudnessExponent);
+        // A peak refined to or below 0 Hz has no place on the grid.
+        if (peak.frequency > 0.0f)
+        {
+            const float index = std::log (peak.frequency / (2.0f * bin)) * toBins;
+            for (int h = 0; h < 16; ++h)
+            {
+                const float s = index - (float) binsPerOctave * std::log2 ((float) (h + 1));
+                int lo = (int) (s - 0.5f);
+                const int hi = lo + 2;
+                if (hi < 0)
+                    break;
+                if (hi >= numBins)
+                    continue;
+                lo = std::max (lo, 0);
+                const float weight = loudness * harmonicsWeight / (harmonicsWeight + (float) h);
+                for (int b = lo; b <= hi; ++b)
+                    histogram[(size_t) b] += weight;
+            }
+        }
+        total += loudness;
+    }
+
+    int bestBin = 0;
+    for (int b = 1; b < numBins; ++b)
+        if (histogram[(size_t) b] > histogram[(size_t) bestBin])
+            bestBin = b;
+    if (0.4f * total > histogram[(size_t) bestBin])
+        return 0.0f;
+
+    float best = (float) bestBin;
+    if (bestBin > 0 && bestBin < numBins - 1)
+    {
+        const float below = histogram[(size_t) bestBin - 1], centre = histogram[(size_t) bestBin], above = histogram[(size_t) bestBin + 1];
+        best += (above - below) / (above + centre + below);
+    }
+    float f = 2.0f * bin * std::exp (best * std::log (2.0f) / (float) binsPerOctave);
+
+    float weightSum = 0.0f, weighted = 0.0f;
+    for (int c = 0; c < numChosen; ++c)
+    {
+        const auto& peak = peaks[(size_t) chosen[(size_t) c]];
+        const float ratio = peak.frequency / f;
+        const int k = (int) (ratio + 0.5f);
+        if (k >= 1 && k <= 16 && ratio - (float) k > -0.015f * (float) k && ratio - (float) k < 0.015f * (float) k)
+        {
+            const float weight = (float) k * peak.amplitude;
+            weightSum += weight;
+            weighted += weight * peak.frequency / (float) k;
+        }
+    }
+    if (weightSum > 0.0f)
+        f = weighted / weightSum;
+    return std::isfinite (f) ? f : 0.0f;
+}

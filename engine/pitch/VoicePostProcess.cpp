@@ -1,0 +1,87 @@
+#include "engine/pitch/VoicePostProcess.h"
+
+#include <algorithm>
+
+VoicePostProcess::VoicePostProcess()
+    : panFill (new float[maxBlockSize]())
+{
+}
+
+void VoicePostProcess::prepare (int numChannels, double newSampleRate)
+{
+    ProcessBlock::prepare (numChannels, newSampleRate);
+    delay.prepare (numChannels, newSampleRate);
+    filter.prepare (numChannels, newSampleRate);
+}
+
+void VoicePostProcess::reset()
+{
+    delay.reset();
+    filter.reset();
+}
+
+void VoicePostProcess::applyGain (float* samples, int count, const ParameterValue& gain) noexcept
+{
+    if (gain.useBuffer)
+    {
+        for (int i = 0; i < count; ++i)
+            samples[i] *= gain.buffer[i];
+    }
+    else if (gain.value != 1.0f)
+    {
+        for (int i = 0; i < count; ++i)
+            samples[i] *= gain.value;
+    }
+}
+
+void VoicePostProcess::process (float* samples, int count, int channel, const VoicePostProcessParameters* parameters)
+{
+    if (parameters == nullptr || count <= 0)
+        return;
+    count = std::min (count, maxBlockSize);
+    const auto& p = *parameters;
+
+    filter.process (samples, count, channel, &p.filter);
+    applyGain (samples, count, p.gain);
+
+    for (int done = 0; done < count; done += delayChunk)
+    {
+        const int chunk = std::min (delayChunk, count - done);
+        DelayLineParameters d;
+        if (p.delay.useBuffer)
+            d.delayMs.setBuffer (p.delay.buffer + done);
+        else
+            d.delayMs.setConstant (p.delay.value);
+        d.feedback.setConstant (0.0f);
+        d.writeInput = true;
+        d.recirculateWhenNoFeedback = false;
+        delay.process (samples + done, chunk, channel, &d);
+    }
+
+    if (p.volume.useBuffer)
+    {
+        // The stage reads the pan per sample; a constant pan is spread over the block.
+        const float* pan = p.pan.buffer;
+        if (! p.pan.useBuffer)
+        {
+            std::fill (panFill.get(), panFill.get() + count, p.pan.value);
+            pan = panFill.get();
+        }
+        volumeAndPan.apply (samples, count, channel, p.volume.buffer, pan);
+    }
+    else
+    {
+        const float pan = p.pan.blockValue();
+        if (pan != 0.0f)
+        {
+            const float g = std::clamp (channel == 0 ? 1.0f - pan : 1.0f + pan, 0.0f, 1.0f);
+            for (int i = 0; i < count; ++i)
+                samples[i] *= g;
+        }
+        GainParameters volume;
+        volume.gainDb.setConstant (p.volume.value);
+        volumeAndPan.getGain().process (samples, count, &volume);
+    }
+
+    applyGain (samples, count, p.gain);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/kernel/ProcessBlock.h"
+#include "dsp/DelayLine.h"
+#include "dsp/DoubleFilter.h"
+#include "engine/pitch/VolumeAndPanStage.h"
+
+#include <memory>
+
+/** The settings of one voice's effect chain for one block. */
+struct VoicePostProcessParameters
+{
+    ParameterValue volume; // dB
+    ParameterValue pan;    // -1 (left) .. 1 (right)
+    DoubleFilterParameters filter;
+    ParameterValue delay; // ms
+    ParameterValue gain;  // linear factor
+    bool on = true;
+};
+
+/** The effect chain of one PSOLA voice: filter, gain, delay, pan and volume, gain.
+
+    The gain acts twice, before the delay and as the last step: for a harmony voice it
+    is 1, for a MIDI voice it is the amplitude envelope, which so shapes the undelayed
+    signal squared. The delay always runs, so even 0 ms delays the voice by the delay
+    line's shortest delay (shortestDelaySamples). */
+class VoicePostProcess : public MultiChannelProcessBlock<VoicePostProcessParameters>
+{
+public:
+    static constexpr int delayChunk = 64;
+
+    VoicePostProcess();
+
+    void prepare (int numChannels, double newSampleRate) override;
+    void reset() override;
+    void process (float* samples, int count, int channel, const VoicePostProcessParameters* parameters) override;
+
+    /** The delay of the chain at a Delay of 0 ms: the delay line's shortest delay (its
+        reader's minimum plus the 65 samples it always lies behind the write). The engine
+        makes up for it, so a voice at 0 ms lines up with the dry signal. */
+    static int shortestDelaySamples() noexcept { return (int) DelayReader {}.minimumDelay + 65; }
+
+    VolumeAndPanStage& getVolumeAndPan() noexcept { return volumeAndPan; }
+    DelayLine& getDelay() noexcept { return delay; }
+    DoubleFilter& getFilter() noexcept { return filter; }
+
+private:
+    static void applyGain (float* samples, int count, const ParameterValue& gain) noexcept;
+
+    VolumeAndPanStage volumeAndPan;
+    DelayLine delay;
+    DoubleFilter filter;
+    std::unique_ptr<float[]> panFill;
+};

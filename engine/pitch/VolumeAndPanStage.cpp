@@ -1,0 +1,34 @@
+#include "engine/pitch/VolumeAndPanStage.h"
+
+#include <algorithm>
+
+PanStage::PanStage()
+    : gains (new float[maxBlockSize]())
+{
+}
+
+void PanStage::apply (float* samples, int n, int channel, const float* pan) noexcept
+{
+    if (n <= 0 || pan == nullptr)
+        return;
+    n = std::min (n, maxBlockSize);
+
+    const auto [lo, hi] = std::minmax_element (pan, pan + n);
+    if (pan[0] == 0.0f && *lo == *hi)
+        return;
+
+    float* g = gains.get();
+    const float sign = channel == 0 ? -1.0f : 1.0f;
+    for (int i = 0; i < n; ++i)
+        g[i] = std::clamp (1.0f + sign * pan[i], 0.0f, 1.0f);
+    for (int i = 0; i < n; ++i)
+        samples[i] *= g[i];
+}
+
+void VolumeAndPanStage::apply (float* samples, int n, int channel, const float* volumeDb, const float* pan)
+{
+    panStage.apply (samples, n, channel, pan);
+    GainParameters parameters;
+    parameters.gainDb.setBuffer (volumeDb);
+    gain.process (samples, n, &parameters);
+}
