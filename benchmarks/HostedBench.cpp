@@ -1,7 +1,8 @@
 // Our LV2 and x42's fat1 (Debian package x42-plugins, an LV2 autotune with one tracker
 // and one shifted voice) loaded the same way, through JUCE's LV2 hosting, on the same
 // sung vowel at 48 kHz in 64-sample blocks: the real-time share of each, side by side.
-// Without x42-plugins installed the fat1 rows report an error and are skipped.
+// Both go through the renderer's loader. Without x42-plugins installed the fat1 rows
+// report an error and are skipped.
 #include "BenchSupport.h"
 #include "PluginHost.h"
 
@@ -16,30 +17,7 @@ namespace
 constexpr const char* fat1Bundle = "/usr/lib/lv2/fat1.lv2";
 
 /** fat1's bundle declares three plug-ins; the plain one is taken by its URI. */
-std::unique_ptr<juce::AudioPluginInstance> loadFat1 (double rate, int block, juce::String& error)
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    for (int i = 0; i < formats.getNumFormats(); ++i)
-    {
-        auto* format = formats.getFormat (i);
-        if (format->getName() != "LV2")
-            continue;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, "http://gareus.org/oss/lv2/fat1");
-        for (auto* description : found)
-            if (auto instance = formats.createPluginInstance (*description, rate, block, error))
-            {
-                PluginHost::enableAllBuses (*instance);
-                instance->setRateAndBufferSizeDetails (rate, block);
-                instance->prepareToPlay (rate, block);
-                return instance;
-            }
-    }
-    if (error.isEmpty())
-        error = "fat1 is not installed (Debian package x42-plugins)";
-    return nullptr;
-}
+constexpr const char* fat1Uri = "http://gareus.org/oss/lv2/fat1";
 
 /** Arguments: which plug-in (0 ours, 1 fat1), patch (0 default, 1 four harmony voices). */
 void hostedPlugin (benchmark::State& state)
@@ -51,7 +29,7 @@ void hostedPlugin (benchmark::State& state)
 
     juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
-    auto instance = fat1 ? loadFat1 (rate, block, error) : PluginHost::load (bundle, rate, block, error);
+    auto instance = PluginHost::load (bundle, rate, block, error, fat1 ? juce::String (fat1Uri) : juce::String());
     if (instance == nullptr)
     {
         state.SkipWithError (("cannot load " + bundle.getFullPathName() + ": " + error).toRawUTF8());

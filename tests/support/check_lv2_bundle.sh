@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fences a renderer that loads some other installed copy of an LV2 instead of the bundle it
 # is given: whole or broken copies with the same URI in ~/.lv2 and on LV2_PATH must neither
-# replace the given bundle nor stand in for a broken or missing one.
+# replace the given bundle nor stand in for a broken or missing one. A bundle that declares
+# several plug-ins loads the one --uri names, and only that way.
 set -euo pipefail
 render="$1"; bundle="$2"; voice="$3"
 work=$(mktemp -d)
@@ -19,7 +20,7 @@ install_copy() # <folder> whole|broken
     cp -r "$bundle" "$1/$name"
     if [ "$2" = broken ]; then : > "$1/$name/$binary"; fi
 }
-run() { "$render" --plugin "$1" --input "$work/short.wav" --out-dir "$work/out" --tail 0 >"$work/stdout" 2>"$work/stderr"; }
+run() { "$render" --plugin "$@" --input "$work/short.wav" --out-dir "$work/out" --tail 0 >"$work/stdout" 2>"$work/stderr"; }
 failures=0
 fail() { echo "FAIL: $1"; sed 's/^/    /' "$work/stderr"; failures=$((failures + 1)); }
 
@@ -51,6 +52,24 @@ broken.lv2|is empty
 empty.lv2|is not an LV2 bundle
 missing.lv2|does not exist
 CASES
+
+# A bundle declaring a second plug-in beside ours (same binary): refused without --uri, and
+# with a URI it does not declare; with ours it renders.
+uri=$(awk '/a lv2:Plugin/ { print prev } { prev = $1 }' "$bundle/manifest.ttl" | tr -d '<>' | head -n 1)
+rm -rf "$HOME/.lv2/$name" "$LV2_PATH/$name"
+cp -r "$bundle" "$work/twin.lv2"
+printf '\n<%s-twin>\n\ta lv2:Plugin ;\n\tlv2:binary <%s> .\n' "$uri" "$(printf '%s' "$binary" | sed 's/ /%20/g')" >>"$work/twin.lv2/manifest.ttl"
+if run "$work/twin.lv2"; then
+    fail "a bundle of two plug-ins loaded without --uri"
+elif ! grep -q -- "declares several plug-ins.*--uri" "$work/stderr"; then
+    fail "two plug-ins without --uri: the message does not name --uri"
+fi
+if run "$work/twin.lv2" --uri "http://dorvik.invalid/none"; then
+    fail "a URI the bundle does not declare was accepted"
+elif ! grep -q -- "declares no plug-in <http://dorvik.invalid/none>" "$work/stderr"; then
+    fail "an undeclared URI: the message does not name it"
+fi
+run "$work/twin.lv2" --uri "$uri" || fail "the bundle's own plug-in did not load by its URI"
 
 [ "$failures" -eq 0 ] && echo "the renderer loads exactly the bundle it is given"
 exit "$failures"

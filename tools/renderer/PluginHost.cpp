@@ -37,7 +37,7 @@ bool checkBinary (const juce::File& binary, juce::String& error)
 }
 
 /** Reads the bundle's manifest in a lilv world of its own, apart from every installed plug-in. */
-bool readLv2Bundle (const juce::File& bundle, Lv2Bundle& result, juce::String& error)
+bool readLv2Bundle (const juce::File& bundle, const juce::String& wanted, Lv2Bundle& result, juce::String& error)
 {
     if (! bundle.isDirectory() || ! bundle.getChildFile ("manifest.ttl").existsAsFile())
     {
@@ -51,16 +51,20 @@ bool readLv2Bundle (const juce::File& bundle, Lv2Bundle& result, juce::String& e
     lilv_world_load_bundle (world, bundleNode);
 
     juce::StringArray uris;
+    juce::File chosenBinary;
     const auto* plugins = lilv_world_get_all_plugins (world);
     LILV_FOREACH (plugins, it, plugins)
     {
         const auto* plugin = lilv_plugins_get (plugins, it);
-        uris.add (juce::String::fromUTF8 (lilv_node_as_uri (lilv_plugin_get_uri (plugin))));
+        const auto uri = juce::String::fromUTF8 (lilv_node_as_uri (lilv_plugin_get_uri (plugin)));
+        uris.add (uri);
+        if (wanted.isNotEmpty() && uri != wanted)
+            continue;
         if (const auto* library = lilv_plugin_get_library_uri (plugin))
         {
             if (char* path = lilv_file_uri_parse (lilv_node_as_uri (library), nullptr))
             {
-                result.binary = juce::File (juce::String::fromUTF8 (path));
+                chosenBinary = juce::File (juce::String::fromUTF8 (path));
                 lilv_free (path);
             }
         }
@@ -68,13 +72,23 @@ bool readLv2Bundle (const juce::File& bundle, Lv2Bundle& result, juce::String& e
     lilv_node_free (bundleNode);
     lilv_world_free (world);
 
-    if (uris.size() != 1)
+    if (uris.isEmpty())
     {
-        error = quoted (bundle) + (uris.isEmpty() ? " declares no LV2 plug-in"
-                                                  : " declares several plug-ins (" + uris.joinIntoString (", ") + ")");
+        error = quoted (bundle) + " declares no LV2 plug-in";
         return false;
     }
-    result.uri = uris[0];
+    if (wanted.isNotEmpty() && ! uris.contains (wanted))
+    {
+        error = quoted (bundle) + " declares no plug-in <" + wanted + ">; it declares " + uris.joinIntoString (", ");
+        return false;
+    }
+    if (wanted.isEmpty() && uris.size() > 1)
+    {
+        error = quoted (bundle) + " declares several plug-ins (" + uris.joinIntoString (", ") + "); choose one with --uri";
+        return false;
+    }
+    result.uri = wanted.isNotEmpty() ? wanted : uris[0];
+    result.binary = chosenBinary;
     if (! checkBinary (result.binary, error))
     {
         error = quoted (bundle) + ": " + error;
@@ -219,11 +233,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, d
     return nullptr;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, double sampleRate, int blockSize,
-                                                    juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, const juce::String& wanted, double sampleRate,
+                                                    int blockSize, juce::String& error)
 {
     Lv2Bundle declared;
-    if (! readLv2Bundle (bundle, declared, error))
+    if (! readLv2Bundle (bundle, wanted, declared, error))
         return nullptr;
 
     // JUCE's LV2 host reads ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2 when it starts, and
@@ -285,7 +299,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, do
 namespace PluginHost
 {
 std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& pluginPath, double sampleRate, int blockSize,
-                                                 juce::String& error)
+                                                 juce::String& error, const juce::String& lv2Uri)
 {
     if (! pluginPath.exists())
     {
@@ -294,7 +308,7 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& pluginPath, d
     }
     if (pluginPath.hasFileExtension ("vst3"))
         return loadVst3 (pluginPath, sampleRate, blockSize, error);
-    return loadLv2 (pluginPath, sampleRate, blockSize, error);
+    return loadLv2 (pluginPath, lv2Uri, sampleRate, blockSize, error);
 }
 
 void enableAllBuses (juce::AudioPluginInstance& instance)

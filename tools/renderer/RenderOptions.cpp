@@ -9,7 +9,7 @@ namespace
 const char* const noteForm = "<note 0..127>:<start s>:<length s>[:<velocity 1..127>], e.g. 64:1.0:2.0";
 
 /** Flags that take one value and may be given once. */
-const juce::StringArray singleFlags { "--plugin", "--input", "--out-dir", "--block", "--tail", "--preset" };
+const juce::StringArray singleFlags { "--plugin", "--uri", "--input", "--out-dir", "--block", "--tail", "--preset" };
 /** Flags that take one value and may be repeated. */
 const juce::StringArray repeatedFlags { "--param", "--param-text", "--note" };
 /** Flags without a value. */
@@ -107,8 +107,8 @@ bool readNumber (const juce::String& text, double& result)
 
 juce::String renderUsage()
 {
-    return "usage: dk-render --plugin <file.vst3 | bundle.lv2> --input <in.wav | in.aiff> --out-dir <dir>\n"
-           "                 [--preset <name>] [--param <id>=<normalised 0..1>]... [--param-text <id>=<text>]...\n"
+    return "usage: dk-render --plugin <file.vst3 | bundle.lv2> [--uri <LV2 plug-in URI>] --input <in.wav | in.aiff>\n"
+           "                 --out-dir <dir> [--preset <name>] [--param <id>=<normalised 0..1>]... [--param-text <id>=<text>]...\n"
            "                 [--note <note>:<start s>:<length s>[:<velocity>]]... [--block <samples>] [--tail <seconds>]\n"
            "       dk-render --plugin <file.vst3 | bundle.lv2> --list-params\n";
 }
@@ -180,6 +180,15 @@ bool parseRenderOptions (const juce::StringArray& args, const juce::File& workin
                 return false;
             }
         }
+        else if (flag == "--uri")
+        {
+            if (value.trim().isEmpty())
+            {
+                error = flagError (flag, value, "an empty URI", "the URI of one of the plug-ins the LV2 bundle declares");
+                return false;
+            }
+            options.uri = value.trim();
+        }
         else if (flag == "--preset")
         {
             if (value.trim().isEmpty())
@@ -224,6 +233,11 @@ bool parseRenderOptions (const juce::StringArray& args, const juce::File& workin
     if (options.plugin == juce::File())
     {
         error = "--plugin is missing: the plug-in to load (a .vst3 bundle or an LV2 bundle folder)";
+        return false;
+    }
+    if (options.uri.isNotEmpty() && options.plugin.hasFileExtension ("vst3"))
+    {
+        error = flagError ("--uri", options.uri, "a VST3 bundle holds one plug-in", "--uri with an LV2 bundle only");
         return false;
     }
     if (options.listParams)

@@ -22,6 +22,8 @@ struct RenderOptions
     juce::File plugin, input, outDir;
     int blockSize = 512;
     double tail = 0.5;
+    /** Which plug-in of an LV2 bundle that declares several; empty for the only one. */
+    juce::String uri;
     juce::String preset;
     bool listParams = false;
     bool help = false;

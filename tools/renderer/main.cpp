@@ -142,7 +142,7 @@ int main (int argc, char** argv)
 
     if (options.listParams)
     {
-        auto plugin = PluginHost::load (options.plugin, 48000.0, options.blockSize, error);
+        auto plugin = PluginHost::load (options.plugin, 48000.0, options.blockSize, error, options.uri);
         if (plugin == nullptr)
             return fail ("cannot load the plug-in: " + error, failed);
         for (auto* parameter : plugin->getParameters())
@@ -172,7 +172,7 @@ int main (int argc, char** argv)
     if (reader->numChannels == 1)
         input.copyFrom (1, 0, input, 0, 0, inputLength);
 
-    auto plugin = PluginHost::load (options.plugin, sampleRate, options.blockSize, error);
+    auto plugin = PluginHost::load (options.plugin, sampleRate, options.blockSize, error, options.uri);
     if (plugin == nullptr)
         return fail ("cannot load the plug-in: " + error, failed);
     std::cerr << "dk-render: loaded " << plugin->getPluginDescription().pluginFormatName << " \"" << plugin->getName()
