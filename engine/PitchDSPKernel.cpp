@@ -582,6 +582,8 @@ void PitchDSPKernel::buildMidiRecords (int n)
         }
 
         auto* r = records.append();
+        if (! active)
+            continue; // an inactive shifter voice reads nothing of its record
         r->pitch.setBuffer (voice.getPitchCopy());
         r->formant = parameterValue (67, i);
         r->stereo = parameterValue (68, i);

@@ -84,6 +84,8 @@ public:
     void setSharedSequencerState (SharedSequencerState* state) noexcept;
     void setSharedFineBuffers (std::array<float*, 4> shared) noexcept { sharedFine = shared; }
     void setLeadingVoice (int64_t voice) noexcept { leadingVoice = voice; }
+    /** Whether this voice leads (and so writes the shared targets) in its modulation. */
+    bool isLeadingVoice() const noexcept { return leadingVoice == voiceIndex; }
 
     /** This voice's buffer of a parameter for the current block, or null. */
     float* parameterBuffer (int64_t parameterIndex) const noexcept { return buffers.get (voiceIndex, parameterIndex); }

@@ -58,7 +58,8 @@ void PitchPolySynth::render (int numSamples)
     {
         auto& v = *voices[(size_t) i];
         v.setModWheelBuffer (modWheelBuffer.data());
-        v.applyMidiModulation (numSamples);
+        if (! isUnheard (i))
+            v.applyMidiModulation (numSamples);
         v.setLeadingVoice (leadingVoice);
         if (motionMode >= 2)
         {
@@ -114,6 +115,21 @@ void PitchPolySynth::setVelocitySensitivity (float percent)
         v->amplitudeVelocitySensitivity = percent;
 }
 
+bool PitchPolySynth::isUnheard (int i) noexcept
+{
+    // A silent voice's own targets are read by nothing but its own LFOs, which run only
+    // for voice 0 (whose LFOs the others share) or when every voice retriggers its own.
+    // The leading voice writes the shared targets, so it always counts. A voice that
+    // starts a note is active from the first block of the note, before its modulation.
+    auto& v = *voices[(size_t) i];
+    if (v.isVoiceActive() || v.isLeadingVoice())
+        return false;
+    for (const auto& state : lfoStates)
+        if (state.on && (state.perVoiceRetrigger || i == 0))
+            return false;
+    return true;
+}
+
 PitchMonoSynth& PitchPolySynth::displayedSequencerVoice() noexcept
 {
     return motionMode <= 1 ? *voices[0] : *voices[(size_t) leadingVoice];
@@ -154,9 +170,13 @@ void PitchPolySynth::renderLfos (int numSamples)
                 v.renderLfo (numSamples, k);
                 std::memcpy (state.output.data(), v.getLfoOutput (k), bytes);
             }
-            else
+            else if (! isUnheard (i))
             {
                 std::memcpy (v.getLfoOutput (k), state.output.data(), bytes);
+            }
+            else
+            {
+                continue;
             }
             if (i == leadingVoice)
                 state.meter = v.getLfoOutput (k)[0];

@@ -76,6 +76,10 @@ public:
 private:
     PitchMonoSynth& displayedSequencerVoice() noexcept;
 
+    /** True for a silent voice whose modulation nothing reads: it may skip that work,
+        since modulation keeps no state from block to block. */
+    bool isUnheard (int voice) noexcept;
+
     ParameterList* parameterList = nullptr;
     std::array<BlockBuffer, 4> sharedFine;
     int leadingVoice = 0;
