@@ -231,7 +231,7 @@ ParameterValue PitchDSPKernel::parameterValue (int index, int voice) noexcept
     ParameterValue v;
     if (index < 0 || index >= numSlots)
         return v;
-    if (const float* buffer = parameterBuffers.getBuffer ((uint64_t) std::max (voice, 0), (uint64_t) index))
+    if (const float* buffer = parameterBuffers.readBuffer ((uint64_t) std::max (voice, 0), (uint64_t) index))
     {
         v.setBuffer (buffer);
         return v;

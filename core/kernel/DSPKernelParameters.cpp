@@ -215,7 +215,7 @@ void DSPKernel::updateParameterFeedback (ParameterBufferList& buffers, const std
             continue;
 
         changedFlags[(size_t) index].store (false, std::memory_order_relaxed);
-        const float* buffer = buffers.getBuffer (0, (uint64_t) index);
+        const float* buffer = buffers.readBuffer (0, (uint64_t) index);
         if (buffer == nullptr)
             continue;
         const float sample = buffer[0];

@@ -131,20 +131,20 @@ void ModulationSlot::apply (int64_t count, const float* source, float* scratch, 
     auto& d = destinations[(size_t) destinationIndex];
     const auto len = (VectorLength) count;
 
-    float* t = d.directBuffer;
-    if (t == nullptr)
-    {
-        if (d.parameterBuffers == nullptr || d.boundParameter == nullptr)
-            return;
-        t = d.parameterBuffers->getBuffer ((uint64_t) d.voice, (uint64_t) d.boundParameter->index);
-        if (t == nullptr)
-            return;
-    }
-
+    if (d.directBuffer == nullptr && (d.parameterBuffers == nullptr || d.boundParameter == nullptr))
+        return;
     if (amount[0] == 0.0f && isConstantBuffer (amount, count))
         return;
     const bool bothBipolar = bipolarSource && d.bipolar;
     if (! bothBipolar && source[0] == 0.0f && isConstantBuffer (source, count))
+        return;
+
+    // Only a slot that adds something asks for the target as a writer, so a target
+    // nothing moved keeps its snapshot into the next block.
+    float* t = d.directBuffer;
+    if (t == nullptr)
+        t = d.parameterBuffers->getBuffer ((uint64_t) d.voice, (uint64_t) d.boundParameter->index);
+    if (t == nullptr)
         return;
 
     float k = factor * d.depthScale;

@@ -27,11 +27,21 @@ void ParameterBufferList::giveCopies (uint64_t index, bool perVoice)
     e.copies.clear();
     for (size_t c = 0; c < count; ++c)
         e.copies.emplace_back (new float[(size_t) bufferCapacity]());
-    e.copied.reset (new bool[count]());
+    e.states.reset (new CopyState[count]());
     e.hasCopies = true;
 }
 
 float* ParameterBufferList::getBuffer (uint64_t voice, uint64_t index)
+{
+    return bufferFor (voice, index, true);
+}
+
+const float* ParameterBufferList::readBuffer (uint64_t voice, uint64_t index)
+{
+    return bufferFor (voice, index, false);
+}
+
+float* ParameterBufferList::bufferFor (uint64_t voice, uint64_t index, bool forWriting)
 {
     ensureBuffer (index);
     auto& e = *entries[index];
@@ -40,15 +50,27 @@ float* ParameterBufferList::getBuffer (uint64_t voice, uint64_t index)
     {
         const auto c = voice < (uint64_t) e.copyCount ? (size_t) voice : 0;
         float* copy = e.copies[c].get();
-        if (! e.copied[c])
+        auto& state = e.states[c];
+        if (state.snapshot != e.snapshot)
         {
-            const auto n = (size_t) std::clamp<int64_t> (blockLength, 0, bufferCapacity);
-            if (e.sharedBuffer != nullptr)
-                std::memcpy (copy, e.sharedBuffer, sizeof (float) * n);
-            else
-                std::fill (copy, copy + n, 0.0f);
-            e.copied[c] = true;
+            // The first request of a block takes the snapshot, unless the copy already
+            // holds exactly these samples: taken from the same shared content, long
+            // enough, and not modulated since.
+            const auto n = std::clamp<int64_t> (blockLength, 0, bufferCapacity);
+            const bool holds = e.sharedBuffer != nullptr && ! state.written && state.content == e.content && state.length >= n;
+            if (! holds)
+            {
+                if (e.sharedBuffer != nullptr)
+                    std::memcpy (copy, e.sharedBuffer, sizeof (float) * (size_t) n);
+                else
+                    std::fill (copy, copy + n, 0.0f);
+                state.content = e.content;
+                state.length = n;
+            }
+            state.snapshot = e.snapshot;
+            state.written = false;
         }
+        state.written = state.written || forWriting;
         return copy;
     }
 
@@ -62,14 +84,17 @@ void ParameterBufferList::setSharedBuffer (uint64_t index, const float* buffer, 
     {
         ensureBuffer (index);
         entries[index]->sharedBuffer = buffer;
+        ++entries[index]->content;
     }
     if (index < entries.size())
     {
         auto& e = *entries[index];
-        if (e.sharedBuffer == nullptr)
+        if (e.sharedBuffer == nullptr && buffer != nullptr)
+        {
             e.sharedBuffer = buffer;
-        if (e.hasCopies)
-            std::fill (e.copied.get(), e.copied.get() + e.copyCount, false);
+            ++e.content;
+        }
+        ++e.snapshot;
     }
 }
 

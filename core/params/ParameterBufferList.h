@@ -30,10 +30,14 @@ public:
     /** Gives a parameter its copies: one per voice (voice count of them) or one. */
     void giveCopies (uint64_t index, bool perVoice);
 
-    /** The buffer to read or modulate for a parameter and voice: the voice's copy
-        (copy 0 for a voice beyond the copies), or the ramp's own buffer for a
-        parameter without copies; null when the parameter has never rendered. */
+    /** The buffer to modulate for a parameter and voice: the voice's copy (copy 0 for
+        a voice beyond the copies), or the ramp's own buffer for a parameter without
+        copies; null when the parameter has never rendered. */
     float* getBuffer (uint64_t voice, uint64_t index);
+
+    /** The same buffer for a reader that never writes to it. A copy nobody modulated
+        in the last block, of a ramp that stood still, is not copied again. */
+    const float* readBuffer (uint64_t voice, uint64_t index);
 
     /** Publishes a ramp's rendered block: the shared buffer (when the ramp wrote new
         values) and a fresh snapshot for the entry's copies. */
@@ -52,14 +56,28 @@ public:
     bool hasCopies (uint64_t index) const;
 
 private:
+    /** What a copy holds: the snapshot it belongs to, the shared content it was taken
+        from and how many samples, and whether a writer was handed it since. */
+    struct CopyState
+    {
+        uint64_t snapshot = 0;
+        uint64_t content = 0;
+        int64_t length = 0;
+        bool written = true;
+    };
+
     struct Entry
     {
         const float* sharedBuffer = nullptr;
         bool hasCopies = false;
         std::vector<std::unique_ptr<float[]>> copies;
-        std::unique_ptr<bool[]> copied;
+        std::unique_ptr<CopyState[]> states;
         int copyCount = 1;
+        uint64_t snapshot = 1; // moves on with every published block
+        uint64_t content = 1;  // moves on whenever the shared samples may differ
     };
+
+    float* bufferFor (uint64_t voice, uint64_t index, bool forWriting);
 
     std::vector<std::unique_ptr<Entry>> entries;
     int64_t voiceCount = 11;

@@ -32,8 +32,9 @@ void MidiVoiceEngine::useParameterBuffers (ParameterBufferList* buffers)
     parameterBuffers = buffers;
     synth.setBufferLookup ({ [] (void* context, int64_t voice, int64_t index) -> float* {
                                 auto* self = static_cast<MidiVoiceEngine*> (context);
-                                if (float* own = self->parameterBuffers->getBuffer ((uint64_t) voice, (uint64_t) index))
-                                    return own;
+                                // Voices only read their parameters; modulation writes through its own road.
+                                if (const float* own = self->parameterBuffers->readBuffer ((uint64_t) voice, (uint64_t) index))
+                                    return const_cast<float*> (own);
                                 return self->sampledBuffer ((int) index);
                             },
                              this });
