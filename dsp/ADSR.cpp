@@ -46,9 +46,37 @@ void ADSR::fillSteps (float* steps, const ParameterValue& time, int count) const
 
     // An unprepared zero rate would turn every step infinite.
     if (! (sampleRate > 0.0))
+    {
         std::fill (steps, steps + count, 1.0f);
+    }
+    else if (time.isConstantOver (count))
+    {
+        // A settled time: one step, computed as the per-sample road would.
+        msToStep (time.buffer, steps, 1);
+        std::fill (steps + 1, steps + count, steps[0]);
+    }
     else
+    {
         msToStep (time.buffer, steps, count);
+    }
+}
+
+bool ADSR::isHeldAtSustain (int count, const float* gate, const float* velocity, const float* trigger,
+                            const ADSRParameters& p) const noexcept
+{
+    // A held note resting exactly on its sustain level moves nothing: every sample of
+    // the block would give level again.
+    if (stage != decaySustain || ! gateWasOn || gate == nullptr || velocity == nullptr || ! (level >= 0.0f && level <= 1.0f))
+        return false;
+    if (triggerStarts && trigger != nullptr && ! std::all_of (trigger, trigger + count, [] (float t) { return t == 0.0f; }))
+        return false;
+    const float v = velocity[0];
+    if (p.sustain.blockValue() * v != level || ! p.sustain.isConstantOver (count))
+        return false;
+    bool held = true;
+    for (int i = 0; i < count; ++i)
+        held &= (gate[i] == 1.0f) & (velocity[i] == v);
+    return held;
 }
 
 void ADSR::process (float* output, int count, const float* gate, const float* velocity, const float* trigger,
@@ -61,6 +89,12 @@ void ADSR::process (float* output, int count, const float* gate, const float* ve
 
     if (stage == release || stage == forcedFade)
         latchedAttack = p.attackMs.blockValue();
+
+    if (isHeldAtSustain (count, gate, velocity, trigger, p))
+    {
+        std::fill (output, output + count, squareOutput ? level * level : level);
+        return;
+    }
 
     if (attackPerSample && p.attackMs.useBuffer)
         fillSteps (attackSteps.get(), p.attackMs, count);

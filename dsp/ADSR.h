@@ -56,6 +56,8 @@ public:
 private:
     float constantStep (float ms) const noexcept;
     void fillSteps (float* steps, const ParameterValue& time, int count) const noexcept;
+    bool isHeldAtSustain (int count, const float* gate, const float* velocity, const float* trigger,
+                          const ADSRParameters& p) const noexcept;
 
     float latchedAttack = 0.0f;
     std::unique_ptr<float[]> attackSteps, decaySteps, releaseSteps;

@@ -212,3 +212,29 @@ TEST (ADSR, ZeroSampleRateStaysFinite)
     for (auto v : out)
         ASSERT_TRUE (std::isfinite (v));
 }
+
+TEST (ADSR, ANoteRestingOnItsSustainFollowsLaterChanges)
+{
+    // Sustain 1 at velocity 1: the attack ends exactly on the sustain level, where the
+    // envelope rests. Each later change must still move it at once.
+    EnvelopeRun e;
+    std::vector<float> sustain (64, 1.0f);
+    e.params.sustain.setBuffer (sustain.data());
+    e.run (64 * 40, 1.0f, 1.0f, 64);
+    ASSERT_EQ (e.adsr.getLevel(), 1.0f);
+
+    std::fill (sustain.begin() + 32, sustain.end(), 0.5f); // lower from the middle of a block
+    auto out = e.run (64, 1.0f, 1.0f, 64);
+    EXPECT_EQ (out[31], 1.0f);
+    EXPECT_LT (out[63], 1.0f) << "the decay starts where the sustain falls";
+
+    std::fill (sustain.begin(), sustain.end(), 0.5f);
+    out = e.run (4800 - 32, 1.0f, 1.0f, 64);
+    EXPECT_NEAR (out.back(), 0.5f + 0.5f * std::exp (-1.0f), 2e-3f);
+
+    out = e.run (64, 1.0f, 0.8f, 64); // a lower velocity scales the sustain level
+    EXPECT_LT (out[63], out[0]);
+
+    out = e.run (4800 + 64, 0.0f, 0.8f, 64);
+    EXPECT_EQ (out.back(), 0.0f) << "the gate's end releases";
+}
