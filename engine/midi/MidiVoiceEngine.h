@@ -72,8 +72,14 @@ public:
                 current[slot] = value.buffer;
                 continue;
             }
+            // A held value is spread once; the block keeps it until it changes.
             float* block = constants[slot].data();
-            std::fill (block, block + numSamples, value.value);
+            auto& spread = constantSpreads[slot];
+            if (spread.length < numSamples || ! (spread.value == value.value))
+            {
+                std::fill (block, block + numSamples, value.value);
+                spread = { value.value, numSamples };
+            }
             current[slot] = block;
         }
         buffersReady = true;
@@ -139,6 +145,12 @@ private:
     MidiKernel& kernel;
     std::array<const float*, sampledParameters.size()> current {};
     std::array<BlockBuffer, sampledParameters.size()> constants;
+    struct Spread
+    {
+        float value = 0.0f;
+        int length = 0;
+    };
+    std::array<Spread, sampledParameters.size()> constantSpreads {};
     bool buffersReady = false;
     ParameterBufferList* parameterBuffers = nullptr;
     ArpStage arpStage;
