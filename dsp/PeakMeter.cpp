@@ -8,7 +8,6 @@ PeakMeter::PeakMeter()
     for (auto& p : peaks)
     {
         p.magnitudes.reset (new float[windowLength]());
-        p.stamps.reset (new int64_t[windowLength]());
     }
 }
 
@@ -24,37 +23,33 @@ void PeakMeter::process (float* samples, int count, int channel, const ProcessBl
 
     auto& p = peaks[channel];
     auto* magnitudes = p.magnitudes.get();
-    auto* stamps = p.stamps.get();
     constexpr int mask = windowLength - 1;
-    static_assert ((windowLength & mask) == 0, "the window is a power of two");
+    static_assert ((windowLength & mask) == 0 && windowLength % groupLength == 0, "the window is a power of two");
 
-    for (int i = 0; i < count; ++i)
+    // Only the last window's worth of a long block can count.
+    const int from = std::max (0, count - windowLength);
+    p.clock += from;
+    const int64_t start = p.clock;
+    for (int i = from; i < count; ++i)
     {
-        // What left the window goes first; silence and NaN never raise the peak.
-        while (p.size > 0 && stamps[p.front] <= p.clock - windowLength)
-        {
-            p.front = (p.front + 1) & mask;
-            --p.size;
-        }
+        // Silence and NaN never raise the peak.
         const float a = std::fabs (samples[i]);
-        if (a > 0.0f)
-        {
-            while (p.size > 0 && magnitudes[(p.front + p.size - 1) & mask] <= a)
-                --p.size;
-            const int slot = (p.front + p.size) & mask;
-            magnitudes[slot] = a;
-            stamps[slot] = p.clock;
-            ++p.size;
-        }
-        ++p.clock;
-    }
-    while (p.size > 0 && stamps[p.front] <= p.clock - 1 - windowLength)
-    {
-        p.front = (p.front + 1) & mask;
-        --p.size;
+        magnitudes[(size_t) (p.clock++ & mask)] = a > 0.0f ? a : 0.0f;
     }
 
-    const float peak = p.size > 0 ? magnitudes[p.front] : 0.0f;
+    for (int64_t g = start / groupLength; g <= (p.clock - 1) / groupLength; ++g)
+    {
+        const auto group = (size_t) (g & (numGroups - 1));
+        const float* m = magnitudes + group * groupLength;
+        float peak = 0.0f;
+        for (int k = 0; k < groupLength; ++k)
+            peak = std::max (peak, m[k]);
+        p.groupPeaks[group] = peak;
+    }
+
+    float peak = 0.0f;
+    for (float groupPeak : p.groupPeaks)
+        peak = std::max (peak, groupPeak);
     auto level = 20.0f * std::log10 (std::max (peak, 0.000001f));
 
     if (displayScale)

@@ -2,6 +2,7 @@
 
 #include "core/kernel/ProcessBlock.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -26,15 +27,17 @@ public:
     bool displayScale = true;
 
 private:
-    /** The running peak of one channel: the samples of the window that no later, louder
-        sample hides, oldest (and loudest) first, so a block costs a few steps per sample
-        instead of a scan of the whole window. */
+    static constexpr int groupLength = 16;
+    static constexpr int numGroups = windowLength / groupLength;
+
+    /** The window of one channel as magnitudes, in a ring as long as the window (so
+        every sample it holds is inside the window), and the peak of each group of 16
+        of them: a block regroups only the groups it wrote and reads 64 group peaks,
+        instead of scanning the whole window. */
     struct RunningPeak
     {
         std::unique_ptr<float[]> magnitudes;
-        std::unique_ptr<int64_t[]> stamps;
-        int front = 0;
-        int size = 0;
+        std::array<float, numGroups> groupPeaks {};
         int64_t clock = 0;
     };
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -265,6 +267,37 @@ TEST (PeakMeter, LongBlockReportsTheLastWindow)
         meter.process (s.data(), 4096, 1);
         EXPECT_FLOAT_EQ (meter.getLevel (1), c.expected) << c.impulseAt;
         EXPECT_FLOAT_EQ (meter.getLevel (0), -120.0f);
+    }
+}
+
+TEST (PeakMeter, EveryBlockReportsThePeakOfTheLastWindow)
+{
+    // Blocks of uneven lengths (1 to 3000 samples), some swelling to their last sample,
+    // some quiet with rare spikes: after each block the level is that of the loudest of
+    // the last 1024 samples.
+    PeakMeter meter;
+    meter.displayScale = false;
+    std::vector<float> history;
+    uint32_t seed = 12345;
+    auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    for (int b = 0; b < 300; ++b)
+    {
+        const int n = b % 7 == 0 ? 1 + (int) (next() % 3000) : 1 + (int) (next() % 200);
+        std::vector<float> block ((size_t) n);
+        const float swell = (float) (next() % 1000) / 1000.0f;
+        for (int i = 0; i < n; ++i)
+            block[(size_t) i] = b % 2 == 0 ? swell * (float) (i + 1) / (float) n * (i % 2 == 0 ? 1.0f : -1.0f)
+                                           : (next() % 50 == 0 ? 0.5f : 0.01f) * ((float) (next() % 1000) / 1000.0f - 0.5f);
+        if (b == 150)
+            block[0] = std::numeric_limits<float>::quiet_NaN();
+        meter.process (block.data(), n, 0);
+        history.insert (history.end(), block.begin(), block.end());
+
+        float peak = 0.0f;
+        for (size_t i = history.size() > 1024 ? history.size() - 1024 : 0; i < history.size(); ++i)
+            if (std::fabs (history[i]) > peak)
+                peak = std::fabs (history[i]);
+        ASSERT_EQ (meter.getLevel (0), 20.0f * std::log10 (std::max (peak, 0.000001f))) << "block " << b;
     }
 }
 
