@@ -267,6 +267,7 @@ void PitchDSPKernel::prepare()
         midiVoices.useParameterBuffers (&parameterBuffers);
     }
     midiVoices.prepare (sampleRate);
+    midiDisplayShowsSilence.fill (false);
     while ((int) dryDelayLines.size() < channelCount)
     {
         DryDelayLine line;
@@ -607,6 +608,11 @@ void PitchDSPKernel::writeMidiDisplayValues()
     for (int i = 0; i < numMidiVoices; ++i)
     {
         const auto& voice = synth.getVoice (i);
+        // A silent voice shows fixed values: written when it falls silent, not every block.
+        auto& showsSilence = midiDisplayShowsSilence[(size_t) i];
+        if (! voice.isVoiceActive() && showsSilence)
+            continue;
+        showsSilence = ! voice.isVoiceActive();
         for (int k = 0; k < 6; ++k)
             setDisplayValue (41 + k, i, voice.isVoiceActive() ? voice.getSource (sources[k])[0] : -2.0f);
         if (i < 8)

@@ -213,6 +213,7 @@ private:
     std::string scaleText;
     std::array<std::unique_ptr<float[]>, numMidiVoices> midiFilterControls;
     std::array<bool, numMidiVoices> midiVoiceActive {};
+    std::array<bool, numMidiVoices> midiDisplayShowsSilence {}; // a silent voice's values are written once
     /** A channel message waiting for its time (bus-0 samples since construction). */
     struct DelayedMidi
     {

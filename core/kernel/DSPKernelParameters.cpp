@@ -210,17 +210,17 @@ void DSPKernel::updateParameterFeedback (ParameterBufferList& buffers, const std
     {
         if (index < 0 || index >= (int) displayValues.size() || displayValues[(size_t) index] == nullptr)
             continue;
-        auto* p = parameterList->getParameter (index);
-        if (p == nullptr)
-            continue;
 
         changedFlags[(size_t) index].store (false, std::memory_order_relaxed);
         const float* buffer = buffers.readBuffer (0, (uint64_t) index);
         if (buffer == nullptr)
             continue;
         const float sample = buffer[0];
-        // A value the display already shows needs no conversion again.
+        // A value the display already shows needs no look-up or conversion again.
         if (sample == feedbackSamples[(size_t) index])
+            continue;
+        auto* p = parameterList->getParameter (index);
+        if (p == nullptr)
             continue;
         feedbackSamples[(size_t) index] = sample;
 

@@ -43,7 +43,8 @@ const float* ParameterBufferList::readBuffer (uint64_t voice, uint64_t index)
 
 float* ParameterBufferList::bufferFor (uint64_t voice, uint64_t index, bool forWriting)
 {
-    ensureBuffer (index);
+    if (index >= entries.size())
+        ensureBuffer (index);
     auto& e = *entries[index];
 
     if (e.hasCopies)

@@ -1,4 +1,4 @@
-// Fences the modulation that silent MIDI voices must keep doing: the leading voice's writes to shared targets, and voice 0's to the LFO every voice shares.
+// Fences what silent MIDI voices must keep doing: the leading voice's writes to shared targets, voice 0's to the LFO every voice shares, and display values that follow each voice as it falls silent and plays again.
 #include "core/params/ParameterList.h"
 #include "engine/PitchDSPKernel.h"
 #include "support/KernelHarness.h"
@@ -129,4 +129,22 @@ TEST (SilentVoiceModulation, SharedLfoFollowsVoiceZerosModulationWhileItIsSilent
     }
     EXPECT_GE (crossings[0], 2) << "the unmodulated LFO runs";
     EXPECT_GT (crossings[1], 2 * crossings[0]) << "the mod wheel speeds up the shared LFO";
+}
+
+TEST (SilentVoiceModulation, DisplayFollowsAVoiceThatFallsSilentAndPlaysAgain)
+{
+    Rig rig;
+    auto shown = [&rig] { return rig.kernel.getDisplayValues (43)[0].load(); }; // voice 0's note-on velocity
+    rig.run (2);
+    EXPECT_EQ (shown(), -2.0f) << "silent";
+    for (int round = 0; round < 2; ++round)
+    {
+        rig.send (0x90, 60, 100);
+        rig.run (4);
+        EXPECT_GT (shown(), 0.5f) << "sounding, round " << round;
+        rig.send (0x80, 60, 0);
+        rig.run (200);
+        ASSERT_FALSE (rig.kernel.getMidiVoices().getSynth().getVoice (0).isVoiceActive());
+        EXPECT_EQ (shown(), -2.0f) << "silent again, round " << round;
+    }
 }
