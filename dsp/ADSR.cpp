@@ -3,6 +3,8 @@
 #include "dsp/Vector.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace DorvikDSP
 {
@@ -71,12 +73,25 @@ bool ADSR::isHeldAtSustain (int count, const float* gate, const float* velocity,
     if (triggerStarts && trigger != nullptr && ! std::all_of (trigger, trigger + count, [] (float t) { return t == 0.0f; }))
         return false;
     const float v = velocity[0];
-    if (p.sustain.blockValue() * v != level || ! p.sustain.isConstantOver (count))
+    const float sustain = p.sustain.blockValue();
+    if (sustain * v != level)
         return false;
-    bool held = true;
+
+    // Same bits is same value here (level's check already refused NaN): one branch-free
+    // pass over the block.
+    const auto bitsOf = [] (float x) noexcept {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    };
+    const uint32_t one = bitsOf (1.0f), velocityBits = bitsOf (v), sustainBits = bitsOf (sustain);
+    uint32_t differ = 0;
     for (int i = 0; i < count; ++i)
-        held &= (gate[i] == 1.0f) & (velocity[i] == v);
-    return held;
+        differ |= (bitsOf (gate[i]) ^ one) | (bitsOf (velocity[i]) ^ velocityBits);
+    if (p.sustain.useBuffer)
+        for (int i = 0; i < count; ++i)
+            differ |= bitsOf (p.sustain.buffer[i]) ^ sustainBits;
+    return differ == 0;
 }
 
 void ADSR::process (float* output, int count, const float* gate, const float* velocity, const float* trigger,
