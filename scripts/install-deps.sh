@@ -11,7 +11,7 @@ LOCK_TIMEOUT="${DK_APT_LOCK_TIMEOUT:-600}"
 LOCK_POLL=1
 
 packages=(
-    build-essential cmake pkg-config ccache git python3
+    build-essential cmake pkg-config ccache git python3 clang-format
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev

@@ -13,6 +13,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 ./scripts/install-deps.sh
+# Unformatted sources fail the run before anything is built; scripts/format.sh formats them.
+./scripts/check-format.sh
 
 echo "== first pass: build and run every test"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
