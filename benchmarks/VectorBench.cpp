@@ -1,11 +1,11 @@
 // Cost of the vector primitives, the parameter conversions and the ramps on one
 // 512-sample block. The "per_sample" counter is the time per element.
 
+#include "core/math/LinearRamp.h"
+#include "core/math/MathHelpers.h"
+#include "core/math/Vector.h"
 #include "core/params/ParameterBufferList.h"
 #include "core/params/PitchParameterList.h"
-#include "dsp/LinearRamp.h"
-#include "dsp/MathHelpers.h"
-#include "dsp/Vector.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 
 #include "containers/ContentArea.h"
 #include "containers/ParameterBinding.h"
+#include "core/math/MathHelpers.h"
 #include "core/params/Parameter.h"
-#include "dsp/MathHelpers.h"
 #include "views/EmbeddedFont.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "containers/PhaserViewContainer.h"
 
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 #include "views/LayoutMetrics.h"
 #include "views/UIView.h"
 

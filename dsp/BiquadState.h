@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Vector.h"
+#include "core/math/Vector.h"
 
 #include <cstdint>
 

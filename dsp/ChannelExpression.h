@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/LinearRamp.h"
+#include "core/math/LinearRamp.h"
 
 #include <array>
 #include <memory>

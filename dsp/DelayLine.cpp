@@ -1,6 +1,6 @@
 #include "dsp/DelayLine.h"
 
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "dsp/Gain.h"
 
-#include "dsp/Vector.h"
+#include "core/math/Vector.h"
 
 #include <cmath>
 

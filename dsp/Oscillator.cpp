@@ -1,7 +1,7 @@
 #include "dsp/Oscillator.h"
 
+#include "core/math/MathHelpers.h"
 #include "dsp/BandLimitedTables.h"
-#include "dsp/MathHelpers.h"
 
 namespace DorvikDSP
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/kernel/ProcessBlock.h"
+#include "core/math/Vector.h"
 #include "dsp/RampState.h"
 #include "dsp/TriggerDetector.h"
-#include "dsp/Vector.h"
 #include "dsp/Waveshaper.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "dsp/RandomOscillator.h"
 
-#include "dsp/Vector.h"
+#include "core/math/Vector.h"
 
 namespace DorvikDSP
 {

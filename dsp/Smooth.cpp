@@ -1,6 +1,6 @@
 #include "dsp/Smooth.h"
 
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 
 namespace DorvikDSP
 {

@@ -1,7 +1,7 @@
 #include "dsp/TriggerDetector.h"
 
 #include "core/kernel/ProcessBlock.h"
-#include "dsp/Vector.h"
+#include "core/math/Vector.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "dsp/Waveshaper.h"
 
-#include "dsp/Vector.h"
+#include "core/math/Vector.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "views/DoubleFilterView.h"
 
+#include "core/math/MathHelpers.h"
 #include "core/params/Parameter.h"
-#include "dsp/MathHelpers.h"
 #include "views/FilterResponse.h"
 #include "views/LayoutMetrics.h"
 

@@ -1,6 +1,6 @@
 #include "views/FilterResponse.h"
 
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 
 #include <cmath>
 #include <iomanip>

@@ -1,6 +1,6 @@
 #include "views/FilterView.h"
 
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 #include "views/FilterResponse.h"
 #include "views/LayoutMetrics.h"
 

@@ -1,6 +1,6 @@
 #include "views/SimpleCurveView.h"
 
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 #include "views/LayoutMetrics.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/kernel/ProcessBlock.h"
-#include "core/kernel/RandomSource.h"
+#include "core/math/RandomSource.h"
 
 #include <array>
 #include <atomic>

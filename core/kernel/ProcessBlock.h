@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 
 #include <cstdint>
 #include <memory>

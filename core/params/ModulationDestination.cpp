@@ -1,8 +1,8 @@
 #include "core/params/ModulationDestination.h"
 
+#include "core/math/MathHelpers.h"
 #include "core/params/Parameter.h"
 #include "core/params/ParameterBufferList.h"
-#include "dsp/MathHelpers.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/params/ParameterRange.h"
+#include "core/params/ParameterSmoothing.h"
 #include "core/params/ParameterTypes.h"
-#include "dsp/ParameterSmoothing.h"
 
 #include <atomic>
 #include <initializer_list>

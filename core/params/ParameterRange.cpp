@@ -1,6 +1,6 @@
 #include "core/params/ParameterRange.h"
 
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 
 #include <algorithm>
 #include <cmath>

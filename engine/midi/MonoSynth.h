@@ -3,7 +3,7 @@
 #include "core/kernel/DSPKernel.h"
 #include "core/kernel/NotesState.h"
 #include "core/kernel/ProcessBlock.h"
-#include "dsp/LinearRamp.h"
+#include "core/math/LinearRamp.h"
 #include "engine/midi/ExpressionBlock.h"
 
 #include <array>

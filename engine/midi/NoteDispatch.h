@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/kernel/NotesState.h"
-#include "core/kernel/RandomSource.h"
+#include "core/math/RandomSource.h"
 
 /** The dispatch value that each new note gets, and the counters behind it.
 

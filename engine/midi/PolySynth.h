@@ -3,8 +3,8 @@
 #include "core/kernel/DSPKernel.h"
 #include "core/kernel/NotesState.h"
 #include "core/kernel/ProcessBlock.h"
+#include "core/math/LinearRamp.h"
 #include "dsp/ChannelExpression.h"
-#include "dsp/LinearRamp.h"
 #include "engine/midi/ExpressionBlock.h"
 #include "engine/midi/ReleaseCounter.h"
 

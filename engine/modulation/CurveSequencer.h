@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/kernel/RandomSource.h"
+#include "core/math/RandomSource.h"
 #include "engine/modulation/Sequencer.h"
 
 #include <array>

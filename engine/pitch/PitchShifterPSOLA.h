@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 #include "dsp/RingBuffer.h"
 #include "engine/pitch/AnalysisWindow.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"

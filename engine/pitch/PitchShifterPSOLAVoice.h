@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 #include "engine/pitch/GrainWindow.h"
 #include "engine/pitch/PSOLATypes.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"

@@ -1,6 +1,6 @@
 #include "engine/pitch/PitchTracking.h"
 
-#include "dsp/Vector.h"
+#include "core/math/Vector.h"
 #include "engine/pitch/AnalysisWindow.h"
 
 #include <algorithm>

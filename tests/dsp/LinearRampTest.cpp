@@ -1,7 +1,7 @@
 // Fences ramps that miss their target at block boundaries, jump when retargeted, or lose/tear targets posted from another thread.
+#include "core/math/LinearRamp.h"
+#include "core/params/ParameterSmoothing.h"
 #include "dsp/ChannelExpression.h"
-#include "dsp/LinearRamp.h"
-#include "dsp/ParameterSmoothing.h"
 #include "dsp/RampState.h"
 #include "dsp/Smooth.h"
 

@@ -3,8 +3,8 @@
 // Scalar helpers, block helpers and note/frequency conversions shared by every unit,
 // by the parameter model and by the views. Inline for the same reason as Vector.h.
 
-#include "core/kernel/RandomSource.h"
-#include "dsp/Vector.h"
+#include "core/math/RandomSource.h"
+#include "core/math/Vector.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Fences vector primitives that disagree with a plain scalar loop, swap their operands, or read/write past len.
-#include "dsp/Vector.h"
+#include "core/math/Vector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Fences wrong note/frequency conversion at the no-pitch edges, a skew curve that turns into NaN at full strength, and table reads outside the table.
 #include "core/kernel/ProcessBlock.h"
-#include "dsp/MathHelpers.h"
+#include "core/math/MathHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // Block arithmetic on 32-bit float vectors. Every unit calls these instead of writing
 // its own loops, so a faster implementation can replace this file alone.
 //
-// Everything is inline: the parameter model in core/ uses the same primitives, and the
-// core layer links nothing above itself.
+// It lives at the bottom of the layers because the parameter model uses the same
+// primitives as the units; everything is inline, so no layer links anything for it.
 //
 // Operand order follows the roles the units were written against, which is not
 // always the natural one: vectorSubtract and vectorDivide take the subtrahend and the

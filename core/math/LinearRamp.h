@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Vector.h"
+#include "core/math/Vector.h"
 
 #include <atomic>
 #include <cmath>
@@ -18,7 +18,7 @@
       in applyPendingTarget before its next render, so a target never arrives torn and
       a newer target is never lost.
 
-    Header-only: the parameter model in core/ owns one per smoothed parameter. */
+    Header-only: the parameter model owns one per smoothed parameter, the units their own. */
 class LinearRamp
 {
 public:
