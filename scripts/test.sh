@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the test suite (first pass); then
-# builds the audio-layer tests (core, dsp, engine) again with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a second build folder and runs them (second pass).
-# DK_SKIP_SANITIZERS=1 skips the second pass. Every test runs with HOME on a folder inside
-# the build folder; nothing is written into the caller's home but the compiler cache.
+# builds the core, dsp, engine and presets tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a second build folder and runs them (second pass); then
+# builds the tests written to catch races with ThreadSanitizer in a third build folder and
+# runs them (third pass). DK_SKIP_SANITIZERS=1 skips the second and third passes. Every
+# test runs with HOME on a folder inside the build folder; nothing is written into the
+# caller's home but the compiler cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
@@ -22,15 +24,24 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900)
 
 if [ "${DK_SKIP_SANITIZERS:-0}" != "1" ]; then
-    echo "== second pass: the core, dsp and engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+    echo "== second pass: the core, dsp, engine and presets tests under AddressSanitizer and UndefinedBehaviorSanitizer"
     ASAN_DIR="${BUILD_DIR}-asan"
     cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=Release -DDK_SANITIZE=ON
-    targets=$(cd "$ASAN_DIR" && cmake --build . --target help | awk '/dk_(core|dsp|engine)_tests/ {print $2}')
+    targets=$(cd "$ASAN_DIR" && cmake --build . --target help | awk '/dk_(core|dsp|engine|presets)_tests/ {print $2}')
     if [ -n "$targets" ]; then
         # shellcheck disable=SC2086
         cmake --build "$ASAN_DIR" -j "$JOBS" --target $targets
         export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        (cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900 -R '^dk_(core|dsp|engine)_tests$')
+        (cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900 -R '^dk_(core|dsp|engine|presets)_tests$')
     fi
+fi
+
+if [ "${DK_SKIP_SANITIZERS:-0}" != "1" ]; then
+    echo "== third pass: the tests written to catch races, under ThreadSanitizer"
+    TSAN_DIR="${BUILD_DIR}-tsan"
+    cmake -S . -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=Release -DDK_TSAN=ON
+    cmake --build "$TSAN_DIR" -j "$JOBS" --target dk_thread_tests
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+    (cd "$TSAN_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900 -L '^tsan$')
 fi
