@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <memory>
 #include <vector>
 
@@ -78,7 +79,17 @@ public:
         return std::chrono::duration<double> (end - start).count();
     }
 
-    const double rate;
+    /** Prepares the same instance again, at another rate, as a host does on a change. */
+    void prepareAgain (double newRate)
+    {
+        rate = newRate;
+        signal = dkbench::vowel (rate);
+        pos = 0;
+        processor->setRateAndBufferSizeDetails (rate, block);
+        processor->prepareToPlay (rate, block);
+    }
+
+    double rate;
     const int block;
 
 private:
@@ -133,6 +144,45 @@ void processorCost (benchmark::State& state)
     state.counters["deadline_us"] = 1.0e6 * deadline;
 }
 
+/** The first block after prepareToPlay, over fresh instances (again 0) or an instance
+    prepared a second time after a second of audio at another rate (again 1): the time
+    of each such block, p50 and max. Arguments: sample rate, block size, again. */
+void firstBlockAfterPrepare (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto block = (int) state.range (1);
+    const bool again = state.range (2) != 0;
+    std::vector<double> times;
+    long faults = 0;
+    const auto minorFaults = [] {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto runner = std::make_unique<ProcessorRunner> (again ? (rate > 48000.0 ? 48000.0 : 96000.0) : rate, block, defaultPatch);
+        if (again)
+        {
+            for (int i = 0; i < (int) runner->rate / block; ++i)
+                runner->processNextBlock();
+            runner->prepareAgain (rate);
+        }
+        state.ResumeTiming();
+        const long faultsBefore = minorFaults();
+        const double t = runner->processNextBlock();
+        faults += minorFaults() - faultsBefore;
+        state.SetIterationTime (t);
+        times.push_back (t);
+    }
+    // Pages the first block touched for the first time (each a trip into the kernel).
+    state.counters["page_faults"] = times.empty() ? 0.0 : (double) faults / (double) times.size();
+    state.counters["p50_us"] = 1.0e6 * percentile (times, 0.5);
+    state.counters["max_us"] = 1.0e6 * (times.empty() ? 0.0 : *std::max_element (times.begin(), times.end()));
+    state.counters["deadline_us"] = 1.0e6 * block / rate;
+}
+
 size_t heapInUse()
 {
     const auto info = mallinfo2();
@@ -180,5 +230,11 @@ BENCHMARK (processorCost)
     ->ArgsProduct ({ { 48000, 96000 }, { 64, 512 }, { defaultPatch, fourHarmonyVoices, everyVoice } })
     ->UseManualTime()
     ->MinTime (1.0);
+
+BENCHMARK (firstBlockAfterPrepare)
+    ->ArgNames ({ "rate", "block", "again" })
+    ->ArgsProduct ({ { 48000, 96000 }, { 64 }, { 0, 1 } })
+    ->UseManualTime()
+    ->Iterations (20);
 
 BENCHMARK (memoryPerInstance)->Arg (48000)->Arg (96000)->Iterations (1);
