@@ -14,17 +14,22 @@ void DelayBuffer::allocate (float newSampleRate, float newMaxDelayMs)
     data.assign ((size_t) allocatedCount, 0.0f);
     writePosition = 4;
     valid = true;
+    written = false;
 }
 
 void DelayBuffer::clear() noexcept
 {
+    if (! written)
+        return;
     std::fill (data.begin(), data.end(), 0.0f);
+    written = false;
 }
 
 void DelayBuffer::write (const float* block, int count) noexcept
 {
     if (! valid || count <= 0)
         return;
+    written = true;
 
     auto* d = data.data();
     const auto end = length + 4;

@@ -23,4 +23,7 @@ struct DelayBuffer
     int writePosition = 4;
     int allocatedCount = 0;
     bool valid = false;
+    /** Whether anything was written since the last clear: clearing a silent circle
+        (a voice reset before it ever played) costs nothing then. */
+    bool written = false;
 };

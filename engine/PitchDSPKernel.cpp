@@ -275,6 +275,11 @@ void PitchDSPKernel::prepare()
         line.delayed.reset (new float[maxBlockSize]());
         dryDelayLines.push_back (std::move (line));
     }
+    // What the first block would begin with (a requested reset, the values set since
+    // the last block, the resets they ask for) is done now: the audio is stopped, and
+    // clearing the history and the voices' chains would not fit in one block's deadline.
+    beginProcess (0);
+    shifter->resetIfPending();
     prepared = true;
 }
 

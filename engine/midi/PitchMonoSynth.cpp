@@ -37,6 +37,8 @@ void PitchMonoSynth::prepare (int numChannels, double newSampleRate)
     sequencerStage.prepare (newSampleRate);
     if (! modulation.areTargetsResolved())
         resolveModulationTargets();
+    // A silent voice clears its buffers now rather than in the first block.
+    isActive();
 }
 
 void PitchMonoSynth::reset()

@@ -90,7 +90,9 @@ public:
         if (marks.capacity() < markCapacity)
             marks.reserve (markCapacity);
 
-        resetPending = true;
+        // Cleared here rather than in the first block: the history and every voice's
+        // chain are megabytes, too much to clear within one block's deadline.
+        reset();
     }
 
     void reset() override
@@ -145,6 +147,13 @@ public:
     void setRealTime (bool shouldBeRealTime) noexcept { realTime = shouldBeRealTime; }
     bool isRealTime() const noexcept { return realTime; }
     void requestReset() noexcept { resetPending = true; }
+
+    /** Runs an asked-for reset now rather than in the next block (between blocks only). */
+    void resetIfPending()
+    {
+        if (resetPending)
+            reset();
+    }
 
     /** The analysis window W. */
     int getWindowLength() const noexcept { return window; }
