@@ -1,5 +1,6 @@
 #include "dsp/RealFFT.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -36,7 +37,22 @@ void RealFFT::buildTables (int length)
         twiddles[(size_t) (2 * k + 1)] = (float) std::sin (step * k);
     }
     work.assign ((size_t) length, 0.0f);
+    padded.assign ((size_t) length, 0.0f);
+    const int half = length / 2;
+    int bits = 0;
+    while ((1 << bits) < half)
+        ++bits;
+    reversed.assign ((size_t) half, 0);
+    for (int i = 0; i < half; ++i)
+    {
+        int r = 0;
+        for (int b = 0; b < bits; ++b)
+            r |= ((i >> b) & 1) << (bits - 1 - b);
+        reversed[(size_t) i] = r;
+    }
     capacity = length;
+    paddedLength = 0;
+    paddedCount = 0;
 }
 
 void RealFFT::complexTransform (float* z, int size) const noexcept
@@ -57,25 +73,28 @@ void RealFFT::complexTransform (float* z, int size) const noexcept
 
     // Iterative radix-2 butterflies; the table serves every smaller size by stride.
     for (int len = 2; len <= size; len <<= 1)
-    {
-        const int half = len / 2;
-        const int stride = capacity / len;
         for (int i = 0; i < size; i += len)
-        {
-            for (int k = 0; k < half; ++k)
-            {
-                const float wr = twiddles[(size_t) (2 * k * stride)];
-                const float wi = twiddles[(size_t) (2 * k * stride + 1)];
-                float* a = z + 2 * (i + k);
-                float* b = z + 2 * (i + k + half);
-                const float vr = b[0] * wr - b[1] * wi;
-                const float vi = b[0] * wi + b[1] * wr;
-                b[0] = a[0] - vr;
-                b[1] = a[1] - vi;
-                a[0] += vr;
-                a[1] += vi;
-            }
-        }
+            butterflies (z, i, len);
+}
+
+void RealFFT::butterflies (float* z, int start, int len) const noexcept
+{
+    // One group of a stage: len / 2 butterflies on the len values from start.
+    const int half = len / 2;
+    const int stride = capacity / len;
+    const float* w = twiddles.data();
+    float* a = z + 2 * start;
+    float* b = z + 2 * (start + half);
+    for (int k = 0; k < half; ++k)
+    {
+        const float wr = w[(size_t) (2 * k * stride)];
+        const float wi = w[(size_t) (2 * k * stride + 1)];
+        const float vr = b[2 * k] * wr - b[2 * k + 1] * wi;
+        const float vi = b[2 * k] * wi + b[2 * k + 1] * wr;
+        b[2 * k] = a[2 * k] - vr;
+        b[2 * k + 1] = a[2 * k + 1] - vi;
+        a[2 * k] += vr;
+        a[2 * k + 1] += vi;
     }
 }
 
@@ -95,8 +114,13 @@ void RealFFT::forward (int n, float* data)
     for (int i = 0; i < n; ++i)
         z[i] = data[i];
     complexTransform (z, half);
+    splitRealSpectrum (z, n, data);
+}
 
+void RealFFT::splitRealSpectrum (const float* z, int n, float* data) const noexcept
+{
     // Split the packed transform into the spectrum of the real sequence.
+    const int half = n / 2;
     const int stride = capacity / n;
     data[0] = z[0] + z[1];
     data[half] = z[0] - z[1];
@@ -115,4 +139,77 @@ void RealFFT::forward (int n, float* data)
         data[k] = xr;
         data[n - k] = -xi;
     }
+}
+
+// The streamed transform. The input is packed as for forward: complex value i holds
+// samples 2i and 2i + 1, and only the first quarter of the n / 2 values is non-zero.
+// Stored in bit-reversed order, a group of 2^s values at stage s holds the inputs of one
+// residue r modulo M = (n / 2) >> s, and its last non-zero input is Q - M + r, with Q
+// the number of non-zero inputs: when input i completes, stage s can run group
+// r = i - (Q - M) as soon as i >= Q - M, and every stage it needs ran before.
+void RealFFT::beginPadded (int n) noexcept
+{
+    paddedCount = 0;
+    paddedLength = (n >= 64 && n <= capacity && isPowerOfTwo (n)) ? n : 0;
+    paddedBits = 0;
+    while (paddedLength > 0 && (2 << paddedBits) < paddedLength)
+        ++paddedBits;
+    // The table reverses log2 (capacity / 2) bits; a shorter transform drops the surplus.
+    paddedShift = 0;
+    while (paddedLength > 0 && (paddedLength << paddedShift) < capacity)
+        ++paddedShift;
+    if (paddedLength > 0)
+        std::fill (padded.begin(), padded.begin() + paddedLength, 0.0f);
+}
+
+void RealFFT::clearPadded() noexcept
+{
+    if (paddedLength > 0)
+        std::fill (padded.begin(), padded.begin() + paddedLength, 0.0f);
+}
+
+void RealFFT::pushPadded (const float* samples, int count) noexcept
+{
+    if (paddedLength == 0 || samples == nullptr)
+        return;
+    const int total = paddedLength / 2;
+    count = std::min (count, total - paddedCount);
+    for (int j = 0; j < count; ++j)
+    {
+        const int sample = paddedCount + j;
+        const int i = sample / 2;
+        padded[(size_t) (2 * (reversed[(size_t) i] >> paddedShift) + (sample & 1))] = samples[j];
+        if ((sample & 1) != 0)
+            completeInput (i);
+    }
+    paddedCount += std::max (0, count);
+}
+
+void RealFFT::completeInput (int i) noexcept
+{
+    const int half = paddedLength / 2;
+    const int q = half / 2;
+    float* z = padded.data();
+    for (int s = 1; s <= paddedBits; ++s)
+    {
+        const int m = half >> s;
+        if (i < q - m)
+            break;
+        const int r = i - (q - m);
+        // The group's place: r reversed over the bits that remain above the stage.
+        const int group = reversed[(size_t) r] >> (paddedShift + s);
+        butterflies (z, group << s, 1 << s);
+    }
+}
+
+void RealFFT::finishPadded (float* data) noexcept
+{
+    if (data == nullptr)
+        return;
+    if (paddedLength == 0 || paddedCount < paddedLength / 2)
+    {
+        std::fill (data, data + std::max (paddedLength, 0), 0.0f);
+        return;
+    }
+    splitRealSpectrum (padded.data(), paddedLength, data);
 }

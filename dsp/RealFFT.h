@@ -28,11 +28,38 @@ public:
     /** The largest length the tables were built for; 0 when none. */
     int getCapacity() const noexcept { return capacity; }
 
+    /** The transform of n / 2 samples zero-padded to n, worked out while the samples
+        arrive: each butterfly runs as soon as every sample it depends on is in, so
+        only what depends on the last samples is left for finishPadded. The result is
+        the very same as forward (n, ...) on the padded samples, bit for bit.
+
+        beginPadded starts a signal (n a power of two, 64 .. the capacity; other lengths
+        take no samples and finish as silence); pushPadded appends samples in time
+        order (beyond n / 2 they are ignored); clearPadded makes the samples so far
+        silence; finishPadded writes the n values in the order forward gives, as soon
+        as n / 2 samples are in (before that, it writes silence). Never allocates. */
+    void beginPadded (int n) noexcept;
+    void pushPadded (const float* samples, int count) noexcept;
+    void clearPadded() noexcept;
+    void finishPadded (float* data) noexcept;
+
+    /** How many samples of the padded signal are in. */
+    int getPaddedCount() const noexcept { return paddedCount; }
+
 private:
     void buildTables (int length);
     void complexTransform (float* z, int size) const noexcept;
+    void butterflies (float* z, int start, int len) const noexcept;
+    void splitRealSpectrum (const float* z, int n, float* data) const noexcept;
+    void completeInput (int i) noexcept;
 
     int capacity = 0;
     std::vector<float> twiddles; // cos, sin pairs of e^(-2 pi i k / capacity), k < capacity / 2
     std::vector<float> work;     // the interleaved complex copy of the input
+    std::vector<float> padded;   // the streamed signal, complex, in bit-reversed order
+    std::vector<int> reversed;   // bit reversal over log2 (capacity / 2) bits
+    int paddedLength = 0;        // n of the streamed transform; 0 when none
+    int paddedBits = 0;          // log2 (n / 2)
+    int paddedShift = 0;         // log2 (capacity / n)
+    int paddedCount = 0;
 };

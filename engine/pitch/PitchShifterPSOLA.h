@@ -76,6 +76,7 @@ public:
 
         tracker.prepare (1, newSampleRate);
         tracker.reserve (window);
+        tracker.startStream (window);
         for (auto& voice : voices)
             voice->prepare (numChannels, newSampleRate);
 
@@ -198,14 +199,17 @@ private:
             {
                 const auto first = std::min (chunk, capacity - position);
                 std::copy (src, src + first, storage.samples.get() + position);
+                tracker.push (src, (int) first);
                 wrapOffset = done + (int) first;
                 if (analysisBuffer.onWrap)
                     analysisBuffer.onWrap();
                 std::copy (src + first, src + chunk, storage.samples.get());
+                tracker.push (src + first, (int) (chunk - first));
             }
             else
             {
                 std::copy (src, src + chunk, storage.samples.get() + position);
+                tracker.push (src, (int) chunk);
             }
             analysisBuffer.writePosition = (position + chunk) % capacity;
             done += (int) chunk;
@@ -227,7 +231,9 @@ private:
 
     void onAnalysisBufferFull()
     {
-        tracker.process (analysisBuffer.storage.samples.get(), (int) analysisBuffer.storage.capacity);
+        // The tracker was handed the window's samples as they came: it has done most of
+        // the transform already, and this block only finishes it.
+        tracker.analyseStream();
         const float note = tracker.getDetectedNote();
         if (! (note > lowestTrackedNote && note < highestTrackedNote) || note == latestNote)
             return;

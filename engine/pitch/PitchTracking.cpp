@@ -12,6 +12,9 @@ constexpr float pi = 3.14159265358979323846f;
 constexpr int binsPerOctave = 48;
 // Bins past the last analysed one that the threshold and the refinement may touch.
 constexpr int margin = 8;
+// The peak search keeps the largest excess of each tile of this many bins, so finding
+// the next peak rescans only the tiles its mask changed.
+constexpr int tileBins = 64;
 
 float noteOfFrequency (double f) noexcept
 {
@@ -59,7 +62,16 @@ void PitchTracking::reserve (int maxWindow)
     realParts.assign (n + margin + mirroredBins, 0.0f);
     imaginaryParts.assign (n + margin + mirroredBins, 0.0f);
     histogram.assign ((size_t) (binsPerOctave * (log2Floor (maxWindow) + 1)), 0.0f);
+    tileExcess.assign (n / tileBins + 2, 0.0f);
+    tileBin.assign (n / tileBins + 2, 0);
     reservedWindow = maxWindow;
+    if (streamWindow > 0)
+        startStream (streamWindow);
+}
+
+void PitchTracking::reset()
+{
+    fft.clearPadded();
 }
 
 void PitchTracking::process (float* samples, int count, const ProcessBlockParameters*)
@@ -69,21 +81,51 @@ void PitchTracking::process (float* samples, int count, const ProcessBlockParame
     if (samples == nullptr || count < 64 || count > reservedWindow || (count & (count - 1)) != 0)
         return;
 
-    numPeaks = findPeaks (count, samples, maxPeaks, 1000000.0f, sampleRate);
-    const float f = estimatePitch (numPeaks, count, sampleRate, 6.0f, 0.5f);
+    std::copy (samples, samples + count, transform.begin());
+    std::fill (transform.begin() + count, transform.begin() + 2 * count, 0.0f);
+    fft.forward (2 * count, transform.data());
+    analyseTransform (count);
+}
+
+void PitchTracking::startStream (int windowLength) noexcept
+{
+    const bool usable = windowLength >= 64 && windowLength <= reservedWindow && (windowLength & (windowLength - 1)) == 0;
+    streamWindow = usable ? windowLength : 0;
+    fft.beginPadded (2 * streamWindow);
+}
+
+void PitchTracking::push (const float* samples, int count) noexcept
+{
+    fft.pushPadded (samples, count);
+}
+
+void PitchTracking::analyseStream() noexcept
+{
+    detectedNote = noPitch;
+    numPeaks = 0;
+    if (streamWindow > 0 && fft.getPaddedCount() >= streamWindow)
+    {
+        fft.finishPadded (transform.data());
+        analyseTransform (streamWindow);
+    }
+    fft.beginPadded (2 * streamWindow);
+}
+
+void PitchTracking::analyseTransform (int n)
+{
+    numPeaks = findPeaks (n, maxPeaks, 1000000.0f, sampleRate);
+    const float f = estimatePitch (numPeaks, n, sampleRate, 6.0f, 0.5f);
     detectedNote = noteOfFrequency (f);
 }
 
-int PitchTracking::findPeaks (int n, const float* samples, int peakLimit, float highestFrequency, double rate)
+int PitchTracking::findPeaks (int n, int peakLimit, float highestFrequency, double rate)
 {
+    // transform holds the 2n-point spectrum of the window zero-padded to 2n.
     const float oneOverN = 1.0f / (float) n;
     const float bin = 0.5f * (float) rate * oneOverN; // Hz per bin of the 2n-point transform
     const int m = std::min ((int) (highestFrequency / bin), n - 4);
 
     std::fill (mask.begin(), mask.begin() + n, 0.0f);
-    std::copy (samples, samples + n, transform.begin());
-    std::fill (transform.begin() + n, transform.begin() + 2 * n, 0.0f);
-    fft.forward (2 * n, transform.data());
 
     float* const r = re();
     float* const i = im();
@@ -115,10 +157,12 @@ int PitchTracking::findPeaks (int n, const float* samples, int peakLimit, float 
 
     // Thresholds from the neighbours two bins away and the mask, then each bin's excess
     // above its threshold. Only the mask changes from one peak to the next, and only
-    // around the peak, so only that stretch is worked out again.
+    // around the peak, so only that stretch is worked out again, and only the tiles
+    // it touches look for their largest excess again.
+    const int numTiles = m > 2 ? (m - 2 + tileBins - 1) / tileBins : 0;
     const auto updateExcess = [&] (int from, int to) {
         const auto len = (DorvikDSP::VectorLength) (to - from);
-        if (len <= 0)
+        if (to - from <= 0)
             return;
         float* t = threshold.data() + from;
         float* e = excess.data() + from;
@@ -127,22 +171,38 @@ int PitchTracking::findPeaks (int n, const float* samples, int peakLimit, float 
         DorvikDSP::vectorMaxEvery (t, mask.data() + from, t, len);
         DorvikDSP::vectorMaxEvery (power.data() + from, t, e, len);
         DorvikDSP::vectorSubtract (t, e, e, len); // e - t
+
+        for (int tile = (from - 2) / tileBins; tile <= (to - 3) / tileBins; ++tile)
+        {
+            const int start = 2 + tile * tileBins;
+            const int end = std::min (m, start + tileBins);
+            int at = 0;
+            DorvikDSP::vectorMaxIndex (excess.data() + start, (DorvikDSP::VectorLength) (end - start), &tileExcess[(size_t) tile], &at);
+            tileBin[(size_t) tile] = start + at;
+        }
     };
     updateExcess (2, m);
 
     int count = 0;
     while (count < peakLimit)
     {
-        // The candidate is the first largest excess.
-        const auto span = (DorvikDSP::VectorLength) std::max (0, m - 2);
+        // The candidate is the first largest excess: the first of the tiles that hold
+        // the largest, at the first place it holds it.
         int candidate = -1;
-        if (span > 0)
+        if (numTiles > 0)
         {
-            float bestExcess = 0.0f;
-            int best = 0;
-            DorvikDSP::vectorMaxIndex (excess.data() + 2, span, &bestExcess, &best);
+            float bestExcess = tileExcess[0];
+            int best = tileBin[0];
+            for (int tile = 1; tile < numTiles; ++tile)
+            {
+                if (tileExcess[(size_t) tile] > bestExcess)
+                {
+                    bestExcess = tileExcess[(size_t) tile];
+                    best = tileBin[(size_t) tile];
+                }
+            }
             if (bestExcess > 0.0f)
-                candidate = best + 2;
+                candidate = best;
         }
 
         if (total <= 0.0 || candidate < 0)

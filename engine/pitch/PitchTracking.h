@@ -43,11 +43,25 @@ public:
     /** Sizes the work arrays for windows of up to maxWindow samples. */
     void reserve (int maxWindow);
 
-    void reset() override {}
+    /** Makes the samples of the streamed window so far silence. */
+    void reset() override;
 
     /** Analyses count samples (a power of two, 64 or more, within the reserved
         window) and stores the detected note; other lengths give no pitch. */
     void process (float* samples, int count, const ProcessBlockParameters* parameters = nullptr) override;
+
+    /** Streams windows of windowLength samples (a power of two, 64 or more, within the
+        reserved window): the samples arrive through push, as the input does, and most
+        of the transform is done by the time the window is complete, so the analysis at
+        its end costs little more than the peak search. Starts an empty window. */
+    void startStream (int windowLength) noexcept;
+
+    /** Appends samples to the streamed window, up to its length. */
+    void push (const float* samples, int count) noexcept;
+
+    /** Analyses the completed streamed window exactly as process would, stores the
+        detected note and starts the next window. An incomplete window gives no pitch. */
+    void analyseStream() noexcept;
 
     /** The MIDI note (fractional) found by the last process, or noPitch. */
     float getDetectedNote() const noexcept { return detectedNote; }
@@ -59,7 +73,8 @@ public:
     int getReservedWindow() const noexcept { return reservedWindow; }
 
 private:
-    int findPeaks (int n, const float* samples, int peakLimit, float highestFrequency, double rate);
+    void analyseTransform (int n);
+    int findPeaks (int n, int peakLimit, float highestFrequency, double rate);
     void refinePeaks (int n, int count, float bin);
     float estimatePitch (int count, int n, double rate, float harmonicsWeight, float loudnessExponent);
 
@@ -71,6 +86,7 @@ private:
     float detectedNote = 0.0f;
     int reservedWindow = 0;
     int numPeaks = 0;
+    int streamWindow = 0;
 
     RealFFT fft;
     std::vector<float> transform;      // 2n
@@ -82,6 +98,8 @@ private:
     std::vector<float> realParts;      // 4 mirrored bins, then n + margin
     std::vector<float> imaginaryParts; // its own storage: 4 mirrored bins, then n + margin
     std::vector<float> histogram;      // 48 bins per octave of the window
+    std::vector<float> tileExcess;     // the largest excess of each tile of bins
+    std::vector<int> tileBin;          // where in its tile that excess first occurs
     std::array<Peak, maxPeaks> peaks {};
     std::array<int, maxPeaks> order {};
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -120,4 +121,85 @@ TEST (RealFFT, TablesGrowOnlyForLongerLengthsAndServeShorterOnes)
 
     fft.prepare (2048);
     EXPECT_EQ (fft.getCapacity(), 4096);
+}
+
+// The streamed transform of a zero-padded signal must be the plain one, bit for bit,
+// however the samples arrive, including after the samples so far were silenced.
+TEST (RealFFT, StreamedPaddedTransformIsTheForwardTransformBitForBit)
+{
+    struct Case
+    {
+        int n;
+        int capacity;
+        std::vector<int> chunks; // pushed in turn, the last repeated
+        int clearAfter;          // samples pushed before clearPadded; -1 for none
+    };
+    const Case cases[] = { { 64, 64, { 32 }, -1 },         { 64, 4096, { 1 }, -1 },       { 4096, 4096, { 64 }, -1 },
+                           { 4096, 8192, { 7, 100, 1 }, -1 }, { 8192, 8192, { 1000 }, -1 }, { 4096, 4096, { 64 }, 1000 },
+                           { 16384, 16384, { 512 }, 4097 } };
+    for (const auto& c : cases)
+    {
+        std::mt19937 gen ((unsigned) (c.n + c.capacity));
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> signal ((size_t) c.n / 2);
+        for (auto& x : signal)
+            x = dist (gen);
+
+        RealFFT fft;
+        fft.prepare (c.capacity);
+        fft.beginPadded (c.n);
+        int pushed = 0, turn = 0;
+        while (pushed < c.n / 2)
+        {
+            const int chunk = c.chunks[(size_t) std::min (turn++, (int) c.chunks.size() - 1)];
+            int take = std::min (chunk, c.n / 2 - pushed);
+            if (c.clearAfter > pushed && c.clearAfter < pushed + take)
+                take = c.clearAfter - pushed;
+            fft.pushPadded (signal.data() + pushed, take);
+            pushed += take;
+            if (pushed == c.clearAfter)
+                fft.clearPadded();
+        }
+        EXPECT_EQ (fft.getPaddedCount(), c.n / 2);
+        std::vector<float> streamed ((size_t) c.n, 1.0f);
+        fft.finishPadded (streamed.data());
+
+        std::vector<float> expected ((size_t) c.n, 0.0f);
+        for (int j = std::max (0, c.clearAfter); j < c.n / 2; ++j)
+            expected[(size_t) j] = signal[(size_t) j];
+        RealFFT plain;
+        plain.prepare (c.capacity);
+        plain.forward (c.n, expected.data());
+
+        int mismatches = 0;
+        for (int k = 0; k < c.n; ++k)
+            mismatches += streamed[(size_t) k] == expected[(size_t) k] ? 0 : 1;
+        EXPECT_EQ (mismatches, 0) << "n " << c.n << ", capacity " << c.capacity << ", clear after " << c.clearAfter;
+    }
+}
+
+TEST (RealFFT, StreamedTransformOfAnIncompleteOrUnusableSignalIsSilence)
+{
+    RealFFT fft;
+    fft.prepare (4096);
+    const std::vector<float> ones (4096, 1.0f);
+    std::vector<float> out (4096, 1.0f);
+
+    fft.beginPadded (4096);
+    fft.pushPadded (ones.data(), 2047);
+    fft.finishPadded (out.data());
+    EXPECT_EQ (*std::max_element (out.begin(), out.end()), 0.0f);
+    EXPECT_EQ (*std::min_element (out.begin(), out.end()), 0.0f);
+
+    // Longer than the tables or not a power of two: nothing is taken, nothing written past n.
+    for (int n : { 8192, 1000, 32 })
+    {
+        fft.beginPadded (n);
+        fft.pushPadded (ones.data(), 4096);
+        EXPECT_EQ (fft.getPaddedCount(), 0) << n;
+    }
+    // Samples beyond the signal's half are ignored.
+    fft.beginPadded (128);
+    fft.pushPadded (ones.data(), 4096);
+    EXPECT_EQ (fft.getPaddedCount(), 64);
 }

@@ -120,3 +120,78 @@ TEST (PitchTracking, PeaksNearTheTopOfTheSpectrumStayInsideTheArrays)
     for (int i = 0; i < tracker.getNumPeaks(); ++i)
         EXPECT_LE (tracker.getPeak (i).frequency, 22050.0f);
 }
+
+// A streamed analysis must find exactly what the analysis of the whole window finds,
+// whatever blocks the samples come in, window after window, and after a reset (the
+// samples before it count as silence).
+TEST (PitchTracking, StreamedWindowsAreAnalysedExactlyAsWholeOnes)
+{
+    struct Case
+    {
+        double rate;
+        int block;
+        int resetAt; // sample of the stream at which the tracker is reset; -1 for none
+    };
+    const Case cases[] = { { 44100.0, 64, -1 }, { 48000.0, 37, -1 }, { 96000.0, 512, -1 }, { 48000.0, 1, 3000 }, { 192000.0, 100, 9000 } };
+    for (const auto& c : cases)
+    {
+        const int window = analysisWindowLength (c.rate);
+        const auto signal = dktest::voiceLike (196.0, c.rate, (size_t) window * 5, 40.0);
+        PitchTracking streamed;
+        streamed.prepare (1, c.rate);
+        streamed.startStream (window);
+        PitchTracking whole;
+        whole.prepare (1, c.rate);
+
+        int windows = 0;
+        int silencedUntil = 0; // within the current window
+        for (int pos = 0; pos < (int) signal.size();)
+        {
+            int take = std::min (c.block, (int) signal.size() - pos);
+            take = std::min (take, window - pos % window);
+            if (c.resetAt > pos && c.resetAt < pos + take)
+                take = c.resetAt - pos;
+            streamed.push (signal.data() + pos, take);
+            pos += take;
+            if (pos == c.resetAt)
+            {
+                streamed.reset();
+                silencedUntil = pos % window;
+            }
+            if (pos % window != 0)
+                continue;
+
+            streamed.analyseStream();
+            std::vector<float> frame (signal.begin() + pos - window, signal.begin() + pos);
+            std::fill (frame.begin(), frame.begin() + silencedUntil, 0.0f);
+            silencedUntil = 0;
+            whole.process (frame.data(), window);
+            ++windows;
+
+            const auto where = ::testing::Message() << "rate " << c.rate << ", block " << c.block << ", window " << windows;
+            EXPECT_NE (whole.getDetectedNote(), PitchTracking::noPitch) << where;
+            EXPECT_EQ (streamed.getDetectedNote(), whole.getDetectedNote()) << where;
+            ASSERT_EQ (streamed.getNumPeaks(), whole.getNumPeaks()) << where;
+            for (int i = 0; i < whole.getNumPeaks(); ++i)
+            {
+                EXPECT_EQ (streamed.getPeak (i).frequency, whole.getPeak (i).frequency) << where << ", peak " << i;
+                EXPECT_EQ (streamed.getPeak (i).amplitude, whole.getPeak (i).amplitude) << where << ", peak " << i;
+            }
+        }
+        EXPECT_EQ (windows, 5);
+    }
+}
+
+TEST (PitchTracking, IncompleteStreamedWindowHasNoPitch)
+{
+    auto tracker = preparedTracker (48000.0);
+    tracker.startStream (2048);
+    const auto signal = dktest::sine (220.0, 48000.0, 4096);
+    tracker.push (signal.data(), 2047);
+    tracker.analyseStream();
+    EXPECT_EQ (tracker.getDetectedNote(), PitchTracking::noPitch);
+    // The next window starts afresh.
+    tracker.push (signal.data(), 2048);
+    tracker.analyseStream();
+    EXPECT_NEAR (tracker.getDetectedNote(), 57.0f, 0.05f);
+}
