@@ -4,6 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace
 {
 bool isPowerOfTwo (int n) noexcept
@@ -36,6 +40,32 @@ void RealFFT::buildTables (int length)
         twiddles[(size_t) (2 * k)] = (float) std::cos (step * k);
         twiddles[(size_t) (2 * k + 1)] = (float) std::sin (step * k);
     }
+    // Stages of len 4 .. length / 2 (the complex transform is half the real length).
+    size_t stageFloats = 0;
+    for (int len = 4; len <= length / 2; len <<= 1)
+        stageFloats += (size_t) (2 * len);
+    stageTwiddles.assign (stageFloats, 0.0f);
+    size_t offset = 0;
+    for (int s = 2, len = 4; len <= length / 2; ++s, len <<= 1)
+    {
+        stageOffsets[(size_t) s] = (int) offset;
+        const int stride = length / len;
+        for (int k = 0; k < len / 2; k += 2)
+        {
+            float* t = stageTwiddles.data() + offset + (size_t) (4 * k);
+            for (int j = 0; j < 2; ++j)
+            {
+                const float wr = twiddles[(size_t) (2 * (k + j) * stride)];
+                const float wi = twiddles[(size_t) (2 * (k + j) * stride + 1)];
+                t[2 * j] = wr;
+                t[2 * j + 1] = wr;
+                t[4 + 2 * j] = -wi;
+                t[4 + 2 * j + 1] = wi;
+            }
+        }
+        offset += (size_t) (2 * len);
+    }
+
     work.assign ((size_t) length, 0.0f);
     padded.assign ((size_t) length, 0.0f);
     const int half = length / 2;
@@ -81,10 +111,31 @@ void RealFFT::butterflies (float* z, int start, int len) const noexcept
 {
     // One group of a stage: len / 2 butterflies on the len values from start.
     const int half = len / 2;
-    const int stride = capacity / len;
-    const float* w = twiddles.data();
     float* a = z + 2 * start;
     float* b = z + 2 * (start + half);
+#if defined(__SSE2__)
+    if (half >= 2)
+    {
+        // Two butterflies at a time with the scalar loop's very operations, so the
+        // values are the same to the last bit: b * (-sin) added is b * sin subtracted.
+        int bits = 0;
+        while ((2 << bits) < len)
+            ++bits;
+        const float* t = stageTwiddles.data() + stageOffsets[(size_t) bits + 1];
+        for (int k = 0; k < half; k += 2)
+        {
+            const __m128 av = _mm_loadu_ps (a + 2 * k);
+            const __m128 bv = _mm_loadu_ps (b + 2 * k);
+            const __m128 swapped = _mm_shuffle_ps (bv, bv, _MM_SHUFFLE (2, 3, 0, 1));
+            const __m128 v = _mm_add_ps (_mm_mul_ps (bv, _mm_loadu_ps (t + 4 * k)), _mm_mul_ps (swapped, _mm_loadu_ps (t + 4 * k + 4)));
+            _mm_storeu_ps (b + 2 * k, _mm_sub_ps (av, v));
+            _mm_storeu_ps (a + 2 * k, _mm_add_ps (av, v));
+        }
+        return;
+    }
+#endif
+    const int stride = capacity / len;
+    const float* w = twiddles.data();
     for (int k = 0; k < half; ++k)
     {
         const float wr = w[(size_t) (2 * k * stride)];

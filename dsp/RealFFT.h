@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 /** Unscaled forward DFT of real samples, in place, in half-complex order.
@@ -55,6 +56,10 @@ private:
 
     int capacity = 0;
     std::vector<float> twiddles; // cos, sin pairs of e^(-2 pi i k / capacity), k < capacity / 2
+    // The same values per stage (len 4 and up), laid out for two butterflies at a time:
+    // cos k, cos k, cos k+1, cos k+1, then -sin k, sin k, -sin k+1, sin k+1.
+    std::vector<float> stageTwiddles;
+    std::array<int, 32> stageOffsets {};
     std::vector<float> work;     // the interleaved complex copy of the input
     std::vector<float> padded;   // the streamed signal, complex, in bit-reversed order
     std::vector<int> reversed;   // bit reversal over log2 (capacity / 2) bits
