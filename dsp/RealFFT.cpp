@@ -102,14 +102,15 @@ void RealFFT::complexTransform (float* z, int size) const noexcept
     }
 
     // Iterative radix-2 butterflies; the table serves every smaller size by stride.
-    for (int len = 2; len <= size; len <<= 1)
-        for (int i = 0; i < size; i += len)
-            butterflies (z, i, len);
+    for (int stage = 1; (1 << stage) <= size; ++stage)
+        for (int i = 0; i < size; i += 1 << stage)
+            butterflies (z, i, stage);
 }
 
-void RealFFT::butterflies (float* z, int start, int len) const noexcept
+void RealFFT::butterflies (float* z, int start, int stage) const noexcept
 {
-    // One group of a stage: len / 2 butterflies on the len values from start.
+    // One group of a stage: len / 2 butterflies on the len = 2^stage values from start.
+    const int len = 1 << stage;
     const int half = len / 2;
     float* a = z + 2 * start;
     float* b = z + 2 * (start + half);
@@ -118,10 +119,7 @@ void RealFFT::butterflies (float* z, int start, int len) const noexcept
     {
         // Two butterflies at a time with the scalar loop's very operations, so the
         // values are the same to the last bit: b * (-sin) added is b * sin subtracted.
-        int bits = 0;
-        while ((2 << bits) < len)
-            ++bits;
-        const float* t = stageTwiddles.data() + stageOffsets[(size_t) bits + 1];
+        const float* t = stageTwiddles.data() + stageOffsets[(size_t) stage];
         for (int k = 0; k < half; k += 2)
         {
             const __m128 av = _mm_loadu_ps (a + 2 * k);
@@ -249,7 +247,7 @@ void RealFFT::completeInput (int i) noexcept
         const int r = i - (q - m);
         // The group's place: r reversed over the bits that remain above the stage.
         const int group = reversed[(size_t) r] >> (paddedShift + s);
-        butterflies (z, group << s, 1 << s);
+        butterflies (z, group << s, s);
     }
 }
 

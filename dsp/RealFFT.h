@@ -50,7 +50,7 @@ public:
 private:
     void buildTables (int length);
     void complexTransform (float* z, int size) const noexcept;
-    void butterflies (float* z, int start, int len) const noexcept;
+    void butterflies (float* z, int start, int stage) const noexcept;
     void splitRealSpectrum (const float* z, int n, float* data) const noexcept;
     void completeInput (int i) noexcept;
 
