@@ -223,31 +223,41 @@ void RealFFT::pushPadded (const float* samples, int count) noexcept
         return;
     const int total = paddedLength / 2;
     count = std::min (count, total - paddedCount);
+    if (count <= 0)
+        return;
     for (int j = 0; j < count; ++j)
     {
         const int sample = paddedCount + j;
-        const int i = sample / 2;
-        padded[(size_t) (2 * (reversed[(size_t) i] >> paddedShift) + (sample & 1))] = samples[j];
-        if ((sample & 1) != 0)
-            completeInput (i);
+        padded[(size_t) (2 * (reversed[(size_t) (sample / 2)] >> paddedShift) + (sample & 1))] = samples[j];
     }
-    paddedCount += std::max (0, count);
+    const int completeBefore = paddedCount / 2;
+    paddedCount += count;
+    completeInputs (completeBefore, paddedCount / 2);
 }
 
-void RealFFT::completeInput (int i) noexcept
+void RealFFT::completeInputs (int from, int to) noexcept
 {
+    // Stage by stage, the groups whose last input is among inputs from .. to - 1; the
+    // groups of one stage are independent, and each needs only earlier stages.
     const int half = paddedLength / 2;
     const int q = half / 2;
     float* z = padded.data();
     for (int s = 1; s <= paddedBits; ++s)
     {
         const int m = half >> s;
-        if (i < q - m)
+        const int first = std::max (from, q - m) - (q - m);
+        const int last = to - (q - m);
+        if (last <= 0)
             break;
-        const int r = i - (q - m);
-        // The group's place: r reversed over the bits that remain above the stage.
-        const int group = reversed[(size_t) r] >> (paddedShift + s);
-        butterflies (z, group << s, s);
+        if (first == 0 && last == m)
+        {
+            for (int group = 0; group < m; ++group)
+                butterflies (z, group << s, s);
+            continue;
+        }
+        // A group's place: its residue reversed over the bits that remain above the stage.
+        for (int r = first; r < last; ++r)
+            butterflies (z, (reversed[(size_t) r] >> (paddedShift + s)) << s, s);
     }
 }
 

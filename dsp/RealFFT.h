@@ -52,7 +52,7 @@ private:
     void complexTransform (float* z, int size) const noexcept;
     void butterflies (float* z, int start, int stage) const noexcept;
     void splitRealSpectrum (const float* z, int n, float* data) const noexcept;
-    void completeInput (int i) noexcept;
+    void completeInputs (int from, int to) noexcept;
 
     int capacity = 0;
     std::vector<float> twiddles; // cos, sin pairs of e^(-2 pi i k / capacity), k < capacity / 2
