@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float pi = 3.14159265358979323846f;
@@ -27,6 +31,37 @@ int log2Floor (int n) noexcept
     while ((1 << (r + 1)) <= n)
         ++r;
     return r;
+}
+
+/** The largest of len values and the first place it occurs, as DorvikDSP::vectorMaxIndex
+    finds them when none is NaN; the largest is found four lanes at a time. */
+void firstLargest (const float* x, int len, float* largest, int* at) noexcept
+{
+#if defined(__SSE2__)
+    if (len >= 8)
+    {
+        __m128 lanes = _mm_loadu_ps (x);
+        int i = 4;
+        for (; i + 4 <= len; i += 4)
+            lanes = _mm_max_ps (lanes, _mm_loadu_ps (x + i));
+        float four[4];
+        _mm_storeu_ps (four, lanes);
+        float m = std::max (std::max (four[0], four[1]), std::max (four[2], four[3]));
+        for (; i < len; ++i)
+            m = std::max (m, x[i]);
+        // Without a NaN among them the largest occurs, and its first place is the answer.
+        for (int k = 0; k < len; ++k)
+        {
+            if (x[k] == m)
+            {
+                *largest = x[k];
+                *at = k;
+                return;
+            }
+        }
+    }
+#endif
+    DorvikDSP::vectorMaxIndex (x, (DorvikDSP::VectorLength) len, largest, at);
 }
 
 /** sin (x) / y with the removable singularity near y = 0 taken as 1. */
@@ -177,7 +212,7 @@ int PitchTracking::findPeaks (int n, int peakLimit, float highestFrequency, doub
             const int start = 2 + tile * tileBins;
             const int end = std::min (m, start + tileBins);
             int at = 0;
-            DorvikDSP::vectorMaxIndex (excess.data() + start, (DorvikDSP::VectorLength) (end - start), &tileExcess[(size_t) tile], &at);
+            firstLargest (excess.data() + start, end - start, &tileExcess[(size_t) tile], &at);
             tileBin[(size_t) tile] = start + at;
         }
     };
