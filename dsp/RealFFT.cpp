@@ -173,7 +173,39 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* data) const noexc
     const int stride = capacity / n;
     data[0] = z[0] + z[1];
     data[half] = z[0] - z[1];
-    for (int k = 1; k < half; ++k)
+    int k = 1;
+#if defined(__SSE2__)
+    // Four bins at a time, each lane doing the scalar loop's very operations in its
+    // order, so the values are the same to the last bit.
+    const __m128 signs = _mm_set1_ps (-0.0f);
+    const __m128 plusHalf = _mm_set1_ps (0.5f);
+    const __m128 minusHalf = _mm_set1_ps (-0.5f);
+    for (; k + 3 < half; k += 4)
+    {
+        const __m128 lo = _mm_loadu_ps (z + 2 * k), hi = _mm_loadu_ps (z + 2 * k + 4);
+        const __m128 zr = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 zi = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+        // Bins half - k - 3 .. half - k, turned round to run with k.
+        const __m128 mlo = _mm_loadu_ps (z + 2 * (half - k - 3)), mhi = _mm_loadu_ps (z + 2 * (half - k - 3) + 4);
+        const __m128 mr = _mm_shuffle_ps (mlo, mhi, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 mi = _mm_shuffle_ps (mlo, mhi, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 cr = _mm_shuffle_ps (mr, mr, _MM_SHUFFLE (0, 1, 2, 3));
+        const __m128 ci = _mm_xor_ps (_mm_shuffle_ps (mi, mi, _MM_SHUFFLE (0, 1, 2, 3)), signs);
+        const __m128 er = _mm_mul_ps (plusHalf, _mm_add_ps (zr, cr));
+        const __m128 ei = _mm_mul_ps (plusHalf, _mm_add_ps (zi, ci));
+        const __m128 orr = _mm_mul_ps (plusHalf, _mm_sub_ps (zi, ci));
+        const __m128 oi = _mm_mul_ps (minusHalf, _mm_sub_ps (zr, cr));
+        const float* w = twiddles.data() + 2 * k * stride;
+        const __m128 wr = _mm_setr_ps (w[0], w[2 * stride], w[4 * stride], w[6 * stride]);
+        const __m128 wi = _mm_setr_ps (w[1], w[2 * stride + 1], w[4 * stride + 1], w[6 * stride + 1]);
+        const __m128 xr = _mm_add_ps (er, _mm_sub_ps (_mm_mul_ps (wr, orr), _mm_mul_ps (wi, oi)));
+        const __m128 xi = _mm_add_ps (ei, _mm_add_ps (_mm_mul_ps (wr, oi), _mm_mul_ps (wi, orr)));
+        _mm_storeu_ps (data + k, xr);
+        // data[n - k - j] = -xi[j]: turned round again for bins n - k - 3 .. n - k.
+        _mm_storeu_ps (data + n - k - 3, _mm_xor_ps (_mm_shuffle_ps (xi, xi, _MM_SHUFFLE (0, 1, 2, 3)), signs));
+    }
+#endif
+    for (; k < half; ++k)
     {
         const float zr = z[2 * k], zi = z[2 * k + 1];
         const float cr = z[2 * (half - k)], ci = -z[2 * (half - k) + 1]; // conj (Z[half - k])
