@@ -1,5 +1,6 @@
 // Fences a real FFT whose values, ordering or sign drift from the plain DFT it replaces.
 #include "dsp/RealFFT.h"
+#include "support/Chunks.h"
 
 #include <gtest/gtest.h>
 
@@ -152,9 +153,7 @@ TEST (RealFFT, StreamedPaddedTransformIsTheForwardTransformBitForBit)
         while (pushed < c.n / 2)
         {
             const int chunk = c.chunks[(size_t) std::min (turn++, (int) c.chunks.size() - 1)];
-            int take = std::min (chunk, c.n / 2 - pushed);
-            if (c.clearAfter > pushed && c.clearAfter < pushed + take)
-                take = c.clearAfter - pushed;
+            const int take = dktest::chunkUpTo (pushed, chunk, c.n / 2, c.clearAfter);
             fft.pushPadded (signal.data() + pushed, take);
             pushed += take;
             if (pushed == c.clearAfter)

@@ -1,6 +1,7 @@
 // Fences a pitch tracker that misses the note, jumps an octave, invents pitch in noise or silence, or overruns its arrays at high rates.
 #include "engine/pitch/AnalysisWindow.h"
 #include "engine/pitch/PitchTracking.h"
+#include "support/Chunks.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -147,10 +148,8 @@ TEST (PitchTracking, StreamedWindowsAreAnalysedExactlyAsWholeOnes)
         int silencedUntil = 0; // within the current window
         for (int pos = 0; pos < (int) signal.size();)
         {
-            int take = std::min (c.block, (int) signal.size() - pos);
-            take = std::min (take, window - pos % window);
-            if (c.resetAt > pos && c.resetAt < pos + take)
-                take = c.resetAt - pos;
+            const int windowEnd = std::min ((int) signal.size(), pos + window - pos % window);
+            const int take = dktest::chunkUpTo (pos, c.block, windowEnd, c.resetAt);
             streamed.push (signal.data() + pos, take);
             pos += take;
             if (pos == c.resetAt)
