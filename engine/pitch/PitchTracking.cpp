@@ -251,11 +251,15 @@ int PitchTracking::findPeaks (int n, int peakLimit, float highestFrequency, doub
         // of the distance, twice the power on the peak and its neighbours.
         const int lo = std::max (2, p - 50), hi = std::min (m, p + 50);
         float* shape = maskShape.data();
+        // The fall-off over the whole stretch first (one straight loop the compiler runs
+        // four bins at a time), then the peak and its neighbours.
         for (int k = lo; k < hi; ++k)
         {
             const float d = (float) (k - p);
-            shape[k - lo] = (k >= p - 1 && k <= p + 1) ? 2.0f * peakPower : peakPower / (d * d * d * d + 1.0f);
+            shape[k - lo] = peakPower / (d * d * d * d + 1.0f);
         }
+        for (int k = std::max (lo, p - 1); k <= std::min (hi - 1, p + 1); ++k)
+            shape[k - lo] = 2.0f * peakPower;
         if (hi > lo)
         {
             DorvikDSP::vectorMaxEvery (mask.data() + lo, shape, mask.data() + lo, (DorvikDSP::VectorLength) (hi - lo));
