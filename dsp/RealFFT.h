@@ -60,11 +60,11 @@ private:
     // cos k, cos k, cos k+1, cos k+1, then -sin k, sin k, -sin k+1, sin k+1.
     std::vector<float> stageTwiddles;
     std::array<int, 32> stageOffsets {};
-    std::vector<float> work;     // the interleaved complex copy of the input
-    std::vector<float> padded;   // the streamed signal, complex, in bit-reversed order
-    std::vector<int> reversed;   // bit reversal over log2 (capacity / 2) bits
-    int paddedLength = 0;        // n of the streamed transform; 0 when none
-    int paddedBits = 0;          // log2 (n / 2)
-    int paddedShift = 0;         // log2 (capacity / n)
+    std::vector<float> work;   // the interleaved complex copy of the input
+    std::vector<float> padded; // the streamed signal, complex, in bit-reversed order
+    std::vector<int> reversed; // bit reversal over log2 (capacity / 2) bits
+    int paddedLength = 0;      // n of the streamed transform; 0 when none
+    int paddedBits = 0;        // log2 (n / 2)
+    int paddedShift = 0;       // log2 (capacity / n)
     int paddedCount = 0;
 };

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace
