@@ -25,9 +25,9 @@ public:
     IPPBiquadState (const IPPBiquadState&) = delete;
     IPPBiquadState& operator= (const IPPBiquadState&) = delete;
 
-    /** Like the library state it wraps, reset keeps the memory: only the filter's
-        prepare clears it. */
-    void reset() override {}
+    /** Clears the memory: the next sub-block starts from silence, so nothing rings on
+        after a voice is reset. */
+    void reset() override { state = nullptr; }
     void blockDone() override {}
 
     /** Filters count samples in place with taps {a0, a1, a2, 1, b1, b2}. */

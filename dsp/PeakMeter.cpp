@@ -11,6 +11,17 @@ PeakMeter::PeakMeter()
     }
 }
 
+void PeakMeter::reset()
+{
+    for (auto& p : peaks)
+    {
+        std::fill (p.magnitudes.get(), p.magnitudes.get() + windowLength, 0.0f);
+        p.groupPeaks.fill (0.0f);
+        p.clock = 0;
+    }
+    levels[0] = levels[1] = -120.0f;
+}
+
 float PeakMeter::getLevel (int channel) const noexcept
 {
     return channel == 0 || channel == 1 ? levels[channel] : -120.0f;

@@ -17,7 +17,8 @@ public:
 
     PeakMeter();
 
-    void reset() override {}
+    /** Forgets every peak: the level reads as before the first block. */
+    void reset() override;
 
     /** Updates the level of channel 0 or 1 from the block; other channels are ignored. */
     void process (float* samples, int count, int channel, const ProcessBlockParameters* parameters = nullptr) override;

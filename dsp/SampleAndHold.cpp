@@ -24,6 +24,10 @@ void SampleAndHold::reset()
 {
     std::fill (held.begin(), held.end(), 0.0f);
     std::fill (pending.begin(), pending.end(), 0.0f);
+    // A crossing between the last block before the reset and the first after it would
+    // otherwise take a sample the reset meant to forget.
+    for (auto& d : detectors)
+        d->lastSample = 0.0f;
 }
 
 float SampleAndHold::getHeld (int channel) const noexcept

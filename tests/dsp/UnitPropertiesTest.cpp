@@ -1,4 +1,4 @@
-// Fences units that misbehave on empty or full-size calls, make sound from silence, or depend on the host's block length.
+// Fences units that misbehave on empty or full-size calls, make sound from silence, depend on the host's block length, or keep sounding after a reset.
 
 #include "dsp/ADSR.h"
 #include "dsp/BeatPhasor.h"
@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -45,25 +46,25 @@ struct Adapter
 {
     virtual ~Adapter() = default;
     virtual void prepare() = 0;
+    virtual void reset() = 0;
     virtual void process (float* samples, int count, int position) = 0;
 };
 
-template <typename Prepare, typename Process>
+template <typename Unit, typename Process>
 struct LambdaAdapter : Adapter
 {
-    LambdaAdapter (Prepare p, Process q) : prepareFn (p), processFn (q) {}
-    void prepare() override { prepareFn(); }
-    void process (float* s, int n, int position) override { processFn (s, n, position); }
-    Prepare prepareFn;
+    LambdaAdapter (std::shared_ptr<Unit> u, Process q) : unit (std::move (u)), processFn (q) {}
+    void prepare() override { unit->prepare (1, rate); }
+    void reset() override { unit->reset(); }
+    void process (float* s, int n, int position) override { processFn (*unit, s, n, position); }
+    std::shared_ptr<Unit> unit;
     Process processFn;
 };
 
 template <typename Unit, typename Process>
 std::unique_ptr<Adapter> adapt (std::shared_ptr<Unit> unit, Process process)
 {
-    auto prepare = [unit] { unit->prepare (1, rate); };
-    auto run = [unit, process] (float* s, int n, int position) { process (*unit, s, n, position); };
-    return std::make_unique<LambdaAdapter<decltype (prepare), decltype (run)>> (prepare, run);
+    return std::make_unique<LambdaAdapter<Unit, Process>> (std::move (unit), process);
 }
 
 struct UnitCase
@@ -78,6 +79,10 @@ struct UnitCase
     float tolerance = 0.0f;
     /** The output is a phase: 0 and 1 are the same place. */
     bool circular = false;
+    /** A reset takes the unit back to where a fresh one starts. Noise sources carry
+        their sequence on through a reset by design, so voices reset together do not
+        all restart the same noise. */
+    bool restartsOnReset = true;
 };
 
 std::vector<UnitCase> unitCases()
@@ -213,7 +218,7 @@ std::vector<UnitCase> unitCases()
     cases.push_back ({ "Noise", [] {
         return adapt (std::make_shared<DorvikDSP::Noise>(), [] (DorvikDSP::Noise& u, float* s, int n, int) {
             u.generate (s, n);
-        }); }, false, true });
+        }); }, false, true, 0.0f, false, false });
 
     cases.push_back ({ "Oscillator", [] {
         auto osc = std::make_shared<DorvikDSP::Oscillator>();
@@ -230,7 +235,7 @@ std::vector<UnitCase> unitCases()
             for (int i = 0; i < n; ++i)
                 s[i] = (float) ((position + i) % 600) / 600.0f;
             u.process (s, n, 0);
-        }); }, false, true });
+        }); }, false, true, 0.0f, false, false });
 
     for (int wave : { 0, 1 })
         cases.push_back ({ "Lfo2 wave " + std::to_string (wave), [wave] {
@@ -243,7 +248,7 @@ std::vector<UnitCase> unitCases()
                 p.freeRate.setBuffer (hundredHz.at (position));
                 p.smooth.setBuffer (smoothMs.at (position));
                 u.process (s, n, 0, &p);
-            }); }, false, true, 1e-3f });
+            }); }, false, true, 1e-3f, false, wave == 0 });
 
     return cases;
 }
@@ -347,5 +352,68 @@ TEST (UnitProperties, BlockLengthDoesNotChangeTheResult)
                 ASSERT_LE (difference, c.tolerance) << c.name << " cut by " << cutting.front() << " at " << i;
             }
         }
+    }
+}
+
+TEST (UnitProperties, ResetLeavesSilence)
+{
+    // Silence in after a reset gives exact silence out: nothing the signal left in a
+    // unit's memory (filter state, delay lines, envelopes, held values, meter peaks)
+    // survives the reset.
+    for (const auto& c : unitCases())
+    {
+        if (! c.silentForSilence)
+            continue;
+
+        auto unit = c.make();
+        unit->prepare();
+        auto driven = testSignal();
+        for (int position = 0; position < signalLength; position += 4096)
+            unit->process (driven.data() + position, 4096, position);
+
+        unit->reset();
+
+        std::vector<float> silence ((size_t) signalLength, 0.0f);
+        for (int position = 0; position < signalLength; position += 512)
+            unit->process (silence.data() + position, 512, position);
+        const auto loud = std::find_if (silence.begin(), silence.end(), [] (float v) { return v != 0.0f; });
+        EXPECT_TRUE (loud == silence.end()) << c.name << " gives " << *loud << " at " << (loud - silence.begin()) << " after the reset";
+    }
+}
+
+TEST (UnitProperties, ResetStartsAgainLikeAFreshUnit)
+{
+    // Generators do not fall silent, but a reset takes them back to where a freshly
+    // prepared unit starts: the same signal afterwards gives the same output.
+    for (const auto& c : unitCases())
+    {
+        if (! c.restartsOnReset)
+            continue;
+
+        auto fresh = c.make();
+        fresh->prepare();
+        const auto reference = [&] {
+            auto s = testSignal();
+            for (int position = 0; position < signalLength; position += 4096)
+                fresh->process (s.data() + position, 4096, position);
+            return s;
+        }();
+
+        auto unit = c.make();
+        unit->prepare();
+        auto driven = testSignal();
+        for (int position = 0; position < signalLength; position += 4096)
+            unit->process (driven.data() + position, 4096, position);
+        // Leave the unit mid-way through a block pattern, away from any phase a whole
+        // signal's length would bring back.
+        unit->process (driven.data(), 1000, 0);
+        unit->reset();
+
+        auto s = testSignal();
+        for (int position = 0; position < signalLength; position += 4096)
+            unit->process (s.data() + position, 4096, position);
+        const auto differs = std::mismatch (s.begin(), s.end(), reference.begin());
+        EXPECT_TRUE (differs.first == s.end()) << c.name << " gives " << *differs.first << " instead of " << *differs.second
+                                               << " at " << (differs.first - s.begin()) << " after the reset";
     }
 }

@@ -1,9 +1,10 @@
-// Fences a voice effect chain with the wrong pan law, a lost or doubled delay, or gain that does not act twice as the engine intends.
+// Fences a voice effect chain with the wrong pan law, a lost or doubled delay, gain that does not act twice as the engine intends, or a tone filter that rings on after a reset.
 #include "engine/pitch/VoicePostProcess.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -153,5 +154,51 @@ TEST (VoicePostProcess, GainActsTwice)
         s.buffers = buffers;
         const auto out = runChain (input, 44100.0, 256, s);
         EXPECT_NEAR (factorAgainst (out[0], input, 129), 0.25, 1e-4) << buffers;
+    }
+}
+
+TEST (VoicePostProcess, ResetLeavesNothingToHear)
+{
+    // A voice switched off and on again must not bring back the tail of its last note:
+    // after a reset, silence in gives exact silence out, whatever the tone and delay.
+    struct Case
+    {
+        float tone;
+        float delayMs;
+    };
+    const Case cases[] = { { 0.1f, 0.0f }, { 0.3f, 0.0f }, { 0.5f, 0.0f }, { 0.9f, 0.0f }, { 0.3f, 40.0f } };
+    const double rate = 48000.0;
+    const auto input = dktest::voiceLike (220.0, rate, 4800);
+
+    for (const auto& c : cases)
+    {
+        VoicePostProcess chain;
+        chain.prepare (2, rate);
+        chain.reset();
+        std::vector<float> tone ((size_t) maxBlockSize, c.tone);
+        VoicePostProcessParameters p;
+        p.volume.setConstant (0.0f);
+        p.pan.setConstant (0.0f);
+        p.delay.setConstant (c.delayMs);
+        p.gain.setConstant (1.0f);
+        p.filter.control = tone.data();
+
+        std::vector<std::vector<float>> driven (2, input);
+        for (size_t pos = 0; pos < input.size(); pos += 480)
+            for (int ch = 0; ch < 2; ++ch)
+                chain.process (driven[(size_t) ch].data() + pos, 480, ch, &p);
+        ASSERT_GT (*std::max_element (driven[0].begin(), driven[0].end()), 0.01f) << "the tone filter let something through";
+
+        chain.reset();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> silence (input.size(), 0.0f);
+            for (size_t pos = 0; pos < silence.size(); pos += 480)
+                chain.process (silence.data() + pos, 480, ch, &p);
+            const auto loud = std::find_if (silence.begin(), silence.end(), [] (float v) { return v != 0.0f; });
+            EXPECT_TRUE (loud == silence.end()) << "tone " << c.tone << ", delay " << c.delayMs << " ms, channel " << ch
+                                                << ": " << *loud << " at " << (loud - silence.begin()) << " after the reset";
+        }
     }
 }
