@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/kernel/KernelPreparation.h"
 #include "engine/PitchDSPKernel.h"
 
 #include <benchmark/benchmark.h>
@@ -47,9 +48,7 @@ public:
     KernelRunner (PitchDSPKernel& kernelToRun, double sampleRate, int blockSize)
         : kernel (kernelToRun), rate (sampleRate), block (blockSize), voice (vowel (sampleRate))
     {
-        kernel.sampleRate = rate;
-        kernel.channelCount = 2;
-        kernel.prepare();
+        prepareKernel (kernel, rate, 2);
 
         for (int c = 0; c < 2; ++c)
         {

@@ -1,5 +1,6 @@
 #include "core/processor/PluginProcessor.h"
 
+#include "core/kernel/KernelPreparation.h"
 #include "core/params/ParameterList.h"
 
 #include <ctime>
@@ -55,25 +56,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int)
     const int channels = mainOut != nullptr ? mainOut->getNumberOfChannels() : 0;
 
     kernel->getRandom().setSeed ((uint32_t) std::time (nullptr));
-    kernel->channelCount = channels;
-
-    const float rate = (float) sampleRate;
-    kernel->sampleRate = (double) rate;
-
-    const float half = rate * 0.5f;
-    if (half != kernel->halfSampleRate)
-    {
-        kernel->halfSampleRate = half;
-        kernel->halfSampleRateReciprocal = 1.0f / half;
-    }
-
-    // The single-precision 0.02 widened to double: 881 samples at 44.1 kHz, not 882.
-    const auto controlBlock = (uint64_t) std::floor ((double) rate * (double) 0.02f);
-    kernel->controlBlock = controlBlock;
-    if (auto* list = kernel->getParameterList())
-        list->rampLength = controlBlock;
-
-    kernel->prepare();
+    prepareKernel (*kernel, sampleRate, channels);
     // Hosts ask for the latency right after preparing, before any block.
     updateLatency();
 }

@@ -4,6 +4,7 @@
 // buses, process called for bus 0 and then every other bus per sub-block.
 
 #include "core/kernel/FilterDSPKernel.h"
+#include "core/kernel/KernelPreparation.h"
 
 #include <array>
 #include <vector>
@@ -17,9 +18,7 @@ struct KernelHarness
     KernelHarness (FilterDSPKernel& k, double rate, int maxBlock, int channels = 2)
         : kernel (k), blockCapacity (maxBlock)
     {
-        kernel.sampleRate = rate;
-        kernel.channelCount = channels;
-        kernel.prepare();
+        prepareKernel (kernel, rate, channels);
         input.assign ((size_t) channels, std::vector<float> ((size_t) maxBlock, 0.0f));
         outputs.assign ((size_t) numOutputBuses, std::vector<std::vector<float>> (2, std::vector<float> ((size_t) maxBlock, 0.0f)));
         for (int c = 0; c < FilterDSPKernel::maxChannelsPerBus; ++c)
