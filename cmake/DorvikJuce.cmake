@@ -98,6 +98,9 @@ function(dk_own_code_options target)
         target_compile_options(${target} PRIVATE
             -fsanitize=address,undefined,float-divide-by-zero,float-cast-overflow -fno-omit-frame-pointer
             -fno-sanitize-recover=undefined,float-divide-by-zero,float-cast-overflow)
+        # The instrumented tests also stop at a broken precondition (core/kernel/Precondition.h);
+        # public, so every unit that includes our headers sees one setting.
+        target_compile_definitions(${target} PUBLIC DK_ASSERTIONS=1)
     endif()
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()

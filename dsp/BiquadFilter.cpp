@@ -1,5 +1,7 @@
 #include "dsp/BiquadFilter.h"
 
+#include "core/kernel/Precondition.h"
+
 #include <algorithm>
 
 void BiquadFilter::prepare (int numChannels, double newSampleRate)
@@ -27,6 +29,7 @@ void BiquadFilter::reset()
 
 void BiquadFilter::process (float* samples, int count, int channel, const BiquadFilterParameters* parameters)
 {
+    DK_ASSERT (channel >= 0 && channel < channelCount);
     if (count <= 0 || channel < 0 || channel >= channelCount)
         return;
 

@@ -1,5 +1,6 @@
 #include "dsp/DelayLine.h"
 
+#include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ void DelayLine::writeBlock (const float* block, int count, int channel) noexcept
 
 void DelayLine::process (float* samples, int count, int channel, const DelayLineParameters* parameters)
 {
+    DK_ASSERT (channel >= 0 && channel < (int) channelBuffers.size());
     if (count <= 0 || channel < 0 || channel >= (int) channelBuffers.size())
         return;
 

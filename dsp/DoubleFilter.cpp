@@ -1,5 +1,6 @@
 #include "dsp/DoubleFilter.h"
 
+#include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ void DoubleFilter::noteToCutoffHz (float* buffer, int count) const noexcept
 
 void DoubleFilter::process (float* samples, int count, int channel, const DoubleFilterParameters* parameters)
 {
+    // The two cutoff buffers hold one block.
+    DK_ASSERT (count <= maxBlockSize);
     if (count <= 0 || parameters == nullptr || parameters->control == nullptr)
         return;
 

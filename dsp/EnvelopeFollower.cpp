@@ -1,5 +1,6 @@
 #include "dsp/EnvelopeFollower.h"
 
+#include "core/kernel/Precondition.h"
 #include "core/math/Vector.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@ float EnvelopeFollower::stepForTime (float ms) const noexcept
 
 void EnvelopeFollower::process (float* samples, int count, int channel, const EnvelopeFollowerParameters* parameters)
 {
+    DK_ASSERT (channel >= 0 && channel < (int) envelopes.size() && count <= maxBlockSize);
     if (count <= 0 || channel < 0 || channel >= (int) envelopes.size())
         return;
 

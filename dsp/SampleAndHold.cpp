@@ -1,5 +1,7 @@
 #include "dsp/SampleAndHold.h"
 
+#include "core/kernel/Precondition.h"
+
 #include <algorithm>
 
 SampleAndHold::SampleAndHold()
@@ -37,6 +39,7 @@ float SampleAndHold::getHeld (int channel) const noexcept
 
 void SampleAndHold::process (const float* input, const float* trigger, float* output, int channel, int count)
 {
+    DK_ASSERT (channel >= 0 && channel < (int) held.size());
     if (count <= 0 || channel < 0 || channel >= (int) held.size())
         return;
 

@@ -1,5 +1,6 @@
 #include "dsp/Smooth.h"
 
+#include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
 
 namespace DorvikDSP
@@ -24,6 +25,7 @@ void Smooth::reset()
 
 void Smooth::process (float* samples, int count, int channel, const SmoothParameters* parameters)
 {
+    DK_ASSERT (channel >= 0 && channel < (int) state.size() && count <= maxBlockSize);
     if (count <= 0 || channel < 0 || channel >= (int) state.size())
         return;
 

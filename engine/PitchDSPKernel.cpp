@@ -1,5 +1,6 @@
 #include "engine/PitchDSPKernel.h"
 
+#include "core/kernel/Precondition.h"
 #include "core/params/ModulationDestination.h"
 #include "core/params/PitchParameterList.h"
 #include "engine/pitch/ScaleTable.h"
@@ -136,6 +137,7 @@ PitchDSPKernel::~PitchDSPKernel() = default;
 
 void PitchDSPKernel::setParameter (int index, float value)
 {
+    DK_ASSERT (index >= 0 && index < numSlots);
     if (index < 0 || index >= numSlots)
         return;
     applyParameter (index, value);
@@ -295,6 +297,7 @@ void PitchDSPKernel::reset()
 
 const float* PitchDSPKernel::getVoiceOutput (int voice, int channel) const noexcept
 {
+    DK_ASSERT (voice >= 0 && voice < Shifter::numVoices && channel >= 0 && channel <= 1);
     if (voice < 0 || voice >= Shifter::numVoices || channel < 0 || channel > 1)
         return nullptr;
     return voiceOutputs[(size_t) (2 * voice + channel)].get();
@@ -302,6 +305,8 @@ const float* PitchDSPKernel::getVoiceOutput (int voice, int channel) const noexc
 
 void PitchDSPKernel::process (int numSamples, int startSample, int bus)
 {
+    DK_ASSERT (numSamples >= 0 && numSamples <= maxBlockSize && startSample >= 0);
+    DK_ASSERT (bus >= 0 && bus < FilterDSPKernel::maxBuses);
     const int n = std::clamp (numSamples, 0, maxBlockSize);
     const int s = std::max (0, startSample);
     if (bus == 0)

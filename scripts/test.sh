@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the test suite (first pass); then
-# builds the core, dsp, engine and presets tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a second build folder and runs them (second pass); then
-# builds the tests written to catch races with ThreadSanitizer in a third build folder and
-# runs them (third pass). DK_SKIP_SANITIZERS=1 skips the second and third passes. Every
-# test runs with HOME on a folder inside the build folder; nothing is written into the
-# caller's home but the compiler cache.
+# builds the core, dsp, engine and presets tests again with AddressSanitizer,
+# UndefinedBehaviorSanitizer and the precondition checks (DK_ASSERT) in a second build
+# folder and runs them (second pass); then builds the tests written to catch races with
+# ThreadSanitizer in a third build folder and runs them (third pass). DK_SKIP_SANITIZERS=1
+# skips the second and third passes. Every test runs with HOME on a folder inside the build
+# folder; nothing is written into the caller's home but the compiler cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
 
 #include <cstdint>
@@ -67,6 +68,7 @@ public:
 
     virtual void prepare (int numChannels, double newSampleRate)
     {
+        DK_ASSERT (numChannels >= 0 && newSampleRate > 0.0);
         channelCount = numChannels;
         sampleRate = newSampleRate;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kernel/MidiKernel.h"
+#include "core/kernel/Precondition.h"
 #include "engine/midi/ArpStage.h"
 #include "engine/midi/PitchPolySynth.h"
 
@@ -63,6 +64,7 @@ public:
     template <typename ValueOf>
     void refreshParameters (int numSamples, ValueOf&& valueOf)
     {
+        DK_ASSERT (numSamples >= 0 && numSamples <= maxBlockSize);
         numSamples = std::clamp (numSamples, 0, maxBlockSize);
         for (size_t slot = 0; slot < sampledParameters.size(); ++slot)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
 #include "dsp/RingBuffer.h"
 #include "engine/pitch/AnalysisWindow.h"
@@ -119,6 +120,7 @@ public:
     {
         if (resetPending)
             reset();
+        DK_ASSERT (channel >= 0 && channel < (int) histories.size() && n <= maxBlockSize);
         if (channel < 0 || channel >= (int) histories.size() || n <= 0)
             return;
         n = std::min (n, maxBlockSize);

@@ -1,5 +1,7 @@
 #include "engine/pitch/VoicePostProcess.h"
 
+#include "core/kernel/Precondition.h"
+
 #include <algorithm>
 
 VoicePostProcess::VoicePostProcess()
@@ -36,8 +38,10 @@ void VoicePostProcess::applyGain (float* samples, int count, const ParameterValu
 
 void VoicePostProcess::process (float* samples, int count, int channel, const VoicePostProcessParameters* parameters)
 {
+    DK_ASSERT (count <= maxBlockSize && channel >= 0 && channel < channelCount);
     if (parameters == nullptr || count <= 0)
         return;
+    // A longer block is the caller's fault; a release build cuts it rather than overrun.
     count = std::min (count, maxBlockSize);
     const auto& p = *parameters;
 

@@ -1,5 +1,7 @@
 #include "engine/pitch/VolumeAndPanStage.h"
 
+#include "core/kernel/Precondition.h"
+
 #include <algorithm>
 
 PanStage::PanStage()
@@ -9,6 +11,7 @@ PanStage::PanStage()
 
 void PanStage::apply (float* samples, int n, int channel, const float* pan) noexcept
 {
+    DK_ASSERT (n <= maxBlockSize);
     if (n <= 0 || pan == nullptr)
         return;
     n = std::min (n, maxBlockSize);
