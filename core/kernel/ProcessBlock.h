@@ -68,7 +68,7 @@ public:
 
     virtual void prepare (int numChannels, double newSampleRate)
     {
-        DK_ASSERT (numChannels >= 0 && newSampleRate > 0.0);
+        DK_ASSERT (numChannels >= 0);
         channelCount = numChannels;
         sampleRate = newSampleRate;
     }

@@ -278,6 +278,14 @@ std::vector<float> runCut (const UnitCase& c, std::vector<float> s, const std::v
     }
     return s;
 }
+
+/** Feeds a whole signal through a unit already in use, in blocks of one length. */
+std::vector<float> feed (Adapter& unit, std::vector<float> s, int block)
+{
+    for (int position = 0; position < (int) s.size(); position += block)
+        unit.process (s.data() + position, std::min (block, (int) s.size() - position), position);
+    return s;
+}
 } // namespace
 
 TEST (UnitProperties, ZeroLengthCallsReturnAtOnceAndChangeNothing)
@@ -367,15 +375,10 @@ TEST (UnitProperties, ResetLeavesSilence)
 
         auto unit = c.make();
         unit->prepare();
-        auto driven = testSignal();
-        for (int position = 0; position < signalLength; position += 4096)
-            unit->process (driven.data() + position, 4096, position);
-
+        feed (*unit, testSignal(), 4096);
         unit->reset();
 
-        std::vector<float> silence ((size_t) signalLength, 0.0f);
-        for (int position = 0; position < signalLength; position += 512)
-            unit->process (silence.data() + position, 512, position);
+        const auto silence = feed (*unit, std::vector<float> ((size_t) signalLength, 0.0f), 512);
         const auto loud = std::find_if (silence.begin(), silence.end(), [] (float v) { return v != 0.0f; });
         EXPECT_TRUE (loud == silence.end()) << c.name << " gives " << *loud << " at " << (loud - silence.begin()) << " after the reset";
     }
@@ -390,28 +393,18 @@ TEST (UnitProperties, ResetStartsAgainLikeAFreshUnit)
         if (! c.restartsOnReset)
             continue;
 
-        auto fresh = c.make();
-        fresh->prepare();
-        const auto reference = [&] {
-            auto s = testSignal();
-            for (int position = 0; position < signalLength; position += 4096)
-                fresh->process (s.data() + position, 4096, position);
-            return s;
-        }();
+        const auto reference = runCut (c, testSignal(), { 4096 });
 
         auto unit = c.make();
         unit->prepare();
-        auto driven = testSignal();
-        for (int position = 0; position < signalLength; position += 4096)
-            unit->process (driven.data() + position, 4096, position);
         // Leave the unit mid-way through a block pattern, away from any phase a whole
         // signal's length would bring back.
-        unit->process (driven.data(), 1000, 0);
+        feed (*unit, testSignal(), 4096);
+        auto extra = testSignal();
+        unit->process (extra.data(), 1000, 0);
         unit->reset();
 
-        auto s = testSignal();
-        for (int position = 0; position < signalLength; position += 4096)
-            unit->process (s.data() + position, 4096, position);
+        const auto s = feed (*unit, testSignal(), 4096);
         const auto differs = std::mismatch (s.begin(), s.end(), reference.begin());
         EXPECT_TRUE (differs.first == s.end()) << c.name << " gives " << *differs.first << " instead of " << *differs.second
                                                << " at " << (differs.first - s.begin()) << " after the reset";

@@ -48,26 +48,21 @@ std::vector<Misuse> misuses()
         return block;
     } });
 
-    cases.push_back ({ "VoicePostProcess block longer than a unit holds", [] {
-        VoicePostProcess chain;
-        chain.prepare (2, 48000.0);
-        std::vector<float> block ((size_t) maxBlockSize + 100, 0.5f);
-        VoicePostProcessParameters p;
-        p.gain.setConstant (1.0f);
-        p.delay.setConstant (0.0f);
-        chain.process (block.data(), maxBlockSize + 100, 0, &p);
-        return block;
-    }, (size_t) maxBlockSize });
-
-    cases.push_back ({ "VoicePostProcess channel past the prepared ones", [] {
-        VoicePostProcess chain;
-        chain.prepare (1, 48000.0);
-        std::vector<float> block (64, 0.5f);
-        VoicePostProcessParameters p;
-        p.gain.setConstant (1.0f);
-        chain.process (block.data(), 64, 1, &p);
-        return block;
-    } });
+    // A chain of some channels fed one block of some length on one channel.
+    const auto chainCall = [] (int channels, int count, int channel) {
+        return [=] {
+            VoicePostProcess chain;
+            chain.prepare (channels, 48000.0);
+            std::vector<float> block ((size_t) count, 0.5f);
+            VoicePostProcessParameters p;
+            p.gain.setConstant (1.0f);
+            p.delay.setConstant (0.0f);
+            chain.process (block.data(), count, channel, &p);
+            return block;
+        };
+    };
+    cases.push_back ({ "VoicePostProcess block longer than a unit holds", chainCall (2, maxBlockSize + 100, 0), (size_t) maxBlockSize });
+    cases.push_back ({ "VoicePostProcess channel past the prepared ones", chainCall (1, 64, 1) });
 
     return cases;
 }
