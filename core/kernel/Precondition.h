@@ -33,17 +33,17 @@ namespace dk
 }
 } // namespace dk
 
-#define DK_ASSERT(condition) \
-    do \
-    { \
-        if (! (condition)) \
+#define DK_ASSERT(condition)                                           \
+    do                                                                 \
+    {                                                                  \
+        if (! (condition))                                             \
             ::dk::preconditionFailed (#condition, __FILE__, __LINE__); \
     } while (false)
 #else
 // Still compiled (never run), so a condition cannot rot unseen in release builds.
-#define DK_ASSERT(condition) \
-    do \
-    { \
+#define DK_ASSERT(condition)                 \
+    do                                       \
+    {                                        \
         (void) sizeof ((condition) ? 1 : 0); \
     } while (false)
 #endif

@@ -28,25 +28,25 @@ std::vector<Misuse> misuses()
     std::vector<Misuse> cases;
 
     cases.push_back ({ "BiquadFilter channel past the prepared ones", [] {
-        BiquadFilter filter;
-        filter.prepare (2, 48000.0);
-        std::vector<float> block (64, 0.5f);
-        BiquadFilterParameters p;
-        p.cutoff.setConstant (1000.0f);
-        p.resonance.setConstant (0.0f);
-        p.gain.setConstant (0.0f);
-        filter.process (block.data(), 64, 2, &p);
-        return block;
-    } });
+                          BiquadFilter filter;
+                          filter.prepare (2, 48000.0);
+                          std::vector<float> block (64, 0.5f);
+                          BiquadFilterParameters p;
+                          p.cutoff.setConstant (1000.0f);
+                          p.resonance.setConstant (0.0f);
+                          p.gain.setConstant (0.0f);
+                          filter.process (block.data(), 64, 2, &p);
+                          return block;
+                      } });
 
     cases.push_back ({ "DelayLine negative channel", [] {
-        DelayLine delay;
-        delay.prepare (1, 48000.0);
-        std::vector<float> block (64, 0.5f);
-        DelayLineParameters p;
-        delay.process (block.data(), 64, -1, &p);
-        return block;
-    } });
+                          DelayLine delay;
+                          delay.prepare (1, 48000.0);
+                          std::vector<float> block (64, 0.5f);
+                          DelayLineParameters p;
+                          delay.process (block.data(), 64, -1, &p);
+                          return block;
+                      } });
 
     // A chain of some channels fed one block of some length on one channel.
     const auto chainCall = [] (int channels, int count, int channel) {
