@@ -39,7 +39,7 @@ std::vector<int64_t> voiceTriggers (PitchDSPKernel& kernel, dktest::KernelHarnes
 TEST (KernelMidiRoad, HeldNotesReachTheVoicesAtTheNextBlock)
 {
     PitchDSPKernel kernel;
-    kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
     dktest::KernelHarness harness (kernel, 48000.0, 256);
     noteOn (kernel, 60);
     noteOn (kernel, 67);
@@ -59,7 +59,7 @@ TEST (KernelMidiRoad, ArpeggiatorSyncRateIsTakenFromItsList)
     for (auto c : { Case { 3.0f, 6000 }, Case { 5.0f, 12000 }, Case { 1.0f, 3000 } })
     {
         PitchDSPKernel kernel;
-        kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
         dktest::KernelHarness harness (kernel, 48000.0, 500);
         kernel.setParameterValue (51, 1.0f, 0); // ArpState
         kernel.setParameterValue (52, 1.0f, 0); // "Sync": period from the tempo
@@ -77,7 +77,7 @@ TEST (KernelMidiRoad, ArpeggiatorSyncRateIsTakenFromItsList)
 TEST (KernelMidiRoad, SequencerStepsPerBeatIsTakenFromItsList)
 {
     PitchDSPKernel kernel;
-    kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
     dktest::KernelHarness harness (kernel, 48000.0, 480);
     kernel.setParameterValue (162, 1.0f, 0); // SequencerState
     kernel.setParameterValue (164, 0.0f, 0); // "Sync": runs by itself in time
@@ -102,7 +102,7 @@ TEST (KernelMidiRoad, SequencerStepsPerBeatIsTakenFromItsList)
 TEST (KernelMidiRoad, MidiSourceModulatesEachVoicesOwnCopyOfATarget)
 {
     PitchDSPKernel kernel;
-    kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
     dktest::KernelHarness harness (kernel, 48000.0, 256);
     const auto& targets = makeModulationDestinations (midiSourceDestinations);
     const auto formant = std::find_if (targets.begin(), targets.end(), [] (const auto& d) { return d.name == "MidiFormant"; });

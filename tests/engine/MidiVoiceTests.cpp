@@ -53,8 +53,8 @@ struct VoiceFixture
 
     void glide (float ms)
     {
-        buffers.set (PitchMonoSynth::midiGlide, ms);
-        voice.setGlideBuffer (voice.parameterBuffer (PitchMonoSynth::midiGlide));
+        buffers.set (PitchSlots::index (PitchSlot::MidiGlide), ms);
+        voice.setGlideBuffer (voice.parameterBuffer (PitchSlots::index (PitchSlot::MidiGlide)));
     }
 
     void play (std::vector<NoteRecord> events, int block)
@@ -229,7 +229,7 @@ TEST (MidiVoice, VelocitySensitivityShapesTheAmplitude)
 TEST (MidiVoice, ReleasedVoiceRendersUntilSilentThenResets)
 {
     VoiceFixture f;
-    f.buffers.set (PitchMonoSynth::midiRelease, 10.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::MidiRelease), 10.0f);
     f.play ({ noteEvent (60, 127, 0, 1) }, 512);
     f.play ({ noteEvent (60, 0, 0, 1) }, 256);
     EXPECT_TRUE (f.voice.isVoiceActive());
@@ -302,7 +302,7 @@ TEST (PolyVoices, OldestVoiceIsStolenWhenEightSound)
 TEST (PolyVoices, NewNoteTakesTheVoiceReleasedLongestAgo)
 {
     PolyFixture f;
-    f.buffers.set (PitchMonoSynth::midiRelease, 5000.0f); // long releases keep every voice sounding
+    f.buffers.set (PitchSlots::index (PitchSlot::MidiRelease), 5000.0f); // long releases keep every voice sounding
     for (int k = 0; k < PitchPolySynth::voiceCount; ++k)
     {
         f.notes.noteOn (40 + k, 100, 0, 0);
@@ -324,7 +324,7 @@ TEST (PolyVoices, MonoModeReturnsToTheHeldNote)
 {
     PolyFixture f;
     f.synth.setPolyMode (false);
-    f.buffers.set (PitchMonoSynth::midiGlide, 0.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::MidiGlide), 0.0f);
     f.notes.noteOn (60, 100, 0, 0);
     f.block();
     EXPECT_EQ (f.synth.getVoice (0).currentNote.note, 60);
@@ -362,8 +362,8 @@ TEST (PolyVoices, SwitchingToMonoEndsAllButTheFirstVoice)
 TEST (PolyVoices, SyncModeSharesVoiceZerosSequencer)
 {
     PolyFixture f;
-    f.buffers.set (PitchMonoSynth::sequencerStepsPerBeat, 4.0f);
-    f.synth.setSequencerParameter (PitchMonoSynth::sequencerState, 1.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::SequencerStepsPerBeat), 4.0f);
+    f.synth.setSequencerParameter (PitchSlots::index (PitchSlot::SequencerState), 1.0f);
     f.synth.setSequencerMotionMode (0);
     for (int s = 0; s < 4; ++s)
         f.synth.setSequencerStepValue (s, 0.25f * (float) s);
@@ -380,8 +380,8 @@ TEST (PolyVoices, SyncModeSharesVoiceZerosSequencer)
 TEST (PolyVoices, NoteResetRestartsEachVoicesSequencerAtItsNote)
 {
     PolyFixture f;
-    f.buffers.set (PitchMonoSynth::sequencerStepsPerBeat, 4.0f);
-    f.synth.setSequencerParameter (PitchMonoSynth::sequencerState, 1.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::SequencerStepsPerBeat), 4.0f);
+    f.synth.setSequencerParameter (PitchSlots::index (PitchSlot::SequencerState), 1.0f);
     f.synth.setSequencerMotionMode (3);
     for (int s = 0; s < 8; ++s)
     {
@@ -406,7 +406,7 @@ TEST (PolyVoices, LfoIsSharedUnlessEachVoiceRetriggersItsOwn)
     for (bool retrigger : { false, true })
     {
         PolyFixture f;
-        f.buffers.set (PitchMonoSynth::lfo1FreeRate, 3.0f);
+        f.buffers.set (PitchSlots::index (PitchSlot::Lfo1FreeRate), 3.0f);
         f.synth.setLfoState (0, true);
         f.synth.setLfoRetrigger (0, retrigger);
         f.notes.noteOn (60, 100, 0, 0);
@@ -442,7 +442,7 @@ TEST (PolyVoices, LfoIsSharedUnlessEachVoiceRetriggersItsOwn)
 TEST (PolyVoices, LfoSwitchedOffIsSilentAndShowsZero)
 {
     PolyFixture f;
-    f.buffers.set (PitchMonoSynth::lfo1FreeRate, 3.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::Lfo1FreeRate), 3.0f);
     f.synth.setLfoState (0, true);
     f.notes.noteOn (60, 100, 0, 0);
     for (int b = 0; b < 5; ++b)
