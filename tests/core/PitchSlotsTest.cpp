@@ -1,5 +1,6 @@
 // Fences slot names that drift from the table: a PitchSlot or a per-voice helper that lands on a slot with another id.
 #include "core/params/PitchParameterList.h"
+#include "core/params/PitchSlots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Fences faults on the note road from held notes through the arpeggiator into the voices: arpeggiated notes off the beat grid, stuck notes after switching the arpeggiator off, wheels not reaching the voices, a zero tempo breaking the clock, a Beat-mode sequencer that plays differently when a block is cut or moves while the transport stands.
 
+#include "core/params/PitchSlots.h"
 #include "engine/midi/MidiVoiceEngine.h"
 
 #include <gtest/gtest.h>
@@ -130,8 +131,8 @@ TEST (MidiVoiceEngine, ArpeggiatedNotesLandOnTheBeatGrid)
 {
     EngineFixture f;
     f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
-    f.engine.setParameter (52, 2.0f); // Beat
-    f.engine.setParameter (57, 1.0f); // Up
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpSyncMode), 2.0f); // Beat
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpPlayMode), 1.0f); // Up
     f.note (64, 100);
     f.note (60, 100);
 
@@ -144,8 +145,8 @@ TEST (MidiVoiceEngine, ArpeggiatorGateEndsTheVoiceGateOnTheSample)
 {
     EngineFixture f;
     f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
-    f.engine.setParameter (52, 2.0f);
-    f.engine.setParameter (61, 50.0f); // gate 50 %
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpSyncMode), 2.0f);
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpGate), 50.0f); // gate 50 %
     f.note (60, 100);
     std::vector<float> gate;
     for (int b = 0; b < 12; ++b)
@@ -163,7 +164,7 @@ TEST (MidiVoiceEngine, SwitchingTheArpeggiatorOffLeavesNoStuckNote)
 {
     EngineFixture f;
     f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
-    f.engine.setParameter (61, 400.0f); // notes far longer than a step
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpGate), 400.0f); // notes far longer than a step
     f.note (60, 100);
     f.collectTriggers (3000);
     f.note (60, 0);
@@ -177,7 +178,7 @@ TEST (MidiVoiceEngine, ZeroHostTempoKeepsTheArpeggiatorRunning)
 {
     EngineFixture f;
     f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
-    f.engine.setParameter (52, 1.0f); // Sync: period from the tempo
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpSyncMode), 1.0f); // Sync: period from the tempo
     f.note (60, 100);
     f.collectTriggers (500);
     f.playHead.tempo = 0.0;
@@ -216,7 +217,7 @@ TEST (MidiVoiceEngine, BeatModeWithTheHostStoppedRunsFreeAtTheSyncedPeriod)
     EngineFixture f;
     f.playHead.isPlaying = false;
     f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
-    f.engine.setParameter (52, 2.0f); // Beat
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpSyncMode), 2.0f); // Beat
     f.note (60, 100);
     const auto triggers = f.collectTriggers (6000 * 3 + 100);
     ASSERT_EQ (triggers.size(), 4u);

@@ -1,5 +1,6 @@
 // Fences MIDI-voice faults: gate, trigger or pitch off by a sample; glides that miss their time; notes retriggered or lost when re-assigned; wrong voice order, stealing or mono return; sequencers not shared or restarted as the motion mode says.
 
+#include "core/params/PitchSlots.h"
 #include "engine/midi/PitchPolySynth.h"
 
 #include <gtest/gtest.h>
@@ -477,7 +478,7 @@ TEST (PolyVoices, MidiSourceModulatesEachVoicesOwnFineTune)
     PolyFixture f;
     const int midiFine = 3;        // destination list entry "MidiFine"
     const int keyboardSlot = 1;    // KeyboardDestination1
-    f.buffers.set (24, 100.0f);    // KeyboardAmount1 at 100 %
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 100.0f);    // at 100 %
     f.synth.setMidiSourceDestination (keyboardSlot, midiFine);
     f.notes.noteOn (60, 100, 0, 0);
     f.notes.noteOn (90, 100, 0, 0);
@@ -487,7 +488,7 @@ TEST (PolyVoices, MidiSourceModulatesEachVoicesOwnFineTune)
     EXPECT_NEAR (f.synth.getVoice (f.voicePlaying (60)).getFine()[100], 0.0f, 1.0e-6f);
     EXPECT_NEAR (f.synth.getVoice (f.voicePlaying (90)).getFine()[100], 0.5f, 1.0e-5f);
 
-    f.buffers.set (24, 0.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 0.0f);
     f.block();
     EXPECT_EQ (f.synth.getVoice (f.voicePlaying (90)).getFine()[100], 0.0f);
 }
@@ -496,7 +497,7 @@ TEST (PolyVoices, SharedTargetIsModulatedByTheLeadingVoiceOnly)
 {
     PolyFixture f;
     const int voice1Fine = 16;     // destination list entry "Voice1Fine"
-    f.buffers.set (24, 100.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 100.0f);
     f.synth.setMidiSourceDestination (1, voice1Fine);
     f.notes.noteOn (90, 100, 0, 0);
     f.block();

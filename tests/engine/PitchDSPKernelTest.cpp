@@ -1,6 +1,7 @@
 // Fences a kernel that reports the wrong latency, writes display values while no editor looks, or leaves its parameter buffers and voice table wrong.
 #include "core/params/ModulationDestination.h"
 #include "core/params/ParameterList.h"
+#include "core/params/PitchSlots.h"
 #include "engine/PitchDSPKernel.h"
 #include "support/KernelHarness.h"
 #include "support/TestSignals.h"
