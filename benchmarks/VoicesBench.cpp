@@ -2,6 +2,7 @@
 // voices from a held chord) with both LFOs, the motion sequencer and the amplitude
 // envelopes running, at 48 kHz, as the fraction of real time one core spends on it.
 #include "BenchSupport.h"
+#include "core/params/PitchSlots.h"
 
 namespace
 {
@@ -13,13 +14,13 @@ void engineWithAllVoices (benchmark::State& state)
     PitchDSPKernel kernel;
     dkbench::KernelRunner runner (kernel, rate, block);
     dkbench::enableFourHarmonyVoices (kernel);
-    kernel.setParameterValue (123, 1.0f, 0);   // LFO 1 on
-    kernel.setParameterValue (126, 1.0f, 0);   // each voice retriggers its own LFO 1
-    kernel.setParameterValue (138, 1.0f, 0);   // LFO 2 on, shared
-    kernel.setParameterValue (162, 1.0f, 0);   // motion sequencer on
-    kernel.setParameterValue (164, 3.0f, 0);   // "Note Reset": every voice runs its own
-    kernel.setParameterValue (168, 8.0f, 0);   // "1/16": four steps per beat
-    kernel.setParameterValue (73, 50.0f, 0);   // glide
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1State), 1.0f, 0);   // LFO 1 on
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Retrigger), 1.0f, 0);   // each voice retriggers its own LFO 1
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo2State), 1.0f, 0);   // LFO 2 on, shared
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerState), 1.0f, 0);   // motion sequencer on
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerMotionMode), 3.0f, 0);   // "Note Reset": every voice runs its own
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerStepsPerBeat), 8.0f, 0);   // "1/16": four steps per beat
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::MidiGlide), 50.0f, 0);   // glide
     for (int step = 0; step < 16; ++step)
     {
         kernel.setParameterValue (170 + 2 * step, (float) (step % 5), 0);

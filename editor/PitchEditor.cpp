@@ -14,35 +14,63 @@
 
 namespace
 {
+using S = PitchSlot;
+
+constexpr int at (PitchSlot slot) noexcept
+{
+    return PitchSlots::index (slot);
+}
+
 // Controls that sit without a title of their own: the realtime switch, the source
 // curves, the meters, the arpeggiator's three switches, the MIDI LEDs and meter, the
 // LFOs' meters, shapes and small switches, the envelope meter and the step grid.
-constexpr int untitled[] = { 2, 31, 33, 35, 36, 32, 37, 38, 80, 91, 102, 113, 58, 59, 60, 64, 65,
-                             133, 130, 124, 126, 125, 148, 145, 139, 141, 140, 154, 171 };
+constexpr int untitled[] = { at (S::RealTime), at (S::ModWheelCurve), at (S::SlideCurve),
+                             at (S::NoteOnVelocityCurve), at (S::NoteOffVelocityCurve), at (S::PressureCurve),
+                             at (S::KeyboardCurve), at (S::DispatchCurve), at (S::Voice1Meter), at (S::Voice2Meter),
+                             at (S::Voice3Meter), at (S::Voice4Meter), at (S::ArpReverse),
+                             at (S::ArpForwardBackward), at (S::ArpChordMode), at (S::MidiLEDs), at (S::MidiMeter),
+                             at (S::Lfo1Meter), at (S::Lfo1Waveform), at (S::Lfo1SyncMode), at (S::Lfo1Retrigger),
+                             at (S::Lfo1NoTriplets), at (S::Lfo2Meter), at (S::Lfo2Waveform), at (S::Lfo2SyncMode),
+                             at (S::Lfo2Retrigger), at (S::Lfo2NoTriplets), at (S::EnvelopeMeter),
+                             at (S::SequencerStep01Value) };
 
 // Lists that step with their menu only: scale, key, every destination and the play mode.
-constexpr int arrowlessLists[] = { 47, 48, 3, 5, 23, 25, 11, 13, 7, 9, 27, 29, 15, 17, 19, 21,
-                                   134, 136, 149, 151, 158, 160, 202, 204, 57 };
+constexpr int arrowlessLists[] = { at (S::Scale), at (S::Key), at (S::ModWheelDestination1),
+                                   at (S::ModWheelDestination2), at (S::KeyboardDestination1),
+                                   at (S::KeyboardDestination2), at (S::SlideDestination1),
+                                   at (S::SlideDestination2), at (S::PressureDestination1),
+                                   at (S::PressureDestination2), at (S::DispatchDestination1),
+                                   at (S::DispatchDestination2), at (S::NoteOnVelocityDestination1),
+                                   at (S::NoteOnVelocityDestination2), at (S::NoteOffVelocityDestination1),
+                                   at (S::NoteOffVelocityDestination2), at (S::Lfo1Destination1),
+                                   at (S::Lfo1Destination2), at (S::Lfo2Destination1), at (S::Lfo2Destination2),
+                                   at (S::EnvelopeDestination1), at (S::EnvelopeDestination2),
+                                   at (S::SequencerDestination1), at (S::SequencerDestination2),
+                                   at (S::ArpPlayMode) };
 
-constexpr int horizontalRadios[] = { 81, 92, 103, 114, 66 };
-constexpr int horizontalPans[] = { 86, 97, 108, 119, 69 };
-constexpr int narrowSliders[] = { 155, 0 };
-constexpr int waveformRadios[] = { 130, 145 };
-constexpr int perNoteCurves[] = { 33, 35, 36, 32, 37, 38 };
-constexpr int bipolarCurves[] = { 38, 37 };
-constexpr int levelMeters[] = { 80, 91, 102, 113, 65 };
-constexpr int lfoMeters[] = { 133, 148 };
-constexpr int envelopeMeter = 154;
-constexpr int midiLeds = 64;
-constexpr int midiAttack = 74;
-constexpr int sequencerFeedback = 206;
+constexpr int horizontalRadios[] = { at (S::Voice1PitchShiftingMode), at (S::Voice2PitchShiftingMode),
+                                     at (S::Voice3PitchShiftingMode), at (S::Voice4PitchShiftingMode),
+                                     at (S::MidiPolyMode) };
+constexpr int horizontalPans[] = { at (S::Voice1Pan), at (S::Voice2Pan), at (S::Voice3Pan), at (S::Voice4Pan),
+                                   at (S::MidiPan) };
+constexpr int narrowSliders[] = { at (S::EnvelopeGain), at (S::DryWet) };
+constexpr int waveformRadios[] = { at (S::Lfo1Waveform), at (S::Lfo2Waveform) };
+constexpr int perNoteCurves[] = { at (S::SlideCurve), at (S::NoteOnVelocityCurve), at (S::NoteOffVelocityCurve),
+                                  at (S::PressureCurve), at (S::KeyboardCurve), at (S::DispatchCurve) };
+constexpr int bipolarCurves[] = { at (S::DispatchCurve), at (S::KeyboardCurve) };
+constexpr int levelMeters[] = { at (S::Voice1Meter), at (S::Voice2Meter), at (S::Voice3Meter), at (S::Voice4Meter),
+                                at (S::MidiMeter) };
+constexpr int lfoMeters[] = { at (S::Lfo1Meter), at (S::Lfo2Meter) };
+constexpr int envelopeMeter = at (S::EnvelopeMeter);
+constexpr int midiLeds = at (S::MidiLEDs);
+constexpr int midiAttack = at (S::MidiAttack);
+constexpr int sequencerFeedback = at (S::SequencerFeedback);
 constexpr int midiVoiceCount = 11;
-constexpr int tuneCorrection = 49;
-constexpr int sequencerLoopMode = 165;
+constexpr int tuneCorrection = at (S::TuneCorrection);
+constexpr int sequencerLoopMode = at (S::SequencerLoopMode);
 
-/** The value of every step of the grid, in step order. */
-constexpr int firstStepValue = 171;
-constexpr int stepCount = 16;
+/** The grid has a value for every step. */
+constexpr int stepCount = PitchSlots::numSequencerSteps;
 } // namespace
 
 PitchEditor::PitchEditor (PitchProcessor& p)
@@ -135,7 +163,8 @@ void PitchEditor::adjustContainers()
     // Meters: the voices' and MIDI voices' as stereo level meters, the LFOs' centred, the
     // envelope's a plain mono bar.
     const auto meter = [this] (int index) { return dynamic_cast<PeakMeterContainer*> (getContainer (index)); };
-    for (int index : { 80, 91, 102, 113, 65, 133, 148, envelopeMeter })
+    for (int index : { at (S::Voice1Meter), at (S::Voice2Meter), at (S::Voice3Meter), at (S::Voice4Meter), at (S::MidiMeter),
+                       at (S::Lfo1Meter), at (S::Lfo2Meter), envelopeMeter })
         if (auto* m = meter (index))
         {
             m->view.stereo = false;
@@ -281,7 +310,7 @@ void PitchEditor::simpleButtonClicked (SimpleButtonContainer*)
     auto* list = getProcessor().getKernel().getParameterList();
     for (int step = 0; step < stepCount; ++step)
     {
-        auto& slot = list->getSlot (firstStepValue + 2 * step);
+        auto& slot = list->getSlot (PitchSlots::stepValue (step));
         auto* hostParameter = state.getParameter (juce::String (slot.id));
         if (hostParameter == nullptr)
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/ButtonContainers.h"
+#include "core/params/PitchSlots.h"
 #include "editor/MidiEditor.h"
 
 #include <array>
@@ -32,8 +33,12 @@ public:
         std::atomic<bool> dirty { false };
     };
 
-    static constexpr int sequencerLength = 163, sequencerStepsPerBeat = 168, sequencerRandomness = 169,
-                         sequencerGridSnap = 166, sequencerReset = 167, stepGrid = 171;
+    static constexpr int sequencerLength = PitchSlots::index (PitchSlot::SequencerLength),
+                         sequencerStepsPerBeat = PitchSlots::index (PitchSlot::SequencerStepsPerBeat),
+                         sequencerRandomness = PitchSlots::index (PitchSlot::SequencerRandomness),
+                         sequencerGridSnap = PitchSlots::index (PitchSlot::SequencerGridSnap),
+                         sequencerReset = PitchSlots::index (PitchSlot::SequencerReset),
+                         stepGrid = PitchSlots::index (PitchSlot::SequencerStep01Value);
 
     std::array<WatchedParameter, 4> watchedParameters;
     const std::vector<float> stepRateTable { 0.0f, 0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 16.0f, 32.0f };

@@ -17,9 +17,17 @@ int roundHalfAway (float v) noexcept
     return std::isfinite (v) ? (int) std::round (std::clamp (v, -1.0e9f, 1.0e9f)) : 0;
 }
 
-int voiceBase (int k) noexcept
+using S = PitchSlot;
+
+constexpr int indexOf (PitchSlot s) noexcept
 {
-    return PitchDSPKernel::firstVoiceIndex + PitchDSPKernel::voiceStride * k;
+    return PitchSlots::index (s);
+}
+
+/** Harmony voice k's copy of a Voice1 parameter. */
+constexpr int voiceSlot (int k, PitchSlot voice1Slot) noexcept
+{
+    return PitchSlots::harmonyVoice (k, voice1Slot);
 }
 
 /** The tone filter reads its control per sample: a constant is spread over the scratch. */
@@ -36,23 +44,24 @@ const float* perSampleControl (const ParameterValue& control, float* scratch, in
 const std::vector<PitchDSPKernel::ModulatedParameter>& PitchDSPKernel::modulatedParameterTable()
 {
     static const std::vector<ModulatedParameter> table = [] {
-        std::vector<ModulatedParameter> rows { { 50, false } };
+        std::vector<ModulatedParameter> rows { { indexOf (S::QuantizeSpeed), false } };
         for (int k = 0; k < numHarmonyVoices; ++k)
-        {
-            const int b = voiceBase (k);
-            for (int offset : { pitchOffset, noteOffset, formantOffset, stereoOffset, volumeOffset, filterOffset, delayOffset, panOffset })
-                rows.push_back ({ b + offset, false });
-        }
-        for (int index : { 73, 67, 68, 70, 69, 71, 72, 74, 75, 76, 77 })
-            rows.push_back ({ index, true });
-        rows.push_back ({ outputGainIndex, false });
-        rows.push_back ({ dryWetIndex, false });
-        for (int index : { 129, 127, 128, 131, 132, 135, 137, 144, 142, 143, 146, 147, 150, 152 })
-            rows.push_back ({ index, true });
-        for (int index : { 155, 156, 157, 159, 161 })
-            rows.push_back ({ index, false });
-        for (int index : { 203, 205 })
-            rows.push_back ({ index, true });
+            for (auto field : { S::Voice1Pitch, S::Voice1Note, S::Voice1Formant, S::Voice1Stereo, S::Voice1Volume,
+                                S::Voice1Filter, S::Voice1Delay, S::Voice1Pan })
+                rows.push_back ({ voiceSlot (k, field), false });
+        for (auto field : { S::MidiGlide, S::MidiFormant, S::MidiStereo, S::MidiVolume, S::MidiPan, S::MidiFilter,
+                            S::MidiDelay, S::MidiAttack, S::MidiDecay, S::MidiSustain, S::MidiRelease })
+            rows.push_back ({ indexOf (field), true });
+        rows.push_back ({ indexOf (S::OutputGain), false });
+        rows.push_back ({ indexOf (S::DryWet), false });
+        for (int k = 0; k < PitchSlots::numLfos; ++k)
+            for (auto field : { S::Lfo1FreeRate, S::Lfo1SyncRate, S::Lfo1TimeOffset, S::Lfo1TimeShape, S::Lfo1Smooth,
+                                S::Lfo1Amount1, S::Lfo1Amount2 })
+                rows.push_back ({ PitchSlots::lfo (k, field), true });
+        for (auto field : { S::EnvelopeGain, S::EnvelopeAttack, S::EnvelopeRelease, S::EnvelopeAmount1, S::EnvelopeAmount2 })
+            rows.push_back ({ indexOf (field), false });
+        for (auto field : { S::SequencerAmount1, S::SequencerAmount2 })
+            rows.push_back ({ indexOf (field), true });
         return rows;
     }();
     return table;
@@ -86,8 +95,8 @@ PitchDSPKernel::PitchDSPKernel()
         shifter->getVoice (v).setPitchMode (1);
         shifter->getVoice (v).setActive (false);
     }
-    for (const auto& entry : harmonyVoiceTable)
-        shifter->getVoice (entry.shifterVoice).setActive (false);
+    for (int k = 0; k < numHarmonyVoices; ++k)
+        shifter->getVoice (k).setActive (false);
 
     if (getParameterList() == nullptr)
         setParameterList (new PitchParameterList());
@@ -137,8 +146,8 @@ PitchDSPKernel::~PitchDSPKernel() = default;
 
 void PitchDSPKernel::setParameter (int index, float value)
 {
-    DK_ASSERT (index >= 0 && index < numSlots);
-    if (index < 0 || index >= numSlots)
+    DK_ASSERT (index >= 0 && index < PitchSlots::numSlots);
+    if (index < 0 || index >= PitchSlots::numSlots)
         return;
     applyParameter (index, value);
 }
@@ -149,9 +158,9 @@ void PitchDSPKernel::applyParameter (int index, float value)
         return;
 
     const int integer = roundHalfAway (value);
-    switch (index)
+    switch (PitchSlots::at (index))
     {
-        case envelopeStateIndex:
+        case S::EnvelopeState:
             envelopeOn = integer != 0;
             if (! envelopeOn)
             {
@@ -160,20 +169,20 @@ void PitchDSPKernel::applyParameter (int index, float value)
             }
             return;
 
-        case envelopeDestination1Index:
+        case S::EnvelopeDestination1:
             envelopeSlots[0].destinationIndex = integer;
             return;
 
-        case envelopeDestination2Index:
+        case S::EnvelopeDestination2:
             envelopeSlots[1].destinationIndex = integer;
             return;
 
-        case realTimeIndex:
+        case S::RealTime:
             shifter->setRealTime (integer != 0);
             shifter->requestReset();
             return;
 
-        case tuneCorrectionIndex:
+        case S::TuneCorrection:
             for (int v = 0; v < Shifter::numVoices; ++v)
             {
                 const int bit = v < firstMidiShifterVoice ? v + 1 : 0;
@@ -181,17 +190,17 @@ void PitchDSPKernel::applyParameter (int index, float value)
             }
             return;
 
-        case keyIndex:
+        case S::Key:
             for (int v = 0; v < Shifter::numVoices; ++v)
                 shifter->getVoice (v).setKey (integer);
             return;
 
-        case scaleIndex:
+        case S::Scale:
         {
             // The choice's text names the scale; the text goes into a string reserved
             // up front, so the lookup allocates nothing.
             scaleText.clear();
-            const auto* p = parameterList != nullptr ? parameterList->getParameter (scaleIndex) : nullptr;
+            const auto* p = parameterList != nullptr ? parameterList->getParameter (indexOf (S::Scale)) : nullptr;
             if (p != nullptr && p->choiceText != nullptr && integer >= (int) p->minimum && integer <= (int) p->maximum)
                 p->choiceText (scaleText, integer);
             const ScaleDegrees& degrees = scaleDegrees (scaleText);
@@ -204,23 +213,22 @@ void PitchDSPKernel::applyParameter (int index, float value)
             break;
     }
 
-    for (size_t k = 0; k < harmonyVoiceTable.size(); ++k)
+    for (int k = 0; k < numHarmonyVoices; ++k)
     {
-        const auto& entry = harmonyVoiceTable[k];
-        auto& voice = shifter->getVoice (entry.shifterVoice);
-        if (index == entry.stateIndex)
+        auto& voice = shifter->getVoice (k);
+        if (index == voiceSlot (k, S::Voice1State))
         {
             const bool on = integer != 0;
-            if (on != harmonyStates[k])
+            if (on != harmonyStates[(size_t) k])
             {
-                harmonyStates[k] = on;
+                harmonyStates[(size_t) k] = on;
                 voice.setActive (on);
                 if (! on)
                     voice.requestReset();
             }
             return;
         }
-        if (index == entry.modeIndex)
+        if (index == voiceSlot (k, S::Voice1PitchShiftingMode))
         {
             voice.setPitchMode (integer);
             return;
@@ -231,7 +239,7 @@ void PitchDSPKernel::applyParameter (int index, float value)
 ParameterValue PitchDSPKernel::parameterValue (int index, int voice) noexcept
 {
     ParameterValue v;
-    if (index < 0 || index >= numSlots)
+    if (index < 0 || index >= PitchSlots::numSlots)
         return v;
     if (const float* buffer = parameterBuffers.readBuffer ((uint64_t) std::max (voice, 0), (uint64_t) index))
     {
@@ -251,7 +259,7 @@ int PitchDSPKernel::getLatencySamples()
     // waits as long, so in real-time mode that is all the latency there is. Outside it
     // the voices read correspondingly newer input and stay one window late.
     const int chain = VoicePostProcess::shortestDelaySamples();
-    return roundHalfAway (getParameterValue (realTimeIndex)) != 0 ? chain : std::max (shifter->getWindowLength(), chain);
+    return roundHalfAway (getParameterValue (indexOf (S::RealTime))) != 0 ? chain : std::max (shifter->getWindowLength(), chain);
 }
 
 void PitchDSPKernel::prepare()
@@ -354,7 +362,7 @@ int PitchDSPKernel::midiDelay() noexcept
     // the head of the voice chain, and the chain delays both alike, as in real-time mode.
     // The requested mode counts, as for the latency; before prepare there is no audio to
     // wait for.
-    if (! prepared || roundHalfAway (getParameterValue (realTimeIndex)) != 0)
+    if (! prepared || roundHalfAway (getParameterValue (indexOf (S::RealTime))) != 0)
         return 0;
     return shifter->readDelay();
 }
@@ -423,18 +431,17 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
     records.clear();
     for (int k = 0; k < numHarmonyVoices; ++k)
     {
-        const int b = voiceBase (k);
         auto* r = records.append();
-        const auto& voice = shifter->getVoice (harmonyVoiceTable[(size_t) k].shifterVoice);
-        r->pitch = parameterValue (voice.getPitchMode() != 0 ? b + noteOffset : b + pitchOffset);
-        r->formant = parameterValue (b + formantOffset);
-        r->stereo = parameterValue (b + stereoOffset);
-        r->correctionTime = parameterValue (quantizeSpeedIndex);
+        const auto& voice = shifter->getVoice (k);
+        r->pitch = parameterValue (voiceSlot (k, voice.getPitchMode() != 0 ? S::Voice1Note : S::Voice1Pitch));
+        r->formant = parameterValue (voiceSlot (k, S::Voice1Formant));
+        r->stereo = parameterValue (voiceSlot (k, S::Voice1Stereo));
+        r->correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
         r->fine.setBuffer (midiVoices.getSynth().getSharedFine (k)); // "Voice1Fine".. targets of the MIDI side
-        r->post.volume = parameterValue (b + volumeOffset);
-        r->post.pan = parameterValue (b + panOffset);
-        r->post.filter.control = perSampleControl (parameterValue (b + filterOffset), filterControls[(size_t) k].get(), n);
-        r->post.delay = parameterValue (b + delayOffset);
+        r->post.volume = parameterValue (voiceSlot (k, S::Voice1Volume));
+        r->post.pan = parameterValue (voiceSlot (k, S::Voice1Pan));
+        r->post.filter.control = perSampleControl (parameterValue (voiceSlot (k, S::Voice1Filter)), filterControls[(size_t) k].get(), n);
+        r->post.delay = parameterValue (voiceSlot (k, S::Voice1Delay));
         r->post.gain.setConstant (1.0f);
         r->post.on = true;
     }
@@ -502,9 +509,9 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
 
     renderMidiVoices (n, s);
 
-    const auto mix = parameterValue (dryWetIndex);
+    const auto mix = parameterValue (indexOf (S::DryWet));
     GainParameters gain;
-    gain.gainDb = parameterValue (outputGainIndex);
+    gain.gainDb = parameterValue (indexOf (S::OutputGain));
 
     for (int c = 0; c < channelCount && c < maxChannelsPerBus; ++c)
     {
@@ -596,14 +603,14 @@ void PitchDSPKernel::buildMidiRecords (int n)
         if (! active)
             continue; // an inactive shifter voice reads nothing of its record
         r->pitch.setBuffer (voice.getPitchCopy());
-        r->formant = parameterValue (67, i);
-        r->stereo = parameterValue (68, i);
-        r->correctionTime = parameterValue (quantizeSpeedIndex);
+        r->formant = parameterValue (indexOf (S::MidiFormant), i);
+        r->stereo = parameterValue (indexOf (S::MidiStereo), i);
+        r->correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
         r->fine.setBuffer (voice.getFine());
-        r->post.volume = parameterValue (70, i);
-        r->post.pan = parameterValue (69, i);
-        r->post.filter.control = perSampleControl (parameterValue (71, i), midiFilterControls[(size_t) i].get(), n);
-        r->post.delay = parameterValue (72, i);
+        r->post.volume = parameterValue (indexOf (S::MidiVolume), i);
+        r->post.pan = parameterValue (indexOf (S::MidiPan), i);
+        r->post.filter.control = perSampleControl (parameterValue (indexOf (S::MidiFilter), i), midiFilterControls[(size_t) i].get(), n);
+        r->post.delay = parameterValue (indexOf (S::MidiDelay), i);
         r->post.gain.setBuffer (voice.getAmplitude());
         r->post.on = true;
     }
@@ -612,7 +619,8 @@ void PitchDSPKernel::buildMidiRecords (int n)
 void PitchDSPKernel::writeMidiDisplayValues()
 {
     auto& synth = midiVoices.getSynth();
-    setDisplayValue (40, 0, synth.getModWheel()[0]);
+    setDisplayValue (indexOf (S::ModWheelFeedback), 0, synth.getModWheel()[0]);
+    // The feedback slots follow the mod wheel's in this order.
     const MonoSynth::Source sources[] = { MonoSynth::pressureSource, MonoSynth::slideSource, MonoSynth::noteOnVelocitySource,
                                           MonoSynth::noteOffVelocitySource, MonoSynth::keyPositionSource, MonoSynth::dispatchSource };
     for (int i = 0; i < numMidiVoices; ++i)
@@ -624,14 +632,14 @@ void PitchDSPKernel::writeMidiDisplayValues()
             continue;
         showsSilence = ! voice.isVoiceActive();
         for (int k = 0; k < 6; ++k)
-            setDisplayValue (41 + k, i, voice.isVoiceActive() ? voice.getSource (sources[k])[0] : -2.0f);
+            setDisplayValue (indexOf (S::PressureFeedback) + k, i, voice.isVoiceActive() ? voice.getSource (sources[k])[0] : -2.0f);
         if (i < 8)
-            setDisplayValue (64, i, std::pow (std::max (voice.getAmplitude()[0], 0.0f), 0.1f));
+            setDisplayValue (indexOf (S::MidiLEDs), i, std::pow (std::max (voice.getAmplitude()[0], 0.0f), 0.1f));
     }
-    setDisplayValue (133, 0, synth.getLfoMeter (0));
-    setDisplayValue (148, 0, synth.getLfoMeter (1));
-    setDisplayValue (206, 0, (float) synth.sequencerPosition());
-    setDisplayValue (206, 1, synth.sequencerValue());
+    for (int k = 0; k < PitchSlots::numLfos; ++k)
+        setDisplayValue (PitchSlots::lfo (k, S::Lfo1Meter), 0, synth.getLfoMeter (k));
+    setDisplayValue (indexOf (S::SequencerFeedback), 0, (float) synth.sequencerPosition());
+    setDisplayValue (indexOf (S::SequencerFeedback), 1, synth.sequencerValue());
 }
 
 void PitchDSPKernel::runEnvelope (int n)
@@ -645,18 +653,18 @@ void PitchDSPKernel::runEnvelope (int n)
         std::fill (envelope, envelope + n, 0.0f);
 
     GainParameters gain;
-    gain.gainDb = parameterValue (envelopeGainIndex);
+    gain.gainDb = parameterValue (indexOf (S::EnvelopeGain));
     envelopeGain.process (envelope, n, &gain);
 
     EnvelopeFollowerParameters follower;
-    follower.attackMs = parameterValue (envelopeAttackIndex);
-    follower.releaseMs = parameterValue (envelopeReleaseIndex);
+    follower.attackMs = parameterValue (indexOf (S::EnvelopeAttack));
+    follower.releaseMs = parameterValue (indexOf (S::EnvelopeRelease));
     follower.amount.setConstant (1.0f);
     follower.inputGain.gainDb.setConstant (0.0f);
     envelopeFollower.process (envelope, n, 0, &follower);
 
-    envelopeSlots[0].amount = parameterValue (envelopeAmount1Index).buffer;
-    envelopeSlots[1].amount = parameterValue (envelopeAmount2Index).buffer;
+    envelopeSlots[0].amount = parameterValue (indexOf (S::EnvelopeAmount1)).buffer;
+    envelopeSlots[1].amount = parameterValue (indexOf (S::EnvelopeAmount2)).buffer;
     for (const auto& slot : envelopeSlots)
     {
         // The first slot without a destination ends the pass.
@@ -676,22 +684,22 @@ void PitchDSPKernel::setDisplayValue (int index, int element, float value) noexc
 void PitchDSPKernel::writeDisplayValues (int n, int local)
 {
     updateParameterFeedback (parameterBuffers, feedbackRows);
-    setDisplayValue (envelopeMeterIndex, 0, 1.0f - envelopeBuffer[0]);
+    setDisplayValue (indexOf (S::EnvelopeMeter), 0, 1.0f - envelopeBuffer[0]);
     for (int c = 0; c < channelCount && c < maxChannelsPerBus; ++c)
     {
         for (int k = 0; k < numHarmonyVoices; ++k)
         {
-            const auto& voice = shifter->getVoice (harmonyVoiceTable[(size_t) k].shifterVoice);
+            const auto& voice = shifter->getVoice (k);
             float level = 0.0f;
             if (voice.isActive() && voice.getOutput (c) != nullptr)
             {
                 meters[(size_t) k].process (voiceOutputs[(size_t) (2 * k + c)].get() + local, n, c);
                 level = meters[(size_t) k].getLevel (c);
             }
-            setDisplayValue (voiceBase (k) + meterOffset, c, level);
+            setDisplayValue (voiceSlot (k, S::Voice1Meter), c, level);
         }
         meters[4].process (allMidiVoices[(size_t) c].get() + local, n, c);
-        setDisplayValue (midiMeterIndex, c, meters[4].getLevel (c));
+        setDisplayValue (indexOf (S::MidiMeter), c, meters[4].getLevel (c));
     }
     writeMidiDisplayValues();
 }

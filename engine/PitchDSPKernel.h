@@ -3,6 +3,7 @@
 #include "core/kernel/FilterDSPKernel.h"
 #include "core/params/ParameterBufferList.h"
 #include "core/params/ModulationDestination.h"
+#include "core/params/PitchSlots.h"
 #include "dsp/DryWet.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/Gain.h"
@@ -33,66 +34,10 @@ public:
     using Shifter = PitchShifterPSOLA<VoicePostProcessParameters, VoicePostProcess>;
     using VoiceRecords = PitchShifterPSOLAParameters<VoicePostProcessParameters>;
 
-    static constexpr int numSlots = 207;
-    static constexpr int numHarmonyVoices = 4;
+    static constexpr int numHarmonyVoices = PitchSlots::numHarmonyVoices; // shifter voices 0..3
     static constexpr int numMidiVoices = 11;
     static constexpr int firstMidiShifterVoice = 4;
     static constexpr int dryDelayCapacity = 16384;
-
-    /** Parameter indices the engine's main road reads. */
-    enum Index
-    {
-        dryWetIndex = 0,
-        outputGainIndex = 1,
-        realTimeIndex = 2,
-        midiMeterIndex = 65,
-        scaleIndex = 47,
-        keyIndex = 48,
-        tuneCorrectionIndex = 49,
-        quantizeSpeedIndex = 50,
-        envelopeStateIndex = 153,
-        envelopeMeterIndex = 154,
-        envelopeGainIndex = 155,
-        envelopeAttackIndex = 156,
-        envelopeReleaseIndex = 157,
-        envelopeDestination1Index = 158,
-        envelopeAmount1Index = 159,
-        envelopeDestination2Index = 160,
-        envelopeAmount2Index = 161,
-        firstVoiceIndex = 79, // Voice1State; voice k starts 11 k further
-        voiceStride = 11
-    };
-
-    /** Offsets within a harmony voice's block of parameters. */
-    enum VoiceOffset
-    {
-        stateOffset = 0,
-        meterOffset = 1,
-        modeOffset = 2,
-        pitchOffset = 3,
-        noteOffset = 4,
-        formantOffset = 5,
-        stereoOffset = 6,
-        panOffset = 7,
-        volumeOffset = 8,
-        filterOffset = 9,
-        delayOffset = 10
-    };
-
-    /** A harmony voice: its shifter voice and its state and mode parameter indices. */
-    struct HarmonyVoiceEntry
-    {
-        int shifterVoice;
-        int stateIndex;
-        int modeIndex;
-    };
-
-    static constexpr std::array<HarmonyVoiceEntry, numHarmonyVoices> harmonyVoiceTable { {
-        { 0, 79, 81 },
-        { 1, 90, 92 },
-        { 2, 101, 103 },
-        { 3, 112, 114 },
-    } };
 
     /** A parameter the engine reads sample by sample: its index, and whether each MIDI
         voice gets a buffer of its own. */

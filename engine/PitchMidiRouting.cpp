@@ -7,19 +7,6 @@
 
 namespace
 {
-enum Index
-{
-    modWheelCurveIndex = 31,
-    pressureCurveIndex = 32,
-    slideCurveIndex = 33,
-    slideModeIndex = 34,
-    noteOnVelocityCurveIndex = 35,
-    noteOffVelocityCurveIndex = 36,
-    keyboardCurveIndex = 37,
-    dispatchCurveIndex = 38,
-    dispatchModeIndex = 39
-};
-
 int wholeNumber (float v) noexcept
 {
     return std::isfinite (v) ? (int) std::round (std::fmax (-1.0e9f, std::fmin (v, 1.0e9f))) : 0;
@@ -28,38 +15,38 @@ int wholeNumber (float v) noexcept
 
 bool PitchDSPKernel::applyMidiParameter (int index, float value)
 {
-    switch (index)
+    switch (PitchSlots::at (index))
     {
-        case modWheelCurveIndex:
+        case PitchSlot::ModWheelCurve:
             modWheelCurve = value;
             modWheelChanged();
             return true;
-        case pressureCurveIndex:
+        case PitchSlot::PressureCurve:
             pressureCurve = value;
             pressureChanged();
             return true;
-        case slideCurveIndex:
+        case PitchSlot::SlideCurve:
             slideCurve = value;
             slideChanged();
             return true;
-        case slideModeIndex:
+        case PitchSlot::SlideMode:
             slideMode = wholeNumber (value) != 0;
             slideChanged();
             return true;
-        case noteOnVelocityCurveIndex:
+        case PitchSlot::NoteOnVelocityCurve:
             noteOnVelocityCurve = value;
             return true;
-        case noteOffVelocityCurveIndex:
+        case PitchSlot::NoteOffVelocityCurve:
             noteOffVelocityCurve = value;
             noteOffVelocityChanged();
             return true;
-        case keyboardCurveIndex:
+        case PitchSlot::KeyboardCurve:
             keyboardCurve = value;
             return true;
-        case dispatchCurveIndex:
+        case PitchSlot::DispatchCurve:
             dispatchCurve = value;
             return true;
-        case dispatchModeIndex:
+        case PitchSlot::DispatchMode:
             dispatch.mode = wholeNumber (value);
             notesChanged();
             return true;

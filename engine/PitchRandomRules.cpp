@@ -1,35 +1,29 @@
 #include "engine/PitchRandomRules.h"
 
 #include "core/kernel/MidiCurve.h"
+#include "core/params/PitchSlots.h"
 
 #include <cmath>
 
 namespace
 {
-enum Index
-{
-    dryWet = 0,
-    outputGain = 1,
-    arpState = 51,
-    arpOctaveRange = 62,
-    arpRepeat = 63,
-    midiPolyMode = 66,
-    midiGlide = 73,
-    midiAttack = 74,
-    midiSustain = 76,
-    midiRelease = 77,
-    sequencerState = 162,
-    sequencerLength = 163,
-    sequencerRandomness = 169,
-    firstStepCurve = 170,
-    lastStepValue = 201
-};
+using S = PitchSlot;
 
-bool isOneOf (int index, std::initializer_list<int> list)
+bool isOneOf (int index, std::initializer_list<PitchSlot> slots)
 {
-    for (int i : list)
-        if (i == index)
+    for (auto slot : slots)
+        if (PitchSlots::index (slot) == index)
             return true;
+    return false;
+}
+
+/** Whether the index is one of these fields of any harmony voice (named by Voice 1's). */
+bool isHarmonyVoiceField (int index, std::initializer_list<PitchSlot> voice1Slots)
+{
+    for (auto slot : voice1Slots)
+        for (int k = 0; k < PitchSlots::numHarmonyVoices; ++k)
+            if (PitchSlots::harmonyVoice (k, slot) == index)
+                return true;
     return false;
 }
 } // namespace
@@ -40,70 +34,72 @@ float PitchRandomRules::apply (RandomSource& random, const std::map<int, float>&
     auto unit = [&random] { return (float) random.next() / (float) RandomSource::maxValue; };
     auto uniform = [&unit] (float a, float b) { return a + (b - a) * unit(); };
 
-    switch (index)
+    switch (PitchSlots::at (index))
     {
-        case dryWet:
+        case S::DryWet:
             return r() % 3 != 0 ? uniform (30.0f, 100.0f) : 100.0f;
-        case outputGain:
+        case S::OutputGain:
             return uniform (-6.0f, 0.0f);
-        case arpState:
+        case S::ArpState:
             return r() % 6 == 0 ? 1.0f : 0.0f;
-        case arpOctaveRange:
-        case arpRepeat:
+        case S::ArpOctaveRange:
+        case S::ArpRepeat:
         {
             const float x = unit();
             return std::round (x * x * x * 4.0f);
         }
-        case midiPolyMode:
+        case S::MidiPolyMode:
             return r() % 3 != 0 ? 1.0f : 0.0f;
-        case midiGlide:
+        case S::MidiGlide:
             return r() % 3 != 0 ? 0.0f : uniform (0.0f, 200.0f);
-        case midiAttack:
+        case S::MidiAttack:
             return r() % 3 != 0 ? uniform (0.0f, 15.0f) : MidiCurve::skew (unit(), 0.7f) * 2000.0f + 20.0f;
-        case midiSustain:
+        case S::MidiSustain:
             return r() % 4 == 0 ? proposed : uniform (0.75f, 1.0f);
-        case midiRelease:
+        case S::MidiRelease:
             return MidiCurve::skew (unit(), 0.85f) * 5000.0f;
-        case sequencerLength:
+        case S::SequencerLength:
             return (float) sequencerLengths[r() % 4];
-        case sequencerRandomness:
+        case S::SequencerRandomness:
             return r() % 6 == 0 ? proposed : 0.0f;
         default:
             break;
     }
 
     // Formant, pan and stereo width of the MIDI voices and each harmony voice.
-    if (isOneOf (index, { 67, 69, 84, 85, 86, 95, 96, 97, 106, 107, 108, 117, 118, 119 }))
+    if (isOneOf (index, { S::MidiFormant, S::MidiPan }) || isHarmonyVoiceField (index, { S::Voice1Formant, S::Voice1Stereo, S::Voice1Pan }))
         return r() % 3 != 0 ? 0.0f : proposed;
 
     // Volumes: mostly loud.
-    if (isOneOf (index, { 70, 87, 98, 109, 120 }))
+    if (index == PitchSlots::index (S::MidiVolume) || isHarmonyVoiceField (index, { S::Voice1Volume }))
         return MidiCurve::skew (unit(), -0.9f) * 60.0f - 60.0f;
 
     // Filters: pulled towards the open middle.
-    if (isOneOf (index, { 71, 88, 99, 110, 121 }))
+    if (index == PitchSlots::index (S::MidiFilter) || isHarmonyVoiceField (index, { S::Voice1Filter }))
         return (MidiCurve::skew (2.0f * proposed - 1.0f, 0.9f) + 1.0f) * 0.5f;
 
     // Delays and the LFO and envelope destinations: mostly none.
-    if (isOneOf (index, { 72, 89, 100, 111, 122, 134, 136, 149, 151, 158, 160 }))
+    if (isOneOf (index, { S::MidiDelay, S::Lfo1Destination1, S::Lfo1Destination2, S::Lfo2Destination1, S::Lfo2Destination2,
+                          S::EnvelopeDestination1, S::EnvelopeDestination2 })
+        || isHarmonyVoiceField (index, { S::Voice1Delay }))
         return r() % 4 == 0 ? proposed : 0.0f;
 
     // Pitch-shifting modes of the harmony voices, and the sequencer: mostly off.
-    if (isOneOf (index, { 81, 92, 103, 114, sequencerState }))
+    if (index == PitchSlots::index (S::SequencerState) || isHarmonyVoiceField (index, { S::Voice1PitchShiftingMode }))
         return r() % 3 == 0 ? 1.0f : 0.0f;
 
     // Harmony voice pitch: half the time unison.
-    if (isOneOf (index, { 82, 93, 104, 115 }))
+    if (isHarmonyVoiceField (index, { S::Voice1Pitch }))
         return r() % 2 == 0 ? proposed : 0.0f;
 
     // Sequencer steps: a sequencer that is off gets flat steps. Its state is created
     // before the steps, so it has been decided when they come.
-    if (index >= firstStepCurve && index <= lastStepValue)
+    if (index >= PitchSlots::stepCurve (0) && index <= PitchSlots::stepValue (PitchSlots::numSequencerSteps - 1))
     {
-        const auto state = chosen.find (sequencerState);
+        const auto state = chosen.find (PitchSlots::index (S::SequencerState));
         if (state == chosen.end() || state->second >= 0.5f)
             return proposed;
-        const bool isCurve = (index - firstStepCurve) % 2 == 0;
+        const bool isCurve = (index - PitchSlots::stepCurve (0)) % 2 == 0;
         return isCurve ? 0.0f : 0.5f;
     }
 

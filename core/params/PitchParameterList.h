@@ -2,6 +2,7 @@
 
 #include "core/params/ModulationDestination.h"
 #include "core/params/ParameterList.h"
+#include "core/params/PitchSlots.h"
 
 #include <array>
 
@@ -12,8 +13,8 @@
 class PitchParameterList : public ParameterList
 {
 public:
-    static constexpr int numSlots = 207;
-    static constexpr int numHostParameters = 189;
+    static constexpr int numSlots = PitchSlots::numSlots;
+    static constexpr int numHostParameters = PitchSlots::numHostParameters;
 
     PitchParameterList();
 

@@ -23,8 +23,7 @@
     host's audio thread; destruction may run on any thread (see ARCHITECTURE.md). */
 class PluginProcessor : public juce::AudioProcessor,
                         public PresetManagerDelegate,
-                        public EditorMidiSink,
-                        public juce::AudioProcessorValueTreeState::Listener
+                        public EditorMidiSink
 {
 public:
     PluginProcessor (DSPKernel* kernel, std::string productIdentifier, PresetManager* presetManager,
@@ -66,7 +65,10 @@ public:
     ParameterList* getParameterList() override;
     juce::ValueTree copyCurrentState() override;
 
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    /** A host parameter changed (automation, the editor, a preset, randomisation), on the
+        thread that changed it: the slot's value goes to the kernel. Each host parameter's
+        listener carries its slot index, so no id is looked up on the way. */
+    void parameterChanged (int index, float newValue);
     /** Every 16 ms on the message thread: queues the exact value of every switch a host
         set between off and on, then sends the pending host changes as gestures. */
     void timerCallback();
@@ -114,8 +116,19 @@ protected:
     /** Queues the exact value of every switch that a host set between off and on. */
     void queueSwitchResends();
 
+    /** Hands one host parameter's changes on with its slot index. */
+    struct SlotListener : juce::AudioProcessorValueTreeState::Listener
+    {
+        SlotListener (PluginProcessor& owner, int slotIndex) : processor (owner), index (slotIndex) {}
+        void parameterChanged (const juce::String&, float newValue) override { processor.parameterChanged (index, newValue); }
+
+        PluginProcessor& processor;
+        const int index;
+    };
+
     std::unique_ptr<DSPKernel> kernel;
     juce::UndoManager undoManager;
+    std::vector<std::unique_ptr<SlotListener>> slotListeners; // outlive the parameter state
     juce::AudioProcessorValueTreeState parameterState;
     std::unique_ptr<PresetManager> presetManager;
     std::string productIdentifier;

@@ -148,29 +148,23 @@ void PluginProcessor::registerParameterListeners()
 
     for (auto* p : list->getParameters())
     {
-        parameterState.addParameterListener (p->id, this);
+        slotListeners.push_back (std::make_unique<SlotListener> (*this, p->index));
+        parameterState.addParameterListener (p->id, slotListeners.back().get());
         kernel->setParameterValue (p->index, p->defaultValue, kernel->controlBlock);
         if (auto* onOff = dynamic_cast<OnOffParameter*> (parameterState.getParameter (p->id)))
             switchParameters.emplace_back (p->index, onOff);
     }
 }
 
-void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+void PluginProcessor::parameterChanged (int index, float newValue)
 {
     auto* list = kernel->getParameterList();
     if (list == nullptr)
         return;
 
-    // Host automation may call this on the audio thread: compare in place rather than
-    // building a std::string key, which could allocate.
-    for (auto* p : list->getParameters())
-    {
-        if (parameterID == p->id.c_str())
-        {
-            kernel->setParameterValue (p->index, newValue, kernel->controlBlock);
-            break;
-        }
-    }
+    if (index >= 0 && index < list->getNumSlots() && list->getParameter (index) != nullptr)
+        kernel->setParameterValue (index, newValue, kernel->controlBlock);
+
     // RealTime changes the latency; the host hears of it now, not a block later.
     updateLatency();
 

@@ -1,5 +1,7 @@
 #include "engine/midi/ArpStage.h"
 
+#include "core/params/PitchSlots.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,8 +24,15 @@ void ArpStage::syncToHost (const PlayHeadValues& values)
 
 void ArpStage::mapDefaultParameters()
 {
-    parameterMap = { { 52, syncModeSetting }, { 61, gateSetting }, { 57, playModeSetting }, { 62, octaveRangeSetting },
-                     { 63, repeatSetting }, { 60, chordModeSetting }, { 58, reverseSetting }, { 59, forwardBackwardSetting } };
+    using PitchSlots::index;
+    parameterMap = { { index (PitchSlot::ArpSyncMode), syncModeSetting },
+                     { index (PitchSlot::ArpGate), gateSetting },
+                     { index (PitchSlot::ArpPlayMode), playModeSetting },
+                     { index (PitchSlot::ArpOctaveRange), octaveRangeSetting },
+                     { index (PitchSlot::ArpRepeat), repeatSetting },
+                     { index (PitchSlot::ArpChordMode), chordModeSetting },
+                     { index (PitchSlot::ArpReverse), reverseSetting },
+                     { index (PitchSlot::ArpForwardBackward), forwardBackwardSetting } };
 }
 
 void ArpStage::restartArpeggio() noexcept

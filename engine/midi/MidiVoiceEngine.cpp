@@ -22,7 +22,7 @@ float* MidiVoiceEngine::sampledBuffer (int parameterIndex) const noexcept
     if (! buffersReady)
         return nullptr;
     for (size_t slot = 0; slot < sampledParameters.size(); ++slot)
-        if (sampledParameters[slot] == parameterIndex)
+        if (PitchSlots::index (sampledParameters[slot]) == parameterIndex)
             return const_cast<float*> (current[slot]);
     return nullptr;
 }
@@ -81,46 +81,46 @@ bool MidiVoiceEngine::setParameter (int index, float value)
         return true;
     }
 
-    if (index >= firstSequencerStep && index <= lastSequencerStep)
+    const int firstStep = PitchSlots::stepCurve (0);
+    if (index >= firstStep && index <= PitchSlots::stepValue (PitchSlots::numSequencerSteps - 1))
     {
-        const int step = (index - firstSequencerStep) / 2;
-        if ((index - firstSequencerStep) % 2 == 0)
+        const int step = (index - firstStep) / 2;
+        if (index == PitchSlots::stepCurve (step))
             synth.setSequencerStepCurve (step, whole);
         else
             synth.setSequencerStepValue (step, value);
         return true;
     }
 
+    using S = PitchSlot;
     for (int k = 0; k < PitchMonoSynth::numLfos; ++k)
     {
-        const int lfoIndex = index - k * lfoStride;
-        switch (lfoIndex)
+        // LFO k's parameters lie where the first LFO's do, one stride further per LFO.
+        switch (PitchSlots::at (index - k * PitchSlots::lfoStride))
         {
-            case lfo1State: synth.setLfoState (k, on); return true;
-            case lfo1SyncMode: synth.setLfoSyncMode (k, whole); return true;
-            case lfo1NoTriplets: synth.setLfoAllowTriplets (k, ! on); return true;
-            case lfo1Retrigger: synth.setLfoRetrigger (k, on); return true;
-            case lfo1Waveform: synth.setLfoWaveform (k, whole); return true;
+            case S::Lfo1State: synth.setLfoState (k, on); return true;
+            case S::Lfo1SyncMode: synth.setLfoSyncMode (k, whole); return true;
+            case S::Lfo1NoTriplets: synth.setLfoAllowTriplets (k, ! on); return true;
+            case S::Lfo1Retrigger: synth.setLfoRetrigger (k, on); return true;
+            case S::Lfo1Waveform: synth.setLfoWaveform (k, whole); return true;
+            case S::Lfo1Destination1: synth.setLfoDestination (k, 0, whole); return true;
+            case S::Lfo1Destination2: synth.setLfoDestination (k, 1, whole); return true;
             default: break;
         }
     }
 
-    // MIDI source destinations: odd indices 3 .. 29, two per source.
+    // MIDI source destinations: two per source.
     if (const int slot = MidiSourceSlots::slotForIndex (index); slot >= 0)
     {
         synth.setMidiSourceDestination (slot, whole);
         return true;
     }
 
-    switch (index)
+    switch (PitchSlots::at (index))
     {
-        case 134: synth.setLfoDestination (0, 0, whole); return true;
-        case 136: synth.setLfoDestination (0, 1, whole); return true;
-        case 149: synth.setLfoDestination (1, 0, whole); return true;
-        case 151: synth.setLfoDestination (1, 1, whole); return true;
-        case 202: synth.setSequencerDestination (0, whole); return true;
-        case 204: synth.setSequencerDestination (1, whole); return true;
-        case arpState:
+        case S::SequencerDestination1: synth.setSequencerDestination (0, whole); return true;
+        case S::SequencerDestination2: synth.setSequencerDestination (1, whole); return true;
+        case S::ArpState:
             if (on != arpStage.on)
             {
                 arpStage.on = on;
@@ -132,21 +132,21 @@ bool MidiVoiceEngine::setParameter (int index, float value)
             }
             kernel.midiNotesChanged = true;
             return true;
-        case midiPolyMode:
+        case S::MidiPolyMode:
             synth.setPolyMode (on);
             return true;
-        case midiVelocity:
+        case S::MidiVelocity:
             synth.setVelocitySensitivity (value);
             return true;
-        case sequencerMotionMode:
+        case S::SequencerMotionMode:
             synth.setSequencerMotionMode (whole);
             return true;
-        case sequencerLoopMode:
+        case S::SequencerLoopMode:
             synth.setSequencerLoopMode (on);
             return true;
-        case PitchMonoSynth::sequencerState:
-        case PitchMonoSynth::sequencerLength:
-        case PitchMonoSynth::sequencerRandomness:
+        case S::SequencerState:
+        case S::SequencerLength:
+        case S::SequencerRandomness:
             synth.setSequencerParameter (index, value);
             return true;
         default:

@@ -2,6 +2,7 @@
 
 #include "core/kernel/MidiKernel.h"
 #include "core/kernel/Precondition.h"
+#include "core/params/PitchSlots.h"
 #include "engine/midi/ArpStage.h"
 #include "engine/midi/PitchPolySynth.h"
 
@@ -19,28 +20,6 @@ class ParameterList;
 class MidiVoiceEngine
 {
 public:
-    /** Parameter indices handled here. */
-    enum Index
-    {
-        arpState = 51,
-        arpSyncRate = 53,
-        arpFreeRate = 54,
-        arpGroove = 55,
-        arpChance = 56,
-        midiPolyMode = 66,
-        midiVelocity = 78,
-        lfo1State = 123,
-        lfo1SyncMode = 124,
-        lfo1NoTriplets = 125,
-        lfo1Retrigger = 126,
-        lfo1Waveform = 130,
-        lfoStride = 15,
-        sequencerMotionMode = 164,
-        sequencerLoopMode = 165,
-        firstSequencerStep = 170, // SequencerStep01Curve; the value follows, then step 2 ...
-        lastSequencerStep = 201
-    };
-
     MidiVoiceEngine (MidiKernel& owner, ParameterBufferList* buffers, ParameterList* parameters);
 
     /** Where the voices find their modulation targets; before the first prepare. */
@@ -49,14 +28,19 @@ public:
     void prepare (double sampleRate);
     void reset();
 
-    /** Parameter indices read sample by sample by the voices and the arpeggiator clock. */
-    static constexpr std::array<int, 41> sampledParameters { {
-        53, 54, 55, 56,                                     // arpeggiator rate, free rate, groove, chance
-        73, 74, 75, 76, 77,                                 // glide and envelope
-        127, 128, 129, 131, 132, 135, 137,                  // LFO 1
-        142, 143, 144, 146, 147, 150, 152,                  // LFO 2
-        168, 169, 203, 205,                                 // sequencer
-        4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30 } }; // MIDI source amounts
+    /** Parameters read sample by sample by the voices and the arpeggiator clock. */
+    static constexpr std::array<PitchSlot, 41> sampledParameters { {
+        PitchSlot::ArpSyncRate, PitchSlot::ArpFreeRate, PitchSlot::ArpGroove, PitchSlot::ArpChance,
+        PitchSlot::MidiGlide, PitchSlot::MidiAttack, PitchSlot::MidiDecay, PitchSlot::MidiSustain, PitchSlot::MidiRelease,
+        PitchSlot::Lfo1SyncRate, PitchSlot::Lfo1TimeOffset, PitchSlot::Lfo1FreeRate, PitchSlot::Lfo1TimeShape,
+        PitchSlot::Lfo1Smooth, PitchSlot::Lfo1Amount1, PitchSlot::Lfo1Amount2,
+        PitchSlot::Lfo2SyncRate, PitchSlot::Lfo2TimeOffset, PitchSlot::Lfo2FreeRate, PitchSlot::Lfo2TimeShape,
+        PitchSlot::Lfo2Smooth, PitchSlot::Lfo2Amount1, PitchSlot::Lfo2Amount2,
+        PitchSlot::SequencerStepsPerBeat, PitchSlot::SequencerRandomness, PitchSlot::SequencerAmount1, PitchSlot::SequencerAmount2,
+        PitchSlot::ModWheelAmount1, PitchSlot::ModWheelAmount2, PitchSlot::PressureAmount1, PitchSlot::PressureAmount2,
+        PitchSlot::SlideAmount1, PitchSlot::SlideAmount2, PitchSlot::NoteOnVelocityAmount1, PitchSlot::NoteOnVelocityAmount2,
+        PitchSlot::NoteOffVelocityAmount1, PitchSlot::NoteOffVelocityAmount2, PitchSlot::KeyboardAmount1,
+        PitchSlot::KeyboardAmount2, PitchSlot::DispatchAmount1, PitchSlot::DispatchAmount2 } };
 
     /** Takes this block's values of the sampled parameters: valueOf (index) gives a
         parameter's value as a buffer or a constant, which is spread into a block here.
@@ -68,7 +52,7 @@ public:
         numSamples = std::clamp (numSamples, 0, maxBlockSize);
         for (size_t slot = 0; slot < sampledParameters.size(); ++slot)
         {
-            const ParameterValue value = valueOf (sampledParameters[slot]);
+            const ParameterValue value = valueOf (PitchSlots::index (sampledParameters[slot]));
             if (value.useBuffer && value.buffer != nullptr)
             {
                 current[slot] = value.buffer;
@@ -101,8 +85,10 @@ public:
         chance buffers. */
     void runArpeggiator (int numSamples, int startSample)
     {
-        runArpeggiator (numSamples, startSample, sampledBuffer (arpSyncRate), sampledBuffer (arpFreeRate),
-                        sampledBuffer (arpGroove), sampledBuffer (arpChance));
+        runArpeggiator (numSamples, startSample, sampledBuffer (PitchSlots::index (PitchSlot::ArpSyncRate)),
+                        sampledBuffer (PitchSlots::index (PitchSlot::ArpFreeRate)),
+                        sampledBuffer (PitchSlots::index (PitchSlot::ArpGroove)),
+                        sampledBuffer (PitchSlots::index (PitchSlot::ArpChance)));
     }
 
     /** Applies one of the MIDI side's parameters; false when the index is not one of them. */

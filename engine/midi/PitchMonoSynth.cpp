@@ -7,9 +7,9 @@ PitchMonoSynth::PitchMonoSynth()
 {
     std::fill (pitchCopy.data(), pitchCopy.data() + maxBlockSize, 60.0f);
     sequencerStage.getSequencer().bipolar = true;
-    sequencerStage.parameterMap = { { sequencerState, CurveSequencerStage::stateSetting },
-                                    { sequencerRandomness, CurveSequencerStage::randomnessSetting },
-                                    { sequencerLength, CurveSequencerStage::lengthSetting } };
+    sequencerStage.parameterMap = { { PitchSlots::index (PitchSlot::SequencerState), CurveSequencerStage::stateSetting },
+                                    { PitchSlots::index (PitchSlot::SequencerRandomness), CurveSequencerStage::randomnessSetting },
+                                    { PitchSlots::index (PitchSlot::SequencerLength), CurveSequencerStage::lengthSetting } };
     envelope.squareOutput = true;
     envelope.skipDamping = false;
     envelope.triggerStarts = false;
@@ -72,18 +72,17 @@ void PitchMonoSynth::syncToHost (const PlayHeadValues& values, int, int startSam
 void PitchMonoSynth::renderLfo (int numSamples, int k)
 {
     numSamples = std::clamp (numSamples, 0, maxBlockSize);
-    const int base = k * lfoStride;
     DorvikDSP::Lfo2Parameters p;
     p.freeRate.setConstant (1.0f);
-    p.freeRate.setBuffer (parameterBuffer (lfo1FreeRate + base));
+    p.freeRate.setBuffer (parameterBuffer (PitchSlots::lfo (k, PitchSlot::Lfo1FreeRate)));
     p.syncRate.setConstant (0.5f);
-    p.syncRate.setBuffer (parameterBuffer (lfo1SyncRate + base));
-    p.timeOffset.setBuffer (parameterBuffer (lfo1TimeOffset + base));
+    p.syncRate.setBuffer (parameterBuffer (PitchSlots::lfo (k, PitchSlot::Lfo1SyncRate)));
+    p.timeOffset.setBuffer (parameterBuffer (PitchSlots::lfo (k, PitchSlot::Lfo1TimeOffset)));
     p.trigger = trigger.data();
     p.scale.setConstant (0.0f);
     p.offset.setConstant (0.0f);
-    p.timeShape.setBuffer (parameterBuffer (lfo1TimeShape + base));
-    p.smooth.setBuffer (parameterBuffer (lfo1Smooth + base));
+    p.timeShape.setBuffer (parameterBuffer (PitchSlots::lfo (k, PitchSlot::Lfo1TimeShape)));
+    p.smooth.setBuffer (parameterBuffer (PitchSlots::lfo (k, PitchSlot::Lfo1Smooth)));
     lfos[(size_t) k].process (lfoOutputs[(size_t) k].data(), numSamples, 0, &p);
 }
 
@@ -120,10 +119,10 @@ void PitchMonoSynth::renderAmplitude (int numSamples)
         value.setConstant (fallback);
         value.setBuffer (parameterBuffer (index));
     };
-    bind (times.attackMs, midiAttack, 0.0f);
-    bind (times.decayMs, midiDecay, 0.0f);
-    bind (times.sustain, midiSustain, 1.0f);
-    bind (times.releaseMs, midiRelease, 0.0f);
+    bind (times.attackMs, PitchSlots::index (PitchSlot::MidiAttack), 0.0f);
+    bind (times.decayMs, PitchSlots::index (PitchSlot::MidiDecay), 0.0f);
+    bind (times.sustain, PitchSlots::index (PitchSlot::MidiSustain), 1.0f);
+    bind (times.releaseMs, PitchSlots::index (PitchSlot::MidiRelease), 0.0f);
 
     envelope.process (amplitude.data(), numSamples, gate.buffer.data(), velocityAmplitude.data(), trigger.data(), &times);
     std::memcpy (pitchCopy.data(), pitch.data(), sizeof (float) * (size_t) numSamples);
@@ -138,12 +137,12 @@ void PitchMonoSynth::renderSequencer (int numSamples)
         return;
 
     // The stage zeroes its output argument; the voice renders into the same buffer after.
-    const float* stepsPerBeat = parameterBuffer (sequencerStepsPerBeat);
+    const float* stepsPerBeat = parameterBuffer (PitchSlots::index (PitchSlot::SequencerStepsPerBeat));
     sequencerStage.process (out, numSamples, hostStartSample, stepsPerBeat);
 
     auto& sequencer = sequencerStage.getSequencer();
     const float* levels = sequencerStage.getLevels();
-    const float* randomness = parameterBuffer (sequencerRandomness);
+    const float* randomness = parameterBuffer (PitchSlots::index (PitchSlot::SequencerRandomness));
 
     if (sequencerStage.hostLocked == 1)
     {

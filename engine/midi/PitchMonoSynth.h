@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/params/PitchSlots.h"
 #include "dsp/ADSR.h"
 #include "dsp/Lfo2.h"
 #include "engine/modulation/CurveSequencerStage.h"
@@ -23,27 +24,7 @@ struct SharedSequencerState
 class PitchMonoSynth : public MonoSynth
 {
 public:
-    /** Parameter indices the voice reads per sample. */
-    enum ParameterIndex
-    {
-        midiGlide = 73,
-        midiAttack = 74,
-        midiDecay = 75,
-        midiSustain = 76,
-        midiRelease = 77,
-        sequencerState = 162,
-        sequencerLength = 163,
-        sequencerStepsPerBeat = 168,
-        sequencerRandomness = 169,
-        lfo1SyncRate = 127,
-        lfo1TimeOffset = 128,
-        lfo1FreeRate = 129,
-        lfo1TimeShape = 131,
-        lfo1Smooth = 132,
-        lfoStride = 15 // the second LFO's parameters follow 15 indices later
-    };
-
-    static constexpr int numLfos = 2;
+    static constexpr int numLfos = PitchSlots::numLfos;
 
     PitchMonoSynth();
 

@@ -45,7 +45,7 @@ void PitchPolySynth::render (int numSamples)
     for (int i = 0; i < numSamples; ++i)
         pitchBend.data()[i] = wheel[i] * pitchBendRange;
 
-    glideBuffer = voices[0]->parameterBuffer (PitchMonoSynth::midiGlide);
+    glideBuffer = voices[0]->parameterBuffer (PitchSlots::index (PitchSlot::MidiGlide));
     renderNotes (numSamples);
 
     if (latestVoice >= 0)

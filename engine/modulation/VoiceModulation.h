@@ -2,6 +2,7 @@
 
 #include "core/kernel/ProcessBlock.h"
 #include "core/params/ModulationDestination.h"
+#include "core/params/PitchSlots.h"
 #include "engine/modulation/VoiceBufferLookup.h"
 
 #include <array>
@@ -19,13 +20,24 @@ class ParameterList;
 class VoiceModulation
 {
 public:
-    static constexpr int numMidiSources = 7;
+    static constexpr int numMidiSources = PitchSlots::numMidiSources;
     static constexpr int numMidiSlots = 2 * numMidiSources;
 
     /** Amount parameter index of each MIDI-source slot. */
-    static constexpr std::array<int, numMidiSlots> midiAmountIndex { { 4, 24, 12, 8, 16, 20, 28, 6, 26, 14, 10, 18, 22, 30 } };
-    static constexpr std::array<std::array<int, 2>, 2> lfoAmountIndex { { { { 135, 137 } }, { { 150, 152 } } } };
-    static constexpr std::array<int, 2> sequencerAmountIndex { { 203, 205 } };
+    static constexpr std::array<int, numMidiSlots> midiAmountIndex { {
+        PitchSlots::index (PitchSlot::ModWheelAmount1), PitchSlots::index (PitchSlot::KeyboardAmount1),
+        PitchSlots::index (PitchSlot::SlideAmount1), PitchSlots::index (PitchSlot::PressureAmount1),
+        PitchSlots::index (PitchSlot::NoteOnVelocityAmount1), PitchSlots::index (PitchSlot::NoteOffVelocityAmount1),
+        PitchSlots::index (PitchSlot::DispatchAmount1),
+        PitchSlots::index (PitchSlot::ModWheelAmount2), PitchSlots::index (PitchSlot::KeyboardAmount2),
+        PitchSlots::index (PitchSlot::SlideAmount2), PitchSlots::index (PitchSlot::PressureAmount2),
+        PitchSlots::index (PitchSlot::NoteOnVelocityAmount2), PitchSlots::index (PitchSlot::NoteOffVelocityAmount2),
+        PitchSlots::index (PitchSlot::DispatchAmount2) } };
+    static constexpr std::array<std::array<int, 2>, 2> lfoAmountIndex { {
+        { { PitchSlots::index (PitchSlot::Lfo1Amount1), PitchSlots::index (PitchSlot::Lfo1Amount2) } },
+        { { PitchSlots::index (PitchSlot::Lfo2Amount1), PitchSlots::index (PitchSlot::Lfo2Amount2) } } } };
+    static constexpr std::array<int, 2> sequencerAmountIndex { {
+        PitchSlots::index (PitchSlot::SequencerAmount1), PitchSlots::index (PitchSlot::SequencerAmount2) } };
 
     VoiceModulation();
 

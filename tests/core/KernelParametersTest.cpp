@@ -2,6 +2,7 @@
 #include "core/kernel/DSPKernel.h"
 #include "core/params/ParameterBufferList.h"
 #include "core/params/PitchParameterList.h"
+#include "core/params/PitchSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -48,16 +49,16 @@ public:
     std::thread::id audioThread = std::this_thread::get_id();
 };
 
-constexpr int dryWet = 0;
-constexpr int outputGain = 1;
-constexpr int realTime = 2;
-constexpr int scale = 47;
-constexpr int arpRepeat = 63;
-constexpr int voice1Pitch = 82;
-constexpr int curve = 31;
-constexpr int lfo1SyncRate = 127;
-constexpr int stepsPerBeat = 168;
-constexpr int quantizeSpeed = 50;
+constexpr int dryWet = PitchSlots::index (PitchSlot::DryWet);
+constexpr int outputGain = PitchSlots::index (PitchSlot::OutputGain);
+constexpr int realTime = PitchSlots::index (PitchSlot::RealTime);
+constexpr int scale = PitchSlots::index (PitchSlot::Scale);
+constexpr int arpRepeat = PitchSlots::index (PitchSlot::ArpRepeat);
+constexpr int voice1Pitch = PitchSlots::index (PitchSlot::Voice1Pitch);
+constexpr int curve = PitchSlots::index (PitchSlot::ModWheelCurve);
+constexpr int lfo1SyncRate = PitchSlots::index (PitchSlot::Lfo1SyncRate);
+constexpr int stepsPerBeat = PitchSlots::index (PitchSlot::SequencerStepsPerBeat);
+constexpr int quantizeSpeed = PitchSlots::index (PitchSlot::QuantizeSpeed);
 
 TEST (KernelParameters, ChangeReachesItsTargetAfterExactlyOneControlBlock)
 {
@@ -272,8 +273,8 @@ TEST (KernelParameters, SettlingJumpsEveryRampToItsTarget)
 TEST (KernelParameters, IndicesOutsideTheListOrDisplaySlotsAreRejected)
 {
     TestKernel kernel;
-    EXPECT_THROW (kernel.setParameterValue (207, 1.0f, 0), std::out_of_range);
-    EXPECT_THROW (kernel.setParameterValue (80, 1.0f, 0), std::out_of_range); // Voice1Meter
+    EXPECT_THROW (kernel.setParameterValue (PitchSlots::numSlots, 1.0f, 0), std::out_of_range);
+    EXPECT_THROW (kernel.setParameterValue (PitchSlots::index (PitchSlot::Voice1Meter), 1.0f, 0), std::out_of_range);
     EXPECT_THROW (kernel.getParameterValue (-1), std::out_of_range);
 }
 
@@ -303,8 +304,8 @@ TEST (KernelParameters, BindingConnectsDestinationChoicesToTheirParameters)
             EXPECT_EQ (d.boundParameter, nullptr) << d.name;
         }
     }
-    EXPECT_NE (kernel.getDisplayValues (80), nullptr);
-    EXPECT_EQ (kernel.getDisplayValues (2), nullptr);
+    EXPECT_NE (kernel.getDisplayValues (PitchSlots::index (PitchSlot::Voice1Meter)), nullptr);
+    EXPECT_EQ (kernel.getDisplayValues (PitchSlots::index (PitchSlot::RealTime)), nullptr);
 }
 
 TEST (KernelParameters, RandomValuesFollowTheRulesAndSpareExclusions)
@@ -350,11 +351,11 @@ TEST (KernelParameters, FeedbackWritesNormalisedValuesAndMarksModulatedTargets)
     TestKernel kernel;
     ParameterBufferList buffers;
     buffers.reserveFor (*kernel.getParameterList());
-    buffers.giveCopies (70, true);
+    buffers.giveCopies (PitchSlots::index (PitchSlot::MidiVolume), true);
 
     kernel.setParameterValue (dryWet, 25.0f, 0);
-    kernel.setParameterValue (70, -15.0f, 0); // MidiVolume, square-root mapping
-    kernel.setParameterValue (134, 22.0f, 0); // Lfo1Destination1 -> "Voice1Pan"
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::MidiVolume), -15.0f, 0); // square-root mapping
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Destination1), 22.0f, 0); // -> "Voice1Pan"
     kernel.settleParameterRamps();
     kernel.runBlock();
     buffers.renderRamps (*kernel.getParameterList(), 64);
@@ -367,11 +368,11 @@ TEST (KernelParameters, FeedbackWritesNormalisedValuesAndMarksModulatedTargets)
     kernel.editorOpen = true;
     kernel.updateParameterFeedback (buffers, { { dryWet, false }, { 70, true } });
     EXPECT_FLOAT_EQ (kernel.getDisplayValues (dryWet)[0].load(), 0.25f);
-    EXPECT_FLOAT_EQ (kernel.getDisplayValues (70)[0].load(), 0.5625f); // ((-15 + 60) / 60)^2
+    EXPECT_FLOAT_EQ (kernel.getDisplayValues (PitchSlots::index (PitchSlot::MidiVolume))[0].load(), 0.5625f); // ((-15 + 60) / 60)^2
     EXPECT_TRUE (kernel.getChangedFlag (86));
     EXPECT_FALSE (kernel.getChangedFlag (97));
 
-    kernel.setParameterValue (134, 0.0f, 0); // "None" marks nothing
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Destination1), 0.0f, 0); // "None" marks nothing
     kernel.runBlock();
     kernel.updateParameterFeedback (buffers, { { 86, false } });
     EXPECT_FALSE (kernel.getChangedFlag (86));

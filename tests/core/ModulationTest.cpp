@@ -2,6 +2,7 @@
 #include "core/params/ModulationDestination.h"
 #include "core/params/ParameterBufferList.h"
 #include "core/params/PitchParameterList.h"
+#include "core/params/PitchSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST (ModulationDestinations, BindingTakesTheParametersRangeDepthAndSteps)
     };
 
     const auto& pan = find ("Voice1Pan");
-    EXPECT_EQ (pan.boundParameter, list.getParameter (86));
+    EXPECT_EQ (pan.boundParameter, list.getParameter (PitchSlots::index (PitchSlot::Voice1Pan)));
     EXPECT_FLOAT_EQ (pan.depthScale, 0.02f);
     EXPECT_FALSE (pan.stepped);
 
@@ -129,8 +130,8 @@ TEST (ModulationDestinations, EveryInstanceOwnsItsLists)
     auto first = std::make_unique<PitchParameterList>();
     auto second = std::make_unique<PitchParameterList>();
 
-    auto* firstChoice = first->getParameter (134);
-    auto* secondChoice = second->getParameter (134);
+    auto* firstChoice = first->getParameter (PitchSlots::index (PitchSlot::Lfo1Destination1));
+    auto* secondChoice = second->getParameter (PitchSlots::index (PitchSlot::Lfo1Destination1));
     EXPECT_NE (firstChoice->destinationList, secondChoice->destinationList);
     EXPECT_EQ (firstChoice->destinationList, &first->getDestinationList (lfo1Destinations));
 
@@ -173,7 +174,7 @@ protected:
             d.parameterBuffers = &buffers;
         buffers.reserveFor (list);
         for (int index : { 70, 86, 127, 83 })
-            buffers.giveCopies ((uint64_t) index, index == 70);
+            buffers.giveCopies ((uint64_t) index, index == PitchSlots::index (PitchSlot::MidiVolume));
         buffers.renderRamps (list, n);
     }
 
@@ -198,7 +199,7 @@ TEST_F (SlotFixture, FullAmountOnPanRaisesByTwoAndClamps)
 {
     ModulationSlot slot { indexOf ("Voice1Pan"), amount.data(), true };
     slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
-    const float* pan = buffers.getBuffer (0, 86);
+    const float* pan = buffers.getBuffer (0, PitchSlots::index (PitchSlot::Voice1Pan));
     EXPECT_EQ (pan[0], 1.0f);
     EXPECT_EQ (pan[n - 1], 1.0f);
 
@@ -207,35 +208,35 @@ TEST_F (SlotFixture, FullAmountOnPanRaisesByTwoAndClamps)
     std::fill (source.begin(), source.end(), 0.25f);
     std::fill (amount.begin(), amount.end(), 50.0f);
     slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
-    EXPECT_FLOAT_EQ (buffers.getBuffer (0, 86)[10], 0.25f);
+    EXPECT_FLOAT_EQ (buffers.getBuffer (0, PitchSlots::index (PitchSlot::Voice1Pan))[10], 0.25f);
 }
 
 TEST_F (SlotFixture, VolumeIsModulatedInTheNormalisedDomain)
 {
     // Default 0 dB is normalised 1; set -60 dB (normalised 0) so there is room to move.
-    list.getParameter (70)->getRamp()->setTarget (-60.0f, 0);
+    list.getParameter (PitchSlots::index (PitchSlot::MidiVolume))->getRamp()->setTarget (-60.0f, 0);
     buffers.renderRamps (list, n);
     std::fill (amount.begin(), amount.end(), 50.0f);
     ModulationSlot slot { indexOf ("MidiVolume"), amount.data(), true };
     slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
     float expected = 0.5f;
     sqrtToPlain (-60.0f, 0.0f, &expected, 1);
-    EXPECT_NEAR (buffers.getBuffer (0, 70)[0], expected, 1e-4f);
+    EXPECT_NEAR (buffers.getBuffer (0, PitchSlots::index (PitchSlot::MidiVolume))[0], expected, 1e-4f);
     // Voice 1's copy is its own.
-    EXPECT_EQ (buffers.getBuffer (1, 70)[0], -60.0f);
+    EXPECT_EQ (buffers.getBuffer (1, PitchSlots::index (PitchSlot::MidiVolume))[0], -60.0f);
 }
 
 TEST_F (SlotFixture, SyncRateMovesByWholeStepsOfItsList)
 {
     ASSERT_GE (indexOf ("Lfo1SyncRate"), 0);
-    const auto& rates = list.getParameter (127)->valueList;
+    const auto& rates = list.getParameter (PitchSlots::index (PitchSlot::Lfo1SyncRate))->valueList;
     for (float a : { 5.0f, 12.0f, 33.0f, -40.0f, 100.0f })
     {
         buffers.renderRamps (list, n);
         std::fill (amount.begin(), amount.end(), a);
         ModulationSlot slot { indexOf ("Lfo1SyncRate"), amount.data(), true };
         slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
-        const float value = buffers.getBuffer (0, 127)[0];
+        const float value = buffers.getBuffer (0, PitchSlots::index (PitchSlot::Lfo1SyncRate))[0];
         EXPECT_NE (std::find (rates.begin(), rates.end(), value), rates.end()) << a << " gave " << value;
     }
     // From 1/2 (entry 8), +10 % of 20 steps is 2 steps: entry 10, 1/3.
@@ -243,7 +244,7 @@ TEST_F (SlotFixture, SyncRateMovesByWholeStepsOfItsList)
     std::fill (amount.begin(), amount.end(), 10.0f);
     ModulationSlot slot { indexOf ("Lfo1SyncRate"), amount.data(), true };
     slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
-    EXPECT_FLOAT_EQ (buffers.getBuffer (0, 127)[0], rates[10]);
+    EXPECT_FLOAT_EQ (buffers.getBuffer (0, PitchSlots::index (PitchSlot::Lfo1SyncRate))[0], rates[10]);
 }
 
 TEST_F (SlotFixture, SilentSourcesAndZeroAmountsLeaveTheTargetAlone)
@@ -255,7 +256,7 @@ TEST_F (SlotFixture, SilentSourcesAndZeroAmountsLeaveTheTargetAlone)
     silent.apply (n, zeros.data(), scratch.data(), destinations, false, 1.0f);
     ModulationSlot none { 0, amount.data(), true };
     none.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
-    EXPECT_EQ (buffers.getBuffer (0, 86)[0], 0.0f);
+    EXPECT_EQ (buffers.getBuffer (0, PitchSlots::index (PitchSlot::Voice1Pan))[0], 0.0f);
 }
 
 TEST_F (SlotFixture, BipolarSourceOnAFineTargetCentresOnHalf)
@@ -285,7 +286,7 @@ TEST_F (SlotFixture, IntegerTargetsStayWholeNumbersInsideTheirRange)
     std::fill (amount.begin(), amount.end(), 10.0f);
     ModulationSlot slot { indexOf ("Voice1Note"), amount.data(), true };
     slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
-    EXPECT_EQ (buffers.getBuffer (0, 83)[0], 65.0f); // 60 + 4.8, rounded
+    EXPECT_EQ (buffers.getBuffer (0, PitchSlots::index (PitchSlot::Voice1Note))[0], 65.0f); // 60 + 4.8, rounded
 }
 
 TEST (ModulationHelpers, ConstantBufferDetection)

@@ -1,6 +1,7 @@
 // Fences parameter buffers that hand one voice's modulated copy to another, keep stale copies across blocks, or copy more than the block.
 #include "core/params/ParameterBufferList.h"
 #include "core/params/PitchParameterList.h"
+#include "core/params/PitchSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ protected:
         buffers.renderRamps (list, 64);
     }
 
-    static constexpr uint64_t perVoiceIndex = 69; // MidiPan
-    static constexpr uint64_t sharedIndex = 86;   // Voice1Pan
-    static constexpr uint64_t plainIndex = 0;     // DryWet, no copies
+    static constexpr uint64_t perVoiceIndex = PitchSlots::index (PitchSlot::MidiPan);
+    static constexpr uint64_t sharedIndex = PitchSlots::index (PitchSlot::Voice1Pan);
+    static constexpr uint64_t plainIndex = PitchSlots::index (PitchSlot::DryWet); // no copies
     PitchParameterList list;
     ParameterBufferList buffers;
 };
@@ -58,7 +59,7 @@ TEST_F (ParameterBuffers, EntriesWithoutCopiesHandOutTheRampsBuffer)
     EXPECT_EQ (b, list.getParameter ((int) plainIndex)->getRamp()->getBuffer());
     EXPECT_EQ (b[0], 42.0f);
     // An unsmoothed parameter never renders: no buffer.
-    EXPECT_EQ (buffers.getBuffer (0, 2), nullptr);
+    EXPECT_EQ (buffers.getBuffer (0, PitchSlots::index (PitchSlot::RealTime)), nullptr);
 }
 
 TEST_F (ParameterBuffers, CopiesTakeOnlyTheBlocksSamples)

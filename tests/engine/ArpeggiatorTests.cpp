@@ -1,5 +1,6 @@
 // Fences arpeggiator faults: wrong note order for a play mode, octave or flag; steps or gates off by a sample; a retriggered note that starts before it ends; random orders that lose or repeat notes.
 
+#include "core/params/PitchSlots.h"
 #include "engine/midi/ArpStage.h"
 
 #include <gtest/gtest.h>
@@ -445,29 +446,29 @@ TEST (ArpStage, ParametersReachTheArpeggiator)
     held.noteOn (64, 100, 0, 0);
     arp.setInput (&held);
 
-    stage.setParameter (57, 15.0f); // Random Once
+    stage.setParameter (PitchSlots::index (PitchSlot::ArpPlayMode), 15.0f); // Random Once
     EXPECT_EQ (arp.playMode, 15);
     EXPECT_EQ (seeds, 1);
-    stage.setParameter (57, 15.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::ArpPlayMode), 15.0f);
     EXPECT_EQ (seeds, 1) << "the same play mode does not rebuild";
 
-    stage.setParameter (61, 0.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::ArpGate), 0.0f);
     EXPECT_DOUBLE_EQ (arp.gate, 0.01);
-    stage.setParameter (61, 150.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::ArpGate), 150.0f);
     EXPECT_DOUBLE_EQ (arp.gate, 1.5);
-    stage.setParameter (62, 2.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::ArpOctaveRange), 2.0f);
     EXPECT_EQ (arp.octaveRange, 2);
     EXPECT_EQ (arp.getNumSequenceSteps(), 6);
-    stage.setParameter (63, 3.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::ArpRepeat), 3.0f);
     EXPECT_EQ (arp.repeat, 3);
-    stage.setParameter (60, 1.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::ArpChordMode), 1.0f);
     EXPECT_TRUE (arp.chordMode);
     EXPECT_EQ (arp.getNumSequenceSteps(), 3);
-    stage.setParameter (58, 1.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::ArpReverse), 1.0f);
     EXPECT_TRUE (arp.reverse);
-    stage.setParameter (59, 1.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::ArpForwardBackward), 1.0f);
     EXPECT_TRUE (arp.forwardBackward);
-    stage.setParameter (52, 2.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::ArpSyncMode), 2.0f);
     EXPECT_EQ (stage.syncMode, 2);
     stage.setParameter (1000, 1.0f); // not the stage's: ignored
 }

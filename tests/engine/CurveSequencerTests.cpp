@@ -1,5 +1,6 @@
 // Fences motion-sequencer faults: wrong step timing or wrap, wrong curve shapes, clicks at step changes (missing 1 ms glide) and modes that do not stop, loop or follow the host as chosen, random offsets that jump at host-locked steps.
 
+#include "core/params/PitchSlots.h"
 #include "engine/modulation/CurveSequencerStage.h"
 
 #include <gtest/gtest.h>
@@ -295,14 +296,16 @@ TEST (CurveSequencer, StageWithStepsPerBeatOffStaysQuiet)
 TEST (CurveSequencer, StageTakesItsMappedParameters)
 {
     CurveSequencerStage stage;
-    stage.parameterMap = { { 162, CurveSequencerStage::stateSetting }, { 169, CurveSequencerStage::randomnessSetting }, { 163, CurveSequencerStage::lengthSetting } };
-    stage.setParameter (162, 1.0f);
-    stage.setParameter (163, 5.0f);
-    stage.setParameter (169, 0.25f);
-    stage.setParameter (12, 3.0f);
+    stage.parameterMap = { { PitchSlots::index (PitchSlot::SequencerState), CurveSequencerStage::stateSetting },
+                           { PitchSlots::index (PitchSlot::SequencerRandomness), CurveSequencerStage::randomnessSetting },
+                           { PitchSlots::index (PitchSlot::SequencerLength), CurveSequencerStage::lengthSetting } };
+    stage.setParameter (PitchSlots::index (PitchSlot::SequencerState), 1.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::SequencerLength), 5.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::SequencerRandomness), 0.25f);
+    stage.setParameter (PitchSlots::index (PitchSlot::SlideAmount1), 3.0f); // not in the map
     EXPECT_TRUE (stage.on);
     EXPECT_EQ (stage.getSequencer().getLength(), 5);
     EXPECT_FLOAT_EQ (stage.getSequencer().randomness, 0.25f);
-    stage.setParameter (163, 40.0f);
+    stage.setParameter (PitchSlots::index (PitchSlot::SequencerLength), 40.0f);
     EXPECT_EQ (stage.getSequencer().getLength(), 16);
 }

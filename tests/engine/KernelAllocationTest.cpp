@@ -1,4 +1,5 @@
 // Fences an engine that allocates on the audio thread, from its very first block on.
+#include "core/params/PitchSlots.h"
 #include "engine/PitchDSPKernel.h"
 #include "support/AllocationCounter.h"
 #include "support/KernelHarness.h"
@@ -16,11 +17,11 @@ TEST (KernelAllocation, FirstBlockAllocatesNothing)
     dktest::KernelHarness harness (kernel, rate, block);
     for (int v = 0; v < 4; ++v)
     {
-        kernel.setParameterValue (79 + 11 * v, 1.0f, 0);
-        kernel.setParameterValue (82 + 11 * v, (float) (3 * v - 4), 0);
+        kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f, 0);
+        kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), (float) (3 * v - 4), 0);
     }
-    kernel.setParameterValue (49, 31.0f, 0);
-    kernel.setParameterValue (47, 5.0f, 0); // a five-note scale
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::TuneCorrection), 31.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Scale), 5.0f, 0); // a five-note scale
     const auto signal = dktest::voiceLike (180.0, rate, (size_t) rate, 40.0);
 
     ASSERT_EQ (dktest::countProbeAllocation(), 1);
@@ -29,9 +30,9 @@ TEST (KernelAllocation, FirstBlockAllocatesNothing)
     for (int i = 0; i < 200; ++i)
     {
         if (i == 50)
-            kernel.setParameterValue (47, 0.0f, 0); // chromatic: a longer scale than before
+            kernel.setParameterValue (PitchSlots::index (PitchSlot::Scale), 0.0f, 0); // chromatic: a longer scale than before
         if (i == 100)
-            kernel.setParameterValue (47, 6.0f, 0);
+            kernel.setParameterValue (PitchSlots::index (PitchSlot::Scale), 6.0f, 0);
         harness.process (signal.data() + (size_t) (i * block), block);
     }
     EXPECT_EQ (dktest::stopCountingAllocations(), 0);
@@ -47,12 +48,12 @@ TEST (KernelAllocation, NothingIsAllocatedAfterWarmUp)
             // Four voices with formant, stereo, correction and a changing scale.
             for (int v = 0; v < 4; ++v)
             {
-                kernel.setParameterValue (79 + 11 * v, 1.0f, 0);
-                kernel.setParameterValue (82 + 11 * v, (float) (3 * v - 4), 0);
-                kernel.setParameterValue (84 + 11 * v, 2.0f, 0);
-                kernel.setParameterValue (85 + 11 * v, 90.0f, 0);
+                kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f, 0);
+                kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), (float) (3 * v - 4), 0);
+                kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1Formant), 2.0f, 0);
+                kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1Stereo), 90.0f, 0);
             }
-            kernel.setParameterValue (49, 31.0f, 0);
+            kernel.setParameterValue (PitchSlots::index (PitchSlot::TuneCorrection), 31.0f, 0);
             const auto signal = dktest::voiceLike (180.0, rate, (size_t) rate, 40.0);
             size_t pos = 0;
             auto next = [&] {
@@ -71,11 +72,11 @@ TEST (KernelAllocation, NothingIsAllocatedAfterWarmUp)
             for (int i = 0; i < 300; ++i)
             {
                 if (i == 100)
-                    kernel.setParameterValue (47, 3.0f, 0); // another scale
+                    kernel.setParameterValue (PitchSlots::index (PitchSlot::Scale), 3.0f, 0); // another scale
                 if (i == 150)
-                    kernel.setParameterValue (2, 1.0f, 0); // real-time mode, with its reset
+                    kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0); // real-time mode, with its reset
                 if (i == 200)
-                    kernel.setParameterValue (90, 0.0f, 0); // a voice off
+                    kernel.setParameterValue (PitchSlots::index (PitchSlot::Voice2State), 0.0f, 0); // a voice off
                 if (i % 25 == 0)
                 {
                     // MIDI voices come and go as well.
@@ -96,9 +97,23 @@ TEST (KernelAllocation, MidiVoicesArpeggiatorLfosAndSequencerAllocateNothing)
     const int block = 256;
     PitchDSPKernel kernel;
     dktest::KernelHarness harness (kernel, rate, block);
-    const std::pair<int, float> settings[] = { { 51, 1.0f },   { 52, 1.0f },  { 53, 1.0f },  { 57, 14.0f }, { 62, 2.0f },
-                                               { 61, 150.0f }, { 123, 1.0f }, { 126, 1.0f }, { 138, 1.0f }, { 162, 1.0f },
-                                               { 164, 2.0f },  { 168, 8.0f }, { 73, 30.0f },  { 3, 3.0f },  { 4, 50.0f } };
+    const std::pair<int, float> settings[] = {
+        { PitchSlots::index (PitchSlot::ArpState), 1.0f },
+        { PitchSlots::index (PitchSlot::ArpSyncMode), 1.0f },
+        { PitchSlots::index (PitchSlot::ArpSyncRate), 1.0f },
+        { PitchSlots::index (PitchSlot::ArpPlayMode), 14.0f },
+        { PitchSlots::index (PitchSlot::ArpOctaveRange), 2.0f },
+        { PitchSlots::index (PitchSlot::ArpGate), 150.0f },
+        { PitchSlots::index (PitchSlot::Lfo1State), 1.0f },
+        { PitchSlots::index (PitchSlot::Lfo1Retrigger), 1.0f },
+        { PitchSlots::index (PitchSlot::Lfo2State), 1.0f },
+        { PitchSlots::index (PitchSlot::SequencerState), 1.0f },
+        { PitchSlots::index (PitchSlot::SequencerMotionMode), 2.0f },
+        { PitchSlots::index (PitchSlot::SequencerStepsPerBeat), 8.0f },
+        { PitchSlots::index (PitchSlot::MidiGlide), 30.0f },
+        { PitchSlots::index (PitchSlot::ModWheelDestination1), 3.0f },
+        { PitchSlots::index (PitchSlot::ModWheelAmount1), 50.0f }
+    };
     for (const auto& [index, value] : settings)
         kernel.setParameterValue (index, value, 0);
     const auto signal = dktest::voiceLike (180.0, rate, (size_t) rate, 40.0);
@@ -126,7 +141,7 @@ TEST (KernelAllocation, MidiVoicesArpeggiatorLfosAndSequencerAllocateNothing)
         if (i % 53 == 0)
             note (50 + ((i + 7) % 24), 0);
         if (i == 200)
-            kernel.setParameterValue (51, 0.0f, 0); // arpeggiator off: voices play the held notes
+            kernel.setParameterValue (PitchSlots::index (PitchSlot::ArpState), 0.0f, 0); // arpeggiator off: voices play the held notes
         next();
     }
     EXPECT_EQ (dktest::stopCountingAllocations(), 0);

@@ -1,5 +1,6 @@
 // Fences faults where the kernel's block road drives the MIDI side: arpeggiator steps off the chosen rate, value-list settings taken as raw numbers, notes that never reach a voice.
 // These run in real-time mode, where MIDI acts at once (outside it, it waits as long as the latency).
+#include "core/params/PitchSlots.h"
 #include "engine/PitchDSPKernel.h"
 #include "support/KernelHarness.h"
 
@@ -39,7 +40,7 @@ std::vector<int64_t> voiceTriggers (PitchDSPKernel& kernel, dktest::KernelHarnes
 TEST (KernelMidiRoad, HeldNotesReachTheVoicesAtTheNextBlock)
 {
     PitchDSPKernel kernel;
-    kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
     dktest::KernelHarness harness (kernel, 48000.0, 256);
     noteOn (kernel, 60);
     noteOn (kernel, 67);
@@ -59,11 +60,11 @@ TEST (KernelMidiRoad, ArpeggiatorSyncRateIsTakenFromItsList)
     for (auto c : { Case { 3.0f, 6000 }, Case { 5.0f, 12000 }, Case { 1.0f, 3000 } })
     {
         PitchDSPKernel kernel;
-        kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
         dktest::KernelHarness harness (kernel, 48000.0, 500);
-        kernel.setParameterValue (51, 1.0f, 0); // ArpState
-        kernel.setParameterValue (52, 1.0f, 0); // "Sync": period from the tempo
-        kernel.setParameterValue (53, c.rateIndex, 0);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::ArpState), 1.0f, 0);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::ArpSyncMode), 1.0f, 0); // "Sync": period from the tempo
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::ArpSyncRate), c.rateIndex, 0);
         voiceTriggers (kernel, harness, 1, 500); // the settings take hold
         noteOn (kernel, 60);
         noteOn (kernel, 64);
@@ -77,11 +78,11 @@ TEST (KernelMidiRoad, ArpeggiatorSyncRateIsTakenFromItsList)
 TEST (KernelMidiRoad, SequencerStepsPerBeatIsTakenFromItsList)
 {
     PitchDSPKernel kernel;
-    kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
     dktest::KernelHarness harness (kernel, 48000.0, 480);
-    kernel.setParameterValue (162, 1.0f, 0); // SequencerState
-    kernel.setParameterValue (164, 0.0f, 0); // "Sync": runs by itself in time
-    kernel.setParameterValue (168, 8.0f, 0); // "1/16": four steps per beat
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerState), 1.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerMotionMode), 0.0f, 0); // "Sync": runs by itself in time
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerStepsPerBeat), 8.0f, 0); // "1/16": four steps per beat
     for (int step = 0; step < 16; ++step)
         kernel.setParameterValue (171 + 2 * step, step % 2 == 0 ? 0.0f : 1.0f, 0);
     noteOn (kernel, 60);
@@ -102,21 +103,21 @@ TEST (KernelMidiRoad, SequencerStepsPerBeatIsTakenFromItsList)
 TEST (KernelMidiRoad, MidiSourceModulatesEachVoicesOwnCopyOfATarget)
 {
     PitchDSPKernel kernel;
-    kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
     dktest::KernelHarness harness (kernel, 48000.0, 256);
     const auto& targets = makeModulationDestinations (midiSourceDestinations);
     const auto formant = std::find_if (targets.begin(), targets.end(), [] (const auto& d) { return d.name == "MidiFormant"; });
     ASSERT_NE (formant, targets.end());
-    kernel.setParameterValue (23, (float) (formant - targets.begin()), 0); // KeyboardDestination1
-    kernel.setParameterValue (24, 100.0f, 0);                              // KeyboardAmount1
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::KeyboardDestination1), (float) (formant - targets.begin()), 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::KeyboardAmount1), 100.0f, 0);
     voiceTriggers (kernel, harness, 2, 256);
     noteOn (kernel, 60);
     noteOn (kernel, 90);
     voiceTriggers (kernel, harness, 4, 256);
 
     auto& synth = kernel.getMidiVoices().getSynth();
-    const float* low = synth.getVoice (0).parameterBuffer (67);
-    const float* high = synth.getVoice (1).parameterBuffer (67);
+    const float* low = synth.getVoice (0).parameterBuffer (PitchSlots::index (PitchSlot::MidiFormant));
+    const float* high = synth.getVoice (1).parameterBuffer (PitchSlots::index (PitchSlot::MidiFormant));
     ASSERT_NE (low, nullptr);
     ASSERT_NE (high, nullptr);
     ASSERT_NE (low, high) << "each voice has its own copy";

@@ -1,5 +1,6 @@
 // Fences faults on the note road from held notes through the arpeggiator into the voices: arpeggiated notes off the beat grid, stuck notes after switching the arpeggiator off, wheels not reaching the voices, a zero tempo breaking the clock, a Beat-mode sequencer that plays differently when a block is cut or moves while the transport stands.
 
+#include "core/params/PitchSlots.h"
 #include "engine/midi/MidiVoiceEngine.h"
 
 #include <gtest/gtest.h>
@@ -83,15 +84,15 @@ struct EngineFixture
     /** Beat mode, four ramping steps of different heights. */
     void startBeatSequencer()
     {
-        engine.setParameter (MidiVoiceEngine::sequencerMotionMode, 1.0f);
-        engine.setParameter (PitchMonoSynth::sequencerState, 1.0f);
+        engine.setParameter (PitchSlots::index (PitchSlot::SequencerMotionMode), 1.0f);
+        engine.setParameter (PitchSlots::index (PitchSlot::SequencerState), 1.0f);
         const float values[] = { 0.1f, 0.9f, 0.4f, 0.6f };
         for (int step = 0; step < 4; ++step)
         {
-            engine.setParameter (MidiVoiceEngine::firstSequencerStep + 2 * step, 1.0f); // ramp
-            engine.setParameter (MidiVoiceEngine::firstSequencerStep + 2 * step + 1, values[step]);
+            engine.setParameter (PitchSlots::stepCurve (step), 1.0f); // ramp
+            engine.setParameter (PitchSlots::stepValue (step), values[step]);
         }
-        engine.setParameter (PitchMonoSynth::sequencerLength, 4.0f);
+        engine.setParameter (PitchSlots::index (PitchSlot::SequencerLength), 4.0f);
     }
 
     /** Absolute samples of every voice trigger with the note it starts. */
@@ -129,9 +130,9 @@ TEST (MidiVoiceEngine, HeldNotesPlayDirectlyWithoutTheArpeggiator)
 TEST (MidiVoiceEngine, ArpeggiatedNotesLandOnTheBeatGrid)
 {
     EngineFixture f;
-    f.engine.setParameter (MidiVoiceEngine::arpState, 1.0f);
-    f.engine.setParameter (52, 2.0f); // Beat
-    f.engine.setParameter (57, 1.0f); // Up
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpSyncMode), 2.0f); // Beat
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpPlayMode), 1.0f); // Up
     f.note (64, 100);
     f.note (60, 100);
 
@@ -143,9 +144,9 @@ TEST (MidiVoiceEngine, ArpeggiatedNotesLandOnTheBeatGrid)
 TEST (MidiVoiceEngine, ArpeggiatorGateEndsTheVoiceGateOnTheSample)
 {
     EngineFixture f;
-    f.engine.setParameter (MidiVoiceEngine::arpState, 1.0f);
-    f.engine.setParameter (52, 2.0f);
-    f.engine.setParameter (61, 50.0f); // gate 50 %
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpSyncMode), 2.0f);
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpGate), 50.0f); // gate 50 %
     f.note (60, 100);
     std::vector<float> gate;
     for (int b = 0; b < 12; ++b)
@@ -162,12 +163,12 @@ TEST (MidiVoiceEngine, ArpeggiatorGateEndsTheVoiceGateOnTheSample)
 TEST (MidiVoiceEngine, SwitchingTheArpeggiatorOffLeavesNoStuckNote)
 {
     EngineFixture f;
-    f.engine.setParameter (MidiVoiceEngine::arpState, 1.0f);
-    f.engine.setParameter (61, 400.0f); // notes far longer than a step
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpGate), 400.0f); // notes far longer than a step
     f.note (60, 100);
     f.collectTriggers (3000);
     f.note (60, 0);
-    f.engine.setParameter (MidiVoiceEngine::arpState, 0.0f);
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 0.0f);
     f.collectTriggers (1000);
     for (int v = 0; v < PitchPolySynth::voiceCount; ++v)
         EXPECT_EQ (f.engine.getSynth().getVoice (v).currentNote.velocity, 0) << "voice " << v;
@@ -176,8 +177,8 @@ TEST (MidiVoiceEngine, SwitchingTheArpeggiatorOffLeavesNoStuckNote)
 TEST (MidiVoiceEngine, ZeroHostTempoKeepsTheArpeggiatorRunning)
 {
     EngineFixture f;
-    f.engine.setParameter (MidiVoiceEngine::arpState, 1.0f);
-    f.engine.setParameter (52, 1.0f); // Sync: period from the tempo
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpSyncMode), 1.0f); // Sync: period from the tempo
     f.note (60, 100);
     f.collectTriggers (500);
     f.playHead.tempo = 0.0;
@@ -215,8 +216,8 @@ TEST (MidiVoiceEngine, BeatModeWithTheHostStoppedRunsFreeAtTheSyncedPeriod)
 {
     EngineFixture f;
     f.playHead.isPlaying = false;
-    f.engine.setParameter (MidiVoiceEngine::arpState, 1.0f);
-    f.engine.setParameter (52, 2.0f); // Beat
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
+    f.engine.setParameter (PitchSlots::index (PitchSlot::ArpSyncMode), 2.0f); // Beat
     f.note (60, 100);
     const auto triggers = f.collectTriggers (6000 * 3 + 100);
     ASSERT_EQ (triggers.size(), 4u);

@@ -1,5 +1,6 @@
 // Fences MIDI-voice faults: gate, trigger or pitch off by a sample; glides that miss their time; notes retriggered or lost when re-assigned; wrong voice order, stealing or mono return; sequencers not shared or restarted as the motion mode says.
 
+#include "core/params/PitchSlots.h"
 #include "engine/midi/PitchPolySynth.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +54,8 @@ struct VoiceFixture
 
     void glide (float ms)
     {
-        buffers.set (PitchMonoSynth::midiGlide, ms);
-        voice.setGlideBuffer (voice.parameterBuffer (PitchMonoSynth::midiGlide));
+        buffers.set (PitchSlots::index (PitchSlot::MidiGlide), ms);
+        voice.setGlideBuffer (voice.parameterBuffer (PitchSlots::index (PitchSlot::MidiGlide)));
     }
 
     void play (std::vector<NoteRecord> events, int block)
@@ -229,7 +230,7 @@ TEST (MidiVoice, VelocitySensitivityShapesTheAmplitude)
 TEST (MidiVoice, ReleasedVoiceRendersUntilSilentThenResets)
 {
     VoiceFixture f;
-    f.buffers.set (PitchMonoSynth::midiRelease, 10.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::MidiRelease), 10.0f);
     f.play ({ noteEvent (60, 127, 0, 1) }, 512);
     f.play ({ noteEvent (60, 0, 0, 1) }, 256);
     EXPECT_TRUE (f.voice.isVoiceActive());
@@ -302,7 +303,7 @@ TEST (PolyVoices, OldestVoiceIsStolenWhenEightSound)
 TEST (PolyVoices, NewNoteTakesTheVoiceReleasedLongestAgo)
 {
     PolyFixture f;
-    f.buffers.set (PitchMonoSynth::midiRelease, 5000.0f); // long releases keep every voice sounding
+    f.buffers.set (PitchSlots::index (PitchSlot::MidiRelease), 5000.0f); // long releases keep every voice sounding
     for (int k = 0; k < PitchPolySynth::voiceCount; ++k)
     {
         f.notes.noteOn (40 + k, 100, 0, 0);
@@ -324,7 +325,7 @@ TEST (PolyVoices, MonoModeReturnsToTheHeldNote)
 {
     PolyFixture f;
     f.synth.setPolyMode (false);
-    f.buffers.set (PitchMonoSynth::midiGlide, 0.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::MidiGlide), 0.0f);
     f.notes.noteOn (60, 100, 0, 0);
     f.block();
     EXPECT_EQ (f.synth.getVoice (0).currentNote.note, 60);
@@ -362,8 +363,8 @@ TEST (PolyVoices, SwitchingToMonoEndsAllButTheFirstVoice)
 TEST (PolyVoices, SyncModeSharesVoiceZerosSequencer)
 {
     PolyFixture f;
-    f.buffers.set (PitchMonoSynth::sequencerStepsPerBeat, 4.0f);
-    f.synth.setSequencerParameter (PitchMonoSynth::sequencerState, 1.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::SequencerStepsPerBeat), 4.0f);
+    f.synth.setSequencerParameter (PitchSlots::index (PitchSlot::SequencerState), 1.0f);
     f.synth.setSequencerMotionMode (0);
     for (int s = 0; s < 4; ++s)
         f.synth.setSequencerStepValue (s, 0.25f * (float) s);
@@ -380,8 +381,8 @@ TEST (PolyVoices, SyncModeSharesVoiceZerosSequencer)
 TEST (PolyVoices, NoteResetRestartsEachVoicesSequencerAtItsNote)
 {
     PolyFixture f;
-    f.buffers.set (PitchMonoSynth::sequencerStepsPerBeat, 4.0f);
-    f.synth.setSequencerParameter (PitchMonoSynth::sequencerState, 1.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::SequencerStepsPerBeat), 4.0f);
+    f.synth.setSequencerParameter (PitchSlots::index (PitchSlot::SequencerState), 1.0f);
     f.synth.setSequencerMotionMode (3);
     for (int s = 0; s < 8; ++s)
     {
@@ -406,7 +407,7 @@ TEST (PolyVoices, LfoIsSharedUnlessEachVoiceRetriggersItsOwn)
     for (bool retrigger : { false, true })
     {
         PolyFixture f;
-        f.buffers.set (PitchMonoSynth::lfo1FreeRate, 3.0f);
+        f.buffers.set (PitchSlots::index (PitchSlot::Lfo1FreeRate), 3.0f);
         f.synth.setLfoState (0, true);
         f.synth.setLfoRetrigger (0, retrigger);
         f.notes.noteOn (60, 100, 0, 0);
@@ -442,7 +443,7 @@ TEST (PolyVoices, LfoIsSharedUnlessEachVoiceRetriggersItsOwn)
 TEST (PolyVoices, LfoSwitchedOffIsSilentAndShowsZero)
 {
     PolyFixture f;
-    f.buffers.set (PitchMonoSynth::lfo1FreeRate, 3.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::Lfo1FreeRate), 3.0f);
     f.synth.setLfoState (0, true);
     f.notes.noteOn (60, 100, 0, 0);
     for (int b = 0; b < 5; ++b)
@@ -477,7 +478,7 @@ TEST (PolyVoices, MidiSourceModulatesEachVoicesOwnFineTune)
     PolyFixture f;
     const int midiFine = 3;        // destination list entry "MidiFine"
     const int keyboardSlot = 1;    // KeyboardDestination1
-    f.buffers.set (24, 100.0f);    // KeyboardAmount1 at 100 %
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 100.0f);    // at 100 %
     f.synth.setMidiSourceDestination (keyboardSlot, midiFine);
     f.notes.noteOn (60, 100, 0, 0);
     f.notes.noteOn (90, 100, 0, 0);
@@ -487,7 +488,7 @@ TEST (PolyVoices, MidiSourceModulatesEachVoicesOwnFineTune)
     EXPECT_NEAR (f.synth.getVoice (f.voicePlaying (60)).getFine()[100], 0.0f, 1.0e-6f);
     EXPECT_NEAR (f.synth.getVoice (f.voicePlaying (90)).getFine()[100], 0.5f, 1.0e-5f);
 
-    f.buffers.set (24, 0.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 0.0f);
     f.block();
     EXPECT_EQ (f.synth.getVoice (f.voicePlaying (90)).getFine()[100], 0.0f);
 }
@@ -496,7 +497,7 @@ TEST (PolyVoices, SharedTargetIsModulatedByTheLeadingVoiceOnly)
 {
     PolyFixture f;
     const int voice1Fine = 16;     // destination list entry "Voice1Fine"
-    f.buffers.set (24, 100.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 100.0f);
     f.synth.setMidiSourceDestination (1, voice1Fine);
     f.notes.noteOn (90, 100, 0, 0);
     f.block();

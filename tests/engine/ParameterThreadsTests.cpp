@@ -1,5 +1,6 @@
 // Fences cross-thread parameter faults: a scale list swapped, an arpeggio rebuilt or a voice switched while the audio thread reads them (run under ThreadSanitizer: build-tsan, -DDK_TSAN=ON).
 #include "core/params/ParameterList.h"
+#include "core/params/PitchSlots.h"
 #include "engine/PitchDSPKernel.h"
 #include "engine/pitch/ScaleTable.h"
 #include "support/KernelHarness.h"
@@ -13,7 +14,10 @@
 
 namespace
 {
-constexpr int scale = 47, arpState = 51, arpPlayMode = 57, voice2State = 90, voice3State = 101, voice2Mode = 92;
+constexpr int scale = PitchSlots::index (PitchSlot::Scale), arpState = PitchSlots::index (PitchSlot::ArpState),
+              arpPlayMode = PitchSlots::index (PitchSlot::ArpPlayMode), voice2State = PitchSlots::index (PitchSlot::Voice2State),
+              voice3State = PitchSlots::index (PitchSlot::Voice3State),
+              voice2Mode = PitchSlots::index (PitchSlot::Voice2PitchShiftingMode);
 
 int indexOf (PitchDSPKernel& k, const char* id)
 {

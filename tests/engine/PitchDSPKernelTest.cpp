@@ -1,6 +1,7 @@
 // Fences a kernel that reports the wrong latency, writes display values while no editor looks, or leaves its parameter buffers and voice table wrong.
 #include "core/params/ModulationDestination.h"
 #include "core/params/ParameterList.h"
+#include "core/params/PitchSlots.h"
 #include "engine/PitchDSPKernel.h"
 #include "support/KernelHarness.h"
 #include "support/TestSignals.h"
@@ -22,9 +23,9 @@ TEST (PitchDSPKernel, LatencyIsTheWindowOrTheVoiceChainsDelayInRealTime)
         EXPECT_EQ (kernel.getLatencySamples(), window) << rate;
 
         // The requested mode counts from the next query, before any block runs.
-        kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
         EXPECT_EQ (kernel.getLatencySamples(), 129);
-        kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 0.0f, 0);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 0.0f, 0);
         EXPECT_EQ (kernel.getLatencySamples(), window);
     }
 }
@@ -34,9 +35,9 @@ TEST (PitchDSPKernel, DisplayValuesAreWrittenOnlyWhileTheEditorIsOpen)
     PitchDSPKernel kernel;
     dktest::KernelHarness harness (kernel, 44100.0, 512);
     const auto signal = dktest::voiceLike (220.0, 44100.0, 512 * 40);
-    const int voice1Meter = PitchDSPKernel::firstVoiceIndex + PitchDSPKernel::meterOffset;
+    const int voice1Meter = PitchSlots::index (PitchSlot::Voice1Meter);
     auto* meter = kernel.getDisplayValues (voice1Meter);
-    auto* dryWet = kernel.getDisplayValues (PitchDSPKernel::dryWetIndex);
+    auto* dryWet = kernel.getDisplayValues (PitchSlots::index (PitchSlot::DryWet));
     ASSERT_NE (meter, nullptr);
     ASSERT_NE (dryWet, nullptr);
 
@@ -75,19 +76,31 @@ TEST (PitchDSPKernel, ModulatedParameterTable)
     }
     EXPECT_EQ (indices.size(), 67u);
     EXPECT_EQ (perVoice, 11 + 14 + 2);
-    EXPECT_EQ (table.front(), (PitchDSPKernel::ModulatedParameter { 50, false }));
-    EXPECT_EQ (table.back(), (PitchDSPKernel::ModulatedParameter { 205, true }));
+    EXPECT_EQ (table.front(), (PitchDSPKernel::ModulatedParameter { PitchSlots::index (PitchSlot::QuantizeSpeed), false }));
+    EXPECT_EQ (table.back(), (PitchDSPKernel::ModulatedParameter { PitchSlots::index (PitchSlot::SequencerAmount2), true }));
     EXPECT_EQ (PitchDSPKernel::copyModulatedParameterTable(), table);
 }
 
-TEST (PitchDSPKernel, HarmonyVoiceTable)
+TEST (PitchDSPKernel, HarmonyVoiceSlotsDriveTheirOwnShifterVoice)
 {
-    for (int k = 0; k < 4; ++k)
+    // Harmony voice k is shifter voice k: its state switches it and its pitch-shifting
+    // mode sets its pitch mode, and no other voice's.
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, 44100.0, 64);
+    const std::vector<float> silence (64, 0.0f);
+    for (int k = 0; k < PitchDSPKernel::numHarmonyVoices; ++k)
     {
-        const auto& entry = PitchDSPKernel::harmonyVoiceTable[(size_t) k];
-        EXPECT_EQ (entry.shifterVoice, k);
-        EXPECT_EQ (entry.stateIndex, 79 + 11 * k);
-        EXPECT_EQ (entry.modeIndex, 81 + 11 * k);
+        for (int v = 0; v < PitchDSPKernel::numHarmonyVoices; ++v)
+        {
+            kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), v == k ? 1.0f : 0.0f, 0);
+            kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1PitchShiftingMode), v == k ? 1.0f : 0.0f, 0);
+        }
+        harness.process (silence.data(), 64);
+        for (int v = 0; v < PitchDSPKernel::numHarmonyVoices; ++v)
+        {
+            EXPECT_EQ (kernel.getShifter().getVoice (v).isActive(), v == k) << k << " " << v;
+            EXPECT_EQ (kernel.getShifter().getVoice (v).getPitchMode(), v == k ? 1 : 0) << k << " " << v;
+        }
     }
 }
 
@@ -103,30 +116,30 @@ TEST (PitchDSPKernel, VoiceStatesAndTuneCorrectionBits)
     EXPECT_FALSE (shifter.getVoice (1).isActive());
 
     // Bit 0 is every MIDI voice, bits 1-4 the harmony voices.
-    kernel.setParameterValue (PitchDSPKernel::tuneCorrectionIndex, 1.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::TuneCorrection), 1.0f, 0);
     harness.process (silence.data(), 64);
     for (int v = 0; v < 15; ++v)
         EXPECT_EQ (shifter.getVoice (v).getCorrectionEnable(), v >= 4 ? 1.0f : 0.0f) << v;
-    kernel.setParameterValue (PitchDSPKernel::tuneCorrectionIndex, 30.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::TuneCorrection), 30.0f, 0);
     harness.process (silence.data(), 64);
     for (int v = 0; v < 15; ++v)
         EXPECT_EQ (shifter.getVoice (v).getCorrectionEnable(), v < 4 ? 1.0f : 0.0f) << v;
 
     // Switching a voice off resets it (its grains go); on again it starts afresh.
     const auto tone = dktest::voiceLike (220.0, 44100.0, 64 * 80);
-    kernel.setParameterValue (90, 1.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Voice2State), 1.0f, 0);
     for (int b = 0; b < 80; ++b)
         harness.process (tone.data() + b * 64, 64);
     EXPECT_TRUE (shifter.getVoice (1).isActive());
     EXPECT_GT (shifter.getVoice (1).getNumGrains(), 0);
-    kernel.setParameterValue (90, 0.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Voice2State), 0.0f, 0);
     harness.process (tone.data(), 64);
     EXPECT_FALSE (shifter.getVoice (1).isActive());
     EXPECT_EQ (shifter.getVoice (1).getNumGrains(), 0);
 
     // Key and scale reach every voice; the scale through its choice text.
-    kernel.setParameterValue (PitchDSPKernel::keyIndex, 9.0f, 0);
-    kernel.setParameterValue (PitchDSPKernel::scaleIndex, 6.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Key), 9.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Scale), 6.0f, 0);
     harness.process (silence.data(), 64);
     for (int v = 0; v < 15; ++v)
     {
@@ -191,20 +204,20 @@ TEST (PitchDSPKernel, EnvelopeOfTheInputModulatesItsTarget)
     EXPECT_NEAR (dktest::centsBetween (plain, 196.0), 0.0, 5.0);
 
     // A loud input, the envelope on Voice1Pitch at full amount: the voice goes up.
-    const double raised = voice1Pitch ({ { PitchDSPKernel::envelopeStateIndex, 1.0f },
-                                         { PitchDSPKernel::envelopeDestination1Index, (float) voice1PitchTarget },
-                                         { PitchDSPKernel::envelopeAmount1Index, 100.0f } });
+    const double raised = voice1Pitch ({ { PitchSlots::index (PitchSlot::EnvelopeState), 1.0f },
+                                         { PitchSlots::index (PitchSlot::EnvelopeDestination1), (float) voice1PitchTarget },
+                                         { PitchSlots::index (PitchSlot::EnvelopeAmount1), 100.0f } });
     EXPECT_GT (dktest::centsBetween (raised, 196.0), 90.0);
 
     // The pass stops at the first slot without a destination: slot 2 alone does nothing.
-    const double second = voice1Pitch ({ { PitchDSPKernel::envelopeStateIndex, 1.0f },
-                                         { PitchDSPKernel::envelopeDestination2Index, (float) voice1PitchTarget },
-                                         { PitchDSPKernel::envelopeAmount2Index, 100.0f } });
+    const double second = voice1Pitch ({ { PitchSlots::index (PitchSlot::EnvelopeState), 1.0f },
+                                         { PitchSlots::index (PitchSlot::EnvelopeDestination2), (float) voice1PitchTarget },
+                                         { PitchSlots::index (PitchSlot::EnvelopeAmount2), 100.0f } });
     EXPECT_NEAR (dktest::centsBetween (second, 196.0), 0.0, 5.0);
 
     // Off, the envelope does nothing either.
-    const double off = voice1Pitch ({ { PitchDSPKernel::envelopeDestination1Index, (float) voice1PitchTarget },
-                                      { PitchDSPKernel::envelopeAmount1Index, 100.0f } });
+    const double off = voice1Pitch ({ { PitchSlots::index (PitchSlot::EnvelopeDestination1), (float) voice1PitchTarget },
+                                      { PitchSlots::index (PitchSlot::EnvelopeAmount1), 100.0f } });
     EXPECT_NEAR (dktest::centsBetween (off, 196.0), 0.0, 5.0);
 }
 
@@ -218,7 +231,7 @@ TEST (PitchDSPKernel, SubBlocksWriteFromTheirStartSample)
     PitchDSPKernel whole, split;
     dktest::KernelHarness a (whole, rate, block), b (split, rate, block);
     for (auto* k : { &whole, &split })
-        k->setParameterValue (PitchDSPKernel::dryWetIndex, 50.0f, 0);
+        k->setParameterValue (PitchSlots::index (PitchSlot::DryWet), 50.0f, 0);
 
     double largestDifference = 0.0, voiceEnergy = 0.0;
     for (int i = 0; i < 60; ++i)

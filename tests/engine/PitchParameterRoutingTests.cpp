@@ -1,4 +1,5 @@
 // Fences routing faults: a parameter reaching the wrong voices or slots, voice switches that reset too often, MIDI curves and modes not taking effect.
+#include "core/params/PitchSlots.h"
 #include "engine/midi/MidiSourceSlots.h"
 #include "engine/PitchDSPKernel.h"
 
@@ -59,7 +60,7 @@ TEST (PitchParameterRouting, TuneCorrectionBits)
     auto k = std::make_unique<RoutingKernel>();
     for (const auto& c : cases)
     {
-        k->applyParameter (49, (float) c.value);
+        k->applyParameter (PitchSlots::index (PitchSlot::TuneCorrection), (float) c.value);
         EXPECT_EQ (correctedVoices (*k), c.voices) << "TuneCorrection " << c.value;
     }
 }
@@ -67,8 +68,22 @@ TEST (PitchParameterRouting, TuneCorrectionBits)
 TEST (PitchParameterRouting, MidiSourceDestinationSlots)
 {
     // Index of each destination parameter -> the voices' MIDI source slot.
-    const std::vector<std::pair<int, int>> table = { { 3, 0 }, { 5, 7 }, { 7, 3 }, { 9, 10 }, { 11, 2 }, { 13, 9 }, { 15, 4 },
-                                                     { 17, 11 }, { 19, 5 }, { 21, 12 }, { 23, 1 }, { 25, 8 }, { 27, 6 }, { 29, 13 } };
+    const std::vector<std::pair<int, int>> table = {
+        { PitchSlots::index (PitchSlot::ModWheelDestination1), 0 },
+        { PitchSlots::index (PitchSlot::ModWheelDestination2), 7 },
+        { PitchSlots::index (PitchSlot::PressureDestination1), 3 },
+        { PitchSlots::index (PitchSlot::PressureDestination2), 10 },
+        { PitchSlots::index (PitchSlot::SlideDestination1), 2 },
+        { PitchSlots::index (PitchSlot::SlideDestination2), 9 },
+        { PitchSlots::index (PitchSlot::NoteOnVelocityDestination1), 4 },
+        { PitchSlots::index (PitchSlot::NoteOnVelocityDestination2), 11 },
+        { PitchSlots::index (PitchSlot::NoteOffVelocityDestination1), 5 },
+        { PitchSlots::index (PitchSlot::NoteOffVelocityDestination2), 12 },
+        { PitchSlots::index (PitchSlot::KeyboardDestination1), 1 },
+        { PitchSlots::index (PitchSlot::KeyboardDestination2), 8 },
+        { PitchSlots::index (PitchSlot::DispatchDestination1), 6 },
+        { PitchSlots::index (PitchSlot::DispatchDestination2), 13 }
+    };
     std::set<int> slots;
     for (const auto& [index, slot] : table)
     {
@@ -77,7 +92,7 @@ TEST (PitchParameterRouting, MidiSourceDestinationSlots)
     }
     EXPECT_EQ ((int) slots.size(), MidiSourceSlots::numSlots) << "every slot is reached once";
 
-    for (int index : { 1, 2, 4, 28, 30, 31, -3 })
+    for (int index : { PitchSlots::index (PitchSlot::OutputGain), PitchSlots::index (PitchSlot::RealTime), PitchSlots::index (PitchSlot::ModWheelAmount1), PitchSlots::index (PitchSlot::DispatchAmount1), PitchSlots::index (PitchSlot::DispatchAmount2), PitchSlots::index (PitchSlot::ModWheelCurve), -3 })
         EXPECT_EQ (MidiSourceSlots::slotForIndex (index), -1) << index;
 }
 
@@ -86,33 +101,33 @@ TEST (PitchParameterRouting, VoiceStateChangesResetTheVoiceOnce)
     auto k = std::make_unique<RoutingKernel>();
     auto& voice = k->getShifter().getVoice (1);
 
-    k->applyParameter (90, 1.0f); // Voice2State on
+    k->applyParameter (PitchSlots::index (PitchSlot::Voice2State), 1.0f); // on
     EXPECT_TRUE (voice.isActive());
     voice.reset();
     ASSERT_FALSE (voice.isResetPending());
 
-    k->applyParameter (90, 1.0f);
+    k->applyParameter (PitchSlots::index (PitchSlot::Voice2State), 1.0f);
     EXPECT_FALSE (voice.isResetPending()) << "an unchanged value does nothing";
 
-    k->applyParameter (90, 0.0f);
+    k->applyParameter (PitchSlots::index (PitchSlot::Voice2State), 0.0f);
     EXPECT_FALSE (voice.isActive());
     EXPECT_TRUE (voice.isResetPending()) << "switching off asks for a reset";
     voice.reset();
 
-    k->applyParameter (90, 0.0f);
-    k->applyParameter (90, 0.4f); // rounds to off
+    k->applyParameter (PitchSlots::index (PitchSlot::Voice2State), 0.0f);
+    k->applyParameter (PitchSlots::index (PitchSlot::Voice2State), 0.4f); // rounds to off
     EXPECT_FALSE (voice.isResetPending()) << "only once";
     EXPECT_FALSE (voice.isActive());
 
-    k->applyParameter (92, 1.0f); // Voice2PitchShiftingMode
-    k->applyParameter (90, 0.6f); // rounds to on
+    k->applyParameter (PitchSlots::index (PitchSlot::Voice2PitchShiftingMode), 1.0f);
+    k->applyParameter (PitchSlots::index (PitchSlot::Voice2State), 0.6f); // rounds to on
     EXPECT_TRUE (voice.isActive());
 }
 
 TEST (PitchParameterRouting, VelocityCurveShapesTheNextNoteOns)
 {
     auto k = std::make_unique<RoutingKernel>();
-    k->applyParameter (35, 0.9f); // NoteOnVelocityCurve
+    k->applyParameter (PitchSlots::index (PitchSlot::NoteOnVelocityCurve), 0.9f);
     k->send (0x90, 60, 64);
     k->send (0x90, 61, 1);
     EXPECT_LT (k->notesState.records[0].velocity, 40);
@@ -123,7 +138,7 @@ TEST (PitchParameterRouting, KeyboardCurveShapesKeyPositions)
 {
     auto k = std::make_unique<RoutingKernel>();
     k->send (0x90, 90, 100);
-    k->applyParameter (37, 0.8f); // KeyboardCurve
+    k->applyParameter (PitchSlots::index (PitchSlot::KeyboardCurve), 0.8f);
     k->send (0x90, 91, 100);
     EXPECT_NEAR (k->notesState.records[0].keyPosition, 0.5f, 1.0e-6f);
     EXPECT_LT (k->notesState.records[1].keyPosition, 0.3f);
@@ -132,7 +147,7 @@ TEST (PitchParameterRouting, KeyboardCurveShapesKeyPositions)
 TEST (PitchParameterRouting, SlideModeMakesSlideRelative)
 {
     auto k = std::make_unique<RoutingKernel>();
-    k->applyParameter (34, 1.0f);
+    k->applyParameter (PitchSlots::index (PitchSlot::SlideMode), 1.0f);
     k->send (0xb0, 74, 100);
     k->send (0x90, 60, 100);
     EXPECT_EQ (k->slide[0], 0.0f);

@@ -1,4 +1,5 @@
 // Fences what silent MIDI voices must keep doing: the leading voice's writes to shared targets, voice 0's to the LFO every voice shares, and display values that follow each voice as it falls silent and plays again.
+#include "core/params/PitchSlots.h"
 #include "core/params/ParameterList.h"
 #include "engine/PitchDSPKernel.h"
 #include "support/KernelHarness.h"
@@ -16,7 +17,7 @@ struct Rig
 {
     Rig()
     {
-        kernel.setParameterValue (PitchDSPKernel::realTimeIndex, 1.0f, 0);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
     }
 
     int indexOf (const char* id) { return kernel.getParameterList()->findIndex (id); }
@@ -134,7 +135,7 @@ TEST (SilentVoiceModulation, SharedLfoFollowsVoiceZerosModulationWhileItIsSilent
 TEST (SilentVoiceModulation, DisplayFollowsAVoiceThatFallsSilentAndPlaysAgain)
 {
     Rig rig;
-    auto shown = [&rig] { return rig.kernel.getDisplayValues (43)[0].load(); }; // voice 0's note-on velocity
+    auto shown = [&rig] { return rig.kernel.getDisplayValues (PitchSlots::index (PitchSlot::NoteOnVelocityFeedback))[0].load(); }; // voice 0's
     rig.run (2);
     EXPECT_EQ (shown(), -2.0f) << "silent";
     for (int round = 0; round < 2; ++round)

@@ -1,4 +1,5 @@
 // Fences arpeggiated notes that reach the MIDI voices late or merge into one when the arpeggiator's notes of earlier blocks are handed to the voices again.
+#include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"
 #include "engine/PitchDSPKernel.h"
 
@@ -52,14 +53,14 @@ std::vector<PlayedNote> playArpeggio (bool poly, int blockSize, const Rate& step
     auto set = [&] (int index, float value) { kernel.setParameterValue (index, value, 0); };
 
     // RealTime on: MIDI acts at once, so the notes are expected exactly where they are played.
-    set (2, 1.0f);   // RealTime
-    set (51, 1.0f);  // ArpState
-    set (52, stepRate.syncMode);
-    set (53, stepRate.syncRateIndex);
-    set (54, stepRate.freeMs);
-    set (57, 1.0f);  // ArpPlayMode "Up"
-    set (61, gatePercent);
-    set (66, poly ? 1.0f : 0.0f); // MidiPolyMode
+    set (PitchSlots::index (PitchSlot::RealTime), 1.0f);
+    set (PitchSlots::index (PitchSlot::ArpState), 1.0f);
+    set (PitchSlots::index (PitchSlot::ArpSyncMode), stepRate.syncMode);
+    set (PitchSlots::index (PitchSlot::ArpSyncRate), stepRate.syncRateIndex);
+    set (PitchSlots::index (PitchSlot::ArpFreeRate), stepRate.freeMs);
+    set (PitchSlots::index (PitchSlot::ArpPlayMode), 1.0f);  // "Up"
+    set (PitchSlots::index (PitchSlot::ArpGate), gatePercent);
+    set (PitchSlots::index (PitchSlot::MidiPolyMode), poly ? 1.0f : 0.0f);
 
     juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), blockSize);
     juce::MidiBuffer midi;

@@ -1,4 +1,5 @@
 // Fences output that changes with the host's block size: shifted, corrected, formant-shifted and MIDI voices must sound the same at every block size, in both latency modes.
+#include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
 
@@ -8,15 +9,9 @@
 
 namespace
 {
-constexpr int realTimeIndex = 2;
-constexpr int scaleIndex = 47;
-constexpr int tuneCorrectionIndex = 49;
-
-int voiceParameter (int voice, int offset)
-{
-    return 79 + 11 * voice + offset;
-}
-constexpr int stateOffset = 0, pitchOffset = 3, formantOffset = 5;
+constexpr int realTimeIndex = PitchSlots::index (PitchSlot::RealTime);
+constexpr int scaleIndex = PitchSlots::index (PitchSlot::Scale);
+constexpr int tuneCorrectionIndex = PitchSlots::index (PitchSlot::TuneCorrection);
 
 struct Setup
 {
@@ -44,10 +39,10 @@ std::vector<std::pair<int, float>> settingsFor (bool realTime)
     const float pitches[] = { 7.0f, -5.0f, 12.0f };
     for (int v = 0; v < 3; ++v)
     {
-        p.push_back ({ voiceParameter (v, stateOffset), 1.0f });
-        p.push_back ({ voiceParameter (v, pitchOffset), pitches[v] });
+        p.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f });
+        p.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), pitches[v] });
     }
-    p.push_back ({ voiceParameter (2, formantOffset), -4.0f });
+    p.push_back ({ PitchSlots::harmonyVoice (2, PitchSlot::Voice1Formant), -4.0f });
     return p;
 }
 

@@ -1,4 +1,5 @@
 // Fences harmony voices that land off pitch or on the wrong bus, a dry path out of step with the reported latency, and a wrong dry/wet law.
+#include "core/params/PitchSlots.h"
 #include "engine/pitch/VoicePostProcess.h"
 #include "support/ProcessorRun.h"
 #include "support/SignalMeasure.h"
@@ -11,17 +12,12 @@
 
 namespace
 {
-constexpr int dryWet = 0;
-constexpr int realTime = 2;
-constexpr int scale = 47;
-constexpr int tuneCorrection = 49;
-constexpr int quantizeSpeed = 50;
+constexpr int dryWet = PitchSlots::index (PitchSlot::DryWet);
+constexpr int realTime = PitchSlots::index (PitchSlot::RealTime);
+constexpr int scale = PitchSlots::index (PitchSlot::Scale);
+constexpr int tuneCorrection = PitchSlots::index (PitchSlot::TuneCorrection);
+constexpr int quantizeSpeed = PitchSlots::index (PitchSlot::QuantizeSpeed);
 
-int voiceParameter (int voice, int offset)
-{
-    return 79 + 11 * voice + offset;
-}
-constexpr int stateOffset = 0, modeOffset = 2, pitchOffset = 3, noteOffset = 4;
 
 /** The settings that switch all four voices on with the given transpositions. */
 std::vector<std::pair<int, float>> fourVoices (const std::array<int, 4>& intervals)
@@ -29,8 +25,8 @@ std::vector<std::pair<int, float>> fourVoices (const std::array<int, 4>& interva
     std::vector<std::pair<int, float>> p;
     for (int v = 0; v < 4; ++v)
     {
-        p.push_back ({ voiceParameter (v, stateOffset), 1.0f });
-        p.push_back ({ voiceParameter (v, pitchOffset), (float) intervals[(size_t) v] });
+        p.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f });
+        p.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), (float) intervals[(size_t) v] });
     }
     return p;
 }
@@ -90,7 +86,7 @@ TEST (HarmonyVoices, FlattenSingsTheNoteWhateverTheInput)
         const auto input = dktest::voiceLike (f0, rate, (size_t) (rate * 1.5), 25.0);
         PitchProcessor processor;
         const auto run = dktest::runProcessor (processor, input, rate, 256,
-                                               { { voiceParameter (0, modeOffset), 1.0f }, { voiceParameter (0, noteOffset), 60.0f } });
+                                               { { PitchSlots::harmonyVoice (0, PitchSlot::Voice1PitchShiftingMode), 1.0f }, { PitchSlots::harmonyVoice (0, PitchSlot::Voice1Note), 60.0f } });
         const double measured = dktest::yinMedian (run.channel (1, 0), (size_t) (rate * 0.6), input.size(), rate);
         EXPECT_NEAR (dktest::centsBetween (measured, 261.63), 0.0, 5.0) << f0;
     }
@@ -200,7 +196,7 @@ TEST (HarmonyVoices, DryWetLaw)
     for (const auto& c : cases)
     {
         PitchProcessor processor;
-        const auto run = dktest::runProcessor (processor, input, rate, 512, { { dryWet, c.amount }, { voiceParameter (0, stateOffset), 0.0f } });
+        const auto run = dktest::runProcessor (processor, input, rate, 512, { { dryWet, c.amount }, { PitchSlots::harmonyVoice (0, PitchSlot::Voice1State), 0.0f } });
         const double gain = rms (run.channel (0, 0), (size_t) run.latency) / rms (input, 0);
         EXPECT_NEAR (gain, c.dryGain, 0.01) << c.amount;
     }

@@ -1,11 +1,13 @@
 // Fences a host parameter list that differs from the parameter table (count, order, kinds, steps, ranges, texts), typed text read in the wrong unit, and host changes that never reach the kernel.
 #include "core/params/PitchParameterList.h"
+#include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -135,23 +137,53 @@ TEST_F (HostParameters, HostChangesReachTheKernelByIndex)
 
     auto& dryWet = host ("DryWet");
     dryWet.setValueNotifyingHost (dryWet.convertTo0to1 (30.0f));
-    EXPECT_FLOAT_EQ (kernel.getParameterValue (0), 30.0f);
-    EXPECT_FLOAT_EQ (processor.getParameterValue (0), 30.0f);
+    EXPECT_FLOAT_EQ (kernel.getParameterValue (PitchSlots::index (PitchSlot::DryWet)), 30.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterValue (PitchSlots::index (PitchSlot::DryWet)), 30.0f);
 
     auto& scale = host ("Scale");
     scale.setValueNotifyingHost (scale.convertTo0to1 (4.0f));
-    EXPECT_EQ (kernel.getParameterValue (47), 4.0f);
+    EXPECT_EQ (kernel.getParameterValue (PitchSlots::index (PitchSlot::Scale)), 4.0f);
 
     // What a host may send that is no value changes nothing.
-    processor.parameterChanged ("DryWet", std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FLOAT_EQ (kernel.getParameterValue (0), 30.0f);
-    processor.parameterChanged ("NoSuchParameter", 1.0f);
+    processor.parameterChanged (PitchSlots::index (PitchSlot::DryWet), std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ (kernel.getParameterValue (PitchSlots::index (PitchSlot::DryWet)), 30.0f);
+    // Nor does a change for an index that is no host parameter.
+    for (int index : { -1, PitchSlots::index (PitchSlot::Voice1Meter), PitchSlots::numSlots })
+        processor.parameterChanged (index, 1.0f);
+    EXPECT_FLOAT_EQ (kernel.getParameterValue (PitchSlots::index (PitchSlot::DryWet)), 30.0f);
+}
+
+TEST_F (HostParameters, EachHostParameterChangesOnlyItsOwnSlot)
+{
+    auto& kernel = processor.getKernel();
+    auto snapshot = [&] {
+        std::vector<float> values;
+        for (auto* p : list.getParameters())
+            values.push_back (kernel.getParameterValue (p->index));
+        return values;
+    };
+
+    for (size_t k = 0; k < list.getParameters().size(); ++k)
+    {
+        const auto* p = list.getParameters()[k];
+        auto& hostParameter = host (p->id.c_str());
+        const auto before = snapshot();
+        hostParameter.setValueNotifyingHost (hostParameter.getValue() < 0.5f ? 1.0f : 0.0f);
+        const auto after = snapshot();
+        for (size_t other = 0; other < after.size(); ++other)
+        {
+            if (other == k)
+                EXPECT_NE (after[other], before[other]) << p->id;
+            else
+                EXPECT_EQ (after[other], before[other]) << p->id << " moved " << list.getParameters()[other]->id;
+        }
+    }
 }
 
 TEST_F (HostParameters, ValueByIndex)
 {
-    EXPECT_EQ (processor.getParameterValue (80), 0.0f); // a meter
-    EXPECT_EQ (processor.getParameterValue (83), 60.0f);
-    EXPECT_THROW (processor.getParameterValue (207), std::out_of_range);
+    EXPECT_EQ (processor.getParameterValue (PitchSlots::index (PitchSlot::Voice1Meter)), 0.0f); // a meter
+    EXPECT_EQ (processor.getParameterValue (PitchSlots::index (PitchSlot::Voice1Note)), 60.0f);
+    EXPECT_THROW (processor.getParameterValue (PitchSlots::numSlots), std::out_of_range);
 }
 } // namespace

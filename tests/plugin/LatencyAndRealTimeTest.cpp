@@ -1,4 +1,5 @@
 // Fences a latency the host learns only from inside a block, and stale dry audio heard after RealTime is switched either way.
+#include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
 
@@ -9,8 +10,8 @@
 
 namespace
 {
-constexpr int dryWet = 0;
-constexpr int realTime = 2;
+constexpr int dryWet = PitchSlots::index (PitchSlot::DryWet);
+constexpr int realTime = PitchSlots::index (PitchSlot::RealTime);
 
 void setHostValue (PitchProcessor& processor, const char* id, float plainValue)
 {

@@ -1,4 +1,5 @@
 // Fences host blocks longer than the kernel's 4096-sample limit: every bus must come out as the same audio in short blocks does, with no access beyond the kernel's buffers.
+#include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
 
@@ -17,8 +18,8 @@ dktest::ProcessorRunResult runVoices (int block)
     const float pitches[] = { -12.0f, 4.0f, 7.0f, 12.0f };
     for (int v = 0; v < 4; ++v)
     {
-        settings.push_back ({ 79 + 11 * v, 1.0f });
-        settings.push_back ({ 79 + 11 * v + 3, pitches[v] });
+        settings.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f });
+        settings.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), pitches[v] });
     }
     const std::vector<dktest::TimedMidi> midi { { 0, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) } };
     PitchProcessor processor;

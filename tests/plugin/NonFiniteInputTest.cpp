@@ -1,4 +1,5 @@
 // Fences a plug-in silenced for good by one non-finite input sample: NaN and infinities in the input must leave every bus finite once finite input resumes.
+#include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
 
@@ -41,12 +42,14 @@ TEST_P (NonFiniteInput, EveryBusIsFiniteWithinOneWindowOfTheLastBadSample)
                           : std::numeric_limits<float>::quiet_NaN();
     }
 
-    std::vector<std::pair<int, float>> settings { { 153, 1.0f }, { 158, 3.0f } }; // envelope on, with a target
+    // The envelope on, with a target.
+    std::vector<std::pair<int, float>> settings { { PitchSlots::index (PitchSlot::EnvelopeState), 1.0f },
+                                                  { PitchSlots::index (PitchSlot::EnvelopeDestination1), 3.0f } };
     for (int v = 0; v < 4; ++v)
     {
-        settings.push_back ({ 79 + 11 * v, 1.0f });
-        settings.push_back ({ 79 + 11 * v + 3, (float) (3 * v - 5) });
-        settings.push_back ({ 79 + 11 * v + 9, 0.9f }); // the tone filter away from its rest position
+        settings.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f });
+        settings.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), (float) (3 * v - 5) });
+        settings.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1Filter), 0.9f }); // the tone filter away from its rest position
     }
     const std::vector<dktest::TimedMidi> midi { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
                                                 { 0, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) } };

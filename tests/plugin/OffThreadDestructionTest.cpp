@@ -1,4 +1,5 @@
 // Fences a processor destroyed on a thread other than the message thread (as a plug-in wrapper with its own message thread does) freeing what a timer callback under way still uses.
+#include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"
 #include "engine/PitchDSPKernel.h"
 
@@ -56,7 +57,7 @@ TEST (OffThreadDestruction, TheProcessorWaitsForItsTimerBeforeFreeingWhatTheCall
     SlowListener slow;
     auto* processor = new QueueingProcessor();
     processor->getParameterState().getParameter ("OutputGain")->addListener (&slow);
-    processor->queueHostChange (1, -6.0f); // OutputGain
+    processor->queueHostChange (PitchSlots::index (PitchSlot::OutputGain), -6.0f);
 
     std::atomic<bool> deleted { false };
     std::thread destroyer ([&] {

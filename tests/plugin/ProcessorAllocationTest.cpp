@@ -1,4 +1,5 @@
 // Fences allocation on the audio thread anywhere on the processor's road, from the first block on.
+#include "core/params/PitchSlots.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
@@ -13,8 +14,8 @@ void prepareWithFourVoices (PitchProcessor& processor, double rate, int block)
     processor.prepareToPlay (rate, block);
     for (int v = 0; v < 4; ++v)
     {
-        dktest::setPlainValue (processor, 79 + 11 * v, 1.0f);
-        dktest::setPlainValue (processor, 82 + 11 * v, (float) (4 * v - 5));
+        dktest::setPlainValue (processor, PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f);
+        dktest::setPlainValue (processor, PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), (float) (4 * v - 5));
     }
 }
 } // namespace

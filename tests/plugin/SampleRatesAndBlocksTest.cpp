@@ -1,4 +1,5 @@
 // Fences memory faults and silent or broken output at unusual sample rates and block sizes (run this executable under AddressSanitizer too).
+#include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
 
@@ -25,15 +26,16 @@ TEST_P (SampleRatesAndBlocks, AllVoicesRunClean)
     // Long enough for two analysis windows at every rate; a low voice with the widest
     // formant and stereo settings reaches furthest into the history.
     const auto input = dktest::voiceLike (70.0, rate, (size_t) (rate * 0.25), 50.0);
-    std::vector<std::pair<int, float>> settings { { 0, 60.0f }, { 49, 31.0f }, { 47, 0.0f } };
+    std::vector<std::pair<int, float>> settings { { PitchSlots::index (PitchSlot::DryWet), 60.0f },
+                                                  { PitchSlots::index (PitchSlot::TuneCorrection), 31.0f },
+                                                  { PitchSlots::index (PitchSlot::Scale), 0.0f } };
     const float pitches[] = { -12.0f, 7.0f, 12.0f, -5.0f };
     for (int v = 0; v < 4; ++v)
     {
-        const int base = 79 + 11 * v;
-        settings.push_back ({ base, 1.0f });
-        settings.push_back ({ base + 3, pitches[v] });
-        settings.push_back ({ base + 5, v % 2 == 0 ? 12.0f : -12.0f });
-        settings.push_back ({ base + 6, v < 2 ? -180.0f : 180.0f });
+        settings.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f });
+        settings.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), pitches[v] });
+        settings.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1Formant), v % 2 == 0 ? 12.0f : -12.0f });
+        settings.push_back ({ PitchSlots::harmonyVoice (v, PitchSlot::Voice1Stereo), v < 2 ? -180.0f : 180.0f });
     }
     PitchProcessor processor;
     const auto run = dktest::runProcessor (processor, input, rate, block, settings);

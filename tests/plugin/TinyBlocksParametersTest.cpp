@@ -1,4 +1,5 @@
 // Fences parameters that stop taking effect at some host block sizes (a transposition ignored at blocks of 1 to 8 samples).
+#include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
 #include "support/Yin.h"
@@ -9,13 +10,7 @@
 
 namespace
 {
-constexpr int dryWet = 0, outputGain = 1;
-
-int voiceParameter (int voice, int offset)
-{
-    return 79 + 11 * voice + offset;
-}
-constexpr int stateOffset = 0, modeOffset = 2, pitchOffset = 3, noteOffset = 4, panOffset = 7, volumeOffset = 8;
+constexpr int dryWet = PitchSlots::index (PitchSlot::DryWet), outputGain = PitchSlots::index (PitchSlot::OutputGain);
 
 double rmsDb (const std::vector<float>& x, size_t from)
 {
@@ -42,19 +37,19 @@ Effects measure (int blockSize)
     const auto input = dktest::voiceLike (f0, rate, (size_t) (rate * 0.8));
     const std::vector<std::pair<int, float>> settings {
         // An on/off switch of each voice (voices 2-4 start off).
-        { voiceParameter (0, stateOffset), 1.0f },
-        { voiceParameter (1, stateOffset), 1.0f },
-        { voiceParameter (2, stateOffset), 1.0f },
-        { voiceParameter (3, stateOffset), 1.0f },
+        { PitchSlots::harmonyVoice (0, PitchSlot::Voice1State), 1.0f },
+        { PitchSlots::harmonyVoice (1, PitchSlot::Voice1State), 1.0f },
+        { PitchSlots::harmonyVoice (2, PitchSlot::Voice1State), 1.0f },
+        { PitchSlots::harmonyVoice (3, PitchSlot::Voice1State), 1.0f },
         // Smoothed per-sample values: a transposition, a level, a position, the mix and the gain.
-        { voiceParameter (0, pitchOffset), 7.0f },
-        { voiceParameter (2, volumeOffset), -12.0f },
-        { voiceParameter (3, panOffset), -1.0f },
+        { PitchSlots::harmonyVoice (0, PitchSlot::Voice1Pitch), 7.0f },
+        { PitchSlots::harmonyVoice (2, PitchSlot::Voice1Volume), -12.0f },
+        { PitchSlots::harmonyVoice (3, PitchSlot::Voice1Pan), -1.0f },
         { dryWet, 0.0f },
         { outputGain, -6.0f },
         // A choice and a note.
-        { voiceParameter (1, modeOffset), 1.0f },
-        { voiceParameter (1, noteOffset), 72.0f },
+        { PitchSlots::harmonyVoice (1, PitchSlot::Voice1PitchShiftingMode), 1.0f },
+        { PitchSlots::harmonyVoice (1, PitchSlot::Voice1Note), 72.0f },
     };
 
     PitchProcessor processor;

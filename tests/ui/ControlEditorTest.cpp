@@ -1,6 +1,7 @@
 // Fences faults of the control editor: values typed in the wrong units, text that is not a
 // number turned into 0, a typed 0 rate or a zero-width display range divided by, edits that
 // merge into one undo step or open none, and panels placed outside the overlay's middle.
+#include "core/params/PitchSlots.h"
 #include "../support/UiHarness.h"
 
 #include "core/params/Parameter.h"
@@ -55,7 +56,9 @@ struct PitchFixture
     }
 };
 
-constexpr int dryWet = 0, outputGain = 1, voice1Pitch = 82, lfo1FreeRate = 129, quantizeSpeed = 50;
+constexpr int dryWet = PitchSlots::index (PitchSlot::DryWet), outputGain = PitchSlots::index (PitchSlot::OutputGain),
+              voice1Pitch = PitchSlots::index (PitchSlot::Voice1Pitch), lfo1FreeRate = PitchSlots::index (PitchSlot::Lfo1FreeRate),
+              quantizeSpeed = PitchSlots::index (PitchSlot::QuantizeSpeed);
 } // namespace
 
 TEST (ControlEditor, ShowsAndTakesValuesInTheirUnits)

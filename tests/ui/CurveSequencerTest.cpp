@@ -1,5 +1,6 @@
 // Fences the curve sequencer's editing: step drags that write the wrong value or ignore the grid snap, footer clicks that do not cycle the shape, footer drags that do not copy it, more or fewer than one gesture per press, and hidden labels, play positions or value handles drawn where they must not be.
 #include "core/params/ParameterList.h"
+#include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"
 #include "support/GestureCounter.h"
 #include "support/UiHarness.h"
@@ -10,8 +11,6 @@
 
 namespace
 {
-constexpr int firstStepSlot = 170; // SequencerStep01Curve, then its value; two slots per step
-
 struct DelegateLog : CurveSequencerStepDelegate
 {
     void stepValueChanged (int index, float value) override { calls.push_back ({ index, value }); }
@@ -29,8 +28,8 @@ struct Sequencer
         auto& list = *processor.getKernel().getParameterList();
         for (int i = 0; i < 16; ++i)
         {
-            auto* curve = list.getParameter (firstStepSlot + 2 * i);
-            auto* value = list.getParameter (firstStepSlot + 2 * i + 1);
+            auto* curve = list.getParameter (PitchSlots::stepCurve (i));
+            auto* value = list.getParameter (PitchSlots::stepValue (i));
             steps.push_back (std::make_unique<CurveSequencerStep> (i, *value, curve));
             steps.back()->delegate = &log;
             grid.steps.push_back (steps.back().get());

@@ -2,6 +2,7 @@
 // out of its limits, a page or size forgotten on reopening, a stored page index used
 // unchecked, sections placed off their weights, host parameters no control reaches, and
 // rules or switches that miss a change made on another thread.
+#include "core/params/PitchSlots.h"
 #include "../support/UiHarness.h"
 #include "ContainerFixture.h"
 
@@ -274,13 +275,13 @@ TEST (EditorFrame, ResetSetsEverySequencerStepToTheMiddle)
     PitchProcessor processor;
     auto editor = openEditor (processor);
     for (int step = 0; step < 16; ++step)
-        hostParameter (processor, 171 + 2 * step).setValueNotifyingHost ((float) step / 20.0f);
+        hostParameter (processor, PitchSlots::stepValue (step)).setValueNotifyingHost ((float) step / 20.0f);
 
     auto* reset = dynamic_cast<SimpleButtonContainer*> (editor->getContainer (PitchEditor::sequencerReset));
     ASSERT_NE (reset, nullptr);
     dktest::MouseSim (reset->button).click ({ 3.0f, 3.0f });
     for (int step = 0; step < 16; ++step)
-        EXPECT_NEAR (processor.getParameterValue (171 + 2 * step), 0.5f, 1.0e-3f) << "step " << step + 1;
+        EXPECT_NEAR (processor.getParameterValue (PitchSlots::stepValue (step)), 0.5f, 1.0e-3f) << "step " << step + 1;
 }
 
 TEST (EditorFrame, RulesAndSwitchesFollowChangesFromAnotherThreadOnTheNextTick)
@@ -291,9 +292,13 @@ TEST (EditorFrame, RulesAndSwitchesFollowChangesFromAnotherThreadOnTheNextTick)
     const auto dimmed = [&] (int index) { return editor->getContainer (index)->dimmed; };
     const auto shown = [&] (int index) { return editor->getContainer (index)->isVisible(); };
 
-    constexpr int tuneCorrection = 49, scale = 47, key = 48, speed = 50, voice1Mode = 81, voice1Pitch = 82,
-                  voice1Note = 83, lfo1SyncMode = 124, lfo1State = 123, lfo1NoTriplets = 125, lfo1FreeRate = 129,
-                  lfo1SyncRate = 127;
+    using PitchSlots::index;
+    constexpr int tuneCorrection = index (PitchSlot::TuneCorrection), scale = index (PitchSlot::Scale),
+                  key = index (PitchSlot::Key), speed = index (PitchSlot::QuantizeSpeed),
+                  voice1Mode = index (PitchSlot::Voice1PitchShiftingMode), voice1Pitch = index (PitchSlot::Voice1Pitch),
+                  voice1Note = index (PitchSlot::Voice1Note), lfo1SyncMode = index (PitchSlot::Lfo1SyncMode),
+                  lfo1State = index (PitchSlot::Lfo1State), lfo1NoTriplets = index (PitchSlot::Lfo1NoTriplets),
+                  lfo1FreeRate = index (PitchSlot::Lfo1FreeRate), lfo1SyncRate = index (PitchSlot::Lfo1SyncRate);
 
     setFromAnotherThread (processor, tuneCorrection, 5.0f);
     editor->timerCallback();

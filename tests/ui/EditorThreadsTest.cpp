@@ -1,6 +1,7 @@
 // Fences editor work reaching the audio thread: the strip fed through a pointer the editor
 // may delete, listeners that allocate or look ids up, and opening, playing or closing the
 // editor while blocks run (also run under ThreadSanitizer with DK_TSAN).
+#include "core/params/PitchSlots.h"
 #include "../support/UiHarness.h"
 
 #include "core/processor/PitchProcessor.h"
@@ -81,8 +82,11 @@ TEST (EditorThreads, ListenersDoIntegerWorkOnly)
 
     dktest::startCountingAllocations();
     for (int i = 0; i < 1000; ++i)
-        for (int index : { 49, 81, 124, 123, 162, 163, 166, 168, 169, 1 })
-            editor->parameterValueChanged (index, (float) (i % 3));
+        for (auto slot : { PitchSlot::TuneCorrection, PitchSlot::Voice1PitchShiftingMode, PitchSlot::Lfo1SyncMode,
+                           PitchSlot::Lfo1State, PitchSlot::SequencerState, PitchSlot::SequencerLength,
+                           PitchSlot::SequencerGridSnap, PitchSlot::SequencerStepsPerBeat, PitchSlot::SequencerRandomness,
+                           PitchSlot::OutputGain })
+            editor->parameterValueChanged (PitchSlots::index (slot), (float) (i % 3));
     EXPECT_EQ (dktest::stopCountingAllocations(), 0);
 }
 

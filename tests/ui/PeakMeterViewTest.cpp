@@ -1,4 +1,5 @@
 // Fences the level meter: bars drawn upside down or off scale (a meter full at silence), misplaced stereo columns, dimming that hides the level, and a stereo meter reading past a one-value display slot.
+#include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"
 #include "dsp/PeakMeter.h"
 #include "support/ProcessorRun.h"
@@ -182,7 +183,7 @@ TEST (PeakMeter, TheFirstVoicesMeterIsEmptyAtSilenceAndNearlyFullForAFullScaleVo
         const auto input = dktest::voiceLike (220.0, 48000.0, 48000, 0.0, 5.5, (float) c.amplitude);
         dktest::runProcessor (processor, input, 48000.0, 512);
 
-        constexpr int voice1Meter = 80;
+        constexpr int voice1Meter = PitchSlots::index (PitchSlot::Voice1Meter);
         HostedMeter h (40, 200);
         h.meter.stereo = true;
         h.meter.decibelScale = true;

@@ -1,5 +1,6 @@
 // Fences view calls that may come from the audio thread (MIDI reports, host automation) allocating memory there.
 #include "core/params/ParameterList.h"
+#include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"
 #include "support/AllocationCounter.h"
 #include "views/CurveSequencerStep.h"
@@ -16,7 +17,7 @@ TEST (ViewsOnTheAudioThread, ReportsAndParameterChangesAllocateNothing)
 
     PitchProcessor processor;
     auto& list = *processor.getKernel().getParameterList();
-    CurveSequencerStep step (0, *list.getParameter (171), list.getParameter (170));
+    CurveSequencerStep step (0, *list.getParameter (PitchSlots::index (PitchSlot::SequencerStep01Value)), list.getParameter (PitchSlots::index (PitchSlot::SequencerStep01Curve)));
     const juce::String valueId (step.valueAxis.parameterId), curveId (step.curveAxis->parameterId), otherId ("DryWet");
 
     XYControlView pad;
