@@ -1,5 +1,6 @@
 #include "dsp/BiquadState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -20,15 +21,18 @@ IPPBiquadState::~IPPBiquadState()
 
 void IPPBiquadState::filter (float* samples, int count, const float* taps) noexcept
 {
-    float memory[2] = { 0.0f, 0.0f };
-
-    if (state != nullptr)
-        DorvikDSP::iirGetDelayLine (state, memory);
+    if (state == nullptr || ! std::equal (taps, taps + 6, stateTaps))
+    {
+        const double memory[2] = { state != nullptr ? state->delay[0] : 0.0, state != nullptr ? state->delay[1] : 0.0 };
+        DorvikDSP::biquadInit (&state, taps, 1, nullptr, workBuffer);
+        state->delay[0] = memory[0];
+        state->delay[1] = memory[1];
+        std::copy (taps, taps + 6, stateTaps);
+    }
 
     // Memory that is no longer a number would stay so for good: start again from silence.
-    if (! std::isfinite (memory[0]) || ! std::isfinite (memory[1]))
-        memory[0] = memory[1] = 0.0f;
+    if (! std::isfinite (state->delay[0]) || ! std::isfinite (state->delay[1]))
+        state->delay[0] = state->delay[1] = 0.0;
 
-    DorvikDSP::biquadInit (&state, taps, 1, memory, workBuffer);
     DorvikDSP::iirFilter (samples, samples, (DorvikDSP::VectorLength) count, state);
 }

@@ -13,9 +13,10 @@ public:
     virtual void blockDone() = 0;
 };
 
-/** A section held in the vector library's filter state. The state is rebuilt for
-    every sub-block from the current design and the memory copied out of the previous
-    one, so designs may change between sub-blocks without a jump in the memory. */
+/** A section held in the vector library's filter state. A new design rebuilds the
+    state around the memory of the previous one, so designs may change between
+    sub-blocks without a jump in the memory; an unchanged design keeps its state, and
+    the memory stays in double precision from block to block. */
 class IPPBiquadState : public BiquadState
 {
 public:
@@ -36,4 +37,5 @@ public:
 private:
     DorvikDSP::IirState* state = nullptr;
     uint8_t* workBuffer = nullptr;
+    float stateTaps[6] {}; // the design the state holds
 };
