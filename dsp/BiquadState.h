@@ -34,7 +34,14 @@ public:
     /** Filters count samples in place with taps {a0, a1, a2, 1, b1, b2}. */
     void filter (float* samples, int count, const float* taps) noexcept;
 
+    /** filter() through this section and then through next, in one pass: the same
+        output as the two calls one after the other. */
+    void filterThen (IPPBiquadState& next, float* samples, int count, const float* taps, const float* nextTaps) noexcept;
+
 private:
+    /** Brings the state to the design, keeping its memory. */
+    void design (const float* taps) noexcept;
+
     DorvikDSP::IirState* state = nullptr;
     uint8_t* workBuffer = nullptr;
     float stateTaps[6] {}; // the design the state holds

@@ -48,13 +48,11 @@ void DoubleFilter::process (float* samples, int count, int channel, const Double
     noteToCutoffHz (lp, 1);
     noteToCutoffHz (hp, 1);
 
-    BiquadFilterParameters p;
-    p.resonance.setConstant (-3.0f);
-    p.gain.setConstant (0.0f);
-
-    p.cutoff.setConstant (hp[0]);
-    highPass.process (samples, count, channel, &p);
-
-    p.cutoff.setConstant (lp[0]);
-    lowPass.process (samples, count, channel, &p);
+    BiquadFilterParameters high, low;
+    high.resonance.setConstant (-3.0f);
+    high.gain.setConstant (0.0f);
+    low = high;
+    high.cutoff.setConstant (hp[0]);
+    low.cutoff.setConstant (lp[0]);
+    BiquadFilter::processInSeries (highPass, high, lowPass, low, samples, count, channel);
 }
