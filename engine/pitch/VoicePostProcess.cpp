@@ -62,10 +62,14 @@ void VoicePostProcess::process (float* samples, int count, int channel, const Vo
 
     if (p.volume.useBuffer && p.pan.isConstantOver (count) && p.pan.blockValue() == 0.0f)
     {
-        // Centred: the pan stage would leave the block as it is.
-        GainParameters volume;
-        volume.gainDb.setBuffer (p.volume.buffer);
-        volumeAndPan.getGain().process (samples, count, &volume);
+        // Centred: the pan stage would leave the block as it is, and a settled 0 dB
+        // (the usual volume) the gain too.
+        if (! (p.volume.buffer[0] == 0.0f && p.volume.isConstantOver (count)))
+        {
+            GainParameters volume;
+            volume.gainDb.setBuffer (p.volume.buffer);
+            volumeAndPan.getGain().process (samples, count, &volume);
+        }
     }
     else if (p.volume.useBuffer)
     {
