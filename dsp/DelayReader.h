@@ -22,4 +22,11 @@ struct DelayReader
     int writePosition = 4;
     float sampleRate = 44100.0f;
     float minimumDelay = 64.0f;
+
+private:
+    /** A delay in samples, clamped into [minimumDelay, longest]; minimumDelay when not a number. */
+    float delayInSamples (float seconds, float longest) const noexcept;
+
+    /** The circle position of the newest tap for block sample k at a whole delay. */
+    int position (int k, int whole, int length) const noexcept;
 };
