@@ -46,16 +46,7 @@ void BiquadFilter::process (float* samples, int count, int channel, const Biquad
         const auto q = p.resonance.sampleValue (start);
         const auto gain = p.gain.sampleValue (start);
 
-        if (dirty || cutoff != lastCutoff || q != lastQ || gain != lastGain || filterType != lastType)
-        {
-            coefficients.calculate (cutoff, q, gain, filterType);
-            ++designCount;
-            lastCutoff = cutoff;
-            lastQ = q;
-            lastGain = gain;
-            lastType = filterType;
-            dirty = false;
-        }
+        design (cutoff, q, gain);
 
         const float taps[6] = { coefficients.a0, coefficients.a1, coefficients.a2, 1.0f, coefficients.b1, coefficients.b2 };
 
@@ -71,4 +62,46 @@ void BiquadFilter::process (float* samples, int count, int channel, const Biquad
             section.blockDone();
         }
     }
+}
+
+void BiquadFilter::design (float cutoff, float q, float gain)
+{
+    if (dirty || cutoff != lastCutoff || q != lastQ || gain != lastGain || filterType != lastType)
+    {
+        coefficients.calculate (cutoff, q, gain, filterType);
+        ++designCount;
+        lastCutoff = cutoff;
+        lastQ = q;
+        lastGain = gain;
+        lastType = filterType;
+        dirty = false;
+    }
+}
+
+bool BiquadFilter::runsOneDesign (const BiquadFilterParameters& p, int channel) const noexcept
+{
+    return ! (p.cutoff.useBuffer && p.resonance.useBuffer) && std::min (sectionCount, sectionsPerChannel) == 1 && channel >= 0
+           && channel < channelCount && (size_t) channel < sections.size();
+}
+
+void BiquadFilter::processInSeries (BiquadFilter& first, const BiquadFilterParameters& firstParameters, BiquadFilter& second,
+                                    const BiquadFilterParameters& secondParameters, float* samples, int count, int channel)
+{
+    if (count <= 0)
+        return;
+
+    if (! first.runsOneDesign (firstParameters, channel) || ! second.runsOneDesign (secondParameters, channel))
+    {
+        first.process (samples, count, channel, &firstParameters);
+        second.process (samples, count, channel, &secondParameters);
+        return;
+    }
+
+    first.design (firstParameters.cutoff.sampleValue (0), firstParameters.resonance.sampleValue (0), firstParameters.gain.sampleValue (0));
+    second.design (secondParameters.cutoff.sampleValue (0), secondParameters.resonance.sampleValue (0), secondParameters.gain.sampleValue (0));
+    const auto& a = first.coefficients;
+    const auto& b = second.coefficients;
+    const float firstTaps[6] = { a.a0, a.a1, a.a2, 1.0f, a.b1, a.b2 };
+    const float secondTaps[6] = { b.a0, b.a1, b.a2, 1.0f, b.b1, b.b2 };
+    first.sections[(size_t) channel]->filterThen (*second.sections[(size_t) channel], samples, count, firstTaps, secondTaps);
 }

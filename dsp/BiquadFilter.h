@@ -33,6 +33,11 @@ public:
 
     const BiquadCoefficients& getCoefficients() const noexcept { return coefficients; }
 
+    /** first.process() then second.process() on the same samples, in one pass where
+        each is one section designed once for the call. */
+    static void processInSeries (BiquadFilter& first, const BiquadFilterParameters& firstParameters, BiquadFilter& second,
+                                 const BiquadFilterParameters& secondParameters, float* samples, int count, int channel);
+
     /** How many times the coefficients were designed; lets tests see the laziness. */
     int getDesignCount() const noexcept { return designCount; }
 
@@ -41,6 +46,12 @@ public:
     int sectionsPerChannel = 1;
 
 private:
+    /** Redesigns the coefficients if a setting changed. */
+    void design (float cutoff, float q, float gain);
+
+    /** True when a call with these settings runs one section designed once. */
+    bool runsOneDesign (const BiquadFilterParameters& p, int channel) const noexcept;
+
     std::vector<std::unique_ptr<IPPBiquadState>> sections;
     float lastCutoff = 0.0f;
     float lastQ = 0.0f;

@@ -13,9 +13,10 @@ public:
     virtual void blockDone() = 0;
 };
 
-/** A section held in the vector library's filter state. The state is rebuilt for
-    every sub-block from the current design and the memory copied out of the previous
-    one, so designs may change between sub-blocks without a jump in the memory. */
+/** A section held in the vector library's filter state. A new design rebuilds the
+    state around the memory of the previous one, so designs may change between
+    sub-blocks without a jump in the memory; an unchanged design keeps its state, and
+    the memory stays in double precision from block to block. */
 class IPPBiquadState : public BiquadState
 {
 public:
@@ -33,7 +34,15 @@ public:
     /** Filters count samples in place with taps {a0, a1, a2, 1, b1, b2}. */
     void filter (float* samples, int count, const float* taps) noexcept;
 
+    /** filter() through this section and then through next, in one pass: the same
+        output as the two calls one after the other. */
+    void filterThen (IPPBiquadState& next, float* samples, int count, const float* taps, const float* nextTaps) noexcept;
+
 private:
+    /** Brings the state to the design, keeping its memory. */
+    void design (const float* taps) noexcept;
+
     DorvikDSP::IirState* state = nullptr;
     uint8_t* workBuffer = nullptr;
+    float stateTaps[6] {}; // the design the state holds
 };

@@ -68,14 +68,21 @@ void DelayLine::processChunk (float* samples, int count, int offset, int channel
     using namespace DorvikDSP;
     const auto len = (VectorLength) count;
 
+    auto& reader = *readers[(size_t) channel];
+    auto& buffer = *channelBuffers[(size_t) channel];
     if (p.delayMs.useBuffer)
+    {
         vectorMultiplyConstant (p.delayMs.buffer + offset, 0.001f, work, len);
+        reader.read (work, delayed, buffer, count);
+    }
     else
-        vectorSet (p.delayMs.value * 0.001f, work, len);
+    {
+        reader.readConstant (p.delayMs.value * 0.001f, delayed, buffer, count);
+    }
 
-    readers[(size_t) channel]->read (work, delayed, *channelBuffers[(size_t) channel], count);
-
-    auto storeInput = [&] { std::memcpy (work, samples, sizeof (float) * (size_t) count); };
+    // The input is stored as it stands: no copy needed when it is written at once.
+    const float* stored = work;
+    auto storeInput = [&] { stored = samples; };
     auto storeDelayed = [&] { std::memcpy (work, delayed, sizeof (float) * (size_t) count); };
 
     if (p.delayMs.useBuffer)
@@ -114,11 +121,11 @@ void DelayLine::processChunk (float* samples, int count, int offset, int channel
 
     if (p.writeInput)
     {
-        channelBuffers[(size_t) channel]->write (work, count);
+        buffer.write (stored, count);
         std::memcpy (samples, delayed, sizeof (float) * (size_t) count);
     }
-    else
+    else if (stored != samples)
     {
-        std::memcpy (samples, work, sizeof (float) * (size_t) count);
+        std::memcpy (samples, stored, sizeof (float) * (size_t) count);
     }
 }

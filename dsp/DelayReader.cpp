@@ -3,50 +3,103 @@
 #include <algorithm>
 #include <cmath>
 
-void DelayReader::read (const float* delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept
+namespace
 {
-    if (count <= 0)
-        return;
+/** The circle's positions 0 .. length + 3 and the delays a block may ask for. */
+struct Circle
+{
+    const float* data;
+    int length;
+    int top;
+    float longest;
 
-    const auto L = buffer.length;
+    float tap (int p) const noexcept { return data[std::clamp (p, 0, top)]; }
 
-    if (! buffer.valid || L <= 0)
+    /** Four-point Lagrange interpolation between the taps below p, at fraction f. */
+    float interpolate (int p, float f) const noexcept
     {
-        std::fill (out, out + count, 0.0f);
-        return;
-    }
-
-    const auto* data = buffer.data.data();
-    const auto top = L + 3;
-    // The outermost tap lies three samples beyond the whole delay; it must still hold a
-    // sample that is not overwritten yet when the first sample of a block is read.
-    const auto longest = (float) (L - std::max (count, maxCount) - 3);
-
-    auto tap = [data, top] (int p) noexcept { return data[std::clamp (p, 0, top)]; };
-
-    for (int k = 0; k < count; ++k)
-    {
-        auto d = delaySeconds[k] * sampleRate;
-        d = std::max (d, minimumDelay);
-        d = std::min (d, longest);
-
-        if (! std::isfinite (d))
-            d = minimumDelay;
-
-        const auto i = (int) d;
-        const auto f = d - (float) i;
         const auto w = f * -0.1666667f + 0.1666667f;
-
-        auto p = writePosition + k - i - 64;
-        while (p < 4)
-            p += L;
-
         const auto y0 = tap (p);
         const auto y1 = tap (p - 1);
         const auto y2 = tap (p - 2);
         const auto y3 = tap (p - 3);
+        return y1 + f * ((y2 - y1) - w * (2.0f * y0 - 3.0f * y1 + y3 + f * (y3 - y0 - 3.0f * (y2 - y1))));
+    }
+};
 
-        out[k] = y1 + f * ((y2 - y1) - w * (2.0f * y0 - 3.0f * y1 + y3 + f * (y3 - y0 - 3.0f * (y2 - y1))));
+/** The circle behind buffer, or none (with out silenced) when it holds nothing to read. */
+bool findCircle (const DelayBuffer& buffer, int count, int maxCount, float* out, Circle& circle) noexcept
+{
+    if (! buffer.valid || buffer.length <= 0)
+    {
+        std::fill (out, out + count, 0.0f);
+        return false;
+    }
+    // The outermost tap lies three samples beyond the whole delay; it must still hold a
+    // sample that is not overwritten yet when the first sample of a block is read.
+    circle = { buffer.data.data(), buffer.length, buffer.length + 3, (float) (buffer.length - std::max (count, maxCount) - 3) };
+    return true;
+}
+} // namespace
+
+float DelayReader::delayInSamples (float seconds, float longest) const noexcept
+{
+    auto d = seconds * sampleRate;
+    d = std::max (d, minimumDelay);
+    d = std::min (d, longest);
+    return std::isfinite (d) ? d : minimumDelay;
+}
+
+int DelayReader::position (int k, int whole, int length) const noexcept
+{
+    auto p = writePosition + k - whole - 64;
+    while (p < 4)
+        p += length;
+    return p;
+}
+
+void DelayReader::read (const float* delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept
+{
+    Circle circle;
+    if (count <= 0 || ! findCircle (buffer, count, maxCount, out, circle))
+        return;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto d = delayInSamples (delaySeconds[k], circle.longest);
+        const auto i = (int) d;
+        out[k] = circle.interpolate (position (k, i, circle.length), d - (float) i);
+    }
+
+    writePosition = (writePosition + count) % circle.length;
+}
+
+void DelayReader::readConstant (float delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept
+{
+    Circle circle;
+    if (count <= 0 || ! findCircle (buffer, count, maxCount, out, circle))
+        return;
+
+    const auto d = delayInSamples (delaySeconds, circle.longest);
+    const auto i = (int) d;
+    const auto f = d - (float) i;
+    const auto L = circle.length;
+
+    if (f == 0.0f)
+    {
+        // y1 + 0 * (...) is y1: a whole-sample delay copies the stored signal, in one
+        // piece when the block does not wrap around the circle.
+        const auto first = position (0, i, L) - 1;
+        if (first >= 0 && position (count - 1, i, L) - 1 == first + count - 1 && first + count - 1 <= circle.top)
+            std::copy (circle.data + first, circle.data + first + count, out);
+        else
+            for (int k = 0; k < count; ++k)
+                out[k] = circle.tap (position (k, i, L) - 1);
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+            out[k] = circle.interpolate (position (k, i, L), f);
     }
 
     writePosition = (writePosition + count) % L;

@@ -11,10 +11,22 @@ struct DelayReader
         written at the same moment. Advances by count. */
     void read (const float* delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept;
 
+    /** read() with one delay for the whole block: the same output, with the delay's
+        clamping and interpolation weights worked out once. A delay on a whole sample
+        (a 0 ms setting) needs no interpolation at all. */
+    void readConstant (float delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept;
+
     /** The largest count read() is called with; bounds the longest delay so that a
         block never reaches past the circle whatever its length. */
     int maxCount = 64;
     int writePosition = 4;
     float sampleRate = 44100.0f;
     float minimumDelay = 64.0f;
+
+private:
+    /** A delay in samples, clamped into [minimumDelay, longest]; minimumDelay when not a number. */
+    float delayInSamples (float seconds, float longest) const noexcept;
+
+    /** The circle position of the newest tap for block sample k at a whole delay. */
+    int position (int k, int whole, int length) const noexcept;
 };

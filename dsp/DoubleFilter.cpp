@@ -6,11 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-DoubleFilter::DoubleFilter()
-    : lowPassCutoff (new float[maxBlockSize]())
-    , highPassCutoff (new float[maxBlockSize]())
-{
-}
+DoubleFilter::DoubleFilter() = default;
 
 void DoubleFilter::prepare (int numChannels, double newSampleRate)
 {
@@ -46,31 +42,20 @@ void DoubleFilter::process (float* samples, int count, int channel, const Double
         return;
 
     const auto* c = parameters->control;
-    auto* lp = lowPassCutoff.get();
-    auto* hp = highPassCutoff.get();
+    float lp[1], hp[1];
 
-    ParameterValue control;
-    control.setBuffer (c);
-    const int distinct = control.isConstantOver (count) ? 1 : count;
-    for (int i = 0; i < distinct; ++i)
-    {
-        lp[i] = (0.8f * c[i] + 0.15f) * 254.0f;
-        hp[i] = (0.8f * (c[i] - 0.5f) + 0.08f) * 254.0f;
-    }
+    // With a constant resonance the sections are designed once per call, from the
+    // first sample's cutoffs: only those two need converting, however the control moves.
+    lp[0] = (0.8f * c[0] + 0.15f) * 254.0f;
+    hp[0] = (0.8f * (c[0] - 0.5f) + 0.08f) * 254.0f;
+    noteToCutoffHz (lp, 1);
+    noteToCutoffHz (hp, 1);
 
-    // A constant control needs its two cutoffs converted once, not per sample.
-    noteToCutoffHz (lp, distinct);
-    noteToCutoffHz (hp, distinct);
-    std::fill (lp + distinct, lp + count, lp[0]);
-    std::fill (hp + distinct, hp + count, hp[0]);
-
-    BiquadFilterParameters p;
-    p.resonance.setConstant (-3.0f);
-    p.gain.setConstant (0.0f);
-
-    p.cutoff.setBuffer (hp);
-    highPass.process (samples, count, channel, &p);
-
-    p.cutoff.setBuffer (lp);
-    lowPass.process (samples, count, channel, &p);
+    BiquadFilterParameters high, low;
+    high.resonance.setConstant (-3.0f);
+    high.gain.setConstant (0.0f);
+    low = high;
+    high.cutoff.setConstant (hp[0]);
+    low.cutoff.setConstant (lp[0]);
+    BiquadFilter::processInSeries (highPass, high, lowPass, low, samples, count, channel);
 }

@@ -3,8 +3,6 @@
 #include "core/kernel/ProcessBlock.h"
 #include "dsp/BiquadFilter.h"
 
-#include <memory>
-
 /** The tone control: a per-sample buffer of count values, 0.5 neutral. */
 struct DoubleFilterParameters
 {
@@ -35,6 +33,4 @@ public:
 private:
     BiquadFilter highPass { BiquadCoefficients::highPass };
     BiquadFilter lowPass { BiquadCoefficients::lowPass };
-    std::unique_ptr<float[]> lowPassCutoff;
-    std::unique_ptr<float[]> highPassCutoff;
 };

@@ -27,7 +27,8 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
     if (! gain.useBuffer)
     {
         const auto factor = (float) std::exp ((double) gain.value * dbToNaturalExponent);
-        vectorMultiplyConstant (samples, factor, samples, len);
+        if (factor != 1.0f)
+            vectorMultiplyConstant (samples, factor, samples, len);
         return;
     }
 
@@ -37,7 +38,8 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
         // A settled gain: one exponential for the block, computed as the per-sample road does.
         vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, 1);
         vectorExp (f, f, 1);
-        vectorMultiplyConstant (samples, f[0], samples, len);
+        if (f[0] != 1.0f) // 0 dB, the usual volume, leaves the block as it is
+            vectorMultiplyConstant (samples, f[0], samples, len);
         return;
     }
     vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);

@@ -499,6 +499,25 @@ inline void iirGetDelayLine (const IirState* state, float* delayLineOut) noexcep
 /** Runs the filter; src may equal dst. */
 inline void iirFilter (const float* src, float* dst, VectorLength len, IirState* state) noexcept
 {
+    if (state->sections == 1)
+    {
+        // One section, its memory kept in registers over the block.
+        const double* t = state->taps;
+        const double b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
+        double d0 = state->delay[0], d1 = state->delay[1];
+        for (VectorLength i = 0; i < len; ++i)
+        {
+            const double x = src[i];
+            const double y = b0 * x + d0;
+            d0 = b1 * x - a1 * y + d1;
+            d1 = b2 * x - a2 * y;
+            dst[i] = (float) y;
+        }
+        state->delay[0] = d0;
+        state->delay[1] = d1;
+        return;
+    }
+
     if (state->sections > 0)
     {
         for (VectorLength i = 0; i < len; ++i)

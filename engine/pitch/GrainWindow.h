@@ -1,29 +1,18 @@
 #pragma once
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
-
-/** The grains' sin^2 window, read from a table: a grain asks for its window every sample,
-    and a sine per sample was a noticeable share of each voice's cost. */
+/** The grains' sin^2 window. A grain asks for its window every sample; a polynomial
+    keeps that cheap (a sine per sample was a noticeable share of each voice's cost) and,
+    unlike a table, lets the window loop run several samples at a time. */
 namespace GrainWindow
 {
-/** Table points over one period of sin^2 (0 .. pi); linear interpolation between them
-    stays within 2e-7 of sin^2. */
-constexpr int tableSize = 4096;
-
-/** sin^2 at tableSize + 1 even steps from 0 to pi, built before any audio runs. */
-extern const std::array<float, tableSize + 1> table;
-
-/** sin^2 (phase) for phase >= 0, in radians. */
-inline float sinSquared (float phase) noexcept
+/** sin^2 (u pi / 2) for u in [0, 1], within 2e-7: the window's rising half at u, its
+    falling half at 1 - u. */
+inline float half (float u) noexcept
 {
-    constexpr float pointsPerRadian = (float) ((double) tableSize / 3.14159265358979323846);
-    const float x = std::max (phase, 0.0f) * pointsPerRadian;
-    const auto whole = (long) x;
-    const float frac = x - (float) whole;
-    // sin^2 repeats every pi: a grain read past its end keeps the shape it would have had.
-    const auto k = (size_t) (whole % tableSize);
-    return table[k] + frac * (table[k + 1] - table[k]);
+    // sin^2 (u pi / 2) = (1 + sin (pi z)) / 2 with z = u - 1/2, |pi z| <= pi / 2.
+    const float x = 3.14159265358979f * (u - 0.5f);
+    const float x2 = x * x;
+    const float sine = x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f + x2 * -2.5052108e-8f)))));
+    return 0.5f + 0.5f * sine;
 }
 } // namespace GrainWindow

@@ -53,11 +53,10 @@ public:
 
     PitchShifterPSOLA()
         : analysisBuffer (4096),
-          scratchPositions (new float[maxBlockSize]()),
-          scratchWindow (new float[maxBlockSize]())
+          scratchPositions (new float[maxBlockSize]())
     {
         for (int i = 0; i < numVoices; ++i)
-            voices[(size_t) i] = std::make_unique<Voice> (i, scratchPositions.get(), scratchWindow.get());
+            voices[(size_t) i] = std::make_unique<Voice> (i, scratchPositions.get());
         analysisBuffer.onWrap = [this] { onAnalysisBufferFull(); };
     }
 
@@ -456,6 +455,5 @@ private:
     float periodFraction = 0.0f;
     std::vector<PitchMark> marks;
     std::unique_ptr<float[]> scratchPositions;
-    std::unique_ptr<float[]> scratchWindow;
     bool resetPending = true;
 };

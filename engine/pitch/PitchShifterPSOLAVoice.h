@@ -38,8 +38,8 @@ public:
     static constexpr int minimumPeriod = 6;
     static constexpr int grainCapacity = maxBlockSize / minimumPeriod + 16;
 
-    PitchShifterPSOLAVoice (int index, float* scratchPositions, float* scratchWindow)
-        : voiceIndex (index), positions (scratchPositions), window (scratchWindow)
+    PitchShifterPSOLAVoice (int index, float* scratchPositions)
+        : voiceIndex (index), positions (scratchPositions)
     {
         grains.reserve ((size_t) grainCapacity);
         scale.reserve (16);
@@ -340,31 +340,28 @@ private:
         // index is clamped into the kept history, whatever the grain's reach.
         const int base = source.origin + start;
         const int lastIndex = std::max (0, source.validLength - 1);
-        for (int i = 0; i < count; ++i)
+        const int first = grain.played;
+        const int lastRead = first + count - 1;
+        const float* src = positions;
+        if (ratio == 1.0f && lastRead <= readLimit && lastRead <= length - 1 && base + first >= 0 && base + lastRead <= lastIndex)
         {
-            float pos = (float) (grain.played + i) * ratio;
-            pos = std::clamp (pos, 0.0f, (float) readLimit);
-            pos = std::min (pos, (float) (length - 1));
-            const int whole = (int) pos;
-            const float frac = pos - (float) whole;
-            const int i0 = std::clamp (base + whole, 0, lastIndex);
-            const int i1 = std::clamp (base + std::min (whole + 1, length - 1), 0, lastIndex);
-            positions[i] = source.history[i0] + frac * (source.history[i1] - source.history[i0]);
-        }
-
-        const float halfPi = 1.5707963267948966f;
-        if (grain.played <= left)
-        {
-            const int rising = std::min (count, left - grain.played);
-            for (int i = 0; i < rising; ++i)
-                window[i] = (float) (grain.played + i) * halfPi / (float) left;
-            for (int j = 0; rising + j < count; ++j)
-                window[rising + j] = halfPi + (float) j * halfPi / (float) right;
+            // Unshifted formants read whole samples that all lie inside the history:
+            // the source is the history itself.
+            src = source.history + base + first;
         }
         else
         {
             for (int i = 0; i < count; ++i)
-                window[i] = (float) (right - left + grain.played + i) * halfPi / (float) right;
+            {
+                float pos = (float) (first + i) * ratio;
+                pos = std::clamp (pos, 0.0f, (float) readLimit);
+                pos = std::min (pos, (float) (length - 1));
+                const int whole = (int) pos;
+                const float frac = pos - (float) whole;
+                const int i0 = std::clamp (base + whole, 0, lastIndex);
+                const int i1 = std::clamp (base + std::min (whole + 1, length - 1), 0, lastIndex);
+                positions[i] = source.history[i0] + frac * (source.history[i1] - source.history[i0]);
+            }
         }
 
         // A down-shifted grain is at most two input periods long but its neighbours are
@@ -372,10 +369,17 @@ private:
         // power keeps the voice as loud as its input.
         const float gain = grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f;
         float* dst = output + std::max (grain.synthesisPosition, 0);
-        for (int i = 0; i < count; ++i)
-        {
-            dst[i] += positions[i] * GrainWindow::sinSquared (window[i]) * gain;
-        }
+
+        // The window rises over left samples and falls over right samples.
+        const int rising = std::clamp (left - first, 0, count);
+        const float perLeft = 1.0f / (float) left;
+        for (int i = 0; i < rising; ++i)
+            dst[i] += src[i] * (GrainWindow::half ((float) (first + i) * perLeft) * gain);
+
+        const float perRight = 1.0f / (float) right;
+        const int fallen = first - left; // sample i lies fallen + i into the falling half
+        for (int i = rising; i < count; ++i)
+            dst[i] += src[i] * (GrainWindow::half (1.0f - (float) (fallen + i) * perRight) * gain);
     }
 
     int voiceIndex = 0;
@@ -395,7 +399,6 @@ private:
     TimedRamp correction { 0.0f };
     int64_t clock = 0;
     float* positions = nullptr;
-    float* window = nullptr;
     std::vector<std::unique_ptr<float[]>> outputs;
     PostProcess postProcess;
 };

@@ -48,21 +48,34 @@ void VoicePostProcess::process (float* samples, int count, int channel, const Vo
     filter.process (samples, count, channel, &p.filter);
     applyGain (samples, count, p.gain);
 
+    // A settled delay (the usual case, 0 ms above all) is read at one delay for the block.
+    const bool delaySettled = p.delay.isConstantOver (count);
     for (int done = 0; done < count; done += delayChunk)
     {
         const int chunk = std::min (delayChunk, count - done);
         DelayLineParameters d;
-        if (p.delay.useBuffer)
-            d.delayMs.setBuffer (p.delay.buffer + done);
+        if (delaySettled)
+            d.delayMs.setConstant (p.delay.blockValue());
         else
-            d.delayMs.setConstant (p.delay.value);
+            d.delayMs.setBuffer (p.delay.buffer + done);
         d.feedback.setConstant (0.0f);
         d.writeInput = true;
         d.recirculateWhenNoFeedback = false;
         delay.process (samples + done, chunk, channel, &d);
     }
 
-    if (p.volume.useBuffer)
+    if (p.volume.useBuffer && p.pan.isConstantOver (count) && p.pan.blockValue() == 0.0f)
+    {
+        // Centred: the pan stage would leave the block as it is, and a settled 0 dB
+        // (the usual volume) the gain too.
+        if (! (p.volume.buffer[0] == 0.0f && p.volume.isConstantOver (count)))
+        {
+            GainParameters volume;
+            volume.gainDb.setBuffer (p.volume.buffer);
+            volumeAndPan.getGain().process (samples, count, &volume);
+        }
+    }
+    else if (p.volume.useBuffer)
     {
         // The stage reads the pan per sample; a constant pan is spread over the block.
         const float* pan = p.pan.buffer;

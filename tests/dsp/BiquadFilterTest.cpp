@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -368,5 +369,38 @@ TEST (BiquadFilter, MemoryThatIsNoLongerANumberStartsAgainFromSilence)
             for (float x : tone)
                     ASSERT_TRUE (std::isfinite (x)) << "block " << b << " after " << bad;
         }
+    }
+}
+
+TEST (BiquadFilter, InSeriesGivesTheTwoCallsExactlyAsDesignsMove)
+{
+    // The one-pass series must keep each section's memory through redesigns and round
+    // between the sections as two calls do; a filter of several sections falls back to them.
+    for (const int sections : { 1, 2 })
+    {
+        BiquadFilter fusedHigh (BiquadCoefficients::highPass), fusedLow (BiquadCoefficients::lowPass);
+        BiquadFilter high (BiquadCoefficients::highPass), low (BiquadCoefficients::lowPass);
+        for (auto* f : { &fusedHigh, &fusedLow, &high, &low })
+        {
+            f->sectionCount = f->sectionsPerChannel = sections;
+            f->prepare (2, rate);
+        }
+
+        auto fused = sine (220.0, rate, 4096);
+        auto separate = fused;
+        for (int start = 0, block = 0; start < 4096; start += 100, ++block)
+        {
+            const int n = std::min (100, 4096 - start);
+            BiquadFilterParameters hp, lp;
+            hp.cutoff.setConstant (30.0f + 40.0f * (float) (block % 3));
+            hp.resonance.setConstant (-3.0f);
+            hp.gain.setConstant (0.0f);
+            lp = hp;
+            lp.cutoff.setConstant (block < 20 ? 22000.0f : 3000.0f);
+            BiquadFilter::processInSeries (fusedHigh, hp, fusedLow, lp, fused.data() + start, n, 1);
+            high.process (separate.data() + start, n, 1, &hp);
+            low.process (separate.data() + start, n, 1, &lp);
+        }
+        EXPECT_EQ (fused, separate) << sections << " sections";
     }
 }

@@ -1,6 +1,7 @@
 // Fences wrong delay offsets and stale reads when a block is longer than the shortest delay.
 
 #include "dsp/DelayLine.h"
+#include "dsp/DelayReader.h"
 #include "dsp/RingBuffer.h"
 #include "support/SignalMeasure.h"
 
@@ -128,6 +129,32 @@ TEST (DelayLine, PerSampleDelayBufferMatchesTheConstant)
 
     const auto input = sine (300.0, 48000.0, 4096);
     EXPECT_EQ (runDelay (input, 48000.0, p, 333), runDelay (input, 48000.0, delayOf (10.0f), 4096));
+}
+
+TEST (DelayLine, ConstantDelayReadsAsThePerSampleReadAtEveryPlaceOnTheCircle)
+{
+    // The one-delay read copies whole-sample delays in one piece when it can: it must give
+    // what the per-sample read gives wherever the block falls on the circle, across its
+    // end included, for whole and fractional delays and the longest one.
+    const double rate = 8000.0;
+    for (const float seconds : { 0.0f, 0.002f, 0.0021f, 0.01f, 10.0f })
+    {
+        DelayBuffer buffer;
+        buffer.allocate ((float) rate, 250.0f);
+        DelayReader perSample, constant;
+        perSample.sampleRate = constant.sampleRate = (float) rate;
+
+        const auto input = sine (300.0, rate, 4 * buffer.length);
+        std::vector<float> delays (64, seconds), expected (64), actual (64);
+        for (int done = 0; done + 64 <= (int) input.size(); done += 61)
+        {
+            const int n = 61;
+            perSample.read (delays.data(), expected.data(), buffer, n);
+            constant.readConstant (seconds, actual.data(), buffer, n);
+            ASSERT_EQ (expected, actual) << seconds << " s at " << done;
+            buffer.write (input.data() + done, n);
+        }
+    }
 }
 
 TEST (DelayLine, PerSampleFeedbackBufferFeedsBack)
