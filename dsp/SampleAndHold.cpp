@@ -39,14 +39,14 @@ void SampleAndHold::process (const float* input, const float* trigger, float* ou
     const auto c = (size_t) channel;
     int q = 0;
 
-    for (auto k64 : detectors[c]->detect (trigger, count))
-    {
+    // output may be the trigger itself: each crossing fills only the samples before it.
+    detectors[c]->detect (trigger, count, [&] (uint64_t k64) {
         const auto k = (int) k64;
         std::fill (output + q, output + k, held[c]);
         held[c] = pending[c];
         pending[c] = input[k];
         q = k;
-    }
+    });
 
     std::fill (output + q, output + count, held[c]);
 }
