@@ -1,8 +1,6 @@
 #include "dsp/Smooth.h"
 
-#include "core/math/Vector.h"
-
-#include <limits>
+#include "core/math/MathHelpers.h"
 
 namespace DorvikDSP
 {
@@ -43,11 +41,8 @@ void Smooth::process (float* samples, int count, int channel, const SmoothParame
     const auto rate = (float) sampleRate;
     const auto coefficientOf = [rate] (float ms) noexcept
     {
-        ms = ms < 0.01f ? 0.01f : ms;
-        ms = ms > std::numeric_limits<float>::max() ? std::numeric_limits<float>::max() : ms;
-        auto a = 1000.0f / (ms * rate);
-        a = a < -1.0f ? -1.0f : a;
-        return a > 1.0f ? 1.0f : a;
+        const auto a = DorvikDSP::msToStep (ms, rate);
+        return a < -1.0f ? -1.0f : (a > 1.0f ? 1.0f : a);
     };
 
     float y = state[(size_t) channel];
