@@ -33,20 +33,5 @@ float SampleAndHold::getHeld (int channel) const noexcept
 
 void SampleAndHold::process (const float* input, const float* trigger, float* output, int channel, int count)
 {
-    if (count <= 0 || channel < 0 || channel >= (int) held.size())
-        return;
-
-    const auto c = (size_t) channel;
-    int q = 0;
-
-    // output may be the trigger itself: each crossing fills only the samples before it.
-    detectors[c]->detect (trigger, count, [&] (uint64_t k64) {
-        const auto k = (int) k64;
-        std::fill (output + q, output + k, held[c]);
-        held[c] = pending[c];
-        pending[c] = input[k];
-        q = k;
-    });
-
-    std::fill (output + q, output + count, held[c]);
+    processWith ([input] (int k) { return input[k]; }, trigger, output, channel, count);
 }
