@@ -254,6 +254,7 @@ int PitchDSPKernel::getLatencySamples()
 
 void PitchDSPKernel::prepare()
 {
+    parameterBuffers.setCopyCapacity (maximumBlock);
     shifter->prepare (channelCount, sampleRate);
     outputGain.prepare (channelCount, sampleRate);
     dryWet.prepare (channelCount, sampleRate);
