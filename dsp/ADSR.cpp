@@ -1,6 +1,6 @@
 #include "dsp/ADSR.h"
 
-#include "core/math/Vector.h"
+#include "core/math/MathHelpers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,12 +9,7 @@
 namespace DorvikDSP
 {
 
-ADSR::ADSR()
-    : attackSteps (new float[maxBlockSize]())
-    , decaySteps (new float[maxBlockSize]())
-    , releaseSteps (new float[maxBlockSize]())
-{
-}
+ADSR::ADSR() = default;
 
 void ADSR::prepare (int numChannels, double newSampleRate)
 {
@@ -38,29 +33,21 @@ float ADSR::constantStep (float ms) const noexcept
     return samples > 0.0 ? (float) (1000.0 / samples) : 1.0f;
 }
 
-void ADSR::fillSteps (float* steps, const ParameterValue& time, int count) const noexcept
+ADSR::Steps ADSR::stepsOf (const ParameterValue& time, int count) const noexcept
 {
-    if (! time.useBuffer)
-    {
-        std::fill (steps, steps + count, constantStep (time.value));
-        return;
-    }
+    Steps steps;
 
-    // An unprepared zero rate would turn every step infinite.
-    if (! (sampleRate > 0.0))
-    {
-        std::fill (steps, steps + count, 1.0f);
-    }
+    if (! time.useBuffer)
+        steps.constant = constantStep (time.value);
+    else if (! (sampleRate > 0.0)) // an unprepared zero rate would turn every step infinite
+        steps.constant = 1.0f;
     else if (time.isConstantOver (count))
-    {
-        // A settled time: one step, computed as the per-sample road would.
-        msToStep (time.buffer, steps, 1);
-        std::fill (steps + 1, steps + count, steps[0]);
-    }
+        steps.constant = DorvikDSP::msToStep (time.buffer[0], (float) sampleRate); // a settled time: one step
     else
-    {
-        msToStep (time.buffer, steps, count);
-    }
+        steps.times = time.buffer;
+
+    steps.rate = (float) sampleRate;
+    return steps;
 }
 
 bool ADSR::isHeldAtSustain (int count, const float* gate, const float* velocity, const float* trigger,
@@ -111,13 +98,16 @@ void ADSR::process (float* output, int count, const float* gate, const float* ve
         return;
     }
 
+    // Steps are worked out per sample where they are needed (or once, for a settled
+    // time): an envelope in every MIDI voice kept three block buffers of them.
+    ParameterValue attackTime;
+    attackTime.setConstant (latchedAttack);
     if (attackPerSample && p.attackMs.useBuffer)
-        fillSteps (attackSteps.get(), p.attackMs, count);
-    else
-        std::fill (attackSteps.get(), attackSteps.get() + count, constantStep (latchedAttack));
+        attackTime = p.attackMs;
 
-    fillSteps (decaySteps.get(), p.decayMs, count);
-    fillSteps (releaseSteps.get(), p.releaseMs, count);
+    const auto attackSteps = stepsOf (attackTime, count);
+    const auto decaySteps = stepsOf (p.decayMs, count);
+    const auto releaseSteps = stepsOf (p.releaseMs, count);
 
     for (int i = 0; i < count; ++i)
     {
@@ -129,7 +119,7 @@ void ADSR::process (float* output, int count, const float* gate, const float* ve
 
         auto releasing = [&] {
             if (level != 0.0f)
-                d = -releaseStart * releaseSteps[i];
+                d = -releaseStart * releaseSteps.at (i);
         };
 
         auto fading = [&] {
@@ -149,18 +139,18 @@ void ADSR::process (float* output, int count, const float* gate, const float* ve
 
                 if (level > s)
                 {
-                    d = -(level - s) * decaySteps[i];
+                    d = -(level - s) * decaySteps.at (i);
                     lower = s;
                 }
                 else if (level < s)
                 {
-                    d = (s - level) * decaySteps[i];
+                    d = (s - level) * decaySteps.at (i);
                     upper = s;
                 }
             }
             else if (v > level)
             {
-                d = v * attackSteps[i];
+                d = v * attackSteps.at (i);
                 upper = v;
             }
         };

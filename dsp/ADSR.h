@@ -55,12 +55,21 @@ public:
 
 private:
     float constantStep (float ms) const noexcept;
-    void fillSteps (float* steps, const ParameterValue& time, int count) const noexcept;
+    /** The per-sample steps of a time in milliseconds over one block. */
+    struct Steps
+    {
+        const float* times = nullptr; // per-sample times, or null for the constant
+        float constant = 1.0f;
+        float rate = 44100.0f;
+
+        float at (int i) const noexcept { return times != nullptr ? DorvikDSP::msToStep (times[i], rate) : constant; }
+    };
+
+    Steps stepsOf (const ParameterValue& time, int count) const noexcept;
     bool isHeldAtSustain (int count, const float* gate, const float* velocity, const float* trigger,
                           const ADSRParameters& p) const noexcept;
 
     float latchedAttack = 0.0f;
-    std::unique_ptr<float[]> attackSteps, decaySteps, releaseSteps;
     float level = 0.0f;
     bool gateWasOn = false;
     float releaseStart = 0.0f;

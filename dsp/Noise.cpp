@@ -10,7 +10,7 @@ void Noise::generate (float* dst, int count) noexcept
 
     for (int i = 0; i < count; ++i)
     {
-        dst[i] = (float) ((int32_t) (s & 0x7FFFFFFFu) - (1 << 30)) * 9.3132257e-10f;
+        dst[i] = valueOf (s);
         s = s * 435898247u + 382842987u;
     }
 

@@ -8,7 +8,6 @@ namespace DorvikDSP
 
 Oscillator::Oscillator()
     : phaseOffsets (7, 0.0f)
-    , scratch (new float[maxBlockSize]())
 {
 }
 
@@ -108,13 +107,13 @@ void Oscillator::process (float* samples, int count, int channel, const Oscillat
 
         case triangle:
         {
-            auto* t = scratch.get();
             // 1 - 4 min (p, 1 - p)
             for (VectorLength i = 0; i < len; ++i)
-                t[i] = 1.0f - p[i];
-            vectorMinEvery (p, t, p, len);
-            for (VectorLength i = 0; i < len; ++i)
-                p[i] = 1.0f - 4.0f * p[i];
+            {
+                const auto t = 1.0f - p[i];
+                const auto m = t < p[i] ? t : p[i];
+                p[i] = 1.0f - 4.0f * m;
+            }
             break;
         }
 

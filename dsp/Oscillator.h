@@ -61,7 +61,6 @@ private:
     bool processBandLimited (float* p, int count, const OscillatorParameters& parameters);
 
     bool bandLimited = false;
-    std::unique_ptr<float[]> scratch;
     Phasor phasor;
     Noise noiseSource;
 };

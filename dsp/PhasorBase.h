@@ -135,13 +135,12 @@ public:
 
         int q = 0;
 
-        for (auto k64 : triggerDetector->detect (trigger, count))
-        {
+        triggerDetector->detect (trigger, count, [&] (uint64_t k64) {
             const auto k = (int) k64;
             fill (q, k);
             p[k] = 0.0f;
             q = k;
-        }
+        });
 
         fill (q, count);
     }

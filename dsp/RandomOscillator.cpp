@@ -5,10 +5,7 @@
 namespace DorvikDSP
 {
 
-RandomOscillator::RandomOscillator()
-    : noiseBuffer (new float[maxBlockSize]())
-{
-}
+RandomOscillator::RandomOscillator() = default;
 
 void RandomOscillator::prepare (int numChannels, double newSampleRate)
 {
@@ -29,13 +26,22 @@ void RandomOscillator::process (float* samples, int count, int channel, const Ra
         return;
 
     const auto len = (VectorLength) count;
-    auto* n = noiseBuffer.get();
-    noise.generate (n, count);
 
     // Shifted so the detector's rising crossing of 0.5 falls where the phase wraps.
     vectorAddConstantInPlace (0.49999f, samples, len);
     vectorFrac (samples, samples, len);
-    sampleAndHold.process (n, samples, samples, channel, count);
+
+    // Only the noise at the crossings is held: it is drawn there instead of into a block
+    // buffer of its own, and the generator still moves on by the whole block.
+    int drawn = 0;
+    sampleAndHold.processWith (
+        [this, &drawn] (int k) {
+            noise.skip (k - drawn);
+            drawn = k + 1;
+            return noise.next();
+        },
+        samples, samples, channel, count);
+    noise.skip (count - drawn);
 }
 
 } // namespace DorvikDSP

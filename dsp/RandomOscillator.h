@@ -30,7 +30,6 @@ public:
 private:
     Noise noise;
     SampleAndHold sampleAndHold;
-    std::unique_ptr<float[]> noiseBuffer;
 };
 
 } // namespace DorvikDSP

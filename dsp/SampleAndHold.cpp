@@ -40,20 +40,5 @@ float SampleAndHold::getHeld (int channel) const noexcept
 void SampleAndHold::process (const float* input, const float* trigger, float* output, int channel, int count)
 {
     DK_ASSERT (channel >= 0 && channel < (int) held.size());
-    if (count <= 0 || channel < 0 || channel >= (int) held.size())
-        return;
-
-    const auto c = (size_t) channel;
-    int q = 0;
-
-    for (auto k64 : detectors[c]->detect (trigger, count))
-    {
-        const auto k = (int) k64;
-        std::fill (output + q, output + k, held[c]);
-        held[c] = pending[c];
-        pending[c] = input[k];
-        q = k;
-    }
-
-    std::fill (output + q, output + count, held[c]);
+    processWith ([input] (int k) { return input[k]; }, trigger, output, channel, count);
 }

@@ -5,12 +5,7 @@
 
 namespace DorvikDSP
 {
-Smooth::Smooth()
-{
-    reallocateZeroed (coefficients, (size_t) maxBlockSize);
-    reallocateZeroed (complements, (size_t) maxBlockSize);
-    reallocateZeroed (times, (size_t) maxBlockSize);
-}
+Smooth::Smooth() = default;
 
 void Smooth::prepare (int numChannels, double newSampleRate)
 {
@@ -29,36 +24,52 @@ void Smooth::process (float* samples, int count, int channel, const SmoothParame
     if (count <= 0 || channel < 0 || channel >= (int) state.size())
         return;
 
-    const auto len = (VectorLength) count;
-    const float* timeBuffer = parameters->time.buffer;
-    if (! parameters->time.useBuffer || timeBuffer == nullptr)
-    {
-        vectorSet (parameters->time.value, times.get(), len);
-        timeBuffer = times.get();
-    }
+    const auto& time = parameters->time;
+    const float* timeBuffer = time.useBuffer ? time.buffer : nullptr;
 
-    if (timeBuffer[0] == 0.0f)
+    if (timeBuffer == nullptr ? time.value == 0.0f : timeBuffer[0] == 0.0f)
     {
         float lo = 0.0f, hi = 0.0f;
-        vectorMinMax (timeBuffer, len, &lo, &hi);
+        if (timeBuffer != nullptr)
+            vectorMinMax (timeBuffer, (VectorLength) count, &lo, &hi);
         if (lo == hi)
             return;
     }
 
-    float* a = coefficients.get();
-    float* b = complements.get();
-    msToStep (timeBuffer, a, count);
-    clampToLevelInPlace (a, len, -1.0f, clampBelow);
-    clampToLevelInPlace (a, len, 1.0f, clampAbove);
-    for (VectorLength i = 0; i < len; ++i)
-        b[i] = 1.0f - a[i];
+    // The coefficient of each sample is computed where it is used: the smoother sits
+    // in every LFO of every voice, and block buffers for its coefficients were most of
+    // its size. The arithmetic is that of the block form: 1000 / (ms * rate) with
+    // times held at 0.01 ms or more, then held within -1..1.
+    const auto rate = (float) sampleRate;
+    const auto coefficientOf = [rate] (float ms) noexcept
+    {
+        const auto a = DorvikDSP::msToStep (ms, rate);
+        return a < -1.0f ? -1.0f : (a > 1.0f ? 1.0f : a);
+    };
 
     float y = state[(size_t) channel];
-    for (VectorLength i = 0; i < len; ++i)
+
+    if (timeBuffer == nullptr)
     {
-        y = a[i] * samples[i] + b[i] * y;
-        samples[i] = y;
+        const auto a = coefficientOf (time.value);
+        const auto b = 1.0f - a;
+        for (int i = 0; i < count; ++i)
+        {
+            y = a * samples[i] + b * y;
+            samples[i] = y;
+        }
     }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto a = coefficientOf (timeBuffer[i]);
+            y = a * samples[i] + (1.0f - a) * y;
+            samples[i] = y;
+        }
+    }
+
     state[(size_t) channel] = y;
 }
+
 } // namespace DorvikDSP

@@ -2,7 +2,6 @@
 
 #include "core/kernel/ProcessBlock.h"
 
-#include <memory>
 #include <vector>
 
 namespace DorvikDSP
@@ -27,9 +26,6 @@ public:
     void process (float* samples, int count, int channel, const SmoothParameters* parameters) override;
 
 private:
-    std::unique_ptr<float[]> coefficients;
-    std::unique_ptr<float[]> complements;
-    std::unique_ptr<float[]> times;
     std::vector<float> state;
 };
 } // namespace DorvikDSP

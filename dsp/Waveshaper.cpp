@@ -83,12 +83,7 @@ float shape (int type, float x, float a) noexcept
 }
 } // namespace
 
-Waveshaper::Waveshaper()
-    : offsetBuffer (new float[maxBlockSize]())
-    , skewNumerator (new float[maxBlockSize]())
-    , skewDenominator (new float[maxBlockSize]())
-{
-}
+Waveshaper::Waveshaper() = default;
 
 void Waveshaper::prepare (int numChannels, double newSampleRate)
 {
@@ -112,22 +107,17 @@ void Waveshaper::applySkew (float* samples, int count, const ParameterValue& amo
         return;
     }
 
-    auto* t = skewNumerator.get();
-    auto* u = skewDenominator.get();
-
+    // The denominator only reaches 0 for inputs beyond -1..1 or amounts beyond -1..1;
+    // such samples pass unbent rather than becoming infinite.
     for (int i = 0; i < count; ++i)
     {
         const auto k = amount.sampleValue (i) * s;
         const auto x = samples[i];
-        t[i] = x * (1.0f - k);
-        u[i] = 1.0f + k - 2.0f * k * std::abs (x);
+        const auto t = x * (1.0f - k);
+        const auto u = 1.0f + k - 2.0f * k * std::abs (x);
+        if (u != 0.0f)
+            samples[i] = t / u;
     }
-
-    // The denominator only reaches 0 for inputs beyond -1..1 or amounts beyond -1..1;
-    // such samples pass unbent rather than becoming infinite.
-    for (int i = 0; i < count; ++i)
-        if (u[i] != 0.0f)
-            samples[i] = t[i] / u[i];
 }
 
 void Waveshaper::process (float* samples, int count, int channel, const WaveshaperParameters* parameters)
@@ -139,11 +129,8 @@ void Waveshaper::process (float* samples, int count, int channel, const Waveshap
 
     if (p.inputOffset.useBuffer)
     {
-        auto* o = offsetBuffer.get();
         for (int i = 0; i < count; ++i)
-            o[i] = p.inputOffset.buffer[i] * 0.01f;
-        for (int i = 0; i < count; ++i)
-            samples[i] += o[i];
+            samples[i] += p.inputOffset.buffer[i] * 0.01f;
     }
     else
     {

@@ -3,7 +3,6 @@
 #include "core/kernel/ProcessBlock.h"
 #include "dsp/BiquadFilter.h"
 
-#include <memory>
 
 /** The amount of the curve, the fold depth and rate, and an input offset in percent. */
 struct WaveshaperParameters
@@ -36,6 +35,8 @@ public:
         logarithmic = 12
     };
 
+    /** Works sample by sample in place, so it owns no block buffers: every phasor of
+        every LFO has one. */
     Waveshaper();
 
     void prepare (int numChannels, double newSampleRate) override;
@@ -50,6 +51,5 @@ public:
 private:
     void applySkew (float* samples, int count, const ParameterValue& amount) noexcept;
 
-    std::unique_ptr<float[]> offsetBuffer, skewNumerator, skewDenominator;
     BiquadFilter dcFilter { BiquadCoefficients::highPass };
 };

@@ -264,6 +264,8 @@ int PitchDSPKernel::getLatencySamples()
 
 void PitchDSPKernel::prepare()
 {
+    parameterBuffers.setCopyCapacity (maximumBlock);
+    midiVoices.setBlockCapacity (maximumBlock);
     shifter->prepare (channelCount, sampleRate);
     outputGain.prepare (channelCount, sampleRate);
     dryWet.prepare (channelCount, sampleRate);
@@ -313,9 +315,11 @@ const float* PitchDSPKernel::getVoiceOutput (int voice, int channel) const noexc
 
 void PitchDSPKernel::process (int numSamples, int startSample, int bus)
 {
-    DK_ASSERT (numSamples >= 0 && numSamples <= maxBlockSize && startSample >= 0);
+    DK_ASSERT (numSamples >= 0 && numSamples <= parameterBuffers.getCopyCapacity() && startSample >= 0);
     DK_ASSERT (bus >= 0 && bus < FilterDSPKernel::maxBuses);
-    const int n = std::clamp (numSamples, 0, maxBlockSize);
+    // The parameter copies hold the prepared block: a caller that skips the processor
+    // (which splits longer blocks) gets no more processed than they hold.
+    const int n = std::clamp (numSamples, 0, (int) std::min<int64_t> (maxBlockSize, parameterBuffers.getCopyCapacity()));
     const int s = std::max (0, startSample);
     if (bus == 0)
         releaseDueMidi (midiDelay() > 0 ? midiClock : std::numeric_limits<int64_t>::max(), s);

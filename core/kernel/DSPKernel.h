@@ -85,6 +85,9 @@ public:
     std::atomic<uint64_t> controlBlock { 0 };
     double sampleRate = 44100.0;
     int channelCount = 2;
+    /** The longest block process is ever handed (at most maxBlockSize); set by the
+        processor before prepare, so block storage can be sized to what the host asks. */
+    int maximumBlock = maxBlockSize;
 
     std::atomic<bool> editorOpen { true };
     bool listBound = false;

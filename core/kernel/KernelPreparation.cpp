@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-void prepareKernel (DSPKernel& kernel, double hostSampleRate, int numChannels)
+void prepareKernel (DSPKernel& kernel, double hostSampleRate, int numChannels, int maximumBlock)
 {
     kernel.channelCount = numChannels;
 
@@ -26,5 +26,6 @@ void prepareKernel (DSPKernel& kernel, double hostSampleRate, int numChannels)
     if (auto* list = kernel.getParameterList())
         list->rampLength = controlBlock;
 
+    kernel.maximumBlock = maximumBlock;
     kernel.prepare();
 }

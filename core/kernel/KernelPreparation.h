@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kernel/ProcessBlock.h"
+
 class DSPKernel;
 
 /** Sets everything a kernel reads from the host's set-up, then prepares it: the sample
@@ -10,5 +12,7 @@ class DSPKernel;
     The processor, the tests' harness and the benchmarks' runner all prepare a kernel
     through this, so the kernel a test measures is set up as the one a host runs. The
     random seed is left to the caller: a host seeds from the clock, a test keeps the
-    default for repeatable runs. Call it while no block runs. */
-void prepareKernel (DSPKernel& kernel, double hostSampleRate, int numChannels);
+    default for repeatable runs. maximumBlock: the longest block the kernel will be handed
+    (its per-voice storage is sized to it; the processor cuts longer host blocks). Call it
+    while no block runs. */
+void prepareKernel (DSPKernel& kernel, double hostSampleRate, int numChannels, int maximumBlock = maxBlockSize);

@@ -116,6 +116,17 @@ struct BlockBuffer
     float* data() noexcept { return samples.get(); }
     const float* data() const noexcept { return samples.get(); }
 
+    /** Reallocates (zeroed) for blocks of at most newCapacity samples (1..maxBlockSize);
+        never on the audio thread. */
+    void setCapacity (int64_t newCapacity)
+    {
+        newCapacity = newCapacity < 1 ? 1 : (newCapacity > maxBlockSize ? maxBlockSize : newCapacity);
+        if (newCapacity == capacity)
+            return;
+        samples.reset (new float[(size_t) newCapacity]());
+        capacity = newCapacity;
+    }
+
     std::unique_ptr<float[]> samples;
     int64_t capacity = maxBlockSize;
 };

@@ -205,14 +205,21 @@ inline void ftomBuffer (float* buffer, VectorLength len) noexcept
     vectorMultiplyConstant (buffer, logFrequencyToNote, buffer, len);
 }
 
-/** Times in milliseconds to per-sample steps of a linear segment: 1000 / (ms * rate),
-    with times held inside 0.01 ms .. the largest float. */
+/** One time in milliseconds to the per-sample step of a linear segment: 1000 / (ms * rate),
+    with the time held inside 0.01 ms .. the largest float. */
+inline float msToStep (float ms, float rate) noexcept
+{
+    ms = ms < 0.01f ? 0.01f : ms;
+    ms = ms > std::numeric_limits<float>::max() ? std::numeric_limits<float>::max() : ms;
+    return 1000.0f / (ms * rate);
+}
+
+/** msToStep on a block. */
 inline void msToStep (const float* ms, float* steps, VectorLength len, double sampleRate) noexcept
 {
-    clampToLevel (ms, steps, len, 0.01f, clampBelow);
-    clampToLevelInPlace (steps, len, std::numeric_limits<float>::max(), clampAbove);
-    vectorMultiplyConstant (steps, (float) sampleRate, steps, len);
-    constantDivideByVector (steps, 1000.0f, steps, len);
+    const auto rate = (float) sampleRate;
+    for (VectorLength i = 0; i < len; ++i)
+        steps[i] = msToStep (ms[i], rate);
 }
 
 } // namespace DorvikDSP

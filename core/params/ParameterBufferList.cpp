@@ -26,9 +26,26 @@ void ParameterBufferList::giveCopies (uint64_t index, bool perVoice)
     e.copyCount = (int) count;
     e.copies.clear();
     for (size_t c = 0; c < count; ++c)
-        e.copies.emplace_back (new float[(size_t) bufferCapacity]());
+        e.copies.emplace_back (new float[(size_t) copyCapacity]());
     e.states.reset (new CopyState[count]());
     e.hasCopies = true;
+}
+
+void ParameterBufferList::setCopyCapacity (int64_t samples)
+{
+    samples = std::clamp<int64_t> (samples, 1, bufferCapacity);
+    if (samples == copyCapacity)
+        return;
+
+    copyCapacity = samples;
+    for (auto& e : entries)
+    {
+        for (auto& copy : e->copies)
+            copy.reset (new float[(size_t) copyCapacity]());
+        // The new copies hold nothing yet: each is filled at its next request.
+        if (e->hasCopies)
+            e->states.reset (new CopyState[(size_t) e->copyCount]());
+    }
 }
 
 float* ParameterBufferList::getBuffer (uint64_t voice, uint64_t index)
@@ -57,7 +74,7 @@ float* ParameterBufferList::bufferFor (uint64_t voice, uint64_t index, bool forW
             // The first request of a block takes the snapshot, unless the copy already
             // holds exactly these samples: taken from the same shared content, long
             // enough, and not modulated since.
-            const auto n = std::clamp<int64_t> (blockLength, 0, bufferCapacity);
+            const auto n = std::clamp<int64_t> (blockLength, 0, copyCapacity);
             const bool holds = e.sharedBuffer != nullptr && ! state.written && state.content == e.content && state.length >= n;
             if (! holds)
             {

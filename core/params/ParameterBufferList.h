@@ -27,8 +27,16 @@ public:
     /** Appends empty entries until one exists for index. */
     void ensureBuffer (uint64_t index);
 
-    /** Gives a parameter its copies: one per voice (voice count of them) or one. */
+    /** Gives a parameter its copies: one per voice (voice count of them) or one, each
+        of the current copy capacity. */
     void giveCopies (uint64_t index, bool perVoice);
+
+    /** Reallocates every copy (zeroed) for blocks of at most samples (1..bufferCapacity);
+        the kernel's processor never hands it a longer block afterwards. Not on the audio
+        thread: the copies are most of an instance's memory, and a host that announces
+        512-sample blocks needs an eighth of what 4096 would take. */
+    void setCopyCapacity (int64_t samples);
+    int64_t getCopyCapacity() const noexcept { return copyCapacity; }
 
     /** The buffer to modulate for a parameter and voice: the voice's copy (copy 0 for
         a voice beyond the copies), or the ramp's own buffer for a parameter without
@@ -82,4 +90,5 @@ private:
     std::vector<std::unique_ptr<Entry>> entries;
     int64_t voiceCount = 11;
     int64_t blockLength = 0;
+    int64_t copyCapacity = bufferCapacity;
 };

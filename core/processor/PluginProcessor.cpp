@@ -3,6 +3,7 @@
 #include "core/kernel/KernelPreparation.h"
 #include "core/params/ParameterList.h"
 
+#include <algorithm>
 #include <ctime>
 
 PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetManager* manager, const BusesProperties& buses)
@@ -50,13 +51,16 @@ PluginProcessor::~PluginProcessor()
 }
 
 //==============================================================================
-void PluginProcessor::prepareToPlay (double sampleRate, int)
+void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const auto* mainOut = getBus (false, 0);
     const int channels = mainOut != nullptr ? mainOut->getNumberOfChannels() : 0;
 
     kernel->getRandom().setSeed ((uint32_t) std::time (nullptr));
-    prepareKernel (*kernel, sampleRate, channels);
+    // The kernel sizes its per-voice parameter storage to the host's block; a longer
+    // block than announced is processed in pieces of this length. Small announcements
+    // are rounded up so that such a host still gets reasonable pieces.
+    prepareKernel (*kernel, sampleRate, channels, std::clamp (samplesPerBlock, 512, maxBlockSize));
     // Hosts ask for the latency right after preparing, before any block.
     updateLatency();
 }
@@ -123,12 +127,13 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     {
         handleMidiMessages (events.data() + sub.firstEvent, sub.numEvents);
 
-        // Hosts may send more than the units' limit; process it in pieces so that no
-        // sample is left unprocessed.
+        // Hosts may send more than the units' limit or than they announced; process it
+        // in pieces so that no sample is left unprocessed.
         int64_t start = sub.start;
+        const auto pieceLength = (int64_t) std::clamp (kernel->maximumBlock, 1, maxBlockSize);
         do
         {
-            const auto n = (uint64_t) std::min<int64_t> (sub.end - start, maxBlockSize);
+            const auto n = (uint64_t) std::min<int64_t> (sub.end - start, pieceLength);
             processSubBlock (buffer, n, start);
             start += (int64_t) n;
         } while (start < sub.end);

@@ -26,6 +26,16 @@ public:
     void setParameterSources (ParameterList* parameters, ParameterBufferList* buffers);
 
     void prepare (double sampleRate);
+
+    /** Sizes the spread constants for blocks of at most samples; before prepare. */
+    void setBlockCapacity (int samples)
+    {
+        for (auto& block : constants)
+            block.setCapacity (samples);
+        // Reallocated blocks hold nothing: spread every value again.
+        constantSpreads = {};
+    }
+
     void reset();
 
     /** Parameters read sample by sample by the voices and the arpeggiator clock. */
@@ -61,10 +71,11 @@ public:
             // A held value is spread once; the block keeps it until it changes.
             float* block = constants[slot].data();
             auto& spread = constantSpreads[slot];
-            if (spread.length < numSamples || ! (spread.value == value.value))
+            const auto length = (int) std::min<int64_t> (numSamples, constants[slot].capacity);
+            if (spread.length < length || ! (spread.value == value.value))
             {
-                std::fill (block, block + numSamples, value.value);
-                spread = { value.value, numSamples };
+                std::fill (block, block + length, value.value);
+                spread = { value.value, length };
             }
             current[slot] = block;
         }

@@ -37,6 +37,14 @@ std::vector<float> runPhasor (Phasor& phasor, PhasorParameters p, int length, in
     }
     return out;
 }
+
+/** The indices a detector finds in one block, in order. */
+std::vector<uint64_t> found (TriggerDetector& d, const float* signal, int count)
+{
+    std::vector<uint64_t> indices;
+    d.detect (signal, count, [&] (uint64_t k) { indices.push_back (k); });
+    return indices;
+}
 } // namespace
 
 TEST (Phasor, ConstantFrequencyRisesByFrequencyOverRate)
@@ -259,19 +267,19 @@ TEST (TriggerDetector, RisingCrossingsAreFoundOnTheSample)
     std::vector<float> s (64, 0.2f);
     for (int i = 20; i < 64; ++i)
         s[(size_t) i] = 0.7f;
-    EXPECT_EQ (d.detect (s.data(), 64), (std::vector<uint64_t> { 20 }));
+    EXPECT_EQ (found (d, s.data(), 64), (std::vector<uint64_t> { 20 }));
 
     std::vector<float> high (64, 0.7f);
-    EXPECT_TRUE (d.detect (high.data(), 64).empty()) << "no crossing while staying above";
+    EXPECT_TRUE (found (d, high.data(), 64).empty()) << "no crossing while staying above";
 
     std::vector<float> fallThenRise (64, 0.1f);
     fallThenRise[63] = 0.9f;
-    EXPECT_EQ (d.detect (fallThenRise.data(), 64), (std::vector<uint64_t> { 63 }));
+    EXPECT_EQ (found (d, fallThenRise.data(), 64), (std::vector<uint64_t> { 63 }));
 
     // The crossing between the previous block's end and this block's start.
     std::vector<float> low (8, 0.0f);
-    d.detect (low.data(), 8);
-    EXPECT_EQ (d.detect (high.data(), 8), (std::vector<uint64_t> { 0 }));
+    found (d, low.data(), 8);
+    EXPECT_EQ (found (d, high.data(), 8), (std::vector<uint64_t> { 0 }));
 }
 
 TEST (TriggerDetector, PulsesAreFoundInOrder)
@@ -281,10 +289,10 @@ TEST (TriggerDetector, PulsesAreFoundInOrder)
     s[10] = 1.0f;
     s[50] = 1.0f;
     s[127] = 1.0f;
-    EXPECT_EQ (d.detect (s.data(), 128), (std::vector<uint64_t> { 10, 50, 127 }));
-    EXPECT_TRUE (d.detect (nullptr, 128).empty());
+    EXPECT_EQ (found (d, s.data(), 128), (std::vector<uint64_t> { 10, 50, 127 }));
+    EXPECT_TRUE (found (d, nullptr, 128).empty());
     std::vector<float> none (128, 0.0f);
-    EXPECT_TRUE (d.detect (none.data(), 128).empty());
+    EXPECT_TRUE (found (d, none.data(), 128).empty());
 }
 
 //==============================================================================
@@ -306,6 +314,30 @@ TEST (SampleAndHold, OutputsTheValueCapturedAtThePreviousCrossing)
     EXPECT_EQ (out[199], 0.0f);
     EXPECT_EQ (out[200], 100.0f);
     EXPECT_EQ (out[299], 100.0f);
+}
+
+TEST (SampleAndHold, HoldsInPlaceOverItsOwnTriggerAsIntoAnotherBuffer)
+{
+    // The random LFO holds noise over the trigger buffer itself: the held values it
+    // writes must not be taken for crossings still to come.
+    std::vector<float> input (256), trigger (256);
+    for (int i = 0; i < 256; ++i)
+    {
+        input[(size_t) i] = 0.9f * std::sin (0.37f * (float) i) + 0.5f;
+        trigger[(size_t) i] = (i / 7) % 2 == 0 ? 0.0f : 1.0f;
+    }
+
+    SampleAndHold apart, inPlace;
+    apart.prepare (1, 48000.0);
+    inPlace.prepare (1, 48000.0);
+    std::vector<float> expected (256), samples = trigger;
+    for (int start = 0; start < 256; start += 64)
+    {
+        apart.process (input.data() + start, trigger.data() + start, expected.data() + start, 0, 64);
+        inPlace.process (input.data() + start, samples.data() + start, samples.data() + start, 0, 64);
+    }
+    EXPECT_EQ (samples, expected);
+    EXPECT_NE (expected[255], 0.0f);
 }
 
 TEST (SampleAndHold, ChannelsDetectCrossingsFromTheirOwnHistory)

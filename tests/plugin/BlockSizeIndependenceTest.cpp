@@ -1,4 +1,5 @@
-// Fences output that changes with the host's block size: shifted, corrected, formant-shifted and MIDI voices must sound the same at every block size, in both latency modes.
+// Fences output that changes with the host's block size (or with blocks longer than the host announced): shifted, corrected, formant-shifted and MIDI voices must sound the same at every block size, in both latency modes.
+#include "core/params/ParameterList.h"
 #include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
@@ -99,6 +100,35 @@ TEST_P (BlockSizeIndependence, EveryBusIsTheSameAtEveryBlockSize)
         for (size_t b = 0; b < reference.buses.size(); ++b)
             for (size_t c = 0; c < reference.buses[b].size(); ++c)
                 EXPECT_LT (differenceDb (run.buses[b][c], reference.buses[b][c]), -60.0) << "block " << block << " bus " << b << " channel " << c;
+    }
+}
+
+TEST_P (BlockSizeIndependence, BlocksLongerThanAnnouncedSoundTheSame)
+{
+    // The kernel's per-voice parameter storage is sized to the announced block; a
+    // longer block must still be processed whole, and sound as any other block size.
+    const double rate = 48000.0;
+    const auto input = sungLine (rate);
+    auto settings = settingsFor (GetParam().realTime);
+    PitchProcessor referenceProcessor;
+    // LFO 1 on MIDI volume at full depth: every MIDI voice modulates its own copy.
+    const auto& list = *referenceProcessor.getKernel().getParameterList();
+    settings.push_back ({ list.findIndex ("Lfo1State"), 1.0f });
+    settings.push_back ({ list.findIndex ("Lfo1Destination1"), 5.0f });
+    settings.push_back ({ list.findIndex ("Lfo1Amount1"), 100.0f });
+    for (const auto& [index, value] : settings)
+        ASSERT_GE (index, 0);
+
+    const auto reference = dktest::runProcessor (referenceProcessor, input, rate, 4096, settings, notes());
+
+    for (const auto& [announced, block] : { std::pair { 512, 2048 }, std::pair { 64, 4096 }, std::pair { 1000, 1500 } })
+    {
+        PitchProcessor processor;
+        const auto run = dktest::runProcessor (processor, input, rate, block, settings, notes(), announced);
+        for (size_t b = 0; b < reference.buses.size(); ++b)
+            for (size_t c = 0; c < reference.buses[b].size(); ++c)
+                EXPECT_LT (differenceDb (run.buses[b][c], reference.buses[b][c]), -60.0)
+                    << "announced " << announced << " block " << block << " bus " << b << " channel " << c;
     }
 }
 

@@ -188,18 +188,34 @@ TEST (ProcessorChain, SplitsBlocksAtNoteEvents)
 
 TEST (ProcessorChain, ProcessesEverySampleOfBlocksLongerThanTheUnitLimit)
 {
-    Fixture f;
-    auto buffer = f.makeBuffer (6000);
-    juce::MidiBuffer midi;
-    f.processor.processBlock (buffer, midi);
+    // A block longer than the units' limit, or than the host announced (announcements
+    // below 512 count as 512), is processed whole, in pieces of the shorter of the two.
+    struct Case
+    {
+        int announced;
+        std::vector<std::pair<int, int>> expected;
+    };
+    std::vector<std::pair<int, int>> pieces512;
+    for (int start = 0; start < 6000; start += 512)
+        pieces512.emplace_back (start, std::min (512, 6000 - start));
 
-    std::vector<std::pair<int, int>> mainCalls;
-    for (const auto& call : f.kernel->calls)
-        if (call.kind == RecordingKernel::Call::process && call.bus == 0)
-            mainCalls.emplace_back (call.startSample, call.numSamples);
-    EXPECT_EQ (mainCalls, (std::vector<std::pair<int, int>> { { 0, 4096 }, { 4096, 1904 } }));
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        EXPECT_EQ (buffer.getSample (ch, 5999), f.kernel->fillValue) << "channel " << ch;
+    for (const auto& c : { Case { 4096, { { 0, 4096 }, { 4096, 1904 } } }, Case { 8192, { { 0, 4096 }, { 4096, 1904 } } },
+                           Case { 512, pieces512 }, Case { 64, pieces512 } })
+    {
+        Fixture f;
+        f.processor.prepareToPlay (44100.0, c.announced);
+        auto buffer = f.makeBuffer (6000);
+        juce::MidiBuffer midi;
+        f.processor.processBlock (buffer, midi);
+
+        std::vector<std::pair<int, int>> mainCalls;
+        for (const auto& call : f.kernel->calls)
+            if (call.kind == RecordingKernel::Call::process && call.bus == 0)
+                mainCalls.emplace_back (call.startSample, call.numSamples);
+        EXPECT_EQ (mainCalls, c.expected) << "announced " << c.announced;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            EXPECT_EQ (buffer.getSample (ch, 5999), f.kernel->fillValue) << "announced " << c.announced << " channel " << ch;
+    }
 }
 
 TEST (ProcessorChain, ZeroLengthBlockStillPassesItsEvents)

@@ -37,10 +37,12 @@ inline void setPlainValue (PitchProcessor& processor, int index, float value)
     channels, in blocks of blockSize. */
 inline ProcessorRunResult runProcessor (PitchProcessor& processor, const std::vector<float>& input, double sampleRate,
                                         int blockSize, const std::vector<std::pair<int, float>>& parameters = {},
-                                        const std::vector<TimedMidi>& midi = {})
+                                        const std::vector<TimedMidi>& midi = {}, int announcedBlockSize = 0)
 {
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    // A host may announce one block size and then send longer blocks.
+    const int announced = announcedBlockSize > 0 ? announcedBlockSize : blockSize;
+    processor.setRateAndBufferSizeDetails (sampleRate, announced);
+    processor.prepareToPlay (sampleRate, announced);
     for (const auto& [index, value] : parameters)
         setPlainValue (processor, index, value);
 
