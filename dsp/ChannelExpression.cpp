@@ -2,9 +2,30 @@
 
 ChannelExpression::ChannelExpression()
 {
-    for (auto& channel : ramps)
-        for (auto& ramp : channel)
+    for (size_t c = 0; c < ramps.size(); ++c)
+    {
+        for (auto& ramp : ramps[c])
+        {
             ramp = std::make_unique<LinearRamp> (0.0f);
+            ramp->notifyPostsTo (&postedChannels, 1u << c);
+        }
+    }
+}
+
+uint32_t ChannelExpression::takeChannelsToRender (int len) noexcept
+{
+    auto channels = postedChannels.exchange (0, std::memory_order_acquire) | movingChannels;
+    if (len != renderedLength)
+        channels = allChannels;
+    renderedLength = len;
+    movingChannels = 0;
+    return channels;
+}
+
+void ChannelExpression::noteRendered (int channel, const LinearRamp& ramp) noexcept
+{
+    if (! ramp.isResting())
+        movingChannels |= 1u << channel;
 }
 
 const float* ChannelExpression::renderGliding (int channel, Kind kind, double seconds, int len) noexcept
@@ -12,7 +33,9 @@ const float* ChannelExpression::renderGliding (int channel, Kind kind, double se
     auto& ramp = getRamp (channel, kind);
     ramp.applyPendingTarget ((uint64_t) (sampleRate * seconds));
     bool changed = false;
-    return ramp.render ((uint64_t) len, changed);
+    const float* buffer = ramp.render ((uint64_t) len, changed);
+    noteRendered (channel, ramp);
+    return buffer;
 }
 
 const float* ChannelExpression::renderNoteOffVelocity (int channel, int len) noexcept
@@ -40,5 +63,7 @@ const float* ChannelExpression::renderController75 (int channel, int len) noexce
     auto& ramp = getRamp (channel, controller75);
     ramp.applyPendingTargetImmediately();
     bool changed = false;
-    return ramp.render ((uint64_t) len, changed);
+    const float* buffer = ramp.render ((uint64_t) len, changed);
+    noteRendered (channel, ramp);
+    return buffer;
 }

@@ -3,6 +3,8 @@
 #include "core/math/LinearRamp.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 /** Per MIDI channel, the expression values that glide: note-off velocity, pitch bend,
@@ -31,6 +33,12 @@ public:
     /** The ramp of one channel's expression value (channel 0..15). */
     LinearRamp& getRamp (int channel, Kind kind) noexcept { return *ramps[(size_t) channel][(size_t) kind]; }
 
+    /** The channels (bit c for channel c) whose ramps must render for a block of len
+        samples: those posted to since the last call, those still gliding or just come
+        to rest, or every channel when the block length changed. The rest still hold
+        their resting values from an earlier block. Render side. */
+    uint32_t takeChannelsToRender (int len) noexcept;
+
     const float* renderNoteOffVelocity (int channel, int len) noexcept;
     const float* renderPitchBend (int channel, int len) noexcept;
     const float* renderPressure (int channel, int len) noexcept;
@@ -41,6 +49,13 @@ public:
 private:
     const float* renderGliding (int channel, Kind kind, double seconds, int len) noexcept;
 
+    void noteRendered (int channel, const LinearRamp& ramp) noexcept;
+
+    static constexpr uint32_t allChannels = (1u << numChannels) - 1u;
+
     double sampleRate = 44100.0;
+    std::atomic<uint32_t> postedChannels { allChannels };
+    uint32_t movingChannels = 0;
+    int renderedLength = -1;
     std::array<std::array<std::unique_ptr<LinearRamp>, numKinds>, numChannels> ramps;
 };

@@ -348,7 +348,7 @@ void PitchDSPKernel::processMainBus (int n, int s)
         int next = n;
         if (delayedMidiCount > 0)
             next = (int) std::clamp<int64_t> (delayedMidi[(size_t) delayedMidiFirst].due - midiClock, 1, n - done) + done;
-        parameterBuffers.renderRamps (*parameterList, next - done);
+        parameterBuffers.renderRamps (*parameterList, next - done, takeRampTargetsMoved());
         renderMainBus (next - done, s + done, done);
         midiClock += next - done;
         done = next;

@@ -66,6 +66,10 @@ public:
     void settleParameterRamps();
     void updateParameterFeedback (ParameterBufferList& buffers, const std::vector<std::pair<int, bool>>& rows);
 
+    /** True once after a block began by starting posted ramp targets: only then can a
+        resting ramp have moved. Audio thread. */
+    bool takeRampTargetsMoved() noexcept { return std::exchange (rampTargetsMoved, false); }
+
     /** Display values of a slot (null when the slot has none); read by the editor. */
     std::atomic<float>* getDisplayValues (int index) const;
     bool getChangedFlag (int index) const;
@@ -113,6 +117,11 @@ protected:
         thread is posting it. */
     std::unique_ptr<std::atomic<uint64_t>[]> requests;
     std::unique_ptr<std::atomic<bool>[]> posting;
+
+    /** Set by every post to a smoothed parameter's ramp, so a block whose controls stood
+        still skips looking at every ramp for a pending target. */
+    std::atomic<uint32_t> rampTargetsPosted { 1 };
+    bool rampTargetsMoved = true;
 
     std::unique_ptr<ParameterList> parameterList;
     std::vector<std::unique_ptr<std::atomic<float>[]>> displayValues;

@@ -35,6 +35,10 @@ void DSPKernel::setParameterList (ParameterList* list)
         posting[i].store (false);
     }
 
+    for (auto* p : list->getParameters())
+        if (auto* ramp = p->getRamp())
+            ramp->notifyPostsTo (&rampTargetsPosted, 1u);
+
     for (int index = 0; index < (int) n; ++index)
     {
         const auto& slot = list->getSlot (index);
@@ -199,6 +203,8 @@ void DSPKernel::settleParameterRamps()
     for (auto* p : parameterList->getParameters())
         if (auto* ramp = p->getRamp())
             ramp->applyPendingTargetImmediately();
+    // The next block renders every ramp from where it now stands.
+    rampTargetsPosted.fetch_or (1u, std::memory_order_release);
 }
 
 void DSPKernel::updateParameterFeedback (ParameterBufferList& buffers, const std::vector<std::pair<int, bool>>& rows)
@@ -271,7 +277,10 @@ void DSPKernel::beginProcess (int bus)
                 setParameter (p->index, p->smoothing.getHeldValue() / p->scale);
     }
 
+    if (rampTargetsPosted.exchange (0, std::memory_order_acquire) == 0)
+        return;
     for (auto* p : parameterList->getParameters())
         if (auto* ramp = p->getRamp())
             ramp->applyPendingTarget (parameterList->rampLength);
+    rampTargetsMoved = true;
 }

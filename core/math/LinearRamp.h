@@ -64,6 +64,15 @@ public:
         post (target, (uint32_t) std::min<uint64_t> (samples, lengthOfApplier - 1u));
     }
 
+    /** Every later post also sets bits in flags, so a render side that owns many ramps
+        can tell whether any was posted to without looking at each. Set up before any
+        thread posts. */
+    void notifyPostsTo (std::atomic<uint32_t>* flags, uint32_t bits) noexcept
+    {
+        postFlags = flags;
+        postBits = bits;
+    }
+
     /** Render side: adopts the most recent posted target, if any, gliding over the
         posted length or, when none was posted, over samples. */
     void applyPendingTarget (uint64_t samples) noexcept
@@ -129,6 +138,10 @@ public:
         return out;
     }
 
+    /** True when the buffer already holds the resting value (at the last rendered
+        length) and no glide is under way. Render side. */
+    bool isResting() const noexcept { return remaining == 0 && constantFilled; }
+
     /** The value the next rendered sample starts from. Render side. */
     float getCurrentValue() const noexcept { return (float) remaining * step + endValue; }
 
@@ -174,6 +187,8 @@ private:
             return;
         pending.store (word, std::memory_order_release);
         changeCount.fetch_add (1, std::memory_order_release);
+        if (postFlags != nullptr)
+            postFlags->fetch_or (postBits, std::memory_order_release);
     }
 
     void startSegment (float target, uint64_t samples) noexcept
@@ -201,5 +216,7 @@ private:
     uint32_t seenCount = 0;
     bool constantFilled = false;
     uint64_t lastLength = 0;
+    std::atomic<uint32_t>* postFlags = nullptr;
+    uint32_t postBits = 0;
     std::unique_ptr<float[]> buffer;
 };

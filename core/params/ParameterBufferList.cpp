@@ -10,6 +10,7 @@ void ParameterBufferList::reserveFor (const ParameterList& list)
 {
     if (list.getNumSlots() > 0)
         ensureBuffer ((uint64_t) list.getNumSlots() - 1);
+    movingRamps.reserve (list.getParameters().size());
 }
 
 void ParameterBufferList::ensureBuffer (uint64_t index)
@@ -69,7 +70,8 @@ float* ParameterBufferList::bufferFor (uint64_t voice, uint64_t index, bool forW
         const auto c = voice < (uint64_t) e.copyCount ? (size_t) voice : 0;
         float* copy = e.copies[c].get();
         auto& state = e.states[c];
-        if (state.snapshot != e.snapshot)
+        const auto snapshot = e.snapshot + blocksRendered;
+        if (state.snapshot != snapshot)
         {
             // The first request of a block takes the snapshot, unless the copy already
             // holds exactly these samples: taken from the same shared content, long
@@ -85,7 +87,7 @@ float* ParameterBufferList::bufferFor (uint64_t voice, uint64_t index, bool forW
                 state.content = e.content;
                 state.length = n;
             }
-            state.snapshot = e.snapshot;
+            state.snapshot = snapshot;
             state.written = false;
         }
         state.written = state.written || forWriting;
@@ -116,18 +118,43 @@ void ParameterBufferList::setSharedBuffer (uint64_t index, const float* buffer, 
     }
 }
 
-void ParameterBufferList::renderRamps (const ParameterList& list, int64_t count)
+bool ParameterBufferList::renderRamp (Parameter& p, int64_t count)
+{
+    auto* ramp = p.getRamp();
+    bool changed = false;
+    const float* buffer = ramp->render ((uint64_t) count, changed);
+    setSharedBuffer ((uint64_t) p.index, buffer, changed);
+    return ! ramp->isResting();
+}
+
+void ParameterBufferList::renderRamps (const ParameterList& list, int64_t count, bool targetsMoved)
 {
     blockLength = count;
-    for (auto* p : list.getParameters())
+    ++blocksRendered;
+
+    if (targetsMoved || count != renderedLength || ! movingRampsComplete)
     {
-        auto* ramp = p->getRamp();
-        if (ramp == nullptr)
-            continue;
-        bool changed = false;
-        const float* buffer = ramp->render ((uint64_t) count, changed);
-        setSharedBuffer ((uint64_t) p->index, buffer, changed);
+        renderedLength = count;
+        movingRamps.clear();
+        movingRampsComplete = true;
+        for (auto* p : list.getParameters())
+        {
+            if (p->getRamp() == nullptr || ! renderRamp (*p, count))
+                continue;
+            // A list larger than the reserve is walked whole again next block instead.
+            if (movingRamps.size() < movingRamps.capacity())
+                movingRamps.push_back (p);
+            else
+                movingRampsComplete = false;
+        }
+        return;
     }
+
+    size_t kept = 0;
+    for (auto* p : movingRamps)
+        if (renderRamp (*p, count))
+            movingRamps[kept++] = p;
+    movingRamps.resize (kept);
 }
 
 int ParameterBufferList::getCopyCount (uint64_t index) const

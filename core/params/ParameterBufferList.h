@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+class Parameter;
 class ParameterList;
 
 /** Per-block sample buffers of the smoothed parameters, by parameter index.
@@ -51,8 +52,10 @@ public:
         values) and a fresh snapshot for the entry's copies. */
     void setSharedBuffer (uint64_t index, const float* buffer, bool changed);
 
-    /** Renders every smoothed parameter's ramp for count samples and publishes it. */
-    void renderRamps (const ParameterList& list, int64_t count);
+    /** Renders the smoothed parameters' ramps for count samples and publishes them.
+        Unless targetsMoved, or the block length changed, only the ramps that were still
+        moving render: a resting ramp's buffer already holds its value. */
+    void renderRamps (const ParameterList& list, int64_t count, bool targetsMoved = true);
 
     void setVoiceCount (int64_t count) noexcept { voiceCount = count; }
     int64_t getVoiceCount() const noexcept { return voiceCount; }
@@ -86,8 +89,13 @@ private:
     };
 
     float* bufferFor (uint64_t voice, uint64_t index, bool forWriting);
+    bool renderRamp (Parameter& p, int64_t count);
 
     std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<Parameter*> movingRamps; // reserved up front; never grows on the audio thread
+    bool movingRampsComplete = false;
+    int64_t renderedLength = -1;
+    uint64_t blocksRendered = 0; // moves every copy on to a new snapshot each block
     int64_t voiceCount = 11;
     int64_t blockLength = 0;
     int64_t copyCapacity = bufferCapacity;

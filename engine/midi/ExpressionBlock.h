@@ -14,11 +14,15 @@ class ExpressionBlock
 public:
     ExpressionBlock() = default;
 
-    /** Renders numSamples of every channel's ramps. */
+    /** Renders numSamples of the channels whose ramps moved; a resting channel's
+        buffers already hold its value. */
     void render (ChannelExpression& expression, int numSamples) noexcept
     {
+        const auto channels = expression.takeChannelsToRender (numSamples);
         for (int c = 0; c < ChannelExpression::numChannels; ++c)
         {
+            if ((channels & (1u << c)) == 0)
+                continue;
             auto& row = buffers[(size_t) c];
             row[ChannelExpression::noteOffVelocity] = expression.renderNoteOffVelocity (c, numSamples);
             row[ChannelExpression::pitchBend] = expression.renderPitchBend (c, numSamples);

@@ -377,4 +377,53 @@ TEST (KernelParameters, FeedbackWritesNormalisedValuesAndMarksModulatedTargets)
     kernel.updateParameterFeedback (buffers, { { 86, false } });
     EXPECT_FALSE (kernel.getChangedFlag (86));
 }
+
+TEST (KernelParameters, RampsPostedBetweenIdleBlocksReachTheirBuffersWholeAndOnTime)
+{
+    TestKernel kernel;
+    ParameterBufferList buffers;
+    buffers.reserveFor (*kernel.getParameterList());
+    buffers.giveCopies (70, true);
+    auto block = [&] {
+        kernel.runBlock();
+        buffers.renderRamps (*kernel.getParameterList(), 64, kernel.takeRampTargetsMoved());
+    };
+    block();
+    block();
+    EXPECT_FALSE (kernel.takeRampTargetsMoved()); // nothing posted: no ramp can have moved
+
+    // A glide posted from another thread runs across blocks that post nothing.
+    std::thread poster ([&] { kernel.setParameterValue (dryWet, 50.0f, 0); });
+    poster.join();
+    std::vector<float> glide;
+    for (int b = 0; b < 15; ++b)
+    {
+        block();
+        const float* s = buffers.readBuffer (0, dryWet);
+        glide.insert (glide.end(), s, s + 64);
+    }
+    EXPECT_EQ (glide[0], 0.0f);
+    EXPECT_LT (glide[880], 50.0f);
+    EXPECT_EQ (glide[881], 50.0f);
+    EXPECT_EQ (glide.back(), 50.0f);
+    for (size_t i = 1; i < 882; ++i)
+        ASSERT_GT (glide[i], glide[i - 1]) << i;
+
+    // A modulated copy of a resting ramp starts from the ramp's value again next block.
+    kernel.setParameterValue (70, -15.0f, 0);
+    for (int b = 0; b < 15; ++b)
+        block();
+    const float resting = buffers.readBuffer (0, 70)[0];
+    buffers.getBuffer (2, 70)[5] += 3.0f;
+    block();
+    EXPECT_EQ (buffers.readBuffer (2, 70)[5], resting);
+
+    // Posting the value already held moves nothing; a new one jumps the next block.
+    kernel.setParameterValue (dryWet, 50.0f, 0);
+    block();
+    EXPECT_EQ (buffers.readBuffer (0, dryWet)[63], 50.0f);
+    kernel.setParameterValue (dryWet, 20.0f, 0);
+    block();
+    EXPECT_LT (buffers.readBuffer (0, dryWet)[63], 50.0f);
+}
 } // namespace
