@@ -48,7 +48,7 @@ struct Buffers
 void perSample (benchmark::State& state)
 {
     state.counters["per_sample"] = benchmark::Counter ((double) blockLength,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 template <typename Body>

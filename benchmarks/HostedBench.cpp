@@ -40,9 +40,7 @@ void hostedPlugin (benchmark::State& state)
     }
     if (! fat1 && state.range (1) == 1)
     {
-        const char* settings[][2] = { { "Voice2State", "On" }, { "Voice3State", "On" }, { "Voice4State", "On" },
-                                      { "Voice1Pitch", "-5" }, { "Voice2Pitch", "3" },   { "Voice3Pitch", "7" },
-                                      { "Voice4Pitch", "12" } };
+        const char* settings[][2] = { { "Voice2State", "On" }, { "Voice3State", "On" }, { "Voice4State", "On" }, { "Voice1Pitch", "-5" }, { "Voice2Pitch", "3" }, { "Voice3Pitch", "7" }, { "Voice4Pitch", "12" } };
         for (const auto& [id, text] : settings)
             if (auto* p = PluginHost::findParameter (*instance, id))
                 p->setValueNotifyingHost (p->getValueForText (text));

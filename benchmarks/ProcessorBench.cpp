@@ -18,9 +18,9 @@ namespace
 {
 enum Patch
 {
-    defaultPatch,       // tracker and Voice 1
+    defaultPatch, // tracker and Voice 1
     fourHarmonyVoices,
-    everyVoice          // four harmony voices, eleven MIDI voices, both LFOs, the sequencer
+    everyVoice // four harmony voices, eleven MIDI voices, both LFOs, the sequencer
 };
 
 void setPlain (PitchProcessor& processor, int index, float value)

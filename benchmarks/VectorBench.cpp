@@ -54,35 +54,104 @@ void runBlock (benchmark::State& state, Operation operation)
     perSample (state);
 }
 
-void BM_vectorAdd (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorAdd (x.a.data(), x.b.data(), x.dst.data(), blockLength); }); }
-void BM_vectorSubtract (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorSubtract (x.a.data(), x.b.data(), x.dst.data(), blockLength); }); }
-void BM_vectorMultiply (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorMultiply (x.a.data(), x.b.data(), x.dst.data(), blockLength); }); }
-void BM_vectorDivide (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorDivide (x.b.data(), x.a.data(), x.dst.data(), blockLength); }); }
-void BM_vectorMultiplyConstant (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorMultiplyConstant (x.a.data(), 0.7f, x.dst.data(), blockLength); }); }
-void BM_vectorAddConstantInPlace (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorAddConstantInPlace (1e-9f, x.dst.data(), blockLength); }); }
-void BM_constantDivideByVector (benchmark::State& s) { runBlock (s, [] (Blocks& x) { constantDivideByVector (x.b.data(), 1000.0f, x.dst.data(), blockLength); }); }
-void BM_vectorSet (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorSet (0.5f, x.dst.data(), blockLength); }); }
-void BM_vectorSlope (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorSlope (x.dst.data(), blockLength, 0.0f, 0.001f); }); }
-void BM_clampToLevel (benchmark::State& s) { runBlock (s, [] (Blocks& x) { clampToLevel (x.a.data(), x.dst.data(), blockLength, 0.0f, clampBelow); }); }
-void BM_vectorMaxEvery (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorMaxEvery (x.a.data(), x.b.data(), x.dst.data(), blockLength); }); }
+void BM_vectorAdd (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorAdd (x.a.data(), x.b.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorSubtract (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorSubtract (x.a.data(), x.b.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorMultiply (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorMultiply (x.a.data(), x.b.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorDivide (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorDivide (x.b.data(), x.a.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorMultiplyConstant (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorMultiplyConstant (x.a.data(), 0.7f, x.dst.data(), blockLength); });
+}
+void BM_vectorAddConstantInPlace (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorAddConstantInPlace (1e-9f, x.dst.data(), blockLength); });
+}
+void BM_constantDivideByVector (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { constantDivideByVector (x.b.data(), 1000.0f, x.dst.data(), blockLength); });
+}
+void BM_vectorSet (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorSet (0.5f, x.dst.data(), blockLength); });
+}
+void BM_vectorSlope (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorSlope (x.dst.data(), blockLength, 0.0f, 0.001f); });
+}
+void BM_clampToLevel (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { clampToLevel (x.a.data(), x.dst.data(), blockLength, 0.0f, clampBelow); });
+}
+void BM_vectorMaxEvery (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorMaxEvery (x.a.data(), x.b.data(), x.dst.data(), blockLength); });
+}
 void BM_vectorMinMax (benchmark::State& s)
 {
     runBlock (s, [] (Blocks& x) {
         vectorMinMax (x.a.data(), blockLength, &x.dst[0], &x.dst[1]);
     });
 }
-void BM_vectorMaxAbs (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorMaxAbs (x.a.data(), blockLength, &x.dst[0]); }); }
-void BM_vectorAbs (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorAbs (x.a.data(), x.dst.data(), blockLength); }); }
-void BM_vectorSqrt (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorSqrt (x.b.data(), x.dst.data(), blockLength); }); }
-void BM_vectorExp (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorExp (x.a.data(), x.dst.data(), blockLength); }); }
-void BM_vectorLn (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorLn (x.b.data(), x.dst.data(), blockLength); }); }
-void BM_vectorLog10 (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorLog10 (x.b.data(), x.dst.data(), blockLength); }); }
-void BM_vectorSin (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorSin (x.a.data(), x.dst.data(), blockLength); }); }
-void BM_vectorTanh (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorTanh (x.a.data(), x.dst.data(), blockLength); }); }
-void BM_vectorRound (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorRound (x.a.data(), x.dst.data(), blockLength); }); }
-void BM_vectorFrac (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorFrac (x.a.data(), x.dst.data(), blockLength); }); }
-void BM_vectorPowCube (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorPow (x.b.data(), powerThreeBuffer, x.dst.data(), blockLength); }); }
-void BM_vectorPowCubeRoot (benchmark::State& s) { runBlock (s, [] (Blocks& x) { vectorPow (x.b.data(), powerOneThirdBuffer, x.dst.data(), blockLength); }); }
+void BM_vectorMaxAbs (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorMaxAbs (x.a.data(), blockLength, &x.dst[0]); });
+}
+void BM_vectorAbs (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorAbs (x.a.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorSqrt (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorSqrt (x.b.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorExp (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorExp (x.a.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorLn (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorLn (x.b.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorLog10 (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorLog10 (x.b.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorSin (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorSin (x.a.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorTanh (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorTanh (x.a.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorRound (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorRound (x.a.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorFrac (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorFrac (x.a.data(), x.dst.data(), blockLength); });
+}
+void BM_vectorPowCube (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorPow (x.b.data(), powerThreeBuffer, x.dst.data(), blockLength); });
+}
+void BM_vectorPowCubeRoot (benchmark::State& s)
+{
+    runBlock (s, [] (Blocks& x) { vectorPow (x.b.data(), powerOneThirdBuffer, x.dst.data(), blockLength); });
+}
 void BM_mtofBuffer (benchmark::State& s)
 {
     runBlock (s, [] (Blocks& x) {

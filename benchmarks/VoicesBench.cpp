@@ -14,13 +14,13 @@ void engineWithAllVoices (benchmark::State& state)
     PitchDSPKernel kernel;
     dkbench::KernelRunner runner (kernel, rate, block);
     dkbench::enableFourHarmonyVoices (kernel);
-    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1State), 1.0f, 0);   // LFO 1 on
-    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Retrigger), 1.0f, 0);   // each voice retriggers its own LFO 1
-    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo2State), 1.0f, 0);   // LFO 2 on, shared
-    kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerState), 1.0f, 0);   // motion sequencer on
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1State), 1.0f, 0);             // LFO 1 on
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Retrigger), 1.0f, 0);         // each voice retriggers its own LFO 1
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo2State), 1.0f, 0);             // LFO 2 on, shared
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerState), 1.0f, 0);        // motion sequencer on
     kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerMotionMode), 3.0f, 0);   // "Note Reset": every voice runs its own
-    kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerStepsPerBeat), 8.0f, 0);   // "1/16": four steps per beat
-    kernel.setParameterValue (PitchSlots::index (PitchSlot::MidiGlide), 50.0f, 0);   // glide
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerStepsPerBeat), 8.0f, 0); // "1/16": four steps per beat
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::MidiGlide), 50.0f, 0);            // glide
     for (int step = 0; step < 16; ++step)
     {
         kernel.setParameterValue (170 + 2 * step, (float) (step % 5), 0);

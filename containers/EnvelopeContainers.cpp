@@ -48,8 +48,7 @@ void ADSRContainer::updateShape()
 {
     if (sliders.size() < 4)
         return;
-    const auto proportion = [this] (size_t i)
-    {
+    const auto proportion = [this] (size_t i) {
         auto& s = sliders[i]->slider;
         return (float) s.valueToProportionOfLength (s.getValue());
     };

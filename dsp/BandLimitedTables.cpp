@@ -51,8 +51,7 @@ BandLimitedTables::BandLimitedTables() : samples (new float[(size_t) 2 * numLeve
         // Each level is the one before with its highest harmonics taken away, so the whole
         // set costs about as much as a single full table.
         std::vector<double> sum ((size_t) tableSize, 0.0);
-        auto addHarmonic = [&] (int n, double sign)
-        {
+        auto addHarmonic = [&] (int n, double sign) {
             const auto a = sign * amplitude (wave, n);
             if (a == 0.0)
                 return;
@@ -104,8 +103,7 @@ float BandLimitedTables::read (Wave wave, float phase, double normalisedFrequenc
     i0 &= tableSize - 1;
     const auto i1 = (i0 + 1) & (tableSize - 1);
 
-    auto at = [&] (int l)
-    {
+    auto at = [&] (int l) {
         const auto* t = table (wave, l);
         return t[i0] + fraction * (t[i1] - t[i0]);
     };

@@ -7,8 +7,7 @@
 #include <cstring>
 
 DelayLine::DelayLine()
-    : delayedBlock (new float[maxBlockSize]())
-    , workBlock (new float[maxBlockSize]())
+    : delayedBlock (new float[maxBlockSize]()), workBlock (new float[maxBlockSize]())
 {
 }
 

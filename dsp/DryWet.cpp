@@ -9,10 +9,7 @@ namespace DorvikDSP
 {
 
 DryWet::DryWet()
-    : mixBuffer (new float[maxBlockSize]())
-    , dryGainBuffer (new float[maxBlockSize]())
-    , wetGainBuffer (new float[maxBlockSize]())
-    , exponentBuffer (new float[maxBlockSize])
+    : mixBuffer (new float[maxBlockSize]()), dryGainBuffer (new float[maxBlockSize]()), wetGainBuffer (new float[maxBlockSize]()), exponentBuffer (new float[maxBlockSize])
 {
     std::fill (exponentBuffer.get(), exponentBuffer.get() + maxBlockSize, 1.5f);
 }

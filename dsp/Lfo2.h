@@ -17,8 +17,8 @@ namespace DorvikDSP
     only in buffer form. */
 struct Lfo2Parameters
 {
-    ParameterValue freeRate;  // Hz
-    ParameterValue syncRate;  // bars
+    ParameterValue freeRate; // Hz
+    ParameterValue syncRate; // bars
     ParameterValue timeOffset;
     const float* const* channelOffsets = nullptr;
     int channelOffsetCount = 0;

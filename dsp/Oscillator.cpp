@@ -57,7 +57,7 @@ bool Oscillator::processBandLimited (float* p, int count, const OscillatorParame
                 // The difference of two half-cycle-apart saws, turned round so that it has the
                 // plain square's polarity: -1 in the first half of the cycle, +1 in the second.
                 p[i] = tables.read (BandLimitedTables::sawWave, phase, f)
-                     - tables.read (BandLimitedTables::sawWave, phase + 0.5f, f);
+                       - tables.read (BandLimitedTables::sawWave, phase + 0.5f, f);
                 break;
         }
     }

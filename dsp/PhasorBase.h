@@ -35,8 +35,7 @@ class PhasorBase : public MultiChannelProcessBlock<Parameters>
 {
 public:
     PhasorBase()
-        : phaseBuffer (new float[maxBlockSize]())
-        , triggerDetector (std::make_unique<TriggerDetector> (TriggerDetector::pulses))
+        : phaseBuffer (new float[maxBlockSize]()), triggerDetector (std::make_unique<TriggerDetector> (TriggerDetector::pulses))
     {
         shaper.curveType = Waveshaper::skew;
         shaper.positiveSkew = true;

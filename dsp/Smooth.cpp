@@ -41,8 +41,7 @@ void Smooth::process (float* samples, int count, int channel, const SmoothParame
     // its size. The arithmetic is that of the block form: 1000 / (ms * rate) with
     // times held at 0.01 ms or more, then held within -1..1.
     const auto rate = (float) sampleRate;
-    const auto coefficientOf = [rate] (float ms) noexcept
-    {
+    const auto coefficientOf = [rate] (float ms) noexcept {
         const auto a = DorvikDSP::msToStep (ms, rate);
         return a < -1.0f ? -1.0f : (a > 1.0f ? 1.0f : a);
     };

@@ -3,7 +3,6 @@
 #include "core/kernel/ProcessBlock.h"
 #include "dsp/BiquadFilter.h"
 
-
 /** The amount of the curve, the fold depth and rate, and an input offset in percent. */
 struct WaveshaperParameters
 {

@@ -196,14 +196,14 @@ juce::String ControlEditorParameter::getUnitText (const Parameter& parameter)
 {
     switch (parameter.type)
     {
-        case 3:  return "%";
-        case 4:  return "s";
-        case 5:  return "ms";
+        case 3: return "%";
+        case 4: return "s";
+        case 5: return "ms";
         case 6:
         case 11: return juce::String::charToString ((juce::juce_wchar) 0x00b0);
-        case 7:  return (parameter.flags & showsFrequencyFlag) != 0 ? "Hz" : "ms";
-        case 8:  return "Hz";
-        case 9:  return "st";
+        case 7: return (parameter.flags & showsFrequencyFlag) != 0 ? "Hz" : "ms";
+        case 8: return "Hz";
+        case 9: return "st";
         case 10: return "dB";
         default: return {};
     }

@@ -31,7 +31,8 @@ std::vector<SectionColumn> voiceColumns (int base)
 {
     return { SectionColumn ({ cell (base + 1, 3.0f) }, 0.3f),
              SectionColumn ({ cell (base + 2, 0.38f, 0.0f, 3.0f), stackedCell (base + 3, base + 4), cell (base + 6),
-                              cell (base + 7, 0.62f, 0.0f, 3.0f) }, 1.0f),
+                              cell (base + 7, 0.62f, 0.0f, 3.0f) },
+                            1.0f),
              SectionColumn ({ cell (base + 5, 1.0f, 0.38f), cell (base + 9) }, 1.0f),
              SectionColumn ({ cell (base + 8, 1.0f, 0.38f), cell (base + 10) }, 1.0f) };
 }
@@ -57,8 +58,7 @@ PitchDesign::PitchDesign() : PluginDesign (1500, 590, 0.5f, 1.2f)
     auto* pressure = addSection (sourceColumns (32, 7, 8, 9, 10), "PRESSURE", 0xffffa600, -1);
     auto* noteOff = addSection (sourceColumns (36, 19, 20, 21, 22), "NOTE OFF", 0xffff6759, -1);
     auto* dispatch = addSection (sourceColumns (38, 27, 28, 29, 30), "DISPATCH", 0xffeee2df, -1);
-    addPage ({ { modWheel, 1.0f }, { keyboard, 1.0f }, { noteOn, 1.0f }, { slide, 1.0f }, { pressure, 1.0f },
-               { noteOff, 1.0f }, { dispatch, 1.0f } },
+    addPage ({ { modWheel, 1.0f }, { keyboard, 1.0f }, { noteOn, 1.0f }, { slide, 1.0f }, { pressure, 1.0f }, { noteOff, 1.0f }, { dispatch, 1.0f } },
              "PERFORMANCE");
 
     auto* tune = addSection ({ SectionColumn ({ cell (49), cell (48, 0.5f), cell (47, 0.5f), cell (50) }, 1.0f) },
@@ -67,12 +67,14 @@ PitchDesign::PitchDesign() : PluginDesign (1500, 590, 0.5f, 1.2f)
                                0xff808080, -1);
     auto* arpeggiator = addSection ({ SectionColumn ({ cell (57), cell (52), stackedCell (54, 53) }, 1.0f),
                                       SectionColumn ({ cell (58, 0.33f), cell (59, 0.33f), cell (60, 0.34f), cell (55),
-                                                       cell (56) }, 1.0f),
+                                                       cell (56) },
+                                                     1.0f),
                                       SectionColumn ({ cell (62), cell (61), cell (63) }, 1.0f) },
                                     "ARPEGGIATOR", 0xff00b8f8, 51);
     auto* midiVoices = addSection ({ SectionColumn ({ cell (65, 3.0f) }, 0.2f),
                                      SectionColumn ({ cell (66, 0.38f, 0.0f, 3.0f), cell (73), cell (68),
-                                                      cell (69, 0.62f, 0.0f, 3.0f) }, 1.0f),
+                                                      cell (69, 0.62f, 0.0f, 3.0f) },
+                                                    1.0f),
                                      SectionColumn ({ cell (67, 1.0f, 0.38f), cell (71) }, 1.0f),
                                      SectionColumn ({ cell (70, 1.0f, 0.38f), cell (72) }, 1.0f),
                                      SectionColumn ({ cell (64, 3.0f) }, 0.2f) },
@@ -104,8 +106,7 @@ PitchDesign::PitchDesign() : PluginDesign (1500, 590, 0.5f, 1.2f)
                                   "MOTION SEQUENCER", 0xff00b8f8, 162);
     addPage ({ { sequencer, 1.0f } }, "SEQUENCER");
 
-    const auto rule = [] (std::vector<ParameterCondition> conditions, std::vector<int> targets)
-    {
+    const auto rule = [] (std::vector<ParameterCondition> conditions, std::vector<int> targets) {
         return std::make_unique<EnableRule> (std::move (conditions), std::move (targets));
     };
     enableRules.push_back (rule ({ ParameterCondition (49, {}) }, { 47, 48, 50 }));
@@ -113,8 +114,7 @@ PitchDesign::PitchDesign() : PluginDesign (1500, 590, 0.5f, 1.2f)
     enableRules.push_back (rule ({ ParameterCondition (139, { 1, 2 }), ParameterCondition (138, {}) }, { 140 }));
     enableRules.push_back (rule ({ ParameterCondition (162, {}), ParameterCondition (164, { 3 }) }, { 165 }));
 
-    const auto visibility = [] (int index, std::vector<std::vector<int>> groups)
-    {
+    const auto visibility = [] (int index, std::vector<std::vector<int>> groups) {
         return std::make_unique<VisibilitySwitch> (index, std::move (groups));
     };
     for (int base : { 79, 90, 101, 112 })

@@ -102,8 +102,7 @@ PluginHeader::PluginHeader (const juce::XmlElement* iconSvg, juce::Image headerI
     presetBar.addAndMakeVisible (presetNameButton);
     presetBar.addAndMakeVisible (nextPresetButton);
 
-    auto colours = [] (juce::TextButton& b, juce::LookAndFeel& lf, juce::uint32 fill, juce::uint32 textOn, juce::uint32 on)
-    {
+    auto colours = [] (juce::TextButton& b, juce::LookAndFeel& lf, juce::uint32 fill, juce::uint32 textOn, juce::uint32 on) {
         b.setLookAndFeel (&lf);
         b.setColour (juce::TextButton::buttonColourId, juce::Colour (fill));
         b.setColour (juce::TextButton::textColourOnId, juce::Colour (textOn));
@@ -119,18 +118,15 @@ PluginHeader::PluginHeader (const juce::XmlElement* iconSvg, juce::Image headerI
     presetNameButton.onClick = [this] { togglePresetBrowser(); };
     previousPresetButton.onClick = [this] { selectPreviousPreset(); };
     nextPresetButton.onClick = [this] { selectNextPreset(); };
-    randomiseButton.onClick = [this]
-    {
+    randomiseButton.onClick = [this] {
         if (headerDelegate != nullptr)
             headerDelegate->randomiseParameters();
     };
-    undoButton.onClick = [this]
-    {
+    undoButton.onClick = [this] {
         if (headerDelegate != nullptr)
             headerDelegate->undo();
     };
-    redoButton.onClick = [this]
-    {
+    redoButton.onClick = [this] {
         if (headerDelegate != nullptr)
             headerDelegate->redo();
     };
@@ -148,8 +144,7 @@ PluginHeader::~PluginHeader()
 void PluginHeader::setPresetManager (PresetManager* manager)
 {
     presetManager = manager;
-    presetBrowser->userPresetExists = [this] (const juce::String& name)
-    { return presetManager != nullptr && presetManager->userPresetExists (name); };
+    presetBrowser->userPresetExists = [this] (const juce::String& name) { return presetManager != nullptr && presetManager->userPresetExists (name); };
 }
 
 void PluginHeader::resized()

@@ -480,8 +480,7 @@ void PitchDSPKernel::delayDry (int n)
         const int keep = std::min (latency, dryDelayCapacity - n);
 
         // Copies count samples between the ring (from position 'at', wrapping) and a flat buffer.
-        const auto segments = [] (int at, int count, auto&& copy)
-        {
+        const auto segments = [] (int at, int count, auto&& copy) {
             const int first = std::min (count, dryDelayCapacity - at);
             copy (at, 0, first);
             copy (0, first, count - first);

@@ -104,8 +104,8 @@ private:
         and a block read back out of it, so a long delay costs no more than a short one. */
     struct DryDelayLine
     {
-        int delay = 0; // the delay the last block was given
-        int write = 0; // where the next input sample goes in the ring
+        int delay = 0;                    // the delay the last block was given
+        int write = 0;                    // where the next input sample goes in the ring
         std::unique_ptr<float[]> ring;    // dryDelayCapacity samples
         std::unique_ptr<float[]> delayed; // this block's dry samples
     };

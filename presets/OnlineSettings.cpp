@@ -41,8 +41,7 @@ OnlineSettings OnlineSettings::read (juce::PropertiesFile* settingsFile)
         s.allowLoopbackHttp = isTrue (settingsFile->getValue (loopbackKey));
     }
 
-    const auto take = [] (juce::String& field, const char* variable)
-    {
+    const auto take = [] (juce::String& field, const char* variable) {
         if (std::getenv (variable) != nullptr)
             field = environmentValue (variable);
     };

@@ -42,5 +42,5 @@ enum class Result
 /** Reads the whole file into dest (replacing its content) when it is a regular file of at
     most maxBytes bytes. shouldStop, when given, is asked between blocks. */
 Result readAll (const juce::File& file, size_t maxBytes, juce::MemoryBlock& dest,
-    const std::function<bool()>& shouldStop = {});
+                const std::function<bool()>& shouldStop = {});
 } // namespace RegularFile

@@ -42,8 +42,7 @@ float MultiCurvesComponent::curveY (int n, int j, int k) const
     const auto h = std::sqrt (speed) / 30.0f * (float) elapsed * 0.4f;
     const auto a = n == 1 || allStrong ? strongAmplitude : weakAmplitude;
     const auto c = (float) centreY;
-    return c + c * a * std::sin (twoPi * (-layerSpread * (float) n * 0.5f - curveSpread * (float) j * 0.5f / (float) curveCount)
-                                  + ((float) k - h) * phaseStep);
+    return c + c * a * std::sin (twoPi * (-layerSpread * (float) n * 0.5f - curveSpread * (float) j * 0.5f / (float) curveCount) + ((float) k - h) * phaseStep);
 }
 
 void MultiCurvesComponent::paint (juce::Graphics& g)

@@ -18,14 +18,14 @@ public:
     juce::Colour offTextColour { 0xff000000 };
     juce::Colour onColour { 0xff000000 };  ///< fill of a toggle that is on
     juce::Colour offColour { 0xff000000 }; ///< frame and gradient base of a toggle that is off
-    bool square = false;            ///< draw in a centred square of side min (width, height)
-    bool powerIcon = false;         ///< with iconMode: the power symbol in 0.6 of the square
-    bool recordIcon = false;        ///< with iconMode: the record symbol in 0.5 of the square
-    bool iconMode = false;          ///< an icon instead of text
-    bool drawsFrame = true;         ///< a toggle that is off gets a thin frame
-    bool offGradient = false;       ///< a toggle that is off gets a vertical gradient fill
-    bool fontFollowsHeight = false; ///< 0.9 x height for text buttons, 0.6 x height for toggles
-    int maxCharacters = -1;         ///< a toggle's text is cut to this many characters when positive
+    bool square = false;                   ///< draw in a centred square of side min (width, height)
+    bool powerIcon = false;                ///< with iconMode: the power symbol in 0.6 of the square
+    bool recordIcon = false;               ///< with iconMode: the record symbol in 0.5 of the square
+    bool iconMode = false;                 ///< an icon instead of text
+    bool drawsFrame = true;                ///< a toggle that is off gets a thin frame
+    bool offGradient = false;              ///< a toggle that is off gets a vertical gradient fill
+    bool fontFollowsHeight = false;        ///< 0.9 x height for text buttons, 0.6 x height for toggles
+    int maxCharacters = -1;                ///< a toggle's text is cut to this many characters when positive
 
     // The same fields under the names the containers use.
     bool& drawsIcon = iconMode;

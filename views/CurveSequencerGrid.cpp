@@ -6,8 +6,7 @@
 
 CurveSequencerGrid::CurveSequencerGrid() : labelFont (getDefaultFont())
 {
-    setGridLines ({ { 1.0f, "1" }, { 0.75f, "3/4" }, { 0.6666667f, "2/3" }, { 0.5f, "1/2" },
-                    { 0.33333334f, "1/3" }, { 0.25f, "1/4" }, { 0.0f, "0" } });
+    setGridLines ({ { 1.0f, "1" }, { 0.75f, "3/4" }, { 0.6666667f, "2/3" }, { 0.5f, "1/2" }, { 0.33333334f, "1/3" }, { 0.25f, "1/4" }, { 0.0f, "0" } });
 }
 
 CurveSequencerGrid::~CurveSequencerGrid() = default;

@@ -9,10 +9,10 @@
 /** A horizontal line of the sequencer's value grid. */
 struct GridLine
 {
-    float value = 0.0f;       ///< in parameter units 0..1
+    float value = 0.0f; ///< in parameter units 0..1
     juce::String label;
-    bool labelBelow = false;  ///< the label sits under the line instead of above it
-    float weight = 0.4f;      ///< the line's alpha is weight * 0.8
+    bool labelBelow = false; ///< the label sits under the line instead of above it
+    float weight = 0.4f;     ///< the line's alpha is weight * 0.8
 };
 
 /** The layer over the sequencer's steps: draws the value grid with its labels, the step

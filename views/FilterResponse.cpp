@@ -88,7 +88,8 @@ std::string singleLabelText (float frequency, float resonance)
 std::string doubleLabelText (float frequency, float resonance)
 {
     std::ostringstream s;
-    s << std::fixed << std::setprecision (0) << frequency << " Hz\n" << std::setprecision (1) << resonance << " dB";
+    s << std::fixed << std::setprecision (0) << frequency << " Hz\n"
+      << std::setprecision (1) << resonance << " dB";
     return s.str();
 }
 } // namespace FilterResponse

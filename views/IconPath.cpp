@@ -40,8 +40,7 @@ juce::Path DicePath::createPath (float, float, float W, float H)
     p.addRoundedRectangle ((W - s) / 2.0f, (H - s) / 2.0f, s, s, 0.1f * s, 0.1f * s, true, true, true, true);
 
     const auto d = 0.02f * H, q = 0.25f * s;
-    const juce::Point<float> centres[] = { { 0.5f * W, 0.5f * H },     { 0.5f * W - q, 0.5f * H - q }, { 0.5f * W - q, 0.5f * H + q },
-                                           { 0.5f * W + q, 0.5f * H - q }, { 0.5f * W + q, 0.5f * H + q } };
+    const juce::Point<float> centres[] = { { 0.5f * W, 0.5f * H }, { 0.5f * W - q, 0.5f * H - q }, { 0.5f * W - q, 0.5f * H + q }, { 0.5f * W + q, 0.5f * H - q }, { 0.5f * W + q, 0.5f * H + q } };
     for (auto c : centres)
     {
         p.startNewSubPath (c);

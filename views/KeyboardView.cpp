@@ -14,7 +14,11 @@ bool KeyboardKey::isBlackNote (int n) noexcept
 {
     switch (((n % 12) + 12) % 12)
     {
-        case 1: case 3: case 6: case 8: case 10: return true;
+        case 1:
+        case 3:
+        case 6:
+        case 8:
+        case 10: return true;
         default: return false;
     }
 }

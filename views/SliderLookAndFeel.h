@@ -23,12 +23,12 @@ public:
     bool bipolar = false;                 ///< a horizontal bar grows from the centre and shows a marker, no text
     std::string iconName;                 ///< "doublefilter", "shape", "warmth" or "waveform|..."
     float cachedValue = 0.0f;
-    bool displayActive = false;           ///< a display value is to be drawn (written by the container)
-    float displayValue = 0.0f;            ///< the modulated position, 0..1 of the travel (written by the container)
+    bool displayActive = false; ///< a display value is to be drawn (written by the container)
+    float displayValue = 0.0f;  ///< the modulated position, 0..1 of the travel (written by the container)
     int cachedX = 0, cachedY = 0, cachedWidth = 0, cachedHeight = 0;
-    juce::Path valuePath;                 ///< the bar, or the knob's ring and dot
-    juce::Path iconPath;                  ///< the knob's icon
-    juce::Path displayPath;               ///< the display-value bar or arc
+    juce::Path valuePath;   ///< the bar, or the knob's ring and dot
+    juce::Path iconPath;    ///< the knob's icon
+    juce::Path displayPath; ///< the display-value bar or arc
 
     // The same fields under the names the containers use.
     bool& horizontal = bipolar;

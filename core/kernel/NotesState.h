@@ -9,14 +9,14 @@
     (velocity 0 marks a note-off there). */
 struct NoteRecord
 {
-    int note = 0;              ///< 0-127
-    int velocity = 0;          ///< 1-127; 0 marks a note-off event
-    int channel = 0;           ///< 0-15 (MIDI channel 1 is 0)
-    float keyPosition = 0.0f;  ///< skew ((note - 60) / 60, keyboard curve)
-    float dispatchValue = 0.0f;///< -1 .. +1
-    int sampleOffset = 0;      ///< 0 .. 8192, within the block
-    int64_t order = 0;         ///< increases over every note-on of the process
-    bool released = false;     ///< let go while sustain was held
+    int note = 0;               ///< 0-127
+    int velocity = 0;           ///< 1-127; 0 marks a note-off event
+    int channel = 0;            ///< 0-15 (MIDI channel 1 is 0)
+    float keyPosition = 0.0f;   ///< skew ((note - 60) / 60, keyboard curve)
+    float dispatchValue = 0.0f; ///< -1 .. +1
+    int sampleOffset = 0;       ///< 0 .. 8192, within the block
+    int64_t order = 0;          ///< increases over every note-on of the process
+    bool released = false;      ///< let go while sustain was held
 };
 
 /** The callable that gives a new note its dispatch value from the number of records.

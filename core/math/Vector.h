@@ -36,16 +36,16 @@ constexpr int constantBufferLength = 4096;
 
 namespace detail
 {
-    template <int Numerator, int Denominator>
-    struct ConstantBuffer
-    {
-        std::array<float, constantBufferLength> values;
+template <int Numerator, int Denominator>
+struct ConstantBuffer
+{
+    std::array<float, constantBufferLength> values;
 
-        ConstantBuffer() noexcept { values.fill ((float) Numerator / (float) Denominator); }
-    };
+    ConstantBuffer() noexcept { values.fill ((float) Numerator / (float) Denominator); }
+};
 
-    inline const ConstantBuffer<3, 1> powerThree {};
-    inline const ConstantBuffer<1, 3> powerOneThird {};
+inline const ConstantBuffer<3, 1> powerThree {};
+inline const ConstantBuffer<1, 3> powerOneThird {};
 } // namespace detail
 
 /** 4096 elements of 3.0f; the exponent vector that cubes a block with vectorPow. */
@@ -305,12 +305,12 @@ inline void vectorMaxIndex (const float* src, VectorLength len, float* maxOut, i
 
 namespace detail
 {
-    template <typename Function>
-    inline void map (const float* src, float* dst, VectorLength len, Function f) noexcept
-    {
-        for (VectorLength i = 0; i < len; ++i)
-            dst[i] = f (src[i]);
-    }
+template <typename Function>
+inline void map (const float* src, float* dst, VectorLength len, Function f) noexcept
+{
+    for (VectorLength i = 0; i < len; ++i)
+        dst[i] = f (src[i]);
+}
 } // namespace detail
 
 inline void vectorAbs (const float* src, float* dst, VectorLength len) noexcept
@@ -414,28 +414,28 @@ inline void vectorSlope (float* dst, VectorLength len, float offset, float slope
 /** An order-n filter or a cascade of biquads, placed inside a caller buffer. */
 struct IirState
 {
-    int order = 0;        // order of a single filter (0 for a cascade)
-    int sections = 0;     // biquad sections (0 for a single filter)
+    int order = 0;          // order of a single filter (0 for a cascade)
+    int sections = 0;       // biquad sections (0 for a single filter)
     double* taps = nullptr; // normalised taps: b0..bn then a1..an, per section for cascades
     double* delay = nullptr;
 };
 
 namespace detail
 {
-    constexpr size_t iirHeaderBytes = (sizeof (IirState) + 15) / 16 * 16;
+constexpr size_t iirHeaderBytes = (sizeof (IirState) + 15) / 16 * 16;
 
-    inline size_t iirBytes (int numTaps, int numDelays) noexcept
-    {
-        return iirHeaderBytes + sizeof (double) * (size_t) (numTaps + numDelays);
-    }
+inline size_t iirBytes (int numTaps, int numDelays) noexcept
+{
+    return iirHeaderBytes + sizeof (double) * (size_t) (numTaps + numDelays);
+}
 
-    inline IirState* placeIirState (uint8_t* buffer, int numTaps) noexcept
-    {
-        auto* state = new (buffer) IirState();
-        state->taps = reinterpret_cast<double*> (buffer + iirHeaderBytes);
-        state->delay = state->taps + numTaps;
-        return state;
-    }
+inline IirState* placeIirState (uint8_t* buffer, int numTaps) noexcept
+{
+    auto* state = new (buffer) IirState();
+    state->taps = reinterpret_cast<double*> (buffer + iirHeaderBytes);
+    state->delay = state->taps + numTaps;
+    return state;
+}
 } // namespace detail
 
 /** Bytes needed for an order-n state. */

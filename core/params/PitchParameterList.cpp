@@ -89,13 +89,49 @@ const SlotRow slotTable[] = {
 
 //==============================================================================
 /** Pairs of the arpeggiator's tempo ratios, given descending and reversed to ascend. */
-const std::vector<TempoRatio> arpRatios { { 4, 1 }, { 2, 1 }, { 1, 1 }, { 1, 2 }, { 3, 8 }, { 1, 3 }, { 5, 16 }, { 1, 4 },
-                                          { 3, 16 }, { 1, 6 }, { 1, 8 }, { 1, 12 }, { 1, 16 }, { 1, 24 }, { 1, 32 }, { 1, 64 } };
+const std::vector<TempoRatio> arpRatios {
+    { 4, 1 },
+    { 2, 1 },
+    { 1, 1 },
+    { 1, 2 },
+    { 3, 8 },
+    { 1, 3 },
+    { 5, 16 },
+    { 1, 4 },
+    { 3, 16 },
+    { 1, 6 },
+    { 1, 8 },
+    { 1, 12 },
+    { 1, 16 },
+    { 1, 24 },
+    { 1, 32 },
+    { 1, 64 },
+};
 
 /** The LFOs' tempo ratios, descending. */
-const std::vector<TempoRatio> lfoRatios { { 128, 1 }, { 64, 1 }, { 32, 1 }, { 16, 1 }, { 8, 1 }, { 4, 1 }, { 2, 1 },
-                                          { 1, 1 }, { 1, 2 }, { 3, 8 }, { 1, 3 }, { 5, 16 }, { 1, 4 }, { 3, 16 },
-                                          { 1, 6 }, { 1, 8 }, { 1, 12 }, { 1, 16 }, { 1, 24 }, { 1, 32 }, { 1, 64 } };
+const std::vector<TempoRatio> lfoRatios {
+    { 128, 1 },
+    { 64, 1 },
+    { 32, 1 },
+    { 16, 1 },
+    { 8, 1 },
+    { 4, 1 },
+    { 2, 1 },
+    { 1, 1 },
+    { 1, 2 },
+    { 3, 8 },
+    { 1, 3 },
+    { 5, 16 },
+    { 1, 4 },
+    { 3, 16 },
+    { 1, 6 },
+    { 1, 8 },
+    { 1, 12 },
+    { 1, 16 },
+    { 1, 24 },
+    { 1, 32 },
+    { 1, 64 },
+};
 
 ParameterRange choice (int count, ChoiceTextCallback texts)
 {

@@ -21,8 +21,7 @@ bool EditorMidiQueue::push (const uint8_t* data, int size) noexcept
 int EditorMidiQueue::popAll (std::array<Message, capacity>& storage, std::array<MidiEventRef, capacity>& events) noexcept
 {
     int count = 0;
-    fifo.read (fifo.getNumReady()).forEach ([&] (int index)
-    {
+    fifo.read (fifo.getNumReady()).forEach ([&] (int index) {
         storage[(size_t) count] = ring[(size_t) index];
         const auto& message = storage[(size_t) count];
         events[(size_t) count] = { message.bytes.data(), message.size, 0 };

@@ -31,8 +31,7 @@ void MidiProcessor::handleMidiMessages (const MidiEventRef* events, int numEvent
 {
     PluginProcessor::handleMidiMessages (events, numEvents);
 
-    reportToDelegate ([&] (MidiProcessorDelegate& delegate)
-    {
+    reportToDelegate ([&] (MidiProcessorDelegate& delegate) {
         for (int i = 0; i < numEvents; ++i)
         {
             const auto* d = events[i].data;
@@ -59,7 +58,7 @@ void MidiProcessor::handleMidiMessages (const MidiEventRef* events, int numEvent
                     case 113: setXYMidiX (v, 0); break;
                     case 114: setXYMidiY (v, 0); break;
                     case 115: setXYMidiX (v, 1); break;
-                    default:  setXYMidiY (v, 1); break;
+                    default: setXYMidiY (v, 1); break;
                 }
             }
         }
@@ -95,8 +94,7 @@ void MidiProcessor::renderMidiOutput (juce::MidiBuffer& output)
             output.addEvent (bytes, length, position);
     }
 
-    reportToDelegate ([&] (MidiProcessorDelegate& delegate)
-    {
+    reportToDelegate ([&] (MidiProcessorDelegate& delegate) {
         for (const auto metadata : output)
         {
             const auto* d = metadata.data;

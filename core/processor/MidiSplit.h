@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-namespace juce { class MidiBuffer; }
+namespace juce
+{
+class MidiBuffer;
+}
 
 /** One MIDI event of the current host block, pointing into the host's buffer. */
 struct MidiEventRef

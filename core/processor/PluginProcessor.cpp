@@ -175,4 +175,3 @@ ParameterList* PluginProcessor::getParameterList()
 {
     return kernel->getParameterList();
 }
-

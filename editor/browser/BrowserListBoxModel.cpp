@@ -15,8 +15,7 @@ constexpr juce::uint32 accent = 0xff00b8f8;
 const juce::Image& getUserPresetPicture()
 {
     // Decoding a PNG on every paint of every row costs more than the whole list draw.
-    static const juce::Image picture = []
-    {
+    static const juce::Image picture = [] {
         const auto data = getUserPresetImage();
         return data.isEmpty() ? juce::Image() : juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
     }();
@@ -34,8 +33,7 @@ void BrowserItemButton::paint (juce::Graphics& g)
     const juce::PathStrokeType stroke (getLineThickness (this));
     auto colour = juce::Colour (0xffffffff);
 
-    auto fillAndStroke = [&] (const juce::Path& path, bool fill)
-    {
+    auto fillAndStroke = [&] (const juce::Path& path, bool fill) {
         if (path.isEmpty())
             return;
         g.setColour (colour);
@@ -88,8 +86,7 @@ BrowserListBoxItem::BrowserListBoxItem (BrowserListBoxItemDelegate* d) : delegat
 {
     setInterceptsMouseClicks (false, true);
     addAndMakeVisible (button);
-    button.onClick = [this]
-    {
+    button.onClick = [this] {
         if (item == nullptr || item->kind != 0)
             return;
         auto* preset = static_cast<Preset*> (item);

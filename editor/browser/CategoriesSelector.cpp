@@ -72,8 +72,7 @@ int CategoriesSelector::layoutButtons (float width)
         return 1;
     }
 
-    auto centre = [width] (std::vector<ButtonPlacement>& row, float rowWidth)
-    {
+    auto centre = [width] (std::vector<ButtonPlacement>& row, float rowWidth) {
         auto x = (width - rowWidth) / 2.0f;
         for (auto& placement : row)
         {

@@ -44,8 +44,7 @@ PresetBrowser::PresetBrowser (std::vector<juce::String> categoryNames, bool pack
     searchField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (accent));
     searchField.setTextToShowWhenEmpty ("SEARCH...", juce::Colour (0xff808080));
     searchField.setSelectAllWhenFocused (true);
-    searchField.onTextChange = [this]
-    {
+    searchField.onTextChange = [this] {
         if (delegate != nullptr)
             delegate->presetSearchTextChanged (searchField.getText());
     };

@@ -54,8 +54,7 @@ ConfirmDialog::ConfirmDialog (ConfirmDialogDelegate* d) : delegate (d)
     confirmButton.setColour (juce::TextButton::textColourOnId, juce::Colour (warning));
     cancelButton.setColour (juce::TextButton::textColourOnId, juce::Colour (grey));
 
-    confirmButton.onClick = [this]
-    {
+    confirmButton.onClick = [this] {
         if (delegate == nullptr)
             return;
         delegate->dialogConfirmed (mode);

@@ -71,8 +71,7 @@ PresetPackInfoView::PresetPackInfoView() : actionButton (idleText)
     const auto picture = makeLinkPicture();
     linkButton.setImages (true, true, true, picture, 1.0f, {}, picture, 0.7f, {}, picture, 0.4f, {});
     linkButton.setLookAndFeel (&lookAndFeel);
-    linkButton.onClick = [this]
-    {
+    linkButton.onClick = [this] {
         const auto address = openableAddress (webAddress);
         if (! address.isEmpty())
             address.launchInDefaultBrowser();

@@ -21,8 +21,7 @@ uint32_t nonDeterministicSeed()
 } // namespace
 
 Arpeggiator::Arpeggiator (std::vector<ArpPattern> playModes)
-    : modes (std::move (playModes))
-    , shuffleSeed (nonDeterministicSeed)
+    : modes (std::move (playModes)), shuffleSeed (nonDeterministicSeed)
 {
     notes.reserve ((size_t) maxBaseSteps);
     baseSteps.reserve ((size_t) maxBaseSteps);
@@ -142,7 +141,7 @@ void Arpeggiator::orderSteps (int algorithm, int param, int m)
                 push (takeLow ? low++ : high--);
             break;
         }
-        case 3: // Walk Up: +2, -1, ...
+        case 3:  // Walk Up: +2, -1, ...
         case 11: // Continue: +2, +2, -3, ...
         {
             const int walk[] = { 2, -1 };

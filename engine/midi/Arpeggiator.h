@@ -125,8 +125,8 @@ private:
     const NotesState* input = nullptr;
     NotesStateArpeggiatorOut output;
 
-    std::vector<NoteRecord> notes;     // input copy, then the octave copies
-    std::vector<BaseStep> baseSteps;   // S0 ... S(m-1)
+    std::vector<NoteRecord> notes;   // input copy, then the octave copies
+    std::vector<BaseStep> baseSteps; // S0 ... S(m-1)
     std::vector<SequenceStep> sequence;
     int position = 0;
     int playsOfCurrentStep = 0;

@@ -8,8 +8,7 @@
 #include <cmath>
 
 MidiVoiceEngine::MidiVoiceEngine (MidiKernel& owner, ParameterBufferList* buffers, ParameterList* parameters)
-    : kernel (owner)
-    , synth (buffers, parameters)
+    : kernel (owner), synth (buffers, parameters)
 {
     arpStage.mapDefaultParameters();
     arpStage.getArpeggiator().getOutput().clearAllOnAcknowledge = false;

@@ -39,18 +39,17 @@ public:
     void reset();
 
     /** Parameters read sample by sample by the voices and the arpeggiator clock. */
-    static constexpr std::array<PitchSlot, 41> sampledParameters { {
-        PitchSlot::ArpSyncRate, PitchSlot::ArpFreeRate, PitchSlot::ArpGroove, PitchSlot::ArpChance,
-        PitchSlot::MidiGlide, PitchSlot::MidiAttack, PitchSlot::MidiDecay, PitchSlot::MidiSustain, PitchSlot::MidiRelease,
-        PitchSlot::Lfo1SyncRate, PitchSlot::Lfo1TimeOffset, PitchSlot::Lfo1FreeRate, PitchSlot::Lfo1TimeShape,
-        PitchSlot::Lfo1Smooth, PitchSlot::Lfo1Amount1, PitchSlot::Lfo1Amount2,
-        PitchSlot::Lfo2SyncRate, PitchSlot::Lfo2TimeOffset, PitchSlot::Lfo2FreeRate, PitchSlot::Lfo2TimeShape,
-        PitchSlot::Lfo2Smooth, PitchSlot::Lfo2Amount1, PitchSlot::Lfo2Amount2,
-        PitchSlot::SequencerStepsPerBeat, PitchSlot::SequencerRandomness, PitchSlot::SequencerAmount1, PitchSlot::SequencerAmount2,
-        PitchSlot::ModWheelAmount1, PitchSlot::ModWheelAmount2, PitchSlot::PressureAmount1, PitchSlot::PressureAmount2,
-        PitchSlot::SlideAmount1, PitchSlot::SlideAmount2, PitchSlot::NoteOnVelocityAmount1, PitchSlot::NoteOnVelocityAmount2,
-        PitchSlot::NoteOffVelocityAmount1, PitchSlot::NoteOffVelocityAmount2, PitchSlot::KeyboardAmount1,
-        PitchSlot::KeyboardAmount2, PitchSlot::DispatchAmount1, PitchSlot::DispatchAmount2 } };
+    static constexpr std::array<PitchSlot, 41> sampledParameters { { PitchSlot::ArpSyncRate, PitchSlot::ArpFreeRate, PitchSlot::ArpGroove, PitchSlot::ArpChance,
+                                                                     PitchSlot::MidiGlide, PitchSlot::MidiAttack, PitchSlot::MidiDecay, PitchSlot::MidiSustain, PitchSlot::MidiRelease,
+                                                                     PitchSlot::Lfo1SyncRate, PitchSlot::Lfo1TimeOffset, PitchSlot::Lfo1FreeRate, PitchSlot::Lfo1TimeShape,
+                                                                     PitchSlot::Lfo1Smooth, PitchSlot::Lfo1Amount1, PitchSlot::Lfo1Amount2,
+                                                                     PitchSlot::Lfo2SyncRate, PitchSlot::Lfo2TimeOffset, PitchSlot::Lfo2FreeRate, PitchSlot::Lfo2TimeShape,
+                                                                     PitchSlot::Lfo2Smooth, PitchSlot::Lfo2Amount1, PitchSlot::Lfo2Amount2,
+                                                                     PitchSlot::SequencerStepsPerBeat, PitchSlot::SequencerRandomness, PitchSlot::SequencerAmount1, PitchSlot::SequencerAmount2,
+                                                                     PitchSlot::ModWheelAmount1, PitchSlot::ModWheelAmount2, PitchSlot::PressureAmount1, PitchSlot::PressureAmount2,
+                                                                     PitchSlot::SlideAmount1, PitchSlot::SlideAmount2, PitchSlot::NoteOnVelocityAmount1, PitchSlot::NoteOnVelocityAmount2,
+                                                                     PitchSlot::NoteOffVelocityAmount1, PitchSlot::NoteOffVelocityAmount2, PitchSlot::KeyboardAmount1,
+                                                                     PitchSlot::KeyboardAmount2, PitchSlot::DispatchAmount1, PitchSlot::DispatchAmount2 } };
 
     /** Takes this block's values of the sampled parameters: valueOf (index) gives a
         parameter's value as a buffer or a constant, which is spread into a block here.

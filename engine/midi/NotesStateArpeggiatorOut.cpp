@@ -19,8 +19,7 @@ void NotesStateArpeggiatorOut::clearChanged()
     for (int e = 0; e < numEnded; ++e)
     {
         const auto end = ended[(size_t) e];
-        eraseRecordsWhere ([end] (const NoteRecord& r)
-                           { return r.note == end.note && (r.velocity == 0 || r.order <= end.order); });
+        eraseRecordsWhere ([end] (const NoteRecord& r) { return r.note == end.note && (r.velocity == 0 || r.order <= end.order); });
         const bool anyLeft = std::any_of (records.begin(), records.end(),
                                           [end] (const NoteRecord& r) { return r.note == end.note; });
         if (! anyLeft)

@@ -4,8 +4,7 @@
 #include <cstring>
 
 PitchPolySynth::PitchPolySynth (ParameterBufferList* list, ParameterList* parameters)
-    : PolySynth<PitchMonoSynth> (list)
-    , parameterList (parameters)
+    : PolySynth<PitchMonoSynth> (list), parameterList (parameters)
 {
     matchingRule = matchByOrder;
     for (auto& v : voices)

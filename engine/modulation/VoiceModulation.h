@@ -24,20 +24,17 @@ public:
     static constexpr int numMidiSlots = 2 * numMidiSources;
 
     /** Amount parameter index of each MIDI-source slot. */
-    static constexpr std::array<int, numMidiSlots> midiAmountIndex { {
-        PitchSlots::index (PitchSlot::ModWheelAmount1), PitchSlots::index (PitchSlot::KeyboardAmount1),
-        PitchSlots::index (PitchSlot::SlideAmount1), PitchSlots::index (PitchSlot::PressureAmount1),
-        PitchSlots::index (PitchSlot::NoteOnVelocityAmount1), PitchSlots::index (PitchSlot::NoteOffVelocityAmount1),
-        PitchSlots::index (PitchSlot::DispatchAmount1),
-        PitchSlots::index (PitchSlot::ModWheelAmount2), PitchSlots::index (PitchSlot::KeyboardAmount2),
-        PitchSlots::index (PitchSlot::SlideAmount2), PitchSlots::index (PitchSlot::PressureAmount2),
-        PitchSlots::index (PitchSlot::NoteOnVelocityAmount2), PitchSlots::index (PitchSlot::NoteOffVelocityAmount2),
-        PitchSlots::index (PitchSlot::DispatchAmount2) } };
-    static constexpr std::array<std::array<int, 2>, 2> lfoAmountIndex { {
-        { { PitchSlots::index (PitchSlot::Lfo1Amount1), PitchSlots::index (PitchSlot::Lfo1Amount2) } },
-        { { PitchSlots::index (PitchSlot::Lfo2Amount1), PitchSlots::index (PitchSlot::Lfo2Amount2) } } } };
-    static constexpr std::array<int, 2> sequencerAmountIndex { {
-        PitchSlots::index (PitchSlot::SequencerAmount1), PitchSlots::index (PitchSlot::SequencerAmount2) } };
+    static constexpr std::array<int, numMidiSlots> midiAmountIndex { { PitchSlots::index (PitchSlot::ModWheelAmount1), PitchSlots::index (PitchSlot::KeyboardAmount1),
+                                                                       PitchSlots::index (PitchSlot::SlideAmount1), PitchSlots::index (PitchSlot::PressureAmount1),
+                                                                       PitchSlots::index (PitchSlot::NoteOnVelocityAmount1), PitchSlots::index (PitchSlot::NoteOffVelocityAmount1),
+                                                                       PitchSlots::index (PitchSlot::DispatchAmount1),
+                                                                       PitchSlots::index (PitchSlot::ModWheelAmount2), PitchSlots::index (PitchSlot::KeyboardAmount2),
+                                                                       PitchSlots::index (PitchSlot::SlideAmount2), PitchSlots::index (PitchSlot::PressureAmount2),
+                                                                       PitchSlots::index (PitchSlot::NoteOnVelocityAmount2), PitchSlots::index (PitchSlot::NoteOffVelocityAmount2),
+                                                                       PitchSlots::index (PitchSlot::DispatchAmount2) } };
+    static constexpr std::array<std::array<int, 2>, 2> lfoAmountIndex { { { { PitchSlots::index (PitchSlot::Lfo1Amount1), PitchSlots::index (PitchSlot::Lfo1Amount2) } },
+                                                                          { { PitchSlots::index (PitchSlot::Lfo2Amount1), PitchSlots::index (PitchSlot::Lfo2Amount2) } } } };
+    static constexpr std::array<int, 2> sequencerAmountIndex { { PitchSlots::index (PitchSlot::SequencerAmount1), PitchSlots::index (PitchSlot::SequencerAmount2) } };
 
     VoiceModulation();
 

@@ -9,10 +9,10 @@
 struct PitchMark
 {
     bool voiced = false;
-    int position = 0;   // samples from the first sample of the current block; negative in the past
-    int period = 0;     // samples
-    bool onset = false; // the first voiced mark after unvoiced ones: the voices' grids realign to it
-    float offset = 0.0f; // where the pulse lies between samples, -0.5 .. 0.5 from position
+    int position = 0;         // samples from the first sample of the current block; negative in the past
+    int period = 0;           // samples
+    bool onset = false;       // the first voiced mark after unvoiced ones: the voices' grids realign to it
+    float offset = 0.0f;      // where the pulse lies between samples, -0.5 .. 0.5 from position
     float exactPeriod = 0.0f; // the period to the sub-sample, for the voices' pitch; 0: period
 
     double pitchPeriod() const noexcept { return exactPeriod > 0.0f ? (double) exactPeriod : (double) period; }

@@ -149,7 +149,7 @@ TEST (KernelParameters, OutOfRangeValuesAreClampedAndIntegersRounded)
     kernel.setParameterValue (voice1Pitch, -2.5f, 0);
     EXPECT_EQ (kernel.getParameterValue (voice1Pitch), -3.0f);
 
-    kernel.setParameterValue (scale, 42.0f, 0);  // a choice of 7
+    kernel.setParameterValue (scale, 42.0f, 0); // a choice of 7
     kernel.setParameterValue (arpRepeat, 2.6f, 0);
     kernel.setParameterValue (realTime, 0.7f, 0);
     kernel.setParameterValue (curve, -5.0f, 0);
@@ -354,7 +354,7 @@ TEST (KernelParameters, FeedbackWritesNormalisedValuesAndMarksModulatedTargets)
     buffers.giveCopies (PitchSlots::index (PitchSlot::MidiVolume), true);
 
     kernel.setParameterValue (dryWet, 25.0f, 0);
-    kernel.setParameterValue (PitchSlots::index (PitchSlot::MidiVolume), -15.0f, 0); // square-root mapping
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::MidiVolume), -15.0f, 0);      // square-root mapping
     kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Destination1), 22.0f, 0); // -> "Voice1Pan"
     kernel.settleParameterRamps();
     kernel.runBlock();

@@ -138,7 +138,11 @@ TEST (MidiKernelDecode, VelocityCurve)
 
 TEST (MidiKernelDecode, PitchBendChannel1UsesTheHighByteOnly)
 {
-    struct Case { uint8_t lsb, msb; float expected; };
+    struct Case
+    {
+        uint8_t lsb, msb;
+        float expected;
+    };
     for (const auto& c : { Case { 0, 64, 0.0f }, Case { 127, 64, 0.0f }, Case { 0, 127, 1.0f }, Case { 0, 0, -1.0f },
                            Case { 0, 32, -0.5f }, Case { 0, 96, 32.0f / 63.0f } })
     {
@@ -152,7 +156,11 @@ TEST (MidiKernelDecode, PitchBendChannel1UsesTheHighByteOnly)
 
 TEST (MidiKernelDecode, PerNoteBendOnChannels2To16)
 {
-    struct Case { uint8_t status, lsb, msb; float expected; };
+    struct Case
+    {
+        uint8_t status, lsb, msb;
+        float expected;
+    };
     for (const auto& c : { Case { 0xe1, 0x00, 0x40, 0.0f }, Case { 0xe1, 0x7f, 0x7f, 47.994140625f },
                            Case { 0xef, 0x00, 0x00, -48.0f }, Case { 0xe5, 0x00, 0x60, 24.0f } })
     {
@@ -185,7 +193,11 @@ TEST (MidiKernelDecode, ChannelPressureIsSquared)
 
 TEST (MidiKernelDecode, SustainThresholdIsHalfway)
 {
-    struct Case { uint8_t value; bool on; };
+    struct Case
+    {
+        uint8_t value;
+        bool on;
+    };
     for (const auto& c : { Case { 0, false }, Case { 63, false }, Case { 64, true }, Case { 127, true } })
     {
         RecordingKernel k;

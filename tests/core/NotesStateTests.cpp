@@ -84,8 +84,7 @@ TEST (NotesState, DispatchValueComesFromTheFunctionThenTheCurve)
 
     std::vector<int> seenCounts;
     s.dispatchValueFunction.context = &seenCounts;
-    s.dispatchValueFunction.function = [] (void* c, int n)
-    {
+    s.dispatchValueFunction.function = [] (void* c, int n) {
         static_cast<std::vector<int>*> (c)->push_back (n);
         return 0.5f;
     };
@@ -217,8 +216,7 @@ TEST (NotesState, OrderNumbersStayUniqueAcrossConcurrentInstances)
 {
     // Two plug-in instances on two audio threads number their notes at the same time.
     std::vector<int64_t> a, b;
-    auto play = [] (std::vector<int64_t>& orders)
-    {
+    auto play = [] (std::vector<int64_t>& orders) {
         NotesState s;
         for (int i = 0; i < 2000; ++i)
         {

@@ -37,8 +37,8 @@ TEST_F (ParameterBuffers, EachVoiceGetsItsOwnSnapshot)
     EXPECT_EQ (voice3[0], 0.25f);
     EXPECT_EQ (voice3[63], 0.25f);
 
-    voice3[0] = 9.0f; // a slot modulates voice 3
-    EXPECT_EQ (buffers.getBuffer (3, perVoiceIndex)[0], 9.0f); // same block: the modulated copy
+    voice3[0] = 9.0f;                                           // a slot modulates voice 3
+    EXPECT_EQ (buffers.getBuffer (3, perVoiceIndex)[0], 9.0f);  // same block: the modulated copy
     EXPECT_EQ (buffers.getBuffer (4, perVoiceIndex)[0], 0.25f); // other voices untouched
     EXPECT_NE (buffers.getBuffer (4, perVoiceIndex), voice3);
 

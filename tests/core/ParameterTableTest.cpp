@@ -49,9 +49,12 @@ std::vector<Expected> expectedSlots()
         int orders[4];
     };
     const Source sources[] = {
-        { "ModWheel", 3, { 2, 1, 4, 3 } },       { "Pressure", 7, { 6, 5, 8, 7 } },
-        { "Slide", 11, { 10, 9, 12, 11 } },      { "NoteOnVelocity", 15, { 14, 13, 16, 15 } },
-        { "NoteOffVelocity", 19, { 18, 17, 20, 19 } }, { "Keyboard", 23, { 22, 21, 24, 23 } },
+        { "ModWheel", 3, { 2, 1, 4, 3 } },
+        { "Pressure", 7, { 6, 5, 8, 7 } },
+        { "Slide", 11, { 10, 9, 12, 11 } },
+        { "NoteOnVelocity", 15, { 14, 13, 16, 15 } },
+        { "NoteOffVelocity", 19, { 18, 17, 20, 19 } },
+        { "Keyboard", 23, { 22, 21, 24, 23 } },
         { "Dispatch", 27, { 26, 25, 28, 27 } },
     };
     for (const auto& s : sources)
@@ -355,8 +358,7 @@ TEST_F (ParameterTable, RandomiseExclusionsNameTheProtectedParameters)
 
 TEST_F (ParameterTable, DestinationChoicesAreSavedAsTextAndNameTheirList)
 {
-    const std::pair<int, size_t> choices[] = { { 134, 52 }, { 136, 52 }, { 149, 59 }, { 151, 59 }, { 158, 66 },
-                                               { 160, 66 }, { 202, 71 }, { 204, 71 }, { 3, 73 }, { 29, 73 } };
+    const std::pair<int, size_t> choices[] = { { 134, 52 }, { 136, 52 }, { 149, 59 }, { 151, 59 }, { 158, 66 }, { 160, 66 }, { 202, 71 }, { 204, 71 }, { 3, 73 }, { 29, 73 } };
     for (const auto& [index, size] : choices)
     {
         auto* p = list.getParameter (index);

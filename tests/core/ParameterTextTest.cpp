@@ -87,12 +87,30 @@ TEST (ParameterText, ChoiceAndNoteTexts)
         const char* text;
     };
     const Case cases[] = {
-        { 47, 0, "Chromatic" }, { 47, 6, "Minor Pentatonic" }, { 48, 1, "C#/Db" }, { 48, 11, "B" },
-        { 34, 0, "Absolute" }, { 39, 2, "Random" }, { 52, 2, "Beat" }, { 57, 3, "Up & Down" },
-        { 57, 15, "Random Once" }, { 66, 0, "Mono" }, { 81, 1, "Flatten" }, { 124, 1, "Sync" },
-        { 164, 2, "Note Jump" }, { 164, 3, "Note Reset" }, { 168, 7, "1/8T" }, { 168, 0, "Off" },
-        { 83, 60, "C4" }, { 83, 69, "A4" }, { 83, 61, "C#4" }, { 83, 36, "C2" }, { 83, 84, "C6" },
-        { 134, 0, "None" }, { 134, 51, "DryWet" }, { 3, 72, "SequencerAmount2" },
+        { 47, 0, "Chromatic" },
+        { 47, 6, "Minor Pentatonic" },
+        { 48, 1, "C#/Db" },
+        { 48, 11, "B" },
+        { 34, 0, "Absolute" },
+        { 39, 2, "Random" },
+        { 52, 2, "Beat" },
+        { 57, 3, "Up & Down" },
+        { 57, 15, "Random Once" },
+        { 66, 0, "Mono" },
+        { 81, 1, "Flatten" },
+        { 124, 1, "Sync" },
+        { 164, 2, "Note Jump" },
+        { 164, 3, "Note Reset" },
+        { 168, 7, "1/8T" },
+        { 168, 0, "Off" },
+        { 83, 60, "C4" },
+        { 83, 69, "A4" },
+        { 83, 61, "C#4" },
+        { 83, 36, "C2" },
+        { 83, 84, "C6" },
+        { 134, 0, "None" },
+        { 134, 51, "DryWet" },
+        { 3, 72, "SequencerAmount2" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (list.getParameter (c.index)->getText (c.value), c.text) << c.index << " " << c.value;
@@ -234,12 +252,12 @@ TEST (ParameterTextInput, TypedTextReadsBackThroughTheShownText)
         float value;
     };
     const Case cases[] = {
-        { "Lfo1FreeRate", "250ms", 4.0f },        // a rate is shown as its period
+        { "Lfo1FreeRate", "250ms", 4.0f }, // a rate is shown as its period
         { "Lfo1FreeRate", "2.0s", 0.5f },
         { "Lfo1FreeRate", "2 s", 0.5f },
-        { "Lfo1FreeRate", "500", 2.0f },          // a bare number is in the unit shown: ms
-        { "Lfo1FreeRate", "8Hz", 8.0f },          // a frequency must say so
-        { "Lfo1FreeRate", "1000 Hz", 40.0f },     // held inside the range
+        { "Lfo1FreeRate", "500", 2.0f },      // a bare number is in the unit shown: ms
+        { "Lfo1FreeRate", "8Hz", 8.0f },      // a frequency must say so
+        { "Lfo1FreeRate", "1000 Hz", 40.0f }, // held inside the range
         { "ArpFreeRate", "1.5s", 1500.0f },
         { "ArpFreeRate", "300ms", 300.0f },
         { "ArpFreeRate", "300", 300.0f },
@@ -256,17 +274,17 @@ TEST (ParameterTextInput, TypedTextReadsBackThroughTheShownText)
         { "Voice1Note", "A4", 69.0f },
         { "Voice1Note", "c#4", 61.0f },
         { "Voice1Note", "64", 64.0f },
-        { "Voice1Note", "C8", 60.0f },            // a name outside the range means nothing: default
+        { "Voice1Note", "C8", 60.0f }, // a name outside the range means nothing: default
         { "ArpSyncRate", "1/16", 3.0f },
         { "ArpSyncRate", "4bars", 15.0f },
         { "Lfo1SyncRate", "1 bar", 7.0f },
         { "SequencerStepsPerBeat", "1/8T", 7.0f },
-        { "Voice1Pitch", "3.6", 4.0f },           // integers are rounded
+        { "Voice1Pitch", "3.6", 4.0f }, // integers are rounded
         { "Voice1Pitch", "-40", -12.0f },
         { "ArpState", "On", 1.0f },
         { "ArpState", "off", 0.0f },
         { "Lfo1Destination1", "Voice2Pan", 31.0f },
-        { "DryWet", "nonsense", 100.0f },         // text that means nothing gives the default
+        { "DryWet", "nonsense", 100.0f }, // text that means nothing gives the default
         { "DryWet", "nan", 100.0f },
         { "DryWet", "inf", 100.0f },
     };

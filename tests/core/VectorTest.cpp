@@ -81,19 +81,22 @@ TEST_P (VectorLengths, BinaryOperationsMatchScalarLoopWithTheirOperandOrder)
     {
         Operands ops (n);
         c.run (ops.a.data(), ops.b.data(), ops.dst.data());
-        expectMatches (ops.dst, n, [&] (size_t i) { return c.scalar (ops.a[i], ops.b[i]); }, c.name);
+        expectMatches (
+            ops.dst, n, [&] (size_t i) { return c.scalar (ops.a[i], ops.b[i]); }, c.name);
     }
 
     Operands ops (n);
     vectorPow (ops.positiveA.data(), ops.b.data(), ops.dst.data(), len);
-    expectMatches (ops.dst, n, [&] (size_t i) { return std::pow (ops.positiveA[i], ops.b[i]); }, "vectorPow");
+    expectMatches (
+        ops.dst, n, [&] (size_t i) { return std::pow (ops.positiveA[i], ops.b[i]); }, "vectorPow");
 
     Operands inPlace (n);
     auto expectedSum = inPlace.b;
     for (size_t i = 0; i < n; ++i)
         expectedSum[i] += inPlace.a[i];
     vectorAddInPlace (inPlace.a.data(), inPlace.b.data(), len);
-    expectMatches (inPlace.b, n, [&] (size_t i) { return expectedSum[i]; }, "vectorAddInPlace");
+    expectMatches (
+        inPlace.b, n, [&] (size_t i) { return expectedSum[i]; }, "vectorAddInPlace");
 }
 
 TEST_P (VectorLengths, ConstantOperationsMatchScalarLoop)
@@ -132,7 +135,8 @@ TEST_P (VectorLengths, ConstantOperationsMatchScalarLoop)
     {
         Operands ops (n);
         c.run (ops.a.data(), ops.dst.data());
-        expectMatches (ops.dst, n, [&] (size_t i) { return c.scalar (ops.a[i]); }, c.name);
+        expectMatches (
+            ops.dst, n, [&] (size_t i) { return c.scalar (ops.a[i]); }, c.name);
     }
 
     const std::vector<std::pair<const char*, std::function<void (const float*, float*)>>> positiveCases {
@@ -149,7 +153,8 @@ TEST_P (VectorLengths, ConstantOperationsMatchScalarLoop)
     {
         Operands ops (n);
         positiveCases[c].second (ops.positiveA.data(), ops.dst.data());
-        expectMatches (ops.dst, n, [&] (size_t i) { return positiveScalars[c] (ops.positiveA[i]); }, positiveCases[c].first);
+        expectMatches (
+            ops.dst, n, [&] (size_t i) { return positiveScalars[c](ops.positiveA[i]); }, positiveCases[c].first);
     }
 }
 
@@ -161,38 +166,46 @@ TEST_P (VectorLengths, InPlaceFillAndSlopeMatchScalarLoop)
     Operands ops (n);
     auto original = ops.a;
     vectorAddConstantInPlace (0.5f, ops.a.data(), len);
-    expectMatches (ops.a, n, [&] (size_t i) { return original[i] + 0.5f; }, "vectorAddConstantInPlace");
+    expectMatches (
+        ops.a, n, [&] (size_t i) { return original[i] + 0.5f; }, "vectorAddConstantInPlace");
 
     ops = Operands (n);
     original = ops.a;
     vectorSquareInPlace (ops.a.data(), len);
-    expectMatches (ops.a, n, [&] (size_t i) { return original[i] * original[i]; }, "vectorSquareInPlace");
+    expectMatches (
+        ops.a, n, [&] (size_t i) { return original[i] * original[i]; }, "vectorSquareInPlace");
 
     ops = Operands (n);
     original = ops.a;
     clampToLevelInPlace (ops.a.data(), len, 0.0f, clampAbove);
-    expectMatches (ops.a, n, [&] (size_t i) { return std::min (original[i], 0.0f); }, "clampToLevelInPlace");
+    expectMatches (
+        ops.a, n, [&] (size_t i) { return std::min (original[i], 0.0f); }, "clampToLevelInPlace");
 
     ops = Operands (n);
     original = ops.a;
     replaceAboveInPlace (ops.a.data(), len, 1.0f, 7.0f);
-    expectMatches (ops.a, n, [&] (size_t i) { return original[i] > 1.0f ? 7.0f : original[i]; }, "replaceAboveInPlace");
+    expectMatches (
+        ops.a, n, [&] (size_t i) { return original[i] > 1.0f ? 7.0f : original[i]; }, "replaceAboveInPlace");
 
     ops = Operands (n);
     vectorSet (2.5f, ops.dst.data(), len);
-    expectMatches (ops.dst, n, [] (size_t) { return 2.5f; }, "vectorSet");
+    expectMatches (
+        ops.dst, n, [] (size_t) { return 2.5f; }, "vectorSet");
 
     ops = Operands (n);
     vectorZero (ops.dst.data(), len);
-    expectMatches (ops.dst, n, [] (size_t) { return 0.0f; }, "vectorZero");
+    expectMatches (
+        ops.dst, n, [] (size_t) { return 0.0f; }, "vectorZero");
 
     ops = Operands (n);
     bytesZero (ops.dst.data(), len * (VectorLength) sizeof (float));
-    expectMatches (ops.dst, n, [] (size_t) { return 0.0f; }, "bytesZero");
+    expectMatches (
+        ops.dst, n, [] (size_t) { return 0.0f; }, "bytesZero");
 
     ops = Operands (n);
     vectorSlope (ops.dst.data(), len, 1.0f, -0.25f);
-    expectMatches (ops.dst, n, [] (size_t i) { return 1.0f - 0.25f * (float) i; }, "vectorSlope");
+    expectMatches (
+        ops.dst, n, [] (size_t i) { return 1.0f - 0.25f * (float) i; }, "vectorSlope");
 }
 
 TEST_P (VectorLengths, StatisticsMatchScalarLoop)
@@ -202,8 +215,8 @@ TEST_P (VectorLengths, StatisticsMatchScalarLoop)
         return; // statistics of nothing are undefined; callers never ask
 
     Operands ops (n);
-    ops.a[n / 2] = 9.0f;                          // a clear maximum ...
-    ops.a[n - 1] = n > 1 ? 9.0f : ops.a[n - 1];   // ... occurring twice: the first wins
+    ops.a[n / 2] = 9.0f;                        // a clear maximum ...
+    ops.a[n - 1] = n > 1 ? 9.0f : ops.a[n - 1]; // ... occurring twice: the first wins
     ops.a[0] = n > 2 ? -11.0f : ops.a[0];
 
     float mx = 0, mn = 0, mx2 = 0, mn2 = 0, mabs = 0;

@@ -37,9 +37,21 @@ double analyticMagnitude (int type, double f, double fc, double resonanceDb, dou
         case 1: h = pp / base; break;
         case 2: h = (p / Q) / base; break;
         case 3: h = (pp + 1.0) / base; break;
-        case 4: h = (pp + V * p / Q + 1.0) / base; if (g < 0) h = 1.0 / h; break;
-        case 5: h = (pp + std::sqrt (2.0 * V) * p + V) / shelf; if (g < 0) h = 1.0 / h; break;
-        case 6: h = (V * pp + std::sqrt (2.0 * V) * p + 1.0) / shelf; if (g < 0) h = 1.0 / h; break;
+        case 4:
+            h = (pp + V * p / Q + 1.0) / base;
+            if (g < 0)
+                h = 1.0 / h;
+            break;
+        case 5:
+            h = (pp + std::sqrt (2.0 * V) * p + V) / shelf;
+            if (g < 0)
+                h = 1.0 / h;
+            break;
+        case 6:
+            h = (V * pp + std::sqrt (2.0 * V) * p + 1.0) / shelf;
+            if (g < 0)
+                h = 1.0 / h;
+            break;
         default: h = (pp - p / Q + 1.0) / base; break;
     }
     return std::abs (h);
@@ -64,12 +76,30 @@ BiquadFilterParameters constantParameters (float cutoff, float resonance, float 
 
 TEST (BiquadFilter, MeasuredMagnitudeMatchesAnalyticResponseForEveryType)
 {
-    struct Case { int type; float resonance; float gain; };
+    struct Case
+    {
+        int type;
+        float resonance;
+        float gain;
+    };
     const Case cases[] = {
-        { 0, -3.0f, 0.0f }, { 0, 6.0f, 0.0f }, { 1, -3.0f, 0.0f }, { 1, 3.0f, 0.0f },
-        { 2, 0.0f, 0.0f }, { 2, 10.0f, 0.0f }, { 3, -3.0f, 0.0f }, { 3, 6.0f, 0.0f },
-        { 4, 3.0f, 9.0f }, { 4, 3.0f, -9.0f }, { 5, 6.0f, 0.0f }, { 5, -6.0f, 0.0f },
-        { 6, 6.0f, 0.0f }, { 6, -12.0f, 0.0f }, { 7, -3.0f, 0.0f }, { 7, 6.0f, 0.0f } };
+        { 0, -3.0f, 0.0f },
+        { 0, 6.0f, 0.0f },
+        { 1, -3.0f, 0.0f },
+        { 1, 3.0f, 0.0f },
+        { 2, 0.0f, 0.0f },
+        { 2, 10.0f, 0.0f },
+        { 3, -3.0f, 0.0f },
+        { 3, 6.0f, 0.0f },
+        { 4, 3.0f, 9.0f },
+        { 4, 3.0f, -9.0f },
+        { 5, 6.0f, 0.0f },
+        { 5, -6.0f, 0.0f },
+        { 6, 6.0f, 0.0f },
+        { 6, -12.0f, 0.0f },
+        { 7, -3.0f, 0.0f },
+        { 7, 6.0f, 0.0f },
+    };
     const double frequencies[] = { 50.0, 200.0, 700.0, 1000.0, 1400.0, 3000.0, 8000.0, 16000.0 };
     const float cutoff = 1000.0f;
 
@@ -367,7 +397,7 @@ TEST (BiquadFilter, MemoryThatIsNoLongerANumberStartsAgainFromSilence)
             auto tone = sine (440.0, rate, 64);
             filter.process (tone.data(), 64, 0, &p);
             for (float x : tone)
-                    ASSERT_TRUE (std::isfinite (x)) << "block " << b << " after " << bad;
+                ASSERT_TRUE (std::isfinite (x)) << "block " << b << " after " << bad;
         }
     }
 }

@@ -43,13 +43,19 @@ std::vector<float> impulse (int length, int at = 0)
 
 TEST (DelayLine, DelaysByTheSetTimePlusTheFixedOffset)
 {
-    struct Case { double rate; float ms; int expectedSamples; };
+    struct Case
+    {
+        double rate;
+        float ms;
+        int expectedSamples;
+    };
     const Case cases[] = {
-        { 44100.0, 0.0f, 129 },   // shortest delay: 64 + 65
-        { 44100.0, 0.5f, 129 },   // 22 samples is below the minimum
+        { 44100.0, 0.0f, 129 }, // shortest delay: 64 + 65
+        { 44100.0, 0.5f, 129 }, // 22 samples is below the minimum
         { 48000.0, 100.0f, 4865 },
         { 48000.0, 10.0f, 545 },
-        { 44100.0, 250.0f, 11025 + 65 } };
+        { 44100.0, 250.0f, 11025 + 65 }
+    };
 
     for (const auto& c : cases)
         for (int blockLength : { 1, 64, 100, 4096 })
@@ -235,7 +241,11 @@ TEST (DelayLine, WritingAcrossTheEndWrapsAndRefreshesTheGuard)
 
 TEST (DelayLine, CircleLengthFollowsTheRate)
 {
-    struct Case { double rate; int length; };
+    struct Case
+    {
+        double rate;
+        int length;
+    };
     for (auto c : { Case { 44100.0, 11092 }, Case { 48000.0, 12064 }, Case { 1.0, 68 }, Case { 0.0, 68 } })
     {
         DelayLine delay;

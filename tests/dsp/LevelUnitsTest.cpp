@@ -23,7 +23,11 @@ std::vector<float> constant (int length, float value) { return std::vector<float
 //==============================================================================
 TEST (Gain, ConstantDecibelsScaleMeasuredAmplitude)
 {
-    struct Case { float db; double expectedGain; };
+    struct Case
+    {
+        float db;
+        double expectedGain;
+    };
     const Case cases[] = { { 0.0f, 1.0 }, { -6.0206f, 0.5 }, { 6.0206f, 2.0 }, { -20.0f, 0.1 }, { -100.0f, 1.0e-5 } };
 
     for (const auto& c : cases)
@@ -79,11 +83,16 @@ TEST (Gain, BufferFlagOffUsesTheConstant)
 //==============================================================================
 TEST (DryWet, DoubledCrossfadeLaw)
 {
-    struct Case { float percent; double dry; double wet; };
+    struct Case
+    {
+        float percent;
+        double dry;
+        double wet;
+    };
     const double curve = std::pow (0.5, 1.5);
     const Case cases[] = {
-        { 0.0f, 1.0, 0.0 }, { 25.0f, 1.0, curve }, { 50.0f, 1.0, 1.0 }, { 75.0f, curve, 1.0 },
-        { 100.0f, 0.0, 1.0 }, { -20.0f, 1.0, 0.0 }, { 150.0f, 0.0, 1.0 } };
+        { 0.0f, 1.0, 0.0 }, { 25.0f, 1.0, curve }, { 50.0f, 1.0, 1.0 }, { 75.0f, curve, 1.0 }, { 100.0f, 0.0, 1.0 }, { -20.0f, 1.0, 0.0 }, { 150.0f, 0.0, 1.0 }
+    };
 
     for (const auto& c : cases)
     {
@@ -258,7 +267,11 @@ TEST (PeakMeter, ImpulseHoldsForTheWindowThenFalls)
 
 TEST (PeakMeter, LongBlockReportsTheLastWindow)
 {
-    struct Case { int impulseAt; float expected; };
+    struct Case
+    {
+        int impulseAt;
+        float expected;
+    };
     for (auto c : { Case { 0, 0.0f }, Case { 3071, 0.0f }, Case { 3072, 100.0f }, Case { 4095, 100.0f } })
     {
         PeakMeter meter;
@@ -303,9 +316,13 @@ TEST (PeakMeter, EveryBlockReportsThePeakOfTheLastWindow)
 
 TEST (PeakMeter, DecibelAndDisplayScales)
 {
-    struct Case { bool display; float amplitude; float expected; };
-    const Case cases[] = { { false, 0.0f, -120.0f }, { false, 0.5f, -6.0206f }, { false, 1.0f, 0.0f },
-                           { true, 0.5f, 93.9794f }, { true, 1.0e-5f, 0.0f }, { true, 2.0f, 106.0206f } };
+    struct Case
+    {
+        bool display;
+        float amplitude;
+        float expected;
+    };
+    const Case cases[] = { { false, 0.0f, -120.0f }, { false, 0.5f, -6.0206f }, { false, 1.0f, 0.0f }, { true, 0.5f, 93.9794f }, { true, 1.0e-5f, 0.0f }, { true, 2.0f, 106.0206f } };
 
     for (const auto& c : cases)
     {

@@ -122,12 +122,31 @@ TEST (Noise, IsRoughlyUniformOverMinusOneToOne)
 //==============================================================================
 TEST (Oscillator, ShapesFollowTheirFormulasOnAPhaseRamp)
 {
-    struct Case { int shape; float phase; float expected; };
+    struct Case
+    {
+        int shape;
+        float phase;
+        float expected;
+    };
     const Case cases[] = {
-        { 0, 0.0f, 1.0f }, { 0, 0.25f, 0.0f }, { 0, 0.5f, -1.0f }, { 1, 0.25f, 1.0f }, { 1, 0.75f, -1.0f },
-        { 2, 0.0f, 1.0f }, { 2, 0.25f, 0.0f }, { 2, 0.5f, -1.0f }, { 2, 0.75f, 0.0f },
-        { 3, 0.0f, -1.0f }, { 3, 0.75f, 0.5f }, { 4, 0.2f, -1.0f }, { 4, 0.7f, 1.0f }, { 4, 0.5f, 0.5f },
-        { 6, 0.0f, 1.0f }, { 6, 0.75f, -0.5f }, { 7, 0.3f, 0.3f } };
+        { 0, 0.0f, 1.0f },
+        { 0, 0.25f, 0.0f },
+        { 0, 0.5f, -1.0f },
+        { 1, 0.25f, 1.0f },
+        { 1, 0.75f, -1.0f },
+        { 2, 0.0f, 1.0f },
+        { 2, 0.25f, 0.0f },
+        { 2, 0.5f, -1.0f },
+        { 2, 0.75f, 0.0f },
+        { 3, 0.0f, -1.0f },
+        { 3, 0.75f, 0.5f },
+        { 4, 0.2f, -1.0f },
+        { 4, 0.7f, 1.0f },
+        { 4, 0.5f, 0.5f },
+        { 6, 0.0f, 1.0f },
+        { 6, 0.75f, -0.5f },
+        { 7, 0.3f, 0.3f },
+    };
 
     for (const auto& c : cases)
     {
@@ -171,9 +190,13 @@ TEST (Oscillator, OwnPhasorRunsAtTheGivenFrequency)
 //==============================================================================
 TEST (Lfo, WaveformsStartWhereExpectedAndRunAtTheFreeRate)
 {
-    struct Case { int shape; float first; bool risingAtStart; };
-    const Case cases[] = { { Oscillator::cosine, 0.0f, true }, { Oscillator::triangle, 0.0f, true },
-                           { Oscillator::risingSaw, -1.0f, true }, { Oscillator::fallingRamp, 1.0f, false } };
+    struct Case
+    {
+        int shape;
+        float first;
+        bool risingAtStart;
+    };
+    const Case cases[] = { { Oscillator::cosine, 0.0f, true }, { Oscillator::triangle, 0.0f, true }, { Oscillator::risingSaw, -1.0f, true }, { Oscillator::fallingRamp, 1.0f, false } };
 
     for (const auto& c : cases)
     {
@@ -228,11 +251,24 @@ TEST (Lfo, TriangleIsLinear)
 
 TEST (Lfo, SyncRatesSnapToTheTableUnlessTripletsAreAllowed)
 {
-    struct Case { float requested; bool triplets; float expected; };
+    struct Case
+    {
+        float requested;
+        bool triplets;
+        float expected;
+    };
     const Case cases[] = {
-        { 1.0f / 3.0f, false, 0.25f }, { 0.375f, false, 0.375f }, { 0.3f, false, 0.25f }, { 1.0f / 3.0f, true, 1.0f / 3.0f },
-        { 5.0f / 16.0f, false, 5.0f / 16.0f }, { 1.0f / 6.0f, false, 0.125f }, { 1.0f / 24.0f, false, 1.0f / 32.0f },
-        { 1.0f / 64.0f, false, 1.0f / 64.0f }, { 128.0f, false, 128.0f }, { 0.3f, true, 0.3f } };
+        { 1.0f / 3.0f, false, 0.25f },
+        { 0.375f, false, 0.375f },
+        { 0.3f, false, 0.25f },
+        { 1.0f / 3.0f, true, 1.0f / 3.0f },
+        { 5.0f / 16.0f, false, 5.0f / 16.0f },
+        { 1.0f / 6.0f, false, 0.125f },
+        { 1.0f / 24.0f, false, 1.0f / 32.0f },
+        { 1.0f / 64.0f, false, 1.0f / 64.0f },
+        { 128.0f, false, 128.0f },
+        { 0.3f, true, 0.3f },
+    };
 
     for (const auto& c : cases)
     {

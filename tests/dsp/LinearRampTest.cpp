@@ -82,7 +82,7 @@ TEST (LinearRamp, RetargetingMidwayContinuesWithoutAJump)
     const auto second = renderBlock (ramp, 64);
     EXPECT_NEAR (second[0], reached, 1e-5f);
     EXPECT_LT (std::fabs (second[0] - first[49]), 0.02f); // one step, no jump
-    EXPECT_LT (second[10], second[0]);                      // now heading down
+    EXPECT_LT (second[10], second[0]);                    // now heading down
     EXPECT_EQ (second[50], 0.0f);
     EXPECT_EQ (second[63], 0.0f);
 }

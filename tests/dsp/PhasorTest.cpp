@@ -64,7 +64,11 @@ TEST (Phasor, ConstantFrequencyRisesByFrequencyOverRate)
 
 TEST (Phasor, PerSampleFrequencyWrapsOnTheSample)
 {
-    struct Case { double rate; float hz; };
+    struct Case
+    {
+        double rate;
+        float hz;
+    };
     for (auto c : { Case { 44100.0, 441.0f }, Case { 48000.0, 523.0f }, Case { 44100.0, 1234.5f } })
     {
         for (int blockLength : { 1, 64, 100, 333, 4096 })

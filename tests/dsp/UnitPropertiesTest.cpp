@@ -93,31 +93,28 @@ std::vector<UnitCase> unitCases()
 
     std::vector<UnitCase> cases;
 
-    cases.push_back ({ "Gain", [] {
-        return adapt (std::make_shared<Gain>(), [] (Gain& u, float* s, int n, int position) {
-            GainParameters p;
-            p.gainDb.setBuffer (gainDb.at (position));
-            u.process (s, n, &p);
-        }); }, true, true });
+    cases.push_back ({ "Gain", [] { return adapt (std::make_shared<Gain>(), [] (Gain& u, float* s, int n, int position) {
+                                        GainParameters p;
+                                        p.gainDb.setBuffer (gainDb.at (position));
+                                        u.process (s, n, &p);
+                                    }); }, true, true });
 
-    cases.push_back ({ "DryWet", [] {
-        return adapt (std::make_shared<DorvikDSP::DryWet>(), [] (DorvikDSP::DryWet& u, float* s, int n, int position) {
-            ParameterValue mix;
-            mix.setBuffer (mixPercent.at (position));
-            std::vector<float> wet (s, s + n);
-            for (auto& w : wet)
-                w *= -0.5f;
-            u.mix (s, wet.data(), s, n, mix);
-        }); }, true, true });
+    cases.push_back ({ "DryWet", [] { return adapt (std::make_shared<DorvikDSP::DryWet>(), [] (DorvikDSP::DryWet& u, float* s, int n, int position) {
+                                          ParameterValue mix;
+                                          mix.setBuffer (mixPercent.at (position));
+                                          std::vector<float> wet (s, s + n);
+                                          for (auto& w : wet)
+                                              w *= -0.5f;
+                                          u.mix (s, wet.data(), s, n, mix);
+                                      }); }, true, true });
 
-    cases.push_back ({ "EnvelopeFollower", [] {
-        return adapt (std::make_shared<EnvelopeFollower>(), [] (EnvelopeFollower& u, float* s, int n, int) {
-            EnvelopeFollowerParameters p;
-            p.attackMs.setConstant (5.0f);
-            p.releaseMs.setConstant (50.0f);
-            p.amount.setConstant (1.0f);
-            u.process (s, n, 0, &p);
-        }); }, true, false });
+    cases.push_back ({ "EnvelopeFollower", [] { return adapt (std::make_shared<EnvelopeFollower>(), [] (EnvelopeFollower& u, float* s, int n, int) {
+                                                    EnvelopeFollowerParameters p;
+                                                    p.attackMs.setConstant (5.0f);
+                                                    p.releaseMs.setConstant (50.0f);
+                                                    p.amount.setConstant (1.0f);
+                                                    u.process (s, n, 0, &p);
+                                                }); }, true, false });
 
     cases.push_back ({ "PeakMeter", [] {
         // The meter leaves the samples alone; its level is written over the block so it
@@ -129,45 +126,40 @@ std::vector<UnitCase> unitCases()
         }); }, true, false });
 
     for (int type = 0; type < 8; ++type)
-        cases.push_back ({ "BiquadFilter type " + std::to_string (type), [type] {
-            return adapt (std::make_shared<BiquadFilter> (type), [] (BiquadFilter& u, float* s, int n, int) {
-                BiquadFilterParameters p;
-                p.cutoff.setConstant (700.0f);
-                p.resonance.setConstant (3.0f);
-                p.gain.setConstant (4.0f);
-                u.process (s, n, 0, &p);
-            }); }, true, true, 2e-5f });
+        cases.push_back ({ "BiquadFilter type " + std::to_string (type), [type] { return adapt (std::make_shared<BiquadFilter> (type), [] (BiquadFilter& u, float* s, int n, int) {
+                                                                                      BiquadFilterParameters p;
+                                                                                      p.cutoff.setConstant (700.0f);
+                                                                                      p.resonance.setConstant (3.0f);
+                                                                                      p.gain.setConstant (4.0f);
+                                                                                      u.process (s, n, 0, &p);
+                                                                                  }); }, true, true, 2e-5f });
 
-    cases.push_back ({ "BiquadFilter per-sample settings", [] {
-        return adapt (std::make_shared<BiquadFilter>(), [] (BiquadFilter& u, float* s, int n, int position) {
-            BiquadFilterParameters p;
-            p.cutoff.setBuffer (cutoff.at (position));
-            p.resonance.setBuffer (resonance.at (position));
-            p.gain.setConstant (0.0f);
-            u.process (s, n, 0, &p);
-        }); }, true, true, 2e-5f });
+    cases.push_back ({ "BiquadFilter per-sample settings", [] { return adapt (std::make_shared<BiquadFilter>(), [] (BiquadFilter& u, float* s, int n, int position) {
+                                                                    BiquadFilterParameters p;
+                                                                    p.cutoff.setBuffer (cutoff.at (position));
+                                                                    p.resonance.setBuffer (resonance.at (position));
+                                                                    p.gain.setConstant (0.0f);
+                                                                    u.process (s, n, 0, &p);
+                                                                }); }, true, true, 2e-5f });
 
-    cases.push_back ({ "DoubleFilter", [] {
-        return adapt (std::make_shared<DoubleFilter>(), [] (DoubleFilter& u, float* s, int n, int position) {
-            DoubleFilterParameters p { control.at (position) };
-            u.process (s, n, 0, &p);
-        }); }, true, true, 2e-5f });
+    cases.push_back ({ "DoubleFilter", [] { return adapt (std::make_shared<DoubleFilter>(), [] (DoubleFilter& u, float* s, int n, int position) {
+                                                DoubleFilterParameters p { control.at (position) };
+                                                u.process (s, n, 0, &p);
+                                            }); }, true, true, 2e-5f });
 
-    cases.push_back ({ "DelayLine", [] {
-        return adapt (std::make_shared<DelayLine>(), [] (DelayLine& u, float* s, int n, int position) {
-            DelayLineParameters p;
-            p.delayMs.setBuffer (tenMs.at (position));
-            p.feedback.setBuffer (halfFeedback.at (position));
-            u.process (s, n, 0, &p);
-        }); }, true, true });
+    cases.push_back ({ "DelayLine", [] { return adapt (std::make_shared<DelayLine>(), [] (DelayLine& u, float* s, int n, int position) {
+                                             DelayLineParameters p;
+                                             p.delayMs.setBuffer (tenMs.at (position));
+                                             p.feedback.setBuffer (halfFeedback.at (position));
+                                             u.process (s, n, 0, &p);
+                                         }); }, true, true });
 
-    cases.push_back ({ "DelayLine shortest delay", [] {
-        return adapt (std::make_shared<DelayLine>(), [] (DelayLine& u, float* s, int n, int) {
-            DelayLineParameters p;
-            p.delayMs.setConstant (0.0f);
-            p.feedback.setConstant (0.7f);
-            u.process (s, n, 0, &p);
-        }); }, true, true });
+    cases.push_back ({ "DelayLine shortest delay", [] { return adapt (std::make_shared<DelayLine>(), [] (DelayLine& u, float* s, int n, int) {
+                                                            DelayLineParameters p;
+                                                            p.delayMs.setConstant (0.0f);
+                                                            p.feedback.setConstant (0.7f);
+                                                            u.process (s, n, 0, &p);
+                                                        }); }, true, true });
 
     cases.push_back ({ "Waveshaper", [] {
         auto shaper = std::make_shared<Waveshaper>();
@@ -179,46 +171,41 @@ std::vector<UnitCase> unitCases()
             u.process (s, n, 0, &p);
         }); }, true, true });
 
-    cases.push_back ({ "ADSR", [] {
-        return adapt (std::make_shared<DorvikDSP::ADSR>(), [] (DorvikDSP::ADSR& u, float* s, int n, int position) {
-            // The input decides the gate: the idle (silent) input keeps it closed.
-            std::vector<float> g ((size_t) n);
-            for (int i = 0; i < n; ++i)
-                g[(size_t) i] = s[i] != 0.0f && (position + i) % 3000 < 2000 ? 1.0f : 0.0f;
-            DorvikDSP::ADSRParameters p;
-            p.attackMs.setBuffer (tenMs.at (position));
-            p.decayMs.setBuffer (tenMs.at (position));
-            p.sustain.setBuffer (sustain.at (position));
-            p.releaseMs.setBuffer (tenMs.at (position));
-            u.process (s, n, g.data(), velocity.at (position), zero.at (position), &p);
-        }); }, true, true });
+    cases.push_back ({ "ADSR", [] { return adapt (std::make_shared<DorvikDSP::ADSR>(), [] (DorvikDSP::ADSR& u, float* s, int n, int position) {
+                                        // The input decides the gate: the idle (silent) input keeps it closed.
+                                        std::vector<float> g ((size_t) n);
+                                        for (int i = 0; i < n; ++i)
+                                            g[(size_t) i] = s[i] != 0.0f && (position + i) % 3000 < 2000 ? 1.0f : 0.0f;
+                                        DorvikDSP::ADSRParameters p;
+                                        p.attackMs.setBuffer (tenMs.at (position));
+                                        p.decayMs.setBuffer (tenMs.at (position));
+                                        p.sustain.setBuffer (sustain.at (position));
+                                        p.releaseMs.setBuffer (tenMs.at (position));
+                                        u.process (s, n, g.data(), velocity.at (position), zero.at (position), &p);
+                                    }); }, true, true });
 
-    cases.push_back ({ "Phasor", [] {
-        return adapt (std::make_shared<Phasor>(), [] (Phasor& u, float* s, int n, int position) {
-            PhasorParameters p;
-            p.frequency.setBuffer (hundredHz.at (position));
-            u.process (s, n, 0, &p);
-        }); }, false, true, 1e-4f, true });
+    cases.push_back ({ "Phasor", [] { return adapt (std::make_shared<Phasor>(), [] (Phasor& u, float* s, int n, int position) {
+                                          PhasorParameters p;
+                                          p.frequency.setBuffer (hundredHz.at (position));
+                                          u.process (s, n, 0, &p);
+                                      }); }, false, true, 1e-4f, true });
 
-    cases.push_back ({ "BeatPhasor", [] {
-        return adapt (std::make_shared<BeatPhasor>(), [] (BeatPhasor& u, float* s, int n, int) {
-            BeatPhasorParameters p;
-            u.process (s, n, 0, &p);
-        }); }, false, true, 1e-4f, true });
+    cases.push_back ({ "BeatPhasor", [] { return adapt (std::make_shared<BeatPhasor>(), [] (BeatPhasor& u, float* s, int n, int) {
+                                              BeatPhasorParameters p;
+                                              u.process (s, n, 0, &p);
+                                          }); }, false, true, 1e-4f, true });
 
-    cases.push_back ({ "SampleAndHold", [] {
-        return adapt (std::make_shared<SampleAndHold>(), [] (SampleAndHold& u, float* s, int n, int position) {
-            std::vector<float> trigger ((size_t) n);
-            for (int i = 0; i < n; ++i)
-                trigger[(size_t) i] = (position + i) % 500 < 250 ? 1.0f : 0.0f;
-            std::vector<float> input (s, s + n);
-            u.process (input.data(), trigger.data(), s, 0, n);
-        }); }, true, true });
+    cases.push_back ({ "SampleAndHold", [] { return adapt (std::make_shared<SampleAndHold>(), [] (SampleAndHold& u, float* s, int n, int position) {
+                                                 std::vector<float> trigger ((size_t) n);
+                                                 for (int i = 0; i < n; ++i)
+                                                     trigger[(size_t) i] = (position + i) % 500 < 250 ? 1.0f : 0.0f;
+                                                 std::vector<float> input (s, s + n);
+                                                 u.process (input.data(), trigger.data(), s, 0, n);
+                                             }); }, true, true });
 
-    cases.push_back ({ "Noise", [] {
-        return adapt (std::make_shared<DorvikDSP::Noise>(), [] (DorvikDSP::Noise& u, float* s, int n, int) {
-            u.generate (s, n);
-        }); }, false, true, 0.0f, false, false });
+    cases.push_back ({ "Noise", [] { return adapt (std::make_shared<DorvikDSP::Noise>(), [] (DorvikDSP::Noise& u, float* s, int n, int) {
+                                         u.generate (s, n);
+                                     }); }, false, true, 0.0f, false, false });
 
     cases.push_back ({ "Oscillator", [] {
         auto osc = std::make_shared<DorvikDSP::Oscillator>();
@@ -230,12 +217,11 @@ std::vector<UnitCase> unitCases()
             u.process (s, n, 0, &p);
         }); }, false, true, 1e-3f });
 
-    cases.push_back ({ "RandomOscillator", [] {
-        return adapt (std::make_shared<DorvikDSP::RandomOscillator>(), [] (DorvikDSP::RandomOscillator& u, float* s, int n, int position) {
-            for (int i = 0; i < n; ++i)
-                s[i] = (float) ((position + i) % 600) / 600.0f;
-            u.process (s, n, 0);
-        }); }, false, true, 0.0f, false, false });
+    cases.push_back ({ "RandomOscillator", [] { return adapt (std::make_shared<DorvikDSP::RandomOscillator>(), [] (DorvikDSP::RandomOscillator& u, float* s, int n, int position) {
+                                                    for (int i = 0; i < n; ++i)
+                                                        s[i] = (float) ((position + i) % 600) / 600.0f;
+                                                    u.process (s, n, 0);
+                                                }); }, false, true, 0.0f, false, false });
 
     for (int wave : { 0, 1 })
         cases.push_back ({ "Lfo2 wave " + std::to_string (wave), [wave] {

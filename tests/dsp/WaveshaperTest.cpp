@@ -33,11 +33,23 @@ struct Shaper
 
 TEST (Waveshaper, SkewCurveBendsTheRampAndKeepsItsEnds)
 {
-    struct Case { bool positive; float amount; float x; float expected; };
+    struct Case
+    {
+        bool positive;
+        float amount;
+        float x;
+        float expected;
+    };
     const Case cases[] = {
-        { true, 1.0f, 0.5f, 0.01f }, { true, 1.0f, 1.0f, 1.0f }, { true, 1.0f, 0.0f, 0.0f },
-        { true, -1.0f, 0.5f, 0.99f }, { false, 1.0f, 0.5f, 0.99f }, { true, 0.0f, 0.3f, 0.3f },
-        { true, 0.5f, 1.0f, 1.0f }, { true, -0.5f, 0.0f, 0.0f } };
+        { true, 1.0f, 0.5f, 0.01f },
+        { true, 1.0f, 1.0f, 1.0f },
+        { true, 1.0f, 0.0f, 0.0f },
+        { true, -1.0f, 0.5f, 0.99f },
+        { false, 1.0f, 0.5f, 0.99f },
+        { true, 0.0f, 0.3f, 0.3f },
+        { true, 0.5f, 1.0f, 1.0f },
+        { true, -0.5f, 0.0f, 0.0f },
+    };
 
     for (const auto& c : cases)
     {
@@ -88,18 +100,41 @@ TEST (Waveshaper, ZeroAmountBufferLeavesThePhaseButAMovingOneIsApplied)
 
 TEST (Waveshaper, OtherCurvesFollowTheirFormulas)
 {
-    struct Case { int type; float x; float amount; float expected; };
+    struct Case
+    {
+        int type;
+        float x;
+        float amount;
+        float expected;
+    };
     const Case cases[] = {
-        { 0, 1.5f, 0.0f, 1.0f }, { 0, -0.3f, 0.0f, -0.3f },
-        { 1, 1.0f, 0.0f, 1.0f }, { 1, 0.5f, 0.0f, 1.5f * (0.5f - 0.125f / 3.0f) }, { 1, 4.0f, 0.0f, 1.0f },
-        { 2, 1.0f, 0.3f, 1.0f }, { 2, 0.2f, 0.0f, (float) (std::tanh (0.1) / std::tanh (0.5)) },
-        { 3, 0.5f, 0.0f, (float) (1.0 - std::exp (-0.25)) }, { 3, -0.5f, 0.0f, (float) (std::exp (-0.25) - 1.0) }, { 3, 0.0f, 0.5f, 0.0f },
-        { 4, 1.0f, 0.0f, 1.0f }, { 4, 0.5f, 0.0f, (float) std::sqrt (0.5) },
-        { 5, 0.5f, 0.0f, -0.5f }, { 6, 0.5f, 0.0f, -1.0f }, { 7, 0.5f, 0.0f, -0.5f }, { 8, 0.5f, 0.0f, 0.5f },
+        { 0, 1.5f, 0.0f, 1.0f },
+        { 0, -0.3f, 0.0f, -0.3f },
+        { 1, 1.0f, 0.0f, 1.0f },
+        { 1, 0.5f, 0.0f, 1.5f * (0.5f - 0.125f / 3.0f) },
+        { 1, 4.0f, 0.0f, 1.0f },
+        { 2, 1.0f, 0.3f, 1.0f },
+        { 2, 0.2f, 0.0f, (float) (std::tanh (0.1) / std::tanh (0.5)) },
+        { 3, 0.5f, 0.0f, (float) (1.0 - std::exp (-0.25)) },
+        { 3, -0.5f, 0.0f, (float) (std::exp (-0.25) - 1.0) },
+        { 3, 0.0f, 0.5f, 0.0f },
+        { 4, 1.0f, 0.0f, 1.0f },
+        { 4, 0.5f, 0.0f, (float) std::sqrt (0.5) },
+        { 5, 0.5f, 0.0f, -0.5f },
+        { 6, 0.5f, 0.0f, -1.0f },
+        { 7, 0.5f, 0.0f, -0.5f },
+        { 8, 0.5f, 0.0f, 0.5f },
         { 8, 1.2f, 0.0f, 1.0f },
-        { 10, 0.25f, 1.0f, (float) std::pow (0.25, 0.25) }, { 10, -0.25f, 1.0f, (float) -std::pow (0.25, 0.25) }, { 10, 0.0f, 1.0f, 0.0f },
-        { 11, 1.0f, 0.5f, 1.0f }, { 11, -1.0f, 0.5f, -1.0f }, { 12, 1.0f, 0.5f, 1.0f }, { 12, -1.0f, 0.2f, -1.0f },
-        { 13, 0.77f, 1.0f, 0.77f }, { 99, -3.0f, 1.0f, -3.0f } };
+        { 10, 0.25f, 1.0f, (float) std::pow (0.25, 0.25) },
+        { 10, -0.25f, 1.0f, (float) -std::pow (0.25, 0.25) },
+        { 10, 0.0f, 1.0f, 0.0f },
+        { 11, 1.0f, 0.5f, 1.0f },
+        { 11, -1.0f, 0.5f, -1.0f },
+        { 12, 1.0f, 0.5f, 1.0f },
+        { 12, -1.0f, 0.2f, -1.0f },
+        { 13, 0.77f, 1.0f, 0.77f },
+        { 99, -3.0f, 1.0f, -3.0f },
+    };
 
     for (const auto& c : cases)
     {
@@ -127,7 +162,11 @@ TEST (Waveshaper, SaturatingCurvesStayMonotonicAndBounded)
 TEST (Waveshaper, ZeroNormalisersFallBackToTheIdentity)
 {
     // Amounts that make the curves' drive exactly 0 would divide 0 by 0.
-    struct Case { int type; float amount; };
+    struct Case
+    {
+        int type;
+        float amount;
+    };
     for (auto c : { Case { 2, -0.05f }, Case { 11, -1.0f / 6.0f }, Case { 12, -0.1f }, Case { 12, -0.5f } })
     {
         Shaper s (c.type);

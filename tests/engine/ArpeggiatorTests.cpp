@@ -246,8 +246,14 @@ TEST (Arpeggiator, HostLockedStepsAndGateExactToTheSample)
     const auto events = runHostLocked (stage, 6000 * 4);
     EXPECT_EQ (arp.getStepLength(), 6000u);
     const std::vector<Event> expected {
-        { 0, 60, true }, { 3000, 60, false }, { 6000, 64, true }, { 9000, 64, false },
-        { 12000, 60, true }, { 15000, 60, false }, { 18000, 64, true }, { 21000, 64, false },
+        { 0, 60, true },
+        { 3000, 60, false },
+        { 6000, 64, true },
+        { 9000, 64, false },
+        { 12000, 60, true },
+        { 15000, 60, false },
+        { 18000, 64, true },
+        { 21000, 64, false },
     };
     EXPECT_EQ (events, expected);
 }
@@ -296,7 +302,11 @@ TEST (Arpeggiator, RetriggeredSoundingNoteEndsBeforeItStartsAgain)
 
     const auto events = runHostLocked (stage, 6000 * 3);
     const std::vector<Event> expected {
-        { 0, 62, true }, { 6000, 62, false }, { 6000, 62, true }, { 12000, 62, false }, { 12000, 62, true },
+        { 0, 62, true },
+        { 6000, 62, false },
+        { 6000, 62, true },
+        { 12000, 62, false },
+        { 12000, 62, true },
     };
     EXPECT_EQ (events, expected);
 }

@@ -117,12 +117,12 @@ TEST (CurveSequencer, CurveShapesWithinAStep)
     };
     const float sineQuarter = (float) (std::sin (0.25 * M_PI - M_PI / 2) * 0.5 + 0.5);
     const Case cases[] = {
-        { 0, 0.2f, 0.2f },                                                            // hold
-        { 1, 0.2f + 0.6f * 0.25f, 0.5f },                                            // ramp to the next
-        { 2, 0.2f + 0.8f * 0.25f, 0.6f },                                            // ramp to 1
-        { 3, 1.0f - 0.8f * 0.25f, 0.6f },                                            // ramp from 1
-        { 4, 0.2f + 0.6f * sineQuarter, 0.5f },                                      // half-sine ramp
-        { 7, 0.2f * 0.75f, 0.1f },                                                   // any other: to 0
+        { 0, 0.2f, 0.2f },                      // hold
+        { 1, 0.2f + 0.6f * 0.25f, 0.5f },       // ramp to the next
+        { 2, 0.2f + 0.8f * 0.25f, 0.6f },       // ramp to 1
+        { 3, 1.0f - 0.8f * 0.25f, 0.6f },       // ramp from 1
+        { 4, 0.2f + 0.6f * sineQuarter, 0.5f }, // half-sine ramp
+        { 7, 0.2f * 0.75f, 0.1f },              // any other: to 0
     };
     for (const auto& c : cases)
     {

@@ -476,9 +476,9 @@ TEST (MidiVoice, EventsOutOfOrderNeverRunBackwards)
 TEST (PolyVoices, MidiSourceModulatesEachVoicesOwnFineTune)
 {
     PolyFixture f;
-    const int midiFine = 3;        // destination list entry "MidiFine"
-    const int keyboardSlot = 1;    // KeyboardDestination1
-    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 100.0f);    // at 100 %
+    const int midiFine = 3;                                                 // destination list entry "MidiFine"
+    const int keyboardSlot = 1;                                             // KeyboardDestination1
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 100.0f); // at 100 %
     f.synth.setMidiSourceDestination (keyboardSlot, midiFine);
     f.notes.noteOn (60, 100, 0, 0);
     f.notes.noteOn (90, 100, 0, 0);
@@ -496,7 +496,7 @@ TEST (PolyVoices, MidiSourceModulatesEachVoicesOwnFineTune)
 TEST (PolyVoices, SharedTargetIsModulatedByTheLeadingVoiceOnly)
 {
     PolyFixture f;
-    const int voice1Fine = 16;     // destination list entry "Voice1Fine"
+    const int voice1Fine = 16; // destination list entry "Voice1Fine"
     f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 100.0f);
     f.synth.setMidiSourceDestination (1, voice1Fine);
     f.notes.noteOn (90, 100, 0, 0);

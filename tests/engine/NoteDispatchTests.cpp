@@ -22,7 +22,11 @@ std::vector<float> firstValues (int mode, int count)
 
 TEST (NoteDispatch, SequencesOfEveryMode)
 {
-    struct Case { int mode; std::vector<float> expected; };
+    struct Case
+    {
+        int mode;
+        std::vector<float> expected;
+    };
     const std::vector<Case> cases = {
         { NoteDispatch::diverge, { 0.0f, 0.25f, -0.25f, 0.5f, -0.5f, 0.75f, -0.75f, 1.0f, 0.0f, 0.25f } },
         { NoteDispatch::converge, { 1.0f, -1.0f, 0.75f, -0.75f, 0.5f, -0.5f, 0.25f, -0.25f, 1.0f, -1.0f } },

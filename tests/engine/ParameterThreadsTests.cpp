@@ -48,8 +48,7 @@ TEST (ParameterThreads, ScalePlayModeAndVoiceStatesChangeFromTwoThreadsWhileBloc
 
     std::atomic<bool> writersDone { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         int n = 0;
         while (! writersDone.load() || n < 4)
         {
@@ -65,8 +64,7 @@ TEST (ParameterThreads, ScalePlayModeAndVoiceStatesChangeFromTwoThreadsWhileBloc
 
     // The message thread (editor, presets) and the host's automation thread.
     constexpr int changes = 3000;
-    auto writer = [&] (int seed)
-    {
+    auto writer = [&] (int seed) {
         // Keep writing until the audio thread has run a good number of blocks alongside.
         for (int i = 0; i < changes || blocks.load() < 100; ++i)
         {

@@ -242,7 +242,7 @@ TEST (PitchDSPKernel, SubBlocksWriteFromTheirStartSample)
             for (int s = 0; s < block; ++s)
             {
                 largestDifference = std::max (largestDifference, (double) std::abs (a.outputs[(size_t) bus][0][(size_t) s]
-                                                                                      - b.outputs[(size_t) bus][0][(size_t) s]));
+                                                                                    - b.outputs[(size_t) bus][0][(size_t) s]));
                 if (bus == 1 && i > 20)
                     voiceEnergy += (double) b.outputs[1][0][(size_t) s] * b.outputs[1][0][(size_t) s];
             }

@@ -43,7 +43,11 @@ std::set<int> join (std::set<int> a, const std::set<int>& b)
 
 TEST (PitchParameterRouting, TuneCorrectionBits)
 {
-    struct Case { int value; std::set<int> voices; };
+    struct Case
+    {
+        int value;
+        std::set<int> voices;
+    };
     const std::vector<Case> cases = {
         { 0, {} },
         { 1, midiShifterVoices },
@@ -157,7 +161,11 @@ TEST (PitchParameterRouting, SlideModeMakesSlideRelative)
 
 TEST (PitchParameterRouting, DispatchModeChoosesTheSpreadOfNewNotes)
 {
-    struct Case { int mode; std::vector<float> values; };
+    struct Case
+    {
+        int mode;
+        std::vector<float> values;
+    };
     for (const auto& c : { Case { 0, { 0.0f, 0.25f, -0.25f } }, Case { 1, { 1.0f, -1.0f, 0.75f } } })
     {
         auto k = std::make_unique<RoutingKernel>();

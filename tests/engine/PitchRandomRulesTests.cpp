@@ -40,7 +40,7 @@ TEST (PitchRandomRules, SequencerLengthComesFromItsAllowedSet)
 TEST (PitchRandomRules, StepsOfASequencerThatIsOffAreFlat)
 {
     const std::map<int, float> off { { PitchSlots::index (S::SequencerState), 0.0f } },
-                               on { { PitchSlots::index (S::SequencerState), 1.0f } };
+        on { { PitchSlots::index (S::SequencerState), 1.0f } };
     RandomSource random (7);
     for (int step = 0; step < PitchSlots::numSequencerSteps; ++step)
     {
@@ -54,7 +54,11 @@ TEST (PitchRandomRules, StepsOfASequencerThatIsOffAreFlat)
 
 TEST (PitchRandomRules, RangesOfTheShapedValues)
 {
-    struct Case { PitchSlot slot; float lo, hi; };
+    struct Case
+    {
+        PitchSlot slot;
+        float lo, hi;
+    };
     const std::vector<Case> cases = {
         { S::DryWet, 30.0f, 100.0f },
         { S::OutputGain, -6.0f, 0.0f },
@@ -64,13 +68,12 @@ TEST (PitchRandomRules, RangesOfTheShapedValues)
         { S::Voice1Volume, -60.0f, 0.0f },
         { S::MidiGlide, 0.0f, 200.0f },
         { S::MidiAttack, 0.0f, 2020.0f },
-        { S::MidiSustain, 0.5f, 1.0f },      // proposed 0.5 kept sometimes
+        { S::MidiSustain, 0.5f, 1.0f }, // proposed 0.5 kept sometimes
         { S::MidiRelease, 0.0f, 5000.0f },
         { S::MidiFilter, 0.0f, 1.0f },
     };
     for (const auto& c : cases)
-        forManyDraws (c.slot, 0.5f, [&] (float v)
-        {
+        forManyDraws (c.slot, 0.5f, [&] (float v) {
             ASSERT_GE (v, c.lo) << PitchSlots::index (c.slot);
             ASSERT_LE (v, c.hi) << PitchSlots::index (c.slot);
         });
@@ -116,8 +119,7 @@ TEST (PitchRandomRules, OtherParametersKeepTheirValueWithoutDrawing)
 
 TEST (PitchRandomRules, TheSameSeedGivesTheSamePatch)
 {
-    auto patch = [] (uint32_t seed)
-    {
+    auto patch = [] (uint32_t seed) {
         RandomSource random (seed);
         std::vector<float> values;
         for (int index = 0; index < PitchSlots::numSlots; ++index)

@@ -103,8 +103,7 @@ double residualDb (const std::vector<float>& output, const std::vector<float>& i
 TEST (PitchShifterPSOLA, WindowFollowsTheSampleRate)
 {
     Shifter shifter;
-    const std::pair<double, int> cases[] = { { 22050.0, 1024 }, { 44100.0, 2048 }, { 48000.0, 2048 },
-                                             { 96000.0, 4096 }, { 192000.0, 8192 } };
+    const std::pair<double, int> cases[] = { { 22050.0, 1024 }, { 44100.0, 2048 }, { 48000.0, 2048 }, { 96000.0, 4096 }, { 192000.0, 8192 } };
     for (const auto& [rate, window] : cases)
     {
         shifter.prepare (2, rate);
@@ -238,7 +237,7 @@ TEST (PitchShifterPSOLAVoice, ScaleCorrectionTargets)
     };
     const Case cases[] = {
         { scaleDegrees ("Chromatic"), 0, 60.3f, -0.3f },
-        { scaleDegrees ("Major"), 0, 61.0f, -1.0f },   // equally far from 0 and 2: the first wins
+        { scaleDegrees ("Major"), 0, 61.0f, -1.0f },    // equally far from 0 and 2: the first wins
         { scaleDegrees ("Chromatic"), 0, 64.0f, 0.0f }, // a scale note needs no correction
         // A note just below the key is not wrapped into the octave: its offset -1 is
         // nearest to degree 0, so even a chromatic scale moves it up to the key.

@@ -27,8 +27,7 @@ PitchTracking preparedTracker (double rate)
 
 TEST (AnalysisWindow, PowerOfTwoBelowFiftyMilliseconds)
 {
-    const std::pair<double, int> cases[] = { { 22050.0, 1024 }, { 44100.0, 2048 }, { 48000.0, 2048 }, { 88200.0, 4096 },
-                                             { 96000.0, 4096 }, { 176400.0, 8192 }, { 192000.0, 8192 } };
+    const std::pair<double, int> cases[] = { { 22050.0, 1024 }, { 44100.0, 2048 }, { 48000.0, 2048 }, { 88200.0, 4096 }, { 96000.0, 4096 }, { 176400.0, 8192 }, { 192000.0, 8192 } };
     for (const auto& [rate, window] : cases)
         EXPECT_EQ (analysisWindowLength (rate), window) << rate;
 }

@@ -30,8 +30,16 @@ TEST (ScaleTable, UnknownNameGivesEmptyListWithoutGrowingTheTable)
 TEST (NoteNumberToText, NamesAndOctaves)
 {
     const std::pair<int, const char*> cases[] = {
-        { 60, "C4" }, { 69, "A4" }, { 0, "C-1" }, { 127, "G9" }, { 61, "C#4" },
-        { 11, "B-1" }, { -1, "B-1" }, { 12, "C0" }, { 70, "A#4" }, { -12, "C-2" },
+        { 60, "C4" },
+        { 69, "A4" },
+        { 0, "C-1" },
+        { 127, "G9" },
+        { 61, "C#4" },
+        { 11, "B-1" },
+        { -1, "B-1" },
+        { 12, "C0" },
+        { 70, "A#4" },
+        { -12, "C-2" },
     };
     for (const auto& [note, text] : cases)
         EXPECT_EQ (noteNumberToText (note), text) << note;

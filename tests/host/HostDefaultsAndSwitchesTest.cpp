@@ -109,8 +109,7 @@ TEST (HostDefaults, EveryParameterDefaultsToItsTableValueAndText)
     process (*plugin, 2);
     // Switches send their exact value back from the plug-in's own message thread; let that
     // answer arrive before the reset, as a host's event loop would, so it cannot land after it.
-    auto switchesSettled = [&parameters, &byId]
-    {
+    auto switchesSettled = [&parameters, &byId] {
         for (auto* hostParameter : parameters)
         {
             const auto id = hostParameter->getName (100);

@@ -40,14 +40,30 @@ struct Expected
 
 // Positions, defaults and texts as the parameter table defines them.
 const Expected expected[] = {
-    { "ModWheelAmount1", 0, "0%" },         { "ModWheelDestination1", 1, "None" },   { "DispatchAmount1", 24, "100%" },
-    { "DispatchDestination1", 25, "MidiPan" }, { "SlideMode", 31, "Relative" },    { "DispatchMode", 36, "Diverge" },
-    { "Scale", 37, "Major" },               { "Key", 38, "C" },                       { "Voice1State", 41, "On" },
-    { "Voice1Note", 44, "C4" },             { "Voice1Volume", 47, "0dB" },            { "Voice2State", 51, "Off" },
-    { "ArpState", 81, "Off" },              { "ArpPlayMode", 82, "Normal" },          { "ArpSyncRate", 85, "1/16" },
-    { "MidiPolyMode", 94, "Poly" },         { "OutputGain", 107, "0dB" },             { "DryWet", 108, "100%" },
-    { "RealTime", 109, "Off" },             { "Lfo1SyncRate", 114, "1/2" },           { "SequencerLength", 147, "8" },
-    { "SequencerMotionMode", 148, "Sync" }, { "SequencerStepsPerBeat", 152, "1/4" }, { "SequencerStep16Curve", 188, "0" },
+    { "ModWheelAmount1", 0, "0%" },
+    { "ModWheelDestination1", 1, "None" },
+    { "DispatchAmount1", 24, "100%" },
+    { "DispatchDestination1", 25, "MidiPan" },
+    { "SlideMode", 31, "Relative" },
+    { "DispatchMode", 36, "Diverge" },
+    { "Scale", 37, "Major" },
+    { "Key", 38, "C" },
+    { "Voice1State", 41, "On" },
+    { "Voice1Note", 44, "C4" },
+    { "Voice1Volume", 47, "0dB" },
+    { "Voice2State", 51, "Off" },
+    { "ArpState", 81, "Off" },
+    { "ArpPlayMode", 82, "Normal" },
+    { "ArpSyncRate", 85, "1/16" },
+    { "MidiPolyMode", 94, "Poly" },
+    { "OutputGain", 107, "0dB" },
+    { "DryWet", 108, "100%" },
+    { "RealTime", 109, "Off" },
+    { "Lfo1SyncRate", 114, "1/2" },
+    { "SequencerLength", 147, "8" },
+    { "SequencerMotionMode", 148, "Sync" },
+    { "SequencerStepsPerBeat", 152, "1/4" },
+    { "SequencerStep16Curve", 188, "0" },
 };
 } // namespace
 

@@ -58,7 +58,7 @@ std::vector<PlayedNote> playArpeggio (bool poly, int blockSize, const Rate& step
     set (PitchSlots::index (PitchSlot::ArpSyncMode), stepRate.syncMode);
     set (PitchSlots::index (PitchSlot::ArpSyncRate), stepRate.syncRateIndex);
     set (PitchSlots::index (PitchSlot::ArpFreeRate), stepRate.freeMs);
-    set (PitchSlots::index (PitchSlot::ArpPlayMode), 1.0f);  // "Up"
+    set (PitchSlots::index (PitchSlot::ArpPlayMode), 1.0f); // "Up"
     set (PitchSlots::index (PitchSlot::ArpGate), gatePercent);
     set (PitchSlots::index (PitchSlot::MidiPolyMode), poly ? 1.0f : 0.0f);
 

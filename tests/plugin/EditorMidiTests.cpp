@@ -96,8 +96,7 @@ TEST (EditorMidi, KeyboardPlayedWhileTheAudioThreadRunsLosesNothingAndKeepsOrder
 {
     Fixture f;
     std::atomic<bool> done { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (f.processor.getTotalNumOutputChannels(), 64);
         juce::MidiBuffer midi;
         while (! done.load())

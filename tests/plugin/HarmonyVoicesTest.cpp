@@ -18,7 +18,6 @@ constexpr int scale = PitchSlots::index (PitchSlot::Scale);
 constexpr int tuneCorrection = PitchSlots::index (PitchSlot::TuneCorrection);
 constexpr int quantizeSpeed = PitchSlots::index (PitchSlot::QuantizeSpeed);
 
-
 /** The settings that switch all four voices on with the given transpositions. */
 std::vector<std::pair<int, float>> fourVoices (const std::array<int, 4>& intervals)
 {

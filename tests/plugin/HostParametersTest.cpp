@@ -77,10 +77,19 @@ TEST_F (HostParameters, ValueTextsAreTheParametersOwn)
         const char* text;
     };
     const Case cases[] = {
-        { "Lfo1FreeRate", 40.0f, "25ms" }, { "Lfo1FreeRate", 0.015625f, "64.0s" }, { "Scale", 1.0f, "Major" }, { "Voice1Note", 60.0f, "C4" },
-        { "ArpSyncRate", 3.0f, "1/16" }, { "Lfo1SyncRate", 8.0f, "1/2" }, { "SequencerStepsPerBeat", 5.0f, "1/4" },
-        { "Lfo1Destination1", 22.0f, "Voice1Pan" }, { "DryWet", 50.0f, "50%" }, { "MidiAttack", 1500.0f, "1.5s" },
-        { "ModWheelCurve", -0.25f, "-.25" }, { "Voice1Stereo", -90.0f, "-90\xc2\xb0" }, { "OutputGain", -6.0f, "-6dB" },
+        { "Lfo1FreeRate", 40.0f, "25ms" },
+        { "Lfo1FreeRate", 0.015625f, "64.0s" },
+        { "Scale", 1.0f, "Major" },
+        { "Voice1Note", 60.0f, "C4" },
+        { "ArpSyncRate", 3.0f, "1/16" },
+        { "Lfo1SyncRate", 8.0f, "1/2" },
+        { "SequencerStepsPerBeat", 5.0f, "1/4" },
+        { "Lfo1Destination1", 22.0f, "Voice1Pan" },
+        { "DryWet", 50.0f, "50%" },
+        { "MidiAttack", 1500.0f, "1.5s" },
+        { "ModWheelCurve", -0.25f, "-.25" },
+        { "Voice1Stereo", -90.0f, "-90\xc2\xb0" },
+        { "OutputGain", -6.0f, "-6dB" },
         { "TuneCorrection", 7.0f, "7" },
     };
     for (const auto& c : cases)
@@ -99,9 +108,14 @@ TEST_F (HostParameters, TypedTextIsReadInTheUnitShown)
         float plain;
     };
     const Case cases[] = {
-        { "Lfo1FreeRate", "250ms", 4.0f }, { "Lfo1FreeRate", "2.0s", 0.5f }, { "ArpFreeRate", "1.5s", 1500.0f },
-        { "Scale", "Natural Minor", 2.0f }, { "Voice1Note", "A4", 69.0f }, { "ArpSyncRate", "1/8", 5.0f },
-        { "Lfo1Destination1", "Voice1Pan", 22.0f }, { "OutputGain", "-6dB", -6.0f },
+        { "Lfo1FreeRate", "250ms", 4.0f },
+        { "Lfo1FreeRate", "2.0s", 0.5f },
+        { "ArpFreeRate", "1.5s", 1500.0f },
+        { "Scale", "Natural Minor", 2.0f },
+        { "Voice1Note", "A4", 69.0f },
+        { "ArpSyncRate", "1/8", 5.0f },
+        { "Lfo1Destination1", "Voice1Pan", 22.0f },
+        { "OutputGain", "-6dB", -6.0f },
     };
     for (const auto& c : cases)
     {

@@ -244,10 +244,13 @@ TEST_F (HostStateTest, JunkInARestoredStateIsNotCarriedOn)
     // A known parameter, twice; an unknown id; another element; an extra root attribute.
     const juce::String junk (juce::String::repeatedString ("x", 4096));
     const auto block = wrap ("<Parameters PresetName=\"DEFAULT\" HasPresetBeenModified=\"1\" Stray=\"" + junk + "\">"
-                             "<PARAM id=\"" + id + "\" value=\"" + juce::String (param->convertFrom0to1 (0.25f)) + "\" extra=\"1\"/>"
-                             "<PARAM id=\"" + id + "\" value=\"" + juce::String (param->convertFrom0to1 (0.75f)) + "\"/>"
-                             "<PARAM id=\"NoSuchParameter\" value=\"1\" note=\"" + junk + "\"/>"
-                             "<Extra><Deeper/></Extra></Parameters>");
+                                                                                                                "<PARAM id=\""
+                             + id + "\" value=\"" + juce::String (param->convertFrom0to1 (0.25f)) + "\" extra=\"1\"/>"
+                                                                                                    "<PARAM id=\""
+                             + id + "\" value=\"" + juce::String (param->convertFrom0to1 (0.75f)) + "\"/>"
+                                                                                                    "<PARAM id=\"NoSuchParameter\" value=\"1\" note=\""
+                             + junk + "\"/>"
+                                      "<Extra><Deeper/></Extra></Parameters>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
     // The first entry of a parameter counts.
     EXPECT_NEAR (param->getValue(), param->convertTo0to1 (param->convertFrom0to1 (0.25f)), 1.0e-4f);

@@ -9,8 +9,8 @@
 
 namespace
 {
-constexpr int firstMidiBus = 5;  // "MIDI Voice 1"
-constexpr int allMidiBus = 13;   // "All MIDI Voices"
+constexpr int firstMidiBus = 5; // "MIDI Voice 1"
+constexpr int allMidiBus = 13;  // "All MIDI Voices"
 
 double rms (const std::vector<float>& x)
 {

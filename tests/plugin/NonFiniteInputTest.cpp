@@ -37,9 +37,9 @@ TEST_P (NonFiniteInput, EveryBusIsFiniteWithinOneWindowOfTheLastBadSample)
     for (size_t i = badStart; i < badEnd; ++i)
     {
         const auto k = (i - badStart) / 75;
-        input[i] = k == 1 ? std::numeric_limits<float>::infinity()
-                 : k == 2 ? -std::numeric_limits<float>::infinity()
-                          : std::numeric_limits<float>::quiet_NaN();
+        input[i] = k == 1   ? std::numeric_limits<float>::infinity()
+                   : k == 2 ? -std::numeric_limits<float>::infinity()
+                            : std::numeric_limits<float>::quiet_NaN();
     }
 
     // The envelope on, with a target.

@@ -183,8 +183,7 @@ TEST_F (ParameterRoad, HostAutomationFromAnotherThreadWhileTheAudioThreadPlays)
 
     std::atomic<bool> done { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 256);
         juce::MidiBuffer midi;
         int n = 0;

@@ -91,8 +91,7 @@ TEST (ProcessorChain, AcceptsOnlyMatchingMonoOrStereoMainLayouts)
         juce::AudioChannelSet in, out;
         bool supported;
     };
-    const Case cases[] = { { stereo, stereo, true }, { mono, mono, true }, { mono, stereo, false },
-                           { stereo, mono, false }, { quad, quad, false } };
+    const Case cases[] = { { stereo, stereo, true }, { mono, mono, true }, { mono, stereo, false }, { stereo, mono, false }, { quad, quad, false } };
 
     for (const auto& c : cases)
     {
@@ -132,12 +131,8 @@ TEST (ProcessorChain, SplitsBlocksAtNoteEvents)
 {
     const SplitCase cases[] = {
         { "no events", 512, {}, { { 0, 512 } }, { {} } },
-        { "notes at 0, 100, 100 and a controller at 50", 512,
-          { { 0, 0x90 }, { 50, 0xb0 }, { 100, 0x90 }, { 100, 0x91 } },
-          { { 0, 100 }, { 100, 412 } }, { { 0, 50 }, { 100, 100 } } },
-        { "note-off cuts too; a bend travels with its stretch", 512,
-          { { 100, 0x90 }, { 200, 0xe0 }, { 300, 0x80 } },
-          { { 0, 100 }, { 100, 200 }, { 300, 212 } }, { {}, { 100, 200 }, { 300 } } },
+        { "notes at 0, 100, 100 and a controller at 50", 512, { { 0, 0x90 }, { 50, 0xb0 }, { 100, 0x90 }, { 100, 0x91 } }, { { 0, 100 }, { 100, 412 } }, { { 0, 50 }, { 100, 100 } } },
+        { "note-off cuts too; a bend travels with its stretch", 512, { { 100, 0x90 }, { 200, 0xe0 }, { 300, 0x80 } }, { { 0, 100 }, { 100, 200 }, { 300, 212 } }, { {}, { 100, 200 }, { 300 } } },
         { "velocity-0 note-on is a note event", 256, { { 64, 0x90, 0 } }, { { 0, 64 }, { 64, 192 } }, { {}, { 64 } } },
         { "only non-note events", 128, { { 10, 0xb0 }, { 90, 0xd0 } }, { { 0, 128 } }, { { 10, 90 } } },
         { "note at the last sample", 128, { { 127, 0x90 } }, { { 0, 127 }, { 127, 1 } }, { {}, { 127 } } },

@@ -23,11 +23,11 @@ double rmsDb (const std::vector<float>& x, size_t from)
 /** What the settings below do, measured on the buses. */
 struct Effects
 {
-    double voice1Cents = 0.0;    // Voice1Pitch, against the input
-    double voice2Hz = 0.0;       // Voice2PitchShiftingMode "Flatten" and Voice2Note
+    double voice1Cents = 0.0;      // Voice1Pitch, against the input
+    double voice2Hz = 0.0;         // Voice2PitchShiftingMode "Flatten" and Voice2Note
     double voice3RelativeDb = 0.0; // Voice3Volume, against voice 4 at 0 dB
-    double voice4RightDb = 0.0;  // Voice4Pan hard left: right channel against left
-    double mainDb = 0.0;         // DryWet all dry, OutputGain: "Main Output" against the input
+    double voice4RightDb = 0.0;    // Voice4Pan hard left: right channel against left
+    double mainDb = 0.0;           // DryWet all dry, OutputGain: "Main Output" against the input
 };
 
 Effects measure (int blockSize)

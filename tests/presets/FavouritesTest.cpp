@@ -60,7 +60,7 @@ TEST_F (Favourites, EveryAcceptedNameSurvivesTheRoundTrip)
 {
     makeArchive();
     auto& m = create();
-    const char* odd[] = {"12\" Mix", "\"Quoted\"", "Half \" Quote", "Back\\slash", "Tab\tless", "Semi;colon", "Ärger"};
+    const char* odd[] = { "12\" Mix", "\"Quoted\"", "Half \" Quote", "Back\\slash", "Tab\tless", "Semi;colon", "Ärger" };
     Names saved;
     for (auto* name : odd)
     {
@@ -97,10 +97,10 @@ TEST_F (Favourites, LinesThatCannotBeUsedAreNeverWrittenAway)
     store = "FACTORY/PLAIN\nA/B/C\n\"unclosed\nSOMEPACK/NOT INSTALLED HERE\n";
     SharedStoreDelegate d (store);
     auto m = open (d);
-    EXPECT_EQ (favouritesOf (*m), Names ({"PLAIN"}));
+    EXPECT_EQ (favouritesOf (*m), Names ({ "PLAIN" }));
 
     mark (*m, "ARP STACK", true);
-    for (const char* line : {"FACTORY/PLAIN", "FACTORY/ARP STACK", "A/B/C", "\"unclosed", "SOMEPACK/NOT INSTALLED HERE"})
+    for (const char* line : { "FACTORY/PLAIN", "FACTORY/ARP STACK", "A/B/C", "\"unclosed", "SOMEPACK/NOT INSTALLED HERE" })
         EXPECT_TRUE (juce::StringArray::fromLines (store).contains (line)) << line;
 }
 
@@ -120,7 +120,7 @@ TEST_F (Favourites, InstancesKeepEachOthersMarks)
     b.reset();
 
     auto c = open (dc);
-    EXPECT_EQ (favouritesOf (*c), Names ({"ARP STACK", "PLAIN"}));
+    EXPECT_EQ (favouritesOf (*c), Names ({ "ARP STACK", "PLAIN" }));
 
     // An unmark in one instance is not undone by another that still showed the mark.
     SharedStoreDelegate de (store);
@@ -133,7 +133,7 @@ TEST_F (Favourites, InstancesKeepEachOthersMarks)
     e.reset();
     SharedStoreDelegate df (store);
     auto f = open (df);
-    EXPECT_EQ (favouritesOf (*f), Names ({"ARP STACK", "BRIGHT TUNE"}));
+    EXPECT_EQ (favouritesOf (*f), Names ({ "ARP STACK", "BRIGHT TUNE" }));
 }
 
 TEST_F (Favourites, DeletingAMarkedUserPresetDropsItsLine)

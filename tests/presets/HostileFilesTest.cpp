@@ -69,17 +69,17 @@ TEST_F (ManagerTest, FifosAndDevicesAmongPresetFilesAreNotRead)
 
     const auto pack = temp / "user" / "Packs" / "Vocal";
     pack.createDirectory();
-    (pack / "Alpha.ptprs").replaceWithText (presetText ({"tune"}, 1.0));
+    (pack / "Alpha.ptprs").replaceWithText (presetText ({ "tune" }, 1.0));
     makeFifo (pack / "Pipe.ptprs");
     makeFifo (pack / "packInfo.plist");
     linkToDevice (pack / "packImage.png", "/dev/zero");
 
-    std::atomic<int> visits{0};
+    std::atomic<int> visits { 0 };
     auto& m = create (PresetSource::Archive, false);
     m.categoryScanVisits = &visits;
     m.initialise (&delegate, nullptr, PresetFixtures::makeDefaultState());
 
-    EXPECT_EQ (allNames(), Names ({"DEFAULT", "ALPHA", "GOOD"}));
+    EXPECT_EQ (allNames(), Names ({ "DEFAULT", "ALPHA", "GOOD" }));
     auto* vocal = directoryNamed (m, "VOCAL");
     ASSERT_NE (vocal, nullptr);
     EXPECT_EQ (vocal->imageData.getSize(), 0u);
@@ -99,7 +99,7 @@ TEST_F (ManagerTest, FactoryPackPictureThatIsADeviceIsLeftOut)
     linkToDevice (pack / "packImage.png", "/dev/zero");
 
     auto& m = create (PresetSource::FactoryFolder);
-    EXPECT_EQ (allNames(), Names ({"DEFAULT", "ONE"}));
+    EXPECT_EQ (allNames(), Names ({ "DEFAULT", "ONE" }));
     auto* bright = directoryNamed (m, "BRIGHT");
     ASSERT_NE (bright, nullptr);
     EXPECT_EQ (bright->imageData.getSize(), 0u);
@@ -108,7 +108,7 @@ TEST_F (ManagerTest, FactoryPackPictureThatIsADeviceIsLeftOut)
 TEST_F (ManagerTest, PacksNamedAfterFixedFoldersAreRefused)
 {
     const auto packs = temp / "user" / "Packs";
-    for (const char* folder : {"User", "FAVOURITES", "all", "Real"})
+    for (const char* folder : { "User", "FAVOURITES", "all", "Real" })
     {
         (packs / folder).createDirectory();
         (packs / folder).getChildFile (juce::String (folder) + " Preset.ptprs").replaceWithText (presetText ({}, 1.0));
@@ -125,10 +125,10 @@ TEST_F (ManagerTest, PacksNamedAfterFixedFoldersAreRefused)
     Names directoryNames;
     for (auto& d : m.directories)
         directoryNames.push_back (d->name);
-    EXPECT_EQ (directoryNames, Names ({"ALL", "USER", "FAVOURITES", "FACTORY", "REAL"}));
-    EXPECT_EQ (allNames(), Names ({"DEFAULT", "FINE", "REAL PRESET"}));
+    EXPECT_EQ (directoryNames, Names ({ "ALL", "USER", "FAVOURITES", "FACTORY", "REAL" }));
+    EXPECT_EQ (allNames(), Names ({ "DEFAULT", "FINE", "REAL PRESET" }));
 
-    for (const char* fixed : {"USER", "FAVOURITES"})
+    for (const char* fixed : { "USER", "FAVOURITES" })
     {
         m.selectedDirectory = directoryNamed (m, fixed);
         EXPECT_TRUE (m.getFilteredPresets().empty()) << fixed;
@@ -137,9 +137,8 @@ TEST_F (ManagerTest, PacksNamedAfterFixedFoldersAreRefused)
 
 TEST_F (ManagerTest, StaleTemporariesOfAnInterruptedSaveAreRemoved)
 {
-    expectLeftoversCleaned (userPresets(), {{".My Lead.ptprs.tmp", false, true, true}, {".My Lead.ptprs.tmp2", false, true, true}, {".Fresh.ptprs.tmp", false, false, false}, {".notes.tmp", false, true, false}, {"Keep.ptprs.tmp", false, true, false}},
-        [this]
-        { create(); });
+    expectLeftoversCleaned (userPresets(), { { ".My Lead.ptprs.tmp", false, true, true }, { ".My Lead.ptprs.tmp2", false, true, true }, { ".Fresh.ptprs.tmp", false, false, false }, { ".notes.tmp", false, true, false }, { "Keep.ptprs.tmp", false, true, false } },
+                            [this] { create(); });
 }
 
 TEST_F (ManagerTest, SaveThatCouldNotBeLoadedBackFails)
@@ -165,7 +164,6 @@ TEST_F (ManagerTest, SaveThatCouldNotBeLoadedBackFails)
 
 TEST_F (ManagerTest, StaleLeftoversOfAnInterruptedDownloadAreRemoved)
 {
-    expectLeftoversCleaned (temp / "user" / ".downloads", {{"VOCAL-download.zip", false, true, true}, {"staging-VOCAL", true, true, true}, {"previous-VOCAL2", true, true, true}, {"BASS-download.zip", false, false, false}, {"readme.txt", false, true, false}},
-        [this]
-        { create(); });
+    expectLeftoversCleaned (temp / "user" / ".downloads", { { "VOCAL-download.zip", false, true, true }, { "staging-VOCAL", true, true, true }, { "previous-VOCAL2", true, true, true }, { "BASS-download.zip", false, false, false }, { "readme.txt", false, true, false } },
+                            [this] { create(); });
 }

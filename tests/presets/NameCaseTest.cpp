@@ -10,7 +10,7 @@ namespace
 void underEachLocale (const std::function<void (const char*)>& body)
 {
     const juce::String previous (std::setlocale (LC_ALL, nullptr));
-    for (const char* name : {"C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "tr_TR.UTF-8"})
+    for (const char* name : { "C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "tr_TR.UTF-8" })
         if (std::setlocale (LC_ALL, name) != nullptr)
             body (name);
     std::setlocale (LC_ALL, previous.toRawUTF8());
@@ -30,15 +30,14 @@ TEST (NameCase, UpperCaseOfFileNamesIsTheSameUnderEveryLocale)
         const char* shown;
     };
     const Case cases[] = {
-        {"ärger.ptprs", "ÄRGER"},
-        {"straße.ptprs", "STRAßE"},
-        {"αβγ.ptprs", "ΑΒΓ"},
-        {"żółw.ptprs", "ŻÓŁW"},
-        {"idee.ptprs", "IDEE"},
-        {"çà et là.ptprs", "ÇÀ ET LÀ"},
+        { "ärger.ptprs", "ÄRGER" },
+        { "straße.ptprs", "STRAßE" },
+        { "αβγ.ptprs", "ΑΒΓ" },
+        { "żółw.ptprs", "ŻÓŁW" },
+        { "idee.ptprs", "IDEE" },
+        { "çà et là.ptprs", "ÇÀ ET LÀ" },
     };
-    underEachLocale ([&] (const char* locale)
-        {
+    underEachLocale ([&] (const char* locale) {
         for (const auto& c : cases)
             EXPECT_EQ (presetNameFromFile (juce::File ("/tmp").getChildFile (utf8 (c.file))), utf8 (c.shown))
                 << c.file << " under " << locale; });
@@ -48,8 +47,7 @@ TEST_F (ManagerTest, NonAsciiNamesMatchAndKeepTheirFavouritesUnderEveryLocale)
 {
     userPresets().createDirectory();
     userPresets().getChildFile (utf8 ("ärger.ptprs")).replaceWithText (presetText ({}, 1.0));
-    underEachLocale ([&] (const char* locale)
-        {
+    underEachLocale ([&] (const char* locale) {
         delegate.storedFavourites = utf8 ("USER/ÄRGER\n");
         auto& m = create();
         auto* preset = find (utf8 ("ÄRGER"));

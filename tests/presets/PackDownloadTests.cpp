@@ -196,10 +196,10 @@ TEST_F (PackDownload, RefusedAddressesQueueNothing)
     };
     const auto local = juce::String (server.base());
     const Case cases[] = {
-        { "vocal.zip", "", true, PackDownloadStatus::none },                         // switched off
-        { "vocal.zip", nullptr, false, PackDownloadStatus::failed },                 // plain http without the test switch
+        { "vocal.zip", "", true, PackDownloadStatus::none },                                  // switched off
+        { "vocal.zip", nullptr, false, PackDownloadStatus::failed },                          // plain http without the test switch
         { "https://elsewhere.invalid/vocal.zip", nullptr, true, PackDownloadStatus::failed }, // not the maker's service
-        { "", nullptr, true, PackDownloadStatus::none },                             // nothing to download
+        { "", nullptr, true, PackDownloadStatus::none },                                      // nothing to download
     };
     for (const auto& c : cases)
     {
@@ -255,7 +255,9 @@ struct HostileCase
 
 inline void PrintTo (const HostileCase& c, std::ostream* os) { *os << c.name; }
 
-class HostileDownload : public PackDownload, public ::testing::WithParamInterface<HostileCase> {};
+class HostileDownload : public PackDownload, public ::testing::WithParamInterface<HostileCase>
+{
+};
 
 TEST_P (HostileDownload, FailsAndLeavesNoTrace)
 {
@@ -299,46 +301,47 @@ LoopbackHttpServer::Response notFound()
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (Table, HostileDownload,
-    ::testing::Values (
-        HostileCase { "NotFound", [] { return notFound(); } },
-        HostileCase { "ServerError", [] { auto r = serve (goodPack()); r.status = 500; return r; } },
-        HostileCase { "Redirect", [] { auto r = serve (goodPack()); r.status = 302; return r; } },
-        HostileCase { "ConnectionCutShort", [] { auto r = serve (goodPack()); r.announcedLength = (long long) r.body.size() * 2; return r; } },
-        HostileCase { "TruncatedArchive", [] { auto z = goodPack(); return serve (z.substr (0, z.size() / 2)); } },
-        HostileCase { "NotAnArchive", [] { return serve ("<html>hello</html>"); } },
-        HostileCase { "EmptyArchive", [] { return zipOf (ZipWriter()); } },
-        HostileCase { "DotDotEntry", [] { return zipOf (withGoodEntries().add ("../escaped.ptprs", "x")); } },
-        HostileCase { "NestedDotDotEntry", [] { return zipOf (withGoodEntries().add ("a/../../../escaped.ptprs", "x")); } },
-        HostileCase { "AbsolutePath", [] { return zipOf (withGoodEntries().add ("/tmp/dk-escaped.ptprs", "x")); } },
-        HostileCase { "BackslashPath", [] { return zipOf (withGoodEntries().add ("..\\escaped.ptprs", "x")); } },
-        HostileCase { "DrivePath", [] { return zipOf (withGoodEntries().add ("C:escaped.ptprs", "x")); } },
-        HostileCase { "SymbolicLink", [] { return zipOf (withGoodEntries().add ("Link.ptprs", "/etc/passwd", 0120777)); } },
-        HostileCase { "EntryNamedLikeTheTemporaryFile", [] { return zipOf (withGoodEntries().add ("VOCAL-download.zip", "x").add ("temp.zip", "x")); } },
-        HostileCase { "UnexpectedFileKind", [] { return zipOf (withGoodEntries().add ("readme.txt", "x")); } },
-        HostileCase { "Library", [] { return zipOf (withGoodEntries().add ("plugin.so", "\x7f" "ELF")); } },
-        HostileCase { "FolderEntry", [] { return zipOf (withGoodEntries().add ("Extra/", "", 040755)); } },
-        HostileCase { "NamedPipe", [] { return zipOf (withGoodEntries().add ("Pipe.ptprs", "", 010644)); } },
-        HostileCase { "DeviceFile", [] { return zipOf (withGoodEntries().add ("Device.ptprs", "", 020644)); } },
-        HostileCase { "HiddenFile", [] { return zipOf (withGoodEntries().add (".hidden.ptprs", "x")); } },
-        HostileCase { "NamesDifferingInCase", [] { return zipOf (withGoodEntries().add ("ALPHA.ptprs", "x")); } },
-        HostileCase { "OversizedDownload", [] { return serve (goodPack() + std::string (4096, 'x')); }, 1024 },
-        HostileCase { "OversizedDownloadOfUnknownLength", [] { auto r = serve (std::string (8192, 'x')); r.omitLength = true; return r; }, 1024 },
-        HostileCase { "OversizedWhenUnpacked", [] {
-            ZipWriter::Entry bomb;
-            bomb.name = "Bomb.ptprs";
-            bomb.data = std::string (17 * 1024 * 1024, '\0');
-            bomb.deflate = true;
-            return zipOf (withGoodEntries().add (bomb));
-        } },
-        HostileCase { "InflatesBeyondItsAnnouncedSize", [] {
-            ZipWriter::Entry liar;
-            liar.name = "Liar.ptprs";
-            liar.data = std::string (100000, 'a');
-            liar.deflate = true;
-            liar.announcedSize = 10;
-            return zipOf (withGoodEntries().add (liar));
-        } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+                          ::testing::Values (
+                              HostileCase { "NotFound", [] { return notFound(); } },
+                              HostileCase { "ServerError", [] { auto r = serve (goodPack()); r.status = 500; return r; } },
+                              HostileCase { "Redirect", [] { auto r = serve (goodPack()); r.status = 302; return r; } },
+                              HostileCase { "ConnectionCutShort", [] { auto r = serve (goodPack()); r.announcedLength = (long long) r.body.size() * 2; return r; } },
+                              HostileCase { "TruncatedArchive", [] { auto z = goodPack(); return serve (z.substr (0, z.size() / 2)); } },
+                              HostileCase { "NotAnArchive", [] { return serve ("<html>hello</html>"); } },
+                              HostileCase { "EmptyArchive", [] { return zipOf (ZipWriter()); } },
+                              HostileCase { "DotDotEntry", [] { return zipOf (withGoodEntries().add ("../escaped.ptprs", "x")); } },
+                              HostileCase { "NestedDotDotEntry", [] { return zipOf (withGoodEntries().add ("a/../../../escaped.ptprs", "x")); } },
+                              HostileCase { "AbsolutePath", [] { return zipOf (withGoodEntries().add ("/tmp/dk-escaped.ptprs", "x")); } },
+                              HostileCase { "BackslashPath", [] { return zipOf (withGoodEntries().add ("..\\escaped.ptprs", "x")); } },
+                              HostileCase { "DrivePath", [] { return zipOf (withGoodEntries().add ("C:escaped.ptprs", "x")); } },
+                              HostileCase { "SymbolicLink", [] { return zipOf (withGoodEntries().add ("Link.ptprs", "/etc/passwd", 0120777)); } },
+                              HostileCase { "EntryNamedLikeTheTemporaryFile", [] { return zipOf (withGoodEntries().add ("VOCAL-download.zip", "x").add ("temp.zip", "x")); } },
+                              HostileCase { "UnexpectedFileKind", [] { return zipOf (withGoodEntries().add ("readme.txt", "x")); } },
+                              HostileCase { "Library", [] { return zipOf (withGoodEntries().add ("plugin.so", "\x7f"
+                                                                                                              "ELF")); } },
+                              HostileCase { "FolderEntry", [] { return zipOf (withGoodEntries().add ("Extra/", "", 040755)); } },
+                              HostileCase { "NamedPipe", [] { return zipOf (withGoodEntries().add ("Pipe.ptprs", "", 010644)); } },
+                              HostileCase { "DeviceFile", [] { return zipOf (withGoodEntries().add ("Device.ptprs", "", 020644)); } },
+                              HostileCase { "HiddenFile", [] { return zipOf (withGoodEntries().add (".hidden.ptprs", "x")); } },
+                              HostileCase { "NamesDifferingInCase", [] { return zipOf (withGoodEntries().add ("ALPHA.ptprs", "x")); } },
+                              HostileCase { "OversizedDownload", [] { return serve (goodPack() + std::string (4096, 'x')); }, 1024 },
+                              HostileCase { "OversizedDownloadOfUnknownLength", [] { auto r = serve (std::string (8192, 'x')); r.omitLength = true; return r; }, 1024 },
+                              HostileCase { "OversizedWhenUnpacked", [] {
+                                               ZipWriter::Entry bomb;
+                                               bomb.name = "Bomb.ptprs";
+                                               bomb.data = std::string (17 * 1024 * 1024, '\0');
+                                               bomb.deflate = true;
+                                               return zipOf (withGoodEntries().add (bomb));
+                                           } },
+                              HostileCase { "InflatesBeyondItsAnnouncedSize", [] {
+                                               ZipWriter::Entry liar;
+                                               liar.name = "Liar.ptprs";
+                                               liar.data = std::string (100000, 'a');
+                                               liar.deflate = true;
+                                               liar.announcedSize = 10;
+                                               return zipOf (withGoodEntries().add (liar));
+                                           } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 TEST_F (PackDownload, FailedUpdateKeepsThePreviousInstall)
@@ -426,7 +429,9 @@ struct StopCase
 
 inline void PrintTo (const StopCase& c, std::ostream* os) { *os << c.name; }
 
-class DestroyedMidDownload : public PackDownload, public ::testing::WithParamInterface<StopCase> {};
+class DestroyedMidDownload : public PackDownload, public ::testing::WithParamInterface<StopCase>
+{
+};
 
 TEST_P (DestroyedMidDownload, ReturnsPromptlyAndLeavesNothingHalfWritten)
 {
@@ -467,8 +472,8 @@ TEST_P (DestroyedMidDownload, ReturnsPromptlyAndLeavesNothingHalfWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, DestroyedMidDownload,
-    ::testing::Values (StopCase { "WhileConnecting", true }, StopCase { "WhileReceiving", false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+                          ::testing::Values (StopCase { "WhileConnecting", true }, StopCase { "WhileReceiving", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 namespace
@@ -505,8 +510,8 @@ TEST (DownloadItem, ProgressIsAFractionOrIndeterminate)
     const auto output = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ (output, target.getFullPathName().toStdString() + " %% 1024 / 4096\n"
-                     + target.getFullPathName().toStdString() + " %% 0 / 0\n"
-                     + target.getFullPathName().toStdString() + " %% 500 / -1\n");
+                           + target.getFullPathName().toStdString() + " %% 0 / 0\n"
+                           + target.getFullPathName().toStdString() + " %% 500 / -1\n");
     ASSERT_EQ (delegate.fractions.size(), 3u);
     EXPECT_FLOAT_EQ (delegate.fractions[0], 0.25f);
     EXPECT_EQ (delegate.fractions[1], DownloadItem::indeterminateProgress);

@@ -100,7 +100,9 @@ TEST (PresetFileNames, SafeNames)
         EXPECT_EQ (isSafePresetName (c.name, "ptprs"), c.safe) << "'" << c.name << "'";
 
     EXPECT_FALSE (isSafePresetName (juce::String::repeatedString ("x", 300), "ptprs"));
-    EXPECT_TRUE (isSafePresetName (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e"), "ptprs"));
+    EXPECT_TRUE (isSafePresetName (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                                           "e"),
+                                   "ptprs"));
 }
 
 TEST (PresetFileNames, NamesFromFiles)
@@ -151,7 +153,9 @@ TEST (AtomicWrite, FailedWriteKeepsTheOldFileAndReportsFailure)
     target.replaceWithText ("old");
 
     // A file size limit makes the write fail the way a full disk does, even for root.
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     ::getrlimit (RLIMIT_FSIZE, &saved);
     auto* oldHandler = std::signal (SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;

@@ -63,8 +63,14 @@ TEST (PresetWriter, NumbersIgnoreADecimalCommaLocale)
 TEST (PresetWriter, NumberForms)
 {
     const std::pair<double, const char*> cases[] = {
-        { 0.0, "0" },     { 0.5, "0.5" },         { 100.0, "100" },       { 250.0, "250" },
-        { 1.0e6, "1e+06" }, { 0.1234567, "0.123457" }, { -0.25, "-0.25" }, { 1.0e-7, "1e-07" },
+        { 0.0, "0" },
+        { 0.5, "0.5" },
+        { 100.0, "100" },
+        { 250.0, "250" },
+        { 1.0e6, "1e+06" },
+        { 0.1234567, "0.123457" },
+        { -0.25, "-0.25" },
+        { 1.0e-7, "1e-07" },
         { -12.0, "-12" },
     };
     for (const auto& [value, text] : cases)

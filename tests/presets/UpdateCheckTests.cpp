@@ -94,7 +94,9 @@ struct BadAnswerCase
     LoopbackHttpServer::Response notice;
 };
 
-class UpdateCheckBadAnswers : public ::testing::TestWithParam<BadAnswerCase> {};
+class UpdateCheckBadAnswers : public ::testing::TestWithParam<BadAnswerCase>
+{
+};
 
 TEST_P (UpdateCheckBadAnswers, LeaveTheResultsEmpty)
 {
@@ -120,16 +122,16 @@ LoopbackHttpServer::Response cutShort (std::string body)
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (Table, UpdateCheckBadAnswers,
-    ::testing::Values (
-        BadAnswerCase { "NotFound", answer ("1.3.0", 404), answer ("https://dorvik.invalid/n", 404) },
-        BadAnswerCase { "ServerError", answer ("1.3.0", 500), answer ("https://dorvik.invalid/n", 503) },
-        BadAnswerCase { "NotAVersionNorALink", answer ("1.3.0; launch"), answer ("javascript:alert(1)") },
-        BadAnswerCase { "PlainHttpLink", answer ("v1.3"), answer ("http://dorvik.invalid/n") },
-        BadAnswerCase { "FileLink", answer ("1..3"), answer ("file:///etc/passwd") },
-        BadAnswerCase { "Oversized", answer (std::string (100000, '1')), answer ("https://dorvik.invalid/" + std::string (5000, 'a')) },
-        BadAnswerCase { "CutShort", cutShort ("1.3.0"), cutShort ("https://dorvik.invalid/n") },
-        BadAnswerCase { "EmbeddedLineBreak", answer ("1.3.0\nhttps://x"), answer ("https://dorvik.invalid/n\nsecond line") }),
-    [] (const auto& info) { return std::string (info.param.name); });
+                          ::testing::Values (
+                              BadAnswerCase { "NotFound", answer ("1.3.0", 404), answer ("https://dorvik.invalid/n", 404) },
+                              BadAnswerCase { "ServerError", answer ("1.3.0", 500), answer ("https://dorvik.invalid/n", 503) },
+                              BadAnswerCase { "NotAVersionNorALink", answer ("1.3.0; launch"), answer ("javascript:alert(1)") },
+                              BadAnswerCase { "PlainHttpLink", answer ("v1.3"), answer ("http://dorvik.invalid/n") },
+                              BadAnswerCase { "FileLink", answer ("1..3"), answer ("file:///etc/passwd") },
+                              BadAnswerCase { "Oversized", answer (std::string (100000, '1')), answer ("https://dorvik.invalid/" + std::string (5000, 'a')) },
+                              BadAnswerCase { "CutShort", cutShort ("1.3.0"), cutShort ("https://dorvik.invalid/n") },
+                              BadAnswerCase { "EmbeddedLineBreak", answer ("1.3.0\nhttps://x"), answer ("https://dorvik.invalid/n\nsecond line") }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (UpdateCheck, UnreachableServerEndsPromptlyWithEmptyResults)
 {

@@ -111,7 +111,9 @@ TEST_F (ManagerTest, FailedWriteReportsFailureAndKeepsTheOldPreset)
     auto& m = create();
     const auto original = userPresets().getChildFile ("Keep.ptprs").loadFileAsString();
 
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     ::getrlimit (RLIMIT_FSIZE, &saved);
     auto* oldHandler = std::signal (SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;

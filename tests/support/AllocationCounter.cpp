@@ -37,7 +37,10 @@ long countProbeAllocation()
 {
     startCountingAllocations();
     auto* probe = new int[4];
-    asm volatile ("" : : "r"(probe) : "memory");
+    asm volatile(""
+                 :
+                 : "r"(probe)
+                 : "memory");
     delete[] probe;
     return stopCountingAllocations();
 }

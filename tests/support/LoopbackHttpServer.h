@@ -243,7 +243,7 @@ private:
         if (! response.omitLength)
         {
             const auto length = response.announcedLength >= 0 ? (unsigned long long) response.announcedLength
-                                                             : (unsigned long long) response.body.size();
+                                                              : (unsigned long long) response.body.size();
             head += "Content-Length: " + std::to_string (length) + "\r\n";
         }
         head += "\r\n";

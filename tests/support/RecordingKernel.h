@@ -11,7 +11,11 @@ class RecordingKernel : public FilterDSPKernel
 public:
     struct Call
     {
-        enum Kind { midi, process } kind;
+        enum Kind
+        {
+            midi,
+            process
+        } kind;
         int numSamples = 0;
         int startSample = 0;
         int bus = 0;

@@ -109,9 +109,9 @@ inline juce::Image renderWith (int width, int height, const std::function<void (
 inline bool coloursNear (juce::Colour a, juce::Colour b, int tolerance = 8)
 {
     return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
-        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance
-        && std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance;
+           && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+           && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance
+           && std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance;
 }
 
 /** The pixel as straight (not premultiplied) ARGB. */
@@ -198,9 +198,9 @@ inline juce::Rectangle<int> drawnBounds (const juce::Image& image, int minimumAl
 inline ::testing::AssertionResult boundsNear (juce::Rectangle<float> actual, juce::Rectangle<float> expected, float tolerance = 1.0f)
 {
     const bool near = std::abs (actual.getX() - expected.getX()) <= tolerance
-                   && std::abs (actual.getY() - expected.getY()) <= tolerance
-                   && std::abs (actual.getRight() - expected.getRight()) <= tolerance
-                   && std::abs (actual.getBottom() - expected.getBottom()) <= tolerance;
+                      && std::abs (actual.getY() - expected.getY()) <= tolerance
+                      && std::abs (actual.getRight() - expected.getRight()) <= tolerance
+                      && std::abs (actual.getBottom() - expected.getBottom()) <= tolerance;
     if (near)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "bounds " << actual.toString() << ", expected " << expected.toString()
@@ -326,8 +326,7 @@ class UiTestProcessor : public juce::AudioProcessor
 {
 public:
     UiTestProcessor()
-        : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
-                                                 .withOutput ("Out", juce::AudioChannelSet::stereo())),
+        : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo()).withOutput ("Out", juce::AudioChannelSet::stereo())),
           state (*this, &undoManager, "Parameters", createLayout())
     {
     }

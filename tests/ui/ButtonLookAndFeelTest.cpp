@@ -50,7 +50,7 @@ TEST (ButtonLookAndFeel, ToggleBoxAndFrameColoursFollowTheState)
     {
         const char* name;
         bool on, dimmed, stateColours, gradient, frame;
-        juce::Colour inside;     // a pixel inside the box, away from the text
+        juce::Colour inside; // a pixel inside the box, away from the text
         int insideAlpha;
         juce::Colour frameColour; // the left edge of the box
         int frameAlpha;           // -1: no frame (same as inside)
@@ -163,8 +163,7 @@ TEST (ButtonLookAndFeel, OnTextIsBlackOnTheAccentEvenWhenDimmed)
         ToggleFixture f (120, 40);
         f.laf.dimmed = dimmed;
         const auto image = f.draw (true);
-        const auto opaqueBlack = countPixels (image, { 30, 5, 60, 30 }, [] (juce::Colour c)
-                                              { return c.getAlpha() > 240 && c.getBrightness() < 0.15f; });
+        const auto opaqueBlack = countPixels (image, { 30, 5, 60, 30 }, [] (juce::Colour c) { return c.getAlpha() > 240 && c.getBrightness() < 0.15f; });
         EXPECT_GT (opaqueBlack, 10) << "dimmed " << dimmed;
     }
 }
@@ -272,8 +271,7 @@ TEST (ButtonLookAndFeel, IconModeDrawsTheIconNamedByTheText)
     f.laf.iconMode = true;
     f.button.setButtonText ("sqr");
     auto image = f.draw (false);
-    const auto whiteInIcon = [&] (const juce::Image& i)
-    { return countPixels (i, { 12, 10, 56, 20 }, [] (juce::Colour c) { return c.getAlpha() > 200 && c.getBrightness() > 0.9f; }); };
+    const auto whiteInIcon = [&] (const juce::Image& i) { return countPixels (i, { 12, 10, 56, 20 }, [] (juce::Colour c) { return c.getAlpha() > 200 && c.getBrightness() > 0.9f; }); };
     EXPECT_GT (whiteInIcon (image), 20);
 
     f.button.setButtonText ("Sqr");

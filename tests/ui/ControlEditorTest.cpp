@@ -95,8 +95,7 @@ TEST (ControlEditor, ShowsAndTakesValuesInTheirUnits)
     }
 
     // Units by type, including the ones this product's parameters do not use.
-    const auto unitOf = [] (int type, int flags)
-    {
+    const auto unitOf = [] (int type, int flags) {
         Parameter p (0, "P", ParameterRange (0.0f, 10.0f, type, {}), 1.0f, 1);
         if (flags != 0)
         {

@@ -92,7 +92,11 @@ TEST (CurveSequencer, ADragWritesTheValueOfEveryStepItCrosses)
 
 TEST (CurveSequencer, GridSnapTakesTheNearestLineAsShown)
 {
-    struct Case { const char* name; float scale, centre, dragTo, expected; };
+    struct Case
+    {
+        const char* name;
+        float scale, centre, dragTo, expected;
+    };
     const Case cases[] = {
         { "no snap keeps the value", 0.0f, 1.0f, 0.6f, 0.6f },
         { "0.6 snaps to 2/3", 1.0f, 1.0f, 0.6f, 0.6666667f },
@@ -205,7 +209,11 @@ TEST (CurveSequencer, CurveEndsFollowTheShape)
     auto& step = *s.steps[0];
     step.value = 0.2f;
     step.nextValue = 0.7f;
-    struct Case { int shape; float start, end; };
+    struct Case
+    {
+        int shape;
+        float start, end;
+    };
     for (const auto& c : { Case { 0, 0.2f, 0.2f }, Case { 1, 0.2f, 0.7f }, Case { 2, 0.2f, 1.0f }, Case { 3, 1.0f, 0.2f },
                            Case { 4, 0.2f, 0.7f }, Case { 7, 0.2f, 0.2f } })
     {
@@ -271,7 +279,10 @@ TEST (CurveSequencer, ADimmedStepShowsNeitherValueHandleNorPlayPosition)
 
 TEST (CurveSequencerFooter, IconsAreCentredAndSizedByTheFooter)
 {
-    struct Case { float w, h, iconWidth; };
+    struct Case
+    {
+        float w, h, iconWidth;
+    };
     for (const auto& c : { Case { 40, 20, 15 }, Case { 20, 20, 10 } })
         for (int shape = 0; shape <= 4; ++shape)
         {

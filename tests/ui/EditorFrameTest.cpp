@@ -149,17 +149,28 @@ TEST (EditorFrame, SectionsSitWhereTheirWeightsPutThemAt1500x590)
         int x, width;
     };
     const Row table[] = {
-        { "PERFORMANCE", "MOD. WHEEL", 0, 214 },   { "PERFORMANCE", "KEYBOARD", 214, 214 },
-        { "PERFORMANCE", "NOTE ON", 428, 214 },    { "PERFORMANCE", "SLIDE", 642, 214 },
-        { "PERFORMANCE", "PRESSURE", 857, 214 },   { "PERFORMANCE", "NOTE OFF", 1071, 214 },
-        { "PERFORMANCE", "DISPATCH", 1285, 214 },  { "MIDI", "TUNE", 0, 107 },
-        { "MIDI", "ARPEGGIATOR", 107, 375 },       { "MIDI", "VOICES", 482, 428 },
-        { "MIDI", "ADSR", 910, 482 },              { "MIDI", "OUTPUT", 1392, 107 },
-        { "VOICES", "TUNE", 0, 107 },              { "VOICES", "VOICE 1", 107, 321 },
-        { "VOICES", "VOICE 2", 428, 321 },         { "VOICES", "VOICE 3", 750, 321 },
-        { "VOICES", "VOICE 4", 1071, 321 },        { "VOICES", "OUTPUT", 1392, 107 },
-        { "MODULATION", "LFO 1", 0, 551 },         { "MODULATION", "LFO 2", 551, 551 },
-        { "MODULATION", "ENVELOPE FOLLOWER", 1102, 397 }, { "SEQUENCER", "MOTION SEQUENCER", 0, 1500 },
+        { "PERFORMANCE", "MOD. WHEEL", 0, 214 },
+        { "PERFORMANCE", "KEYBOARD", 214, 214 },
+        { "PERFORMANCE", "NOTE ON", 428, 214 },
+        { "PERFORMANCE", "SLIDE", 642, 214 },
+        { "PERFORMANCE", "PRESSURE", 857, 214 },
+        { "PERFORMANCE", "NOTE OFF", 1071, 214 },
+        { "PERFORMANCE", "DISPATCH", 1285, 214 },
+        { "MIDI", "TUNE", 0, 107 },
+        { "MIDI", "ARPEGGIATOR", 107, 375 },
+        { "MIDI", "VOICES", 482, 428 },
+        { "MIDI", "ADSR", 910, 482 },
+        { "MIDI", "OUTPUT", 1392, 107 },
+        { "VOICES", "TUNE", 0, 107 },
+        { "VOICES", "VOICE 1", 107, 321 },
+        { "VOICES", "VOICE 2", 428, 321 },
+        { "VOICES", "VOICE 3", 750, 321 },
+        { "VOICES", "VOICE 4", 1071, 321 },
+        { "VOICES", "OUTPUT", 1392, 107 },
+        { "MODULATION", "LFO 1", 0, 551 },
+        { "MODULATION", "LFO 2", 551, 551 },
+        { "MODULATION", "ENVELOPE FOLLOWER", 1102, 397 },
+        { "SEQUENCER", "MOTION SEQUENCER", 0, 1500 },
     };
     auto& design = editor->getDesign();
     for (const auto& row : table)
@@ -205,8 +216,7 @@ TEST (EditorFrame, EveryHostParameterAnswersAUserActionOnItsControl)
     }
 
     // Play every control with the mouse (and the lists with the keyboard).
-    std::function<void (juce::Component&)> play = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> play = [&] (juce::Component& c) {
         const auto w = (float) c.getWidth(), h = (float) c.getHeight();
         if (auto* slider = dynamic_cast<juce::Slider*> (&c))
         {

@@ -95,8 +95,7 @@ TEST (EditorThreads, OpeningPlayingAndClosingWhileBlocksRun)
     PitchProcessor processor;
     Blocks blocks (processor);
     std::atomic<bool> running { true };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         int n = 0;
         while (running.load())
         {
@@ -106,8 +105,7 @@ TEST (EditorThreads, OpeningPlayingAndClosingWhileBlocksRun)
             blocks.run ({ juce::MidiMessage::noteOff (1, note) });
         }
     });
-    std::thread automation ([&]
-    {
+    std::thread automation ([&] {
         auto& state = processor.getParameterState();
         auto* voiceMode = state.getParameter ("Voice1PitchShiftingMode");
         auto* tune = state.getParameter ("TuneCorrection");

@@ -414,9 +414,13 @@ TEST (SampleViewContainer, ConversionsVisibilityAndPostedChanges)
         int role;
         float plain, value;
     };
-    const Case cases[] = { { SampleViewContainer::gain, 6.0f, 1.9953f }, { SampleViewContainer::gain, 0.0f, 1.0f },
-                           { SampleViewContainer::start, 25.0f, 0.25f }, { SampleViewContainer::reverse, 0.6f, 1.0f },
-                           { SampleViewContainer::modeA, 1.4f, 1.0f } };
+    const Case cases[] = {
+        { SampleViewContainer::gain, 6.0f, 1.9953f },
+        { SampleViewContainer::gain, 0.0f, 1.0f },
+        { SampleViewContainer::start, 25.0f, 0.25f },
+        { SampleViewContainer::reverse, 0.6f, 1.0f },
+        { SampleViewContainer::modeA, 1.4f, 1.0f },
+    };
     for (const auto& c : cases)
         EXPECT_NEAR (SampleViewContainer::convert (c.role, c.plain), c.value, 1.0e-4f) << c.role;
 

@@ -27,7 +27,11 @@ TEST (Keyboard, KeysSitOnTheWhiteKeyGridWithBlackKeysOnTheBoundaries)
     EXPECT_EQ (keyboard.whiteKeyCount, 75.0f);
     keyboard.setSize (750, 100);
 
-    struct Case { int note; juce::Rectangle<int> bounds; };
+    struct Case
+    {
+        int note;
+        juce::Rectangle<int> bounds;
+    };
     const Case cases[] = {
         { 0, { 0, 0, 10, 100 } },
         { 1, { 5, 0, 10, 65 } },
@@ -229,7 +233,11 @@ TEST (Wheels, DrawTheThumbAtTheValue)
     wheel.setSize (20, 100);
     const auto thumb = juce::Colour (WheelLookAndFeel::accentColour).darker (0.1f);
 
-    struct Case { double value; int thumbY, trackY; };
+    struct Case
+    {
+        double value;
+        int thumbY, trackY;
+    };
     for (const auto& c : { Case { 0.0, 90, 40 }, Case { 1.0, 10, 60 }, Case { 0.5, 50, 10 } })
     {
         wheel.slider.setValue (c.value, juce::dontSendNotification);

@@ -19,7 +19,7 @@ struct ScaleCase
 
 // The design (K = 590, page tabs and performance strip: content fraction 250 / 360).
 const ScaleCase designCases[] = {
-    { 295.0f, 11.3812f, 1.0f, 0.5f, 2.50386f },     // the stroke floors at 1
+    { 295.0f, 11.3812f, 1.0f, 0.5f, 2.50386f }, // the stroke floors at 1
     { 590.0f, 22.7623f, 1.70718f, 0.85359f, 5.00772f },
     { 708.0f, 27.3148f, 2.04861f, 1.02431f, 6.00926f },
 };

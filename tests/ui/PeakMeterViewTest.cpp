@@ -99,7 +99,12 @@ TEST (PeakMeter, DrawingCases)
 
 TEST (PeakMeter, AVoiceMeterWithTheEditorsOptionsReadsLikeALevelMeter)
 {
-    struct Case { const char* name; float amplitude; float filledShare; };
+    struct Case
+    {
+        const char* name;
+        float amplitude;
+        float filledShare;
+    };
     const Case cases[] = {
         { "silence", 0.0f, 0.0f },
         { "-20 dBFS", 0.1f, 0.625f },
@@ -171,7 +176,12 @@ TEST (PeakMeter, RefreshReportsOnlyChangesAndAStereoMeterOfAOneValueSlotRepeatsI
 
 TEST (PeakMeter, TheFirstVoicesMeterIsEmptyAtSilenceAndNearlyFullForAFullScaleVoice)
 {
-    struct Case { const char* name; double amplitude; float minShare, maxShare; };
+    struct Case
+    {
+        const char* name;
+        double amplitude;
+        float minShare, maxShare;
+    };
     const Case cases[] = {
         { "silence", 0.0, 0.0f, 0.0f },
         { "full-scale voice", 1.0, 0.85f, 1.0f },

@@ -42,10 +42,19 @@ TEST (PerformanceMidi, KeysAndWheelsSendChannelOneMessages)
 
     sender.keyboardKeyPressed (60);
     sender.keyboardKeyReleased (60);
-    struct Wheel { int index; float value; const char* bytes; };
+    struct Wheel
+    {
+        int index;
+        float value;
+        const char* bytes;
+    };
     const Wheel wheels[] = {
-        { 0, 1.0f, "e0 7f 7f" }, { 0, 0.0f, "e0 00 00" }, { 0, 0.5f, "e0 00 40" },
-        { 1, 1.0f, "b0 01 7f" }, { 1, 0.0f, "b0 01 00" }, { 1, 0.5f, "b0 01 40" },
+        { 0, 1.0f, "e0 7f 7f" },
+        { 0, 0.0f, "e0 00 00" },
+        { 0, 0.5f, "e0 00 40" },
+        { 1, 1.0f, "b0 01 7f" },
+        { 1, 0.0f, "b0 01 00" },
+        { 1, 0.5f, "b0 01 40" },
     };
     for (const auto& w : wheels)
         sender.wheelMoved (w.index, w.value);

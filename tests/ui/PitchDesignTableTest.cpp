@@ -39,8 +39,7 @@ TEST (PitchDesignTable, HoldsTheControlsOfEveryTypeAndEverySlotOnce)
         EXPECT_EQ (d.container, nullptr) << index;
         EXPECT_EQ (d.colour, juce::Colour (0xff000000)) << index;
     }
-    const std::map<int, int> expected { { 0, 7 }, { 2, 73 }, { 3, 5 }, { 4, 19 }, { 6, 1 }, { 7, 1 }, { 13, 11 },
-                                        { 14, 8 }, { 15, 1 }, { 16, 25 }, { 20, 1 }, { 24, 1 }, { 28, 9 } };
+    const std::map<int, int> expected { { 0, 7 }, { 2, 73 }, { 3, 5 }, { 4, 19 }, { 6, 1 }, { 7, 1 }, { 13, 11 }, { 14, 8 }, { 15, 1 }, { 16, 25 }, { 20, 1 }, { 24, 1 }, { 28, 9 } };
     EXPECT_EQ (typeCounts, expected);
 
     // Each slot 0..205 is a key or an extra of exactly one entry; 206 is neither.

@@ -88,7 +88,7 @@ TEST (PluginDesign, BuildFetchesPagesThenDescriptorsThenTheHeaderResourcesInOrde
     design.build ("dvrkkalune");
 
     EXPECT_EQ (design.calls, (std::vector<std::string> { "pages", "descriptors", "packInfo", "categories", "aboutIcon",
-                                                          "headerIcon", "svg" }));
+                                                         "headerIcon", "svg" }));
     EXPECT_EQ (design.descriptors.count (99), 0u) << "the previous map is discarded";
     ASSERT_NE (design.header, nullptr);
 
@@ -124,8 +124,14 @@ TEST (EnableRule, ConditionsWithAndWithoutAcceptedValues)
         bool holdsAny; // in a rule that needs one
     };
     const Case cases[] = {
-        { {}, 1, true, true },   { {}, 0, false, false }, { {}, -1, true, false }, { {}, 5, true, true },
-        { { 1, 2 }, 2, true, true }, { { 1, 2 }, 0, false, false }, { { 0 }, 0, true, true }, { { 1, 2 }, -1, false, false },
+        { {}, 1, true, true },
+        { {}, 0, false, false },
+        { {}, -1, true, false },
+        { {}, 5, true, true },
+        { { 1, 2 }, 2, true, true },
+        { { 1, 2 }, 0, false, false },
+        { { 0 }, 0, true, true },
+        { { 1, 2 }, -1, false, false },
     };
     for (const auto& c : cases)
     {

@@ -67,8 +67,7 @@ struct HeaderRoad : public ::testing::Test
     TempFolder& temp = folders.temp;
     PitchProcessor processor;
     PresetManager& manager = processor.getPresetManager();
-    PluginHeader header { nullptr, {}, {}, { "Tune", "Double", "Harmonize", "Morph", "Utility", "Sequence", "MIDI", "MPE" },
-                          false, "dvrkkalune" };
+    PluginHeader header { nullptr, {}, {}, { "Tune", "Double", "Harmonize", "Morph", "Utility", "Sequence", "MIDI", "MPE" }, false, "dvrkkalune" };
     PresetBrowser& browser = *header.presetBrowser;
     PresetActions actions { processor, header };
 };

@@ -103,13 +103,13 @@ TEST (SampleView, ZoomAndPanSteps)
         float offset, zoom;
     };
     const Case cases[] = {
-        { { 0.0f, 1.0f }, { 0.5f, 0.5f }, { 0.8f, 0.5f }, 0.0f, 1.0f },           // at zoom 1 panning changes nothing
-        { { 0.0f, 1.0f }, { 0.5f, 0.25f }, { 0.5f, 0.5f }, -0.375f, 1.75f },      // down a quarter: zoom 1.75, centre kept
-        { { 0.0f, 9.0f }, { 0.5f, 0.0f }, { 0.5f, 1.0f }, -0.5f / 9.0f, 10.0f },  // never past 10; the point under the mouse stays
-        { { -2.0f, 3.0f }, { 0.5f, 0.9f }, { 0.5f, 0.0f }, 0.0f, 1.0f },          // never below 1
-        { { -1.0f, 3.0f }, { 0.2f, 0.5f }, { 0.9f, 0.5f }, -0.3f, 3.0f },         // panned right with the mouse
-        { { -1.0f, 3.0f }, { 0.2f, 0.5f }, { 1.5f, 0.5f }, 0.0f, 3.0f },          // and no further than the left edge
-        { { -1.0f, 3.0f }, { 0.9f, 0.5f }, { -0.9f, 0.5f }, -2.0f, 3.0f },        // and left to the right edge
+        { { 0.0f, 1.0f }, { 0.5f, 0.5f }, { 0.8f, 0.5f }, 0.0f, 1.0f },          // at zoom 1 panning changes nothing
+        { { 0.0f, 1.0f }, { 0.5f, 0.25f }, { 0.5f, 0.5f }, -0.375f, 1.75f },     // down a quarter: zoom 1.75, centre kept
+        { { 0.0f, 9.0f }, { 0.5f, 0.0f }, { 0.5f, 1.0f }, -0.5f / 9.0f, 10.0f }, // never past 10; the point under the mouse stays
+        { { -2.0f, 3.0f }, { 0.5f, 0.9f }, { 0.5f, 0.0f }, 0.0f, 1.0f },         // never below 1
+        { { -1.0f, 3.0f }, { 0.2f, 0.5f }, { 0.9f, 0.5f }, -0.3f, 3.0f },        // panned right with the mouse
+        { { -1.0f, 3.0f }, { 0.2f, 0.5f }, { 1.5f, 0.5f }, 0.0f, 3.0f },         // and no further than the left edge
+        { { -1.0f, 3.0f }, { 0.9f, 0.5f }, { -0.9f, 0.5f }, -2.0f, 3.0f },       // and left to the right edge
     };
     for (const auto& c : cases)
     {

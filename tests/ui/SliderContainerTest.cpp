@@ -133,8 +133,7 @@ TEST_F (SliderContainers, TheActivityDotIsFaintAtRestAndFullWhenLit)
     knob.attachToState (state());
     knob.slider.setVisible (false); // the dot alone
 
-    const auto dotAlpha = [&]
-    {
+    const auto dotAlpha = [&] {
         const auto image = dktest::render (knob);
         int maxAlpha = 0;
         for (int y = 0; y < image.getHeight(); ++y)

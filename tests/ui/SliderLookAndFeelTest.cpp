@@ -185,7 +185,7 @@ TEST (SliderLookAndFeel, KnobGapIsCentredOnItsDot)
         juce::Point<int> gap, ring;
     } cases[] = {
         { 0.25f * juce::MathConstants<float>::pi, 1.75f * juce::MathConstants<float>::pi, { 0, 1 }, { 0, -1 } }, // straight down
-        { 0.0f, juce::MathConstants<float>::pi, { 1, 0 }, { -1, 0 } },                                          // right
+        { 0.0f, juce::MathConstants<float>::pi, { 1, 0 }, { -1, 0 } },                                           // right
     };
     for (const auto& c : cases)
     {
@@ -194,8 +194,7 @@ TEST (SliderLookAndFeel, KnobGapIsCentredOnItsDot)
         f.laf.fixedText = " ";
         const auto image = render (f.slider);
         const auto R1 = 50.0f - getThickLineThickness (&f.slider);
-        const auto at = [&] (juce::Point<int> dir, float radius)
-        { return pixel (image, (int) std::round (50.0f + (float) dir.x * radius), (int) std::round (50.0f + (float) dir.y * radius)); };
+        const auto at = [&] (juce::Point<int> dir, float radius) { return pixel (image, (int) std::round (50.0f + (float) dir.x * radius), (int) std::round (50.0f + (float) dir.y * radius)); };
         EXPECT_LT (at (c.gap, R1).getAlpha(), 40) << "the gap lies towards the value";
         EXPECT_TRUE (rgbNear (at (c.ring, R1), accent)) << "the ring is opposite";
         EXPECT_GT (at (c.ring, R1).getAlpha(), 150);
@@ -284,8 +283,8 @@ TEST (SliderLookAndFeel, WaveformIconMorphsThroughItsShapes)
     // Sine to square over two thirds, then the square narrows to a duty of 0.15.
     const std::vector<int> sinSqr { 1, 4 };
     const auto narrow = SliderLookAndFeel::makeWaveformIcon (1.0f, W, H, sinSqr, true);
-    EXPECT_NEAR (yAtPoint (narrow, 5), Ym - A, 1.0e-3f);  // w = 0.125, inside the duty
-    EXPECT_NEAR (yAtPoint (narrow, 8), Ym + A, 1.0e-3f);  // w = 0.2, past it
+    EXPECT_NEAR (yAtPoint (narrow, 5), Ym - A, 1.0e-3f); // w = 0.125, inside the duty
+    EXPECT_NEAR (yAtPoint (narrow, 8), Ym + A, 1.0e-3f); // w = 0.2, past it
     EXPECT_NEAR (yAtPoint (narrow, 0), Ym, 1.0e-3f);
     EXPECT_NEAR (yAtPoint (narrow, 40), Ym, 1.0e-3f);
     const auto square = SliderLookAndFeel::makeWaveformIcon (2.0f / 3.0f, W, H, sinSqr, true);
@@ -318,8 +317,7 @@ TEST (SliderLookAndFeel, KnobIconReplacesTheText)
 TEST (SliderLookAndFeel, IconCurvesKeepTheirLastPoint)
 {
     // Curves stepped by accumulating a float fraction can stop one point short of the end.
-    const auto count = [] (const juce::Path& p)
-    {
+    const auto count = [] (const juce::Path& p) {
         int n = 0;
         for (juce::Path::Iterator it (p); it.next();)
             ++n;

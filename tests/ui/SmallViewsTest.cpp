@@ -23,8 +23,8 @@ TEST (ComboBoxLookAndFeel, ItemColoursByState)
         juce::Colour expected;
     } cases[] = {
         { &own, false, true, own },
-        { &own, true, true, own },                        // the current choice stays full under the mouse
-        { &own, true, false, juce::Colour (0xff70c87b) }, // towards white
+        { &own, true, true, own },                         // the current choice stays full under the mouse
+        { &own, true, false, juce::Colour (0xff70c87b) },  // towards white
         { &own, false, false, juce::Colour (0xff2a5e30) }, // halved
         { nullptr, false, false, juce::Colour (0xff005c7c) },
         { nullptr, false, true, juce::Colour (0xff00b8f8) },
@@ -34,8 +34,7 @@ TEST (ComboBoxLookAndFeel, ItemColoursByState)
             << c.highlighted << c.ticked << (c.colour != nullptr);
 
     // Drawn as a bar at alpha 178.
-    const auto image = renderWith (200, 30, [&] (juce::Graphics& g)
-                                   { laf.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, true, false, true, false, "", "", nullptr, &own); });
+    const auto image = renderWith (200, 30, [&] (juce::Graphics& g) { laf.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, true, false, true, false, "", "", nullptr, &own); });
     EXPECT_TRUE (pixelNear (image, 5, 5, own.withAlpha ((juce::uint8) 178), 3));
 }
 
@@ -180,8 +179,7 @@ TEST (Overlay, HidesOnAPressOutsideItsContent)
     {
         juce::Point<float> at;
         bool staysVisible;
-    } cases[] = { { { 100, 50 }, true }, { { 5, 5 }, false }, { { 20, 20 }, true }, { { 179, 79 }, true },
-                  { { 180, 50 }, false }, { { 100, 80 }, false } };
+    } cases[] = { { { 100, 50 }, true }, { { 5, 5 }, false }, { { 20, 20 }, true }, { { 179, 79 }, true }, { { 180, 50 }, false }, { { 100, 80 }, false } };
     for (const auto& c : cases)
     {
         InsetOverlay overlay;

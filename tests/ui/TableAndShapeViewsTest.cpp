@@ -199,9 +199,17 @@ TEST (WaveshaperWindow, ShapesAtTheirEdges)
         float x, drive, y;
     };
     const Case cases[] = {
-        { 0, 1.1f, 1.0f, 1.0f },  { 0, -0.5f, 1.0f, -0.5f }, { 1, 1.0f, 1.0f, 1.0f },   { 5, 1.2f, 1.0f, 1.0f },
-        { 5, 0.0f, 1.0f, -1.0f }, { 6, -1.2f, 1.0f, -1.0f }, { 8, 1.0f, 1.0f, 1.0f },   { 4, 1.0f, 1.0f, 1.0f },
-        { 2, 1.0f, 1.0f, 1.0f },  { 10, -1.0f, 1.0f, -1.0f }, { 3, 0.0f, 1.0f, 0.0f },
+        { 0, 1.1f, 1.0f, 1.0f },
+        { 0, -0.5f, 1.0f, -0.5f },
+        { 1, 1.0f, 1.0f, 1.0f },
+        { 5, 1.2f, 1.0f, 1.0f },
+        { 5, 0.0f, 1.0f, -1.0f },
+        { 6, -1.2f, 1.0f, -1.0f },
+        { 8, 1.0f, 1.0f, 1.0f },
+        { 4, 1.0f, 1.0f, 1.0f },
+        { 2, 1.0f, 1.0f, 1.0f },
+        { 10, -1.0f, 1.0f, -1.0f },
+        { 3, 0.0f, 1.0f, 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (WaveshaperWindow::shapeValue (c.shape, c.x, c.drive), c.y, 1.0e-5f) << c.shape << " at " << c.x;

@@ -223,10 +223,7 @@ juce::String describe (juce::AudioProcessorParameter& parameter)
     }
     else
     {
-        line << rangeText (parameter) << "; e.g. " << quotedList ({ parameter.getText (0.0f, 256),
-                                                                    parameter.getText (0.25f, 256),
-                                                                    parameter.getText (0.5f, 256),
-                                                                    parameter.getText (1.0f, 256) });
+        line << rangeText (parameter) << "; e.g. " << quotedList ({ parameter.getText (0.0f, 256), parameter.getText (0.25f, 256), parameter.getText (0.5f, 256), parameter.getText (1.0f, 256) });
     }
     line << "; default \"" << parameter.getText (parameter.getDefaultValue(), 256) << "\"";
     return line;

@@ -110,7 +110,7 @@ bool load (juce::AudioPluginInstance& plugin, const juce::String& name, juce::St
     if (plugin.getPluginDescription().pluginFormatName != "VST3")
     {
         error = "--preset \"" + name + "\": presets are loaded through a VST3's host state only; accepted: "
-                "a .vst3 given to --plugin (or set the values with --param-text)";
+                                       "a .vst3 given to --plugin (or set the values with --param-text)";
         return false;
     }
 

@@ -159,7 +159,8 @@ bool parseRenderOptions (const juce::StringArray& args, const juce::File& workin
                 return false;
             }
             const auto file = workingDirectory.getChildFile (value);
-            (flag == "--plugin" ? options.plugin : flag == "--input" ? options.input : options.outDir) = file;
+            (flag == "--plugin" ? options.plugin : flag == "--input" ? options.input
+                                                                     : options.outDir) = file;
         }
         else if (flag == "--block")
         {

@@ -60,8 +60,7 @@ using BrowserWithLibrary = WithLibrary<PresetBrowser>;
 gallery::Entry browser (juce::String name, std::function<void (BrowserWithLibrary&)> setUp)
 {
     return { name, 1500, 470,
-             [] (gallery::Context&)
-             {
+             [] (gallery::Context&) {
                  auto b = std::make_unique<BrowserWithLibrary> (categories, false);
                  b->shown.setDirectories (b->directories);
                  b->shown.setPresets (b->list);
@@ -83,8 +82,7 @@ gallery::Entry pack (juce::String name, int status, float progress, bool package
 {
     return { name, 420, 470,
              [] (gallery::Context&) { return std::make_unique<PackWithLibrary>(); },
-             [status, progress, package] (juce::Component& c)
-             {
+             [status, progress, package] (juce::Component& c) {
                  auto& p = static_cast<PackWithLibrary&> (c);
                  auto& info = p.vocals.packInfo;
                  info.packName = "VOCAL TOOLS";
@@ -114,72 +112,69 @@ gallery::Entry header (juce::String name, std::function<void (PluginHeader&)> se
 }
 
 gallery::Registrar browserViews { "preset browser", {
-    browser ("directories and presets", [] (BrowserWithLibrary&) {}),
-    browser ("selection, categories, favourites", [] (BrowserWithLibrary& b)
-             {
-                 b.shown.setCurrentPreset (b.list[3]);
-                 b.shown.categoriesSelector.setSelectedCategories ({ "tune", "double" });
-                 b.shown.directoryList.selectRow (0);
-             }),
-    browser ("search text", [] (BrowserWithLibrary& b) { b.shown.searchField.setText ("DOUBLE", false); }),
-    dialog ("confirm delete", [] (PresetBrowser& b)
-            {
-                b.confirmDialog.setMode (ConfirmDialog::deleteMode);
-                b.confirmDialog.setVisible (true);
-            }),
-    dialog ("confirm overwrite", [] (PresetBrowser& b)
-            {
-                b.confirmDialog.setMode (ConfirmDialog::overwriteMode);
-                b.confirmDialog.setVisible (true);
-            }),
-    dialog ("save as, empty", [] (PresetBrowser& b) { b.saveAsDialog.setVisible (true); }),
-    dialog ("save as, named", [] (PresetBrowser& b)
-            {
-                b.saveAsDialog.nameField.setText ("My Lead", false);
-                b.saveAsDialog.updateSaveButton();
-                b.saveAsDialog.categoriesSelector.setSelectedCategories ({ "tune" });
-                b.saveAsDialog.setVisible (true);
-            }),
-    dialog ("save as, unsafe name", [] (PresetBrowser& b)
-            {
-                b.saveAsDialog.nameField.setText ("../Lead", false);
-                b.saveAsDialog.updateSaveButton();
-                b.saveAsDialog.setVisible (true);
-            }),
-} };
+                                                        browser ("directories and presets", [] (BrowserWithLibrary&) {}),
+                                                        browser ("selection, categories, favourites", [] (BrowserWithLibrary& b) {
+                                                            b.shown.setCurrentPreset (b.list[3]);
+                                                            b.shown.categoriesSelector.setSelectedCategories ({ "tune", "double" });
+                                                            b.shown.directoryList.selectRow (0);
+                                                        }),
+                                                        browser ("search text", [] (BrowserWithLibrary& b) { b.shown.searchField.setText ("DOUBLE", false); }),
+                                                        dialog ("confirm delete", [] (PresetBrowser& b) {
+                                                            b.confirmDialog.setMode (ConfirmDialog::deleteMode);
+                                                            b.confirmDialog.setVisible (true);
+                                                        }),
+                                                        dialog ("confirm overwrite", [] (PresetBrowser& b) {
+                                                            b.confirmDialog.setMode (ConfirmDialog::overwriteMode);
+                                                            b.confirmDialog.setVisible (true);
+                                                        }),
+                                                        dialog ("save as, empty", [] (PresetBrowser& b) { b.saveAsDialog.setVisible (true); }),
+                                                        dialog ("save as, named", [] (PresetBrowser& b) {
+                                                            b.saveAsDialog.nameField.setText ("My Lead", false);
+                                                            b.saveAsDialog.updateSaveButton();
+                                                            b.saveAsDialog.categoriesSelector.setSelectedCategories ({ "tune" });
+                                                            b.saveAsDialog.setVisible (true);
+                                                        }),
+                                                        dialog ("save as, unsafe name", [] (PresetBrowser& b) {
+                                                            b.saveAsDialog.nameField.setText ("../Lead", false);
+                                                            b.saveAsDialog.updateSaveButton();
+                                                            b.saveAsDialog.setVisible (true);
+                                                        }),
+                                                    } };
 
 gallery::Registrar packViews { "pack view", {
-    pack ("nothing to do", 0, 0.0f, true),
-    pack ("download queued", 2, 0.0f, true),
-    pack ("downloading 42%", 2, 0.42f, true),
-    pack ("requested, no package", 2, 0.0f, false),
-    pack ("installed", 3, 1.0f, true),
-} };
+                                                pack ("nothing to do", 0, 0.0f, true),
+                                                pack ("download queued", 2, 0.0f, true),
+                                                pack ("downloading 42%", 2, 0.42f, true),
+                                                pack ("requested, no package", 2, 0.0f, false),
+                                                pack ("installed", 3, 1.0f, true),
+                                            } };
 
 gallery::Registrar headerViews { "header", {
-    header ("default", [] (PluginHeader& h) { h.setPresetName ("GOSPEL STACK"); }),
-    header ("modified, undo", [] (PluginHeader& h)
-            {
-                h.presetNameButton.setButtonText ("*GOSPEL STACK");
-                h.undoButton.setEnabled (true);
-            }),
-    header ("newer version and notice", [] (PluginHeader& h)
-            {
-                h.setPresetName ("DEFAULT");
-                h.latestVersionText = "1.2.10";
-                h.noticeText = "https://dorvik.invalid/notice";
-                h.update();
-            }),
-} };
+                                               header ("default", [] (PluginHeader& h) { h.setPresetName ("GOSPEL STACK"); }),
+                                               header ("modified, undo", [] (PluginHeader& h) {
+                                                   h.presetNameButton.setButtonText ("*GOSPEL STACK");
+                                                   h.undoButton.setEnabled (true);
+                                               }),
+                                               header ("newer version and notice", [] (PluginHeader& h) {
+                                                   h.setPresetName ("DEFAULT");
+                                                   h.latestVersionText = "1.2.10";
+                                                   h.noticeText = "https://dorvik.invalid/notice";
+                                                   h.update();
+                                               }),
+                                           } };
 
 struct AboutView : juce::Component
 {
-    AboutView() : about (nullptr, {}) { addAndMakeVisible (about); about.setVisible (true); }
+    AboutView() : about (nullptr, {})
+    {
+        addAndMakeVisible (about);
+        about.setVisible (true);
+    }
     void resized() override { about.setBounds (getLocalBounds()); }
     AboutOverlay about;
 };
 
 gallery::Registrar aboutViews { "about", {
-    { "about", 1500, 470, [] (gallery::Context&) { return std::make_unique<AboutView>(); } },
-} };
+                                             { "about", 1500, 470, [] (gallery::Context&) { return std::make_unique<AboutView>(); } },
+                                         } };
 } // namespace

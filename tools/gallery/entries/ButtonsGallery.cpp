@@ -17,13 +17,11 @@ gallery::Entry toggle (juce::String name, int w, int h, std::function<void (Butt
 gallery::Entry push (juce::String name, juce::Button::ButtonState state, bool dimmed)
 {
     return { name, 110, 28,
-             [dimmed] (gallery::Context&)
-             {
-                 return gallery::makeWithLook<ButtonLookAndFeel, juce::TextButton> ([dimmed] (ButtonLookAndFeel& l, juce::TextButton& b)
-                                                                                   {
-                                                                                       l.dimmed = dimmed;
-                                                                                       b.setButtonText ("SAVE");
-                                                                                   });
+             [dimmed] (gallery::Context&) {
+                 return gallery::makeWithLook<ButtonLookAndFeel, juce::TextButton> ([dimmed] (ButtonLookAndFeel& l, juce::TextButton& b) {
+                     l.dimmed = dimmed;
+                     b.setButtonText ("SAVE");
+                 });
              },
              [state] (juce::Component& c) { static_cast<Push&> (c).child.setState (state); } };
 }
@@ -73,24 +71,24 @@ struct IconRow : juce::Component
 };
 
 gallery::Registrar buttons { "button look", {
-    toggle ("toggle on", 70, 26, [] (auto&, auto& b) { b.setToggleState (true, juce::dontSendNotification); }),
-    toggle ("toggle off", 70, 26, [] (auto&, auto&) {}),
-    toggle ("toggle on dimmed", 70, 26, [] (auto& l, auto& b) { l.dimmed = true; b.setToggleState (true, juce::dontSendNotification); }),
-    toggle ("toggle off dimmed", 70, 26, [] (auto& l, auto&) { l.dimmed = true; }),
-    toggle ("text cut to 3", 70, 26, [] (auto& l, auto& b) { l.maxCharacters = 3; b.setButtonText ("HARMONY"); }),
-    toggle ("square on", 70, 26, [] (auto& l, auto& b) { l.square = true; l.onText = "M"; b.setToggleState (true, juce::dontSendNotification); }),
-    toggle ("page tab on", 140, 26, [] (auto& l, auto& b) { pageTab (l, b, "PERFORMANCE", true); }),
-    toggle ("page tab off", 140, 26, [] (auto& l, auto& b) { pageTab (l, b, "SEQUENCER", false); }),
-    toggle ("power on", 30, 30, [] (auto& l, auto& b) { l.iconMode = l.powerIcon = true; b.setToggleState (true, juce::dontSendNotification); }),
-    toggle ("power off", 30, 30, [] (auto& l, auto&) { l.iconMode = l.powerIcon = true; }),
-    toggle ("record on", 40, 40, [] (auto& l, auto& b) { l.iconMode = l.recordIcon = true; b.setToggleState (true, juce::dontSendNotification); }),
-    toggle ("record off", 40, 40, [] (auto& l, auto&) { l.iconMode = l.recordIcon = true; }),
-    push ("push", juce::Button::buttonNormal, false),
-    push ("push hovered", juce::Button::buttonOver, false),
-    push ("push down", juce::Button::buttonDown, false),
-    push ("push dimmed", juce::Button::buttonNormal, true),
-    { "icons off", 21 * 34, 24, [] (gallery::Context&) { return std::make_unique<IconRow> (false, false); } },
-    { "icons on", 21 * 34, 24, [] (gallery::Context&) { return std::make_unique<IconRow> (true, false); } },
-    { "icons dimmed", 21 * 34, 24, [] (gallery::Context&) { return std::make_unique<IconRow> (false, true); } },
-} };
+                                                toggle ("toggle on", 70, 26, [] (auto&, auto& b) { b.setToggleState (true, juce::dontSendNotification); }),
+                                                toggle ("toggle off", 70, 26, [] (auto&, auto&) {}),
+                                                toggle ("toggle on dimmed", 70, 26, [] (auto& l, auto& b) { l.dimmed = true; b.setToggleState (true, juce::dontSendNotification); }),
+                                                toggle ("toggle off dimmed", 70, 26, [] (auto& l, auto&) { l.dimmed = true; }),
+                                                toggle ("text cut to 3", 70, 26, [] (auto& l, auto& b) { l.maxCharacters = 3; b.setButtonText ("HARMONY"); }),
+                                                toggle ("square on", 70, 26, [] (auto& l, auto& b) { l.square = true; l.onText = "M"; b.setToggleState (true, juce::dontSendNotification); }),
+                                                toggle ("page tab on", 140, 26, [] (auto& l, auto& b) { pageTab (l, b, "PERFORMANCE", true); }),
+                                                toggle ("page tab off", 140, 26, [] (auto& l, auto& b) { pageTab (l, b, "SEQUENCER", false); }),
+                                                toggle ("power on", 30, 30, [] (auto& l, auto& b) { l.iconMode = l.powerIcon = true; b.setToggleState (true, juce::dontSendNotification); }),
+                                                toggle ("power off", 30, 30, [] (auto& l, auto&) { l.iconMode = l.powerIcon = true; }),
+                                                toggle ("record on", 40, 40, [] (auto& l, auto& b) { l.iconMode = l.recordIcon = true; b.setToggleState (true, juce::dontSendNotification); }),
+                                                toggle ("record off", 40, 40, [] (auto& l, auto&) { l.iconMode = l.recordIcon = true; }),
+                                                push ("push", juce::Button::buttonNormal, false),
+                                                push ("push hovered", juce::Button::buttonOver, false),
+                                                push ("push down", juce::Button::buttonDown, false),
+                                                push ("push dimmed", juce::Button::buttonNormal, true),
+                                                { "icons off", 21 * 34, 24, [] (gallery::Context&) { return std::make_unique<IconRow> (false, false); } },
+                                                { "icons on", 21 * 34, 24, [] (gallery::Context&) { return std::make_unique<IconRow> (true, false); } },
+                                                { "icons dimmed", 21 * 34, 24, [] (gallery::Context&) { return std::make_unique<IconRow> (false, true); } },
+                                            } };
 } // namespace

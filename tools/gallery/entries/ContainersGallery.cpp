@@ -50,8 +50,7 @@ gallery::Entry entry (juce::String name, int w, int h, Control control, Settings
                       juce::uint32 colour = sectionColours[0], Finish finish = {})
 {
     return { std::move (name), w, h,
-             [=] (gallery::Context& ctx) -> std::unique_ptr<juce::Component>
-             {
+             [=] (gallery::Context& ctx) -> std::unique_ptr<juce::Component> {
                  auto& processor = ctx.getProcessor();
                  auto& list = *processor.getKernel().getParameterList();
                  for (const auto& [id, value] : settings)
@@ -91,99 +90,88 @@ std::vector<gallery::Entry> operator+ (std::vector<gallery::Entry> a, const std:
 
 //==============================================================================
 gallery::Registrar sliders { "containers: sliders and knobs",
-    both ("slider", 60, 190, { "DryWet", 0, "DRY/WET" }, { { "DryWet", 70.0f } })
-    + both ("slider modulated", 60, 190, { "DryWet", 0, "DRY/WET" }, { { "DryWet", 40.0f } }, sectionColours[2],
-            [] (UIContainer& c, PitchProcessor& p)
-            {
-                displayOf (p, "DryWet")[0] = 0.75f;
-                c.refresh();
-                static_cast<SliderContainer&> (c).lookAndFeel.displayActive = true;
-            })
-    + both ("knob", 90, 110, { "OutputGain", 2, "GAIN" }, { { "OutputGain", -6.0f } })
-    + both ("knob activity lit", 90, 110, { "QuantizeSpeed", 2, "SPEED", { "ModWheelFeedback" } }, { { "QuantizeSpeed", 40.0f } },
-            sectionColours[1],
-            [] (UIContainer& c, PitchProcessor& p)
-            {
-                // A new pulse: a positive value other than the last one seen.
-                displayOf (p, "ModWheelFeedback")[0] = 0.0f;
-                c.refresh();
-                displayOf (p, "ModWheelFeedback")[0] = 1.0f;
-                c.refresh();
-            })
-    + both ("knob activity at rest", 90, 110, { "QuantizeSpeed", 2, "SPEED", { "ModWheelFeedback" } }, {}, sectionColours[1],
-            [] (UIContainer&, PitchProcessor& p) { displayOf (p, "ModWheelFeedback")[0] = 0.0f; })
-    + both ("waveform knob", 90, 110, { "MidiFilter", 3, "FILTER", {}, { "doublefilter" } }, { { "MidiFilter", 0.3f } },
-            sectionColours[2])
-};
+                             both ("slider", 60, 190, { "DryWet", 0, "DRY/WET" }, { { "DryWet", 70.0f } })
+                                 + both ("slider modulated", 60, 190, { "DryWet", 0, "DRY/WET" }, { { "DryWet", 40.0f } }, sectionColours[2],
+                                         [] (UIContainer& c, PitchProcessor& p) {
+                                             displayOf (p, "DryWet")[0] = 0.75f;
+                                             c.refresh();
+                                             static_cast<SliderContainer&> (c).lookAndFeel.displayActive = true;
+                                         })
+                                 + both ("knob", 90, 110, { "OutputGain", 2, "GAIN" }, { { "OutputGain", -6.0f } })
+                                 + both ("knob activity lit", 90, 110, { "QuantizeSpeed", 2, "SPEED", { "ModWheelFeedback" } }, { { "QuantizeSpeed", 40.0f } },
+                                         sectionColours[1],
+                                         [] (UIContainer& c, PitchProcessor& p) {
+                                             // A new pulse: a positive value other than the last one seen.
+                                             displayOf (p, "ModWheelFeedback")[0] = 0.0f;
+                                             c.refresh();
+                                             displayOf (p, "ModWheelFeedback")[0] = 1.0f;
+                                             c.refresh();
+                                         })
+                                 + both ("knob activity at rest", 90, 110, { "QuantizeSpeed", 2, "SPEED", { "ModWheelFeedback" } }, {}, sectionColours[1],
+                                         [] (UIContainer&, PitchProcessor& p) { displayOf (p, "ModWheelFeedback")[0] = 0.0f; })
+                                 + both ("waveform knob", 90, 110, { "MidiFilter", 3, "FILTER", {}, { "doublefilter" } }, { { "MidiFilter", 0.3f } },
+                                         sectionColours[2]) };
 
 gallery::Registrar switches { "containers: switches and buttons",
-    both ("switch on", 110, 60, { "ArpState", 4, "STATE" }, { { "ArpState", 1.0f } })
-    + both ("switch off", 110, 60, { "ArpState", 4, "STATE" }, { { "ArpState", 0.0f } })
-    + both ("switch labelled on", 110, 60, { "SequencerGridSnap", 4, "GRID", {}, { "Snap ON", "Snap OFF" } },
-            { { "SequencerGridSnap", 1.0f } }, sectionColours[3])
-    + both ("switch labelled off", 110, 60, { "SequencerGridSnap", 4, "GRID", {}, { "Snap ON", "Snap OFF" } },
-            { { "SequencerGridSnap", 0.0f } }, sectionColours[3])
-    + both ("switch group", 200, 90, { "ArpReverse", 5, "PLAY", { "ArpForwardBackward", "ArpChordMode" }, { "Reverse", "Fw/Bw", "Chord" } },
-            { { "ArpReverse", 1.0f }, { "ArpForwardBackward", 0.0f }, { "ArpChordMode", 1.0f } })
-    + both ("bit flags with ALL", 200, 120, { "TuneCorrection", 6, "CORRECT", {}, { "MIDI", "V1", "V2", "V3", "V4" } },
-            { { "TuneCorrection", 5.0f } }, sectionColours[1],
-            [] (UIContainer& c, PitchProcessor&)
-            {
-                auto& group = static_cast<BitFlagsGroupContainer&> (c);
-                auto all = std::make_unique<SimpleButtonContainer> (nullptr, "ALL");
-                all->setPaddings (false);
-                all->setAccentColour (group.accentColour);
-                all->delegate = &group;
-                group.addAndMakeVisible (*all);
-                group.masterChild = std::move (all);
-            })
-    + both ("push button", 110, 50, { "SequencerReset", 7, "RESET" }, {}, sectionColours[3])
-    + both ("radio column", 110, 120, { "ArpSyncMode", 13, "SYNC MODE" }, { { "ArpSyncMode", 1.0f } })
-    + both ("radio row", 260, 60, { "SequencerMotionMode", 13, "MODE" }, { { "SequencerMotionMode", 2.0f } }, sectionColours[3],
-            [] (UIContainer& c, PitchProcessor&) { static_cast<RadioContainer&> (c).horizontal = true; })
-    + both ("radio icons", 260, 60, { "Lfo1Waveform", 13, "SHAPE", {}, { "sin", "tri", "saw", "isaw", "sqr", "rand" } },
-            { { "Lfo1Waveform", 3.0f } }, sectionColours[2],
-            [] (UIContainer& c, PitchProcessor&)
-            {
-                auto& radio = static_cast<RadioContainer&> (c);
-                radio.horizontal = true;
-                radio.lookAndFeel.drawsIcon = true;
-            })
-};
+                              both ("switch on", 110, 60, { "ArpState", 4, "STATE" }, { { "ArpState", 1.0f } })
+                                  + both ("switch off", 110, 60, { "ArpState", 4, "STATE" }, { { "ArpState", 0.0f } })
+                                  + both ("switch labelled on", 110, 60, { "SequencerGridSnap", 4, "GRID", {}, { "Snap ON", "Snap OFF" } },
+                                          { { "SequencerGridSnap", 1.0f } }, sectionColours[3])
+                                  + both ("switch labelled off", 110, 60, { "SequencerGridSnap", 4, "GRID", {}, { "Snap ON", "Snap OFF" } },
+                                          { { "SequencerGridSnap", 0.0f } }, sectionColours[3])
+                                  + both ("switch group", 200, 90, { "ArpReverse", 5, "PLAY", { "ArpForwardBackward", "ArpChordMode" }, { "Reverse", "Fw/Bw", "Chord" } },
+                                          { { "ArpReverse", 1.0f }, { "ArpForwardBackward", 0.0f }, { "ArpChordMode", 1.0f } })
+                                  + both ("bit flags with ALL", 200, 120, { "TuneCorrection", 6, "CORRECT", {}, { "MIDI", "V1", "V2", "V3", "V4" } },
+                                          { { "TuneCorrection", 5.0f } }, sectionColours[1],
+                                          [] (UIContainer& c, PitchProcessor&) {
+                                              auto& group = static_cast<BitFlagsGroupContainer&> (c);
+                                              auto all = std::make_unique<SimpleButtonContainer> (nullptr, "ALL");
+                                              all->setPaddings (false);
+                                              all->setAccentColour (group.accentColour);
+                                              all->delegate = &group;
+                                              group.addAndMakeVisible (*all);
+                                              group.masterChild = std::move (all);
+                                          })
+                                  + both ("push button", 110, 50, { "SequencerReset", 7, "RESET" }, {}, sectionColours[3])
+                                  + both ("radio column", 110, 120, { "ArpSyncMode", 13, "SYNC MODE" }, { { "ArpSyncMode", 1.0f } })
+                                  + both ("radio row", 260, 60, { "SequencerMotionMode", 13, "MODE" }, { { "SequencerMotionMode", 2.0f } }, sectionColours[3],
+                                          [] (UIContainer& c, PitchProcessor&) { static_cast<RadioContainer&> (c).horizontal = true; })
+                                  + both ("radio icons", 260, 60, { "Lfo1Waveform", 13, "SHAPE", {}, { "sin", "tri", "saw", "isaw", "sqr", "rand" } },
+                                          { { "Lfo1Waveform", 3.0f } }, sectionColours[2],
+                                          [] (UIContainer& c, PitchProcessor&) {
+                                              auto& radio = static_cast<RadioContainer&> (c);
+                                              radio.horizontal = true;
+                                              radio.lookAndFeel.drawsIcon = true;
+                                          }) };
 
 gallery::Registrar lists { "containers: dropdown lists",
-    both ("dropdown", 200, 60, { "Scale", 16, "SCALE" }, { { "Scale", 3.0f } })
-    + both ("dropdown destination", 200, 60, { "Lfo1Destination1", 16, "DESTINATION" }, { { "Lfo1Destination1", 2.0f } },
-            sectionColours[2])
-    + both ("dropdown no arrows", 200, 60, { "Key", 16, "KEY" }, { { "Key", 9.0f } }, sectionColours[1],
-            [] (UIContainer& c, PitchProcessor&)
-            {
-                auto& list = static_cast<DropdownListContainer&> (c);
-                list.showsArrows = false;
-                list.previousButton.setVisible (false);
-                list.nextButton.setVisible (false);
-            })
-};
+                           both ("dropdown", 200, 60, { "Scale", 16, "SCALE" }, { { "Scale", 3.0f } })
+                               + both ("dropdown destination", 200, 60, { "Lfo1Destination1", 16, "DESTINATION" }, { { "Lfo1Destination1", 2.0f } },
+                                       sectionColours[2])
+                               + both ("dropdown no arrows", 200, 60, { "Key", 16, "KEY" }, { { "Key", 9.0f } }, sectionColours[1],
+                                       [] (UIContainer& c, PitchProcessor&) {
+                                           auto& list = static_cast<DropdownListContainer&> (c);
+                                           list.showsArrows = false;
+                                           list.previousButton.setVisible (false);
+                                           list.nextButton.setVisible (false);
+                                       }) };
 
 gallery::Registrar displays { "containers: meters and LEDs",
-    both ("meter", 40, 140, { "MidiMeter", 14, "METER" }, {}, sectionColours[0],
-          [] (UIContainer& c, PitchProcessor& p)
-          {
-              static_cast<PeakMeterContainer&> (c).view.topDown = true;
-              displayOf (p, "MidiMeter")[0] = 80.0f;
-          })
-    + both ("LED lit", 40, 60, { "Voice1Meter", 15, "LED" }, {}, sectionColours[1],
-            [] (UIContainer&, PitchProcessor& p) { displayOf (p, "Voice1Meter")[0] = 1.0f; })
-    + both ("LED dark", 40, 60, { "Voice1Meter", 15, "LED" }, {}, sectionColours[1],
-            [] (UIContainer&, PitchProcessor& p) { displayOf (p, "Voice1Meter")[0] = 0.0f; })
-    + both ("eight LEDs", 40, 160, { "MidiLEDs", 15, "LEDs" }, {}, sectionColours[0],
-            [] (UIContainer& c, PitchProcessor& p)
-            {
-                static_cast<LEDContainer&> (c).setLedCount();
-                for (int i = 0; i < 8; ++i)
-                    displayOf (p, "MidiLEDs")[i] = (float) (i % 3) / 2.0f;
-            })
-};
+                              both ("meter", 40, 140, { "MidiMeter", 14, "METER" }, {}, sectionColours[0],
+                                    [] (UIContainer& c, PitchProcessor& p) {
+                                        static_cast<PeakMeterContainer&> (c).view.topDown = true;
+                                        displayOf (p, "MidiMeter")[0] = 80.0f;
+                                    })
+                                  + both ("LED lit", 40, 60, { "Voice1Meter", 15, "LED" }, {}, sectionColours[1],
+                                          [] (UIContainer&, PitchProcessor& p) { displayOf (p, "Voice1Meter")[0] = 1.0f; })
+                                  + both ("LED dark", 40, 60, { "Voice1Meter", 15, "LED" }, {}, sectionColours[1],
+                                          [] (UIContainer&, PitchProcessor& p) { displayOf (p, "Voice1Meter")[0] = 0.0f; })
+                                  + both ("eight LEDs", 40, 160, { "MidiLEDs", 15, "LEDs" }, {}, sectionColours[0],
+                                          [] (UIContainer& c, PitchProcessor& p) {
+                                              static_cast<LEDContainer&> (c).setLedCount();
+                                              for (int i = 0; i < 8; ++i)
+                                                  displayOf (p, "MidiLEDs")[i] = (float) (i % 3) / 2.0f;
+                                          }) };
 
 Control sequencerControl()
 {
@@ -208,34 +196,30 @@ Settings sequencerValues()
 }
 
 gallery::Registrar sequencer { "containers: curve sequencer",
-    both ("sequencer", 640, 220, sequencerControl(), sequencerValues(), sectionColours[3],
-          [] (UIContainer& c, PitchProcessor& p)
-          {
-              auto& s = static_cast<CurveSequencerContainer&> (c);
-              s.stepRate = 4.0f;
-              s.updateStepColours();
-              s.setDisplayCentre (0.5f, 0.5f);
-              auto* feedback = displayOf (p, "SequencerFeedback");
-              feedback[0] = 5.4f;
-              feedback[1] = 0.1f;
-              s.playheadValues = feedback;
-          })
-};
+                               both ("sequencer", 640, 220, sequencerControl(), sequencerValues(), sectionColours[3],
+                                     [] (UIContainer& c, PitchProcessor& p) {
+                                         auto& s = static_cast<CurveSequencerContainer&> (c);
+                                         s.stepRate = 4.0f;
+                                         s.updateStepColours();
+                                         s.setDisplayCentre (0.5f, 0.5f);
+                                         auto* feedback = displayOf (p, "SequencerFeedback");
+                                         feedback[0] = 5.4f;
+                                         feedback[1] = 0.1f;
+                                         s.playheadValues = feedback;
+                                     }) };
 
 gallery::Registrar envelopes { "containers: envelope and curves",
-    both ("envelope", 320, 200, { "MidiAttack", 24, "AMPLITUDE", { "MidiDecay", "MidiSustain", "MidiRelease", "MidiVelocity" } },
-          { { "MidiAttack", 200.0f }, { "MidiDecay", 400.0f }, { "MidiSustain", 0.6f }, { "MidiRelease", 800.0f } }, sectionColours[2])
-    + both ("curve", 180, 180, { "ModWheelCurve", 28, "CURVE", { "ModWheelFeedback" } }, { { "ModWheelCurve", 0.5f } },
-            sectionColours[0], [] (UIContainer&, PitchProcessor& p) { displayOf (p, "ModWheelFeedback")[0] = 0.4f; })
-    + both ("curve with mode", 180, 180, { "SlideCurve", 28, "CURVE", { "SlideFeedback", "SlideMode" } },
-            { { "SlideCurve", -0.4f }, { "SlideMode", 1.0f } }, sectionColours[1],
-            [] (UIContainer&, PitchProcessor& p)
-            {
-                auto* feedback = displayOf (p, "SlideFeedback");
-                for (int i = 0; i < 11; ++i)
-                    feedback[i] = -2.0f;
-                feedback[0] = -0.5f;
-                feedback[1] = 0.3f;
-            })
-};
+                               both ("envelope", 320, 200, { "MidiAttack", 24, "AMPLITUDE", { "MidiDecay", "MidiSustain", "MidiRelease", "MidiVelocity" } },
+                                     { { "MidiAttack", 200.0f }, { "MidiDecay", 400.0f }, { "MidiSustain", 0.6f }, { "MidiRelease", 800.0f } }, sectionColours[2])
+                                   + both ("curve", 180, 180, { "ModWheelCurve", 28, "CURVE", { "ModWheelFeedback" } }, { { "ModWheelCurve", 0.5f } },
+                                           sectionColours[0], [] (UIContainer&, PitchProcessor& p) { displayOf (p, "ModWheelFeedback")[0] = 0.4f; })
+                                   + both ("curve with mode", 180, 180, { "SlideCurve", 28, "CURVE", { "SlideFeedback", "SlideMode" } },
+                                           { { "SlideCurve", -0.4f }, { "SlideMode", 1.0f } }, sectionColours[1],
+                                           [] (UIContainer&, PitchProcessor& p) {
+                                               auto* feedback = displayOf (p, "SlideFeedback");
+                                               for (int i = 0; i < 11; ++i)
+                                                   feedback[i] = -2.0f;
+                                               feedback[0] = -0.5f;
+                                               feedback[1] = 0.3f;
+                                           }) };
 } // namespace

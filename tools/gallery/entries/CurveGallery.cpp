@@ -70,17 +70,17 @@ public:
 };
 
 gallery::Registrar curves { "curves and pads", {
-    curve ("unipolar straight", 0.0f, false, {}),
-    curve ("unipolar bent 0.6, one dot", 0.6f, false, { 0.4f }),
-    curve ("unipolar bent -0.6, modulated to 0.3", -0.6f, false, { 0.7f }, 0.3f),
-    curve ("bipolar straight, eleven voices", 0.0f, true, { -0.8f, -0.5f, -0.5f, -0.2f, 0.0f, 0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.5f }),
-    curve ("bipolar bent 0.5, dots", 0.5f, true, { -0.6f, 0.2f, 0.8f }),
-    curve ("bipolar dimmed", 0.5f, true, { -0.6f, 0.2f }, 0.0f, true),
-    adsr ("envelope all zero", 0.0f, 0.0f, 0.0f, 0.0f),
-    adsr ("envelope 0.3 0.5 0.6 0.4", 0.3f, 0.5f, 0.6f, 0.4f),
-    adsr ("envelope full", 1.0f, 1.0f, 1.0f, 1.0f),
-    { "XY pad at rest", 120, 90, [] (gallery::Context&) { return std::make_unique<SamplePad<XYControlView>> (0.0f, 0.0f, false); } },
-    { "XY pad dragged to 0.7, 0.4", 120, 90, [] (gallery::Context&) { return std::make_unique<SamplePad<XYControlView>> (0.7f, 0.4f, true); } },
-    { "XY MIDI pad held at 0.3, 0.8", 120, 90, [] (gallery::Context&) { return std::make_unique<SamplePad<XYMidiView>> (0.3f, 0.8f, false); } },
-} };
+                                                   curve ("unipolar straight", 0.0f, false, {}),
+                                                   curve ("unipolar bent 0.6, one dot", 0.6f, false, { 0.4f }),
+                                                   curve ("unipolar bent -0.6, modulated to 0.3", -0.6f, false, { 0.7f }, 0.3f),
+                                                   curve ("bipolar straight, eleven voices", 0.0f, true, { -0.8f, -0.5f, -0.5f, -0.2f, 0.0f, 0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.5f }),
+                                                   curve ("bipolar bent 0.5, dots", 0.5f, true, { -0.6f, 0.2f, 0.8f }),
+                                                   curve ("bipolar dimmed", 0.5f, true, { -0.6f, 0.2f }, 0.0f, true),
+                                                   adsr ("envelope all zero", 0.0f, 0.0f, 0.0f, 0.0f),
+                                                   adsr ("envelope 0.3 0.5 0.6 0.4", 0.3f, 0.5f, 0.6f, 0.4f),
+                                                   adsr ("envelope full", 1.0f, 1.0f, 1.0f, 1.0f),
+                                                   { "XY pad at rest", 120, 90, [] (gallery::Context&) { return std::make_unique<SamplePad<XYControlView>> (0.0f, 0.0f, false); } },
+                                                   { "XY pad dragged to 0.7, 0.4", 120, 90, [] (gallery::Context&) { return std::make_unique<SamplePad<XYControlView>> (0.7f, 0.4f, true); } },
+                                                   { "XY MIDI pad held at 0.3, 0.8", 120, 90, [] (gallery::Context&) { return std::make_unique<SamplePad<XYMidiView>> (0.3f, 0.8f, false); } },
+                                               } };
 } // namespace

@@ -31,15 +31,24 @@ public:
     static const std::map<juce::String, std::array<float, 4>>& ranges()
     {
         static const std::map<juce::String, std::array<float, 4>> table {
-            { "CutoffA", { 20.0f, 20000.0f, 3000.0f, 8.0f } }, { "ResA", { -24.0f, 24.0f, 6.0f, 10.0f } },
-            { "CutoffB", { 20.0f, 20000.0f, 120.0f, 8.0f } },  { "ResB", { -24.0f, 24.0f, 3.0f, 10.0f } },
-            { "SwitchA", { 0.0f, 1.0f, 1.0f, 2.0f } },         { "SwitchB", { 0.0f, 1.0f, 1.0f, 2.0f } },
-            { "Low", { 20.0f, 20000.0f, 250.0f, 8.0f } },      { "High", { 20.0f, 20000.0f, 3000.0f, 8.0f } },
-            { "Main", { 0.0f, 100.0f, 60.0f, 0.0f } },         { "Second", { -100.0f, 100.0f, 20.0f, 0.0f } },
-            { "Upper", { -60.0f, 0.0f, -12.0f, 10.0f } },      { "Lower", { -60.0f, 0.0f, -36.0f, 10.0f } },
-            { "Gain", { -24.0f, 24.0f, 0.0f, 10.0f } },        { "Start", { 0.0f, 100.0f, 10.0f, 0.0f } },
-            { "End", { 0.0f, 100.0f, 90.0f, 0.0f } },          { "Third", { 0.0f, 100.0f, 50.0f, 0.0f } },
-            { "ModeA", { 0.0f, 2.0f, 0.0f, 1.0f } },           { "ModeB", { 0.0f, 1.0f, 1.0f, 1.0f } },
+            { "CutoffA", { 20.0f, 20000.0f, 3000.0f, 8.0f } },
+            { "ResA", { -24.0f, 24.0f, 6.0f, 10.0f } },
+            { "CutoffB", { 20.0f, 20000.0f, 120.0f, 8.0f } },
+            { "ResB", { -24.0f, 24.0f, 3.0f, 10.0f } },
+            { "SwitchA", { 0.0f, 1.0f, 1.0f, 2.0f } },
+            { "SwitchB", { 0.0f, 1.0f, 1.0f, 2.0f } },
+            { "Low", { 20.0f, 20000.0f, 250.0f, 8.0f } },
+            { "High", { 20.0f, 20000.0f, 3000.0f, 8.0f } },
+            { "Main", { 0.0f, 100.0f, 60.0f, 0.0f } },
+            { "Second", { -100.0f, 100.0f, 20.0f, 0.0f } },
+            { "Upper", { -60.0f, 0.0f, -12.0f, 10.0f } },
+            { "Lower", { -60.0f, 0.0f, -36.0f, 10.0f } },
+            { "Gain", { -24.0f, 24.0f, 0.0f, 10.0f } },
+            { "Start", { 0.0f, 100.0f, 10.0f, 0.0f } },
+            { "End", { 0.0f, 100.0f, 90.0f, 0.0f } },
+            { "Third", { 0.0f, 100.0f, 50.0f, 0.0f } },
+            { "ModeA", { 0.0f, 2.0f, 0.0f, 1.0f } },
+            { "ModeB", { 0.0f, 1.0f, 1.0f, 1.0f } },
             { "Taper", { 0.0f, 100.0f, 40.0f, 0.0f } },
         };
         return table;
@@ -98,8 +107,7 @@ gallery::Entry container (const char* name, int w, int h, int type, const char* 
                 c->attachToState (s.state);
                 c->setDimmed (dimmed);
                 c->applyDimmedTitle();
-                return c;
-            },
+                return c; },
              [] (juce::Component& c) {
                  auto& container = dynamic_cast<UIContainer&> (c);
                  container.resized();

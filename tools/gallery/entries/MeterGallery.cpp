@@ -35,19 +35,19 @@ gallery::Entry meter (const char* name, bool stereo, float left, float right, bo
 }
 
 gallery::Registrar meters { "peak meters", {
-    meter ("mono silence", false, -120.0f, -120.0f),
-    meter ("mono -20 dBFS", false, -20.0f, -20.0f),
-    meter ("mono full scale", false, 0.0f, 0.0f),
-    meter ("stereo silence", true, -120.0f, -120.0f),
-    meter ("stereo -20 / -6 dBFS", true, -20.0f, -6.0f),
-    meter ("stereo full scale", true, 0.0f, 0.0f),
-    meter ("stereo -20 dBFS dimmed", true, -20.0f, -20.0f, true),
-    { "LFO meter, bipolar at 0.6", 30, 120, [] (gallery::Context&) {
-          auto m = std::make_unique<SampleMeter> (false, 0.6f, 0.0f);
-          m->decibelScale = false;
-          m->topDown = true;
-          m->bipolar = true;
-          return m;
-      } },
-} };
+                                               meter ("mono silence", false, -120.0f, -120.0f),
+                                               meter ("mono -20 dBFS", false, -20.0f, -20.0f),
+                                               meter ("mono full scale", false, 0.0f, 0.0f),
+                                               meter ("stereo silence", true, -120.0f, -120.0f),
+                                               meter ("stereo -20 / -6 dBFS", true, -20.0f, -6.0f),
+                                               meter ("stereo full scale", true, 0.0f, 0.0f),
+                                               meter ("stereo -20 dBFS dimmed", true, -20.0f, -20.0f, true),
+                                               { "LFO meter, bipolar at 0.6", 30, 120, [] (gallery::Context&) {
+                                                    auto m = std::make_unique<SampleMeter> (false, 0.6f, 0.0f);
+                                                    m->decibelScale = false;
+                                                    m->topDown = true;
+                                                    m->bipolar = true;
+                                                    return m;
+                                                } },
+                                           } };
 } // namespace

@@ -34,6 +34,6 @@ public:
 };
 
 gallery::Registrar metrics { "scale helpers", {
-    { "fonts and strokes", 260, 160, [] (gallery::Context&) { return std::make_unique<MetricsSample>(); } },
-} };
+                                                  { "fonts and strokes", 260, 160, [] (gallery::Context&) { return std::make_unique<MetricsSample>(); } },
+                                              } };
 } // namespace

@@ -49,16 +49,15 @@ public:
 };
 
 gallery::Registrar performance { "performance strip", {
-    { "strip at rest", 1500, 82, [] (gallery::Context&) { return playedStrip (false); } },
-    { "strip played", 1500, 82, [] (gallery::Context&) { return playedStrip (true); } },
-    { "keys: hover C4, mouse D4, MIDI D#4 F#4 G4 (hovered), output E4", 420, 82,
-      [] (gallery::Context&) { return std::make_unique<KeyboardCloseUp>(); } },
-    { "pitch wheel centred", 24, 120, [] (gallery::Context&) { return std::make_unique<WheelView> (nullptr, WheelView::pitchWheel); } },
-    { "modulation wheel at 0", 24, 120, [] (gallery::Context&) { return std::make_unique<WheelView> (nullptr, WheelView::modulationWheel); } },
-    { "modulation wheel at 1", 24, 120, [] (gallery::Context&) {
-          auto w = std::make_unique<WheelView> (nullptr, WheelView::modulationWheel);
-          w->slider.setValue (1.0, juce::dontSendNotification);
-          return w;
-      } },
-} };
+                                                          { "strip at rest", 1500, 82, [] (gallery::Context&) { return playedStrip (false); } },
+                                                          { "strip played", 1500, 82, [] (gallery::Context&) { return playedStrip (true); } },
+                                                          { "keys: hover C4, mouse D4, MIDI D#4 F#4 G4 (hovered), output E4", 420, 82, [] (gallery::Context&) { return std::make_unique<KeyboardCloseUp>(); } },
+                                                          { "pitch wheel centred", 24, 120, [] (gallery::Context&) { return std::make_unique<WheelView> (nullptr, WheelView::pitchWheel); } },
+                                                          { "modulation wheel at 0", 24, 120, [] (gallery::Context&) { return std::make_unique<WheelView> (nullptr, WheelView::modulationWheel); } },
+                                                          { "modulation wheel at 1", 24, 120, [] (gallery::Context&) {
+                                                               auto w = std::make_unique<WheelView> (nullptr, WheelView::modulationWheel);
+                                                               w->slider.setValue (1.0, juce::dontSendNotification);
+                                                               return w;
+                                                           } },
+                                                      } };
 } // namespace

@@ -40,9 +40,7 @@ public:
             step.footer.dimmed = options.dimmed;
             // Beat groups of four in alternating shades, as the container colours them.
             const auto accent = juce::Colour (0xff00b8f8);
-            const auto shade = (i / 4) % 2 == 0 ? accent : juce::Colour ((juce::uint8) (accent.getRed() * 0.7692308f),
-                                                                          (juce::uint8) (accent.getGreen() * 0.7692308f),
-                                                                          (juce::uint8) (accent.getBlue() * 0.7692308f));
+            const auto shade = (i / 4) % 2 == 0 ? accent : juce::Colour ((juce::uint8) (accent.getRed() * 0.7692308f), (juce::uint8) (accent.getGreen() * 0.7692308f), (juce::uint8) (accent.getBlue() * 0.7692308f));
             step.colour = shade;
             step.footer.colour = shade;
             if (i == options.playingStep)
@@ -97,16 +95,16 @@ gallery::Entry footer (const char* name, int shape, bool dimmed)
 }
 
 gallery::Registrar sequencers { "curve sequencer", {
-    sequencer ("shapes 0-4 repeating, default grid", {}),
-    sequencer ("editor grid, centre 0.5", { 0.0f, -1, false, true }),
-    sequencer ("randomness 0.3", { 0.3f, -1, false, false }),
-    sequencer ("playhead in step 6", { 0.0f, 6, false, false }),
-    sequencer ("dimmed, playing", { 0.2f, 6, true, false }),
-    footer ("footer hold", 0, false),
-    footer ("footer ramp", 1, false),
-    footer ("footer rise", 2, false),
-    footer ("footer fall", 3, false),
-    footer ("footer smooth", 4, false),
-    footer ("footer smooth dimmed", 4, true),
-} };
+                                                       sequencer ("shapes 0-4 repeating, default grid", {}),
+                                                       sequencer ("editor grid, centre 0.5", { 0.0f, -1, false, true }),
+                                                       sequencer ("randomness 0.3", { 0.3f, -1, false, false }),
+                                                       sequencer ("playhead in step 6", { 0.0f, 6, false, false }),
+                                                       sequencer ("dimmed, playing", { 0.2f, 6, true, false }),
+                                                       footer ("footer hold", 0, false),
+                                                       footer ("footer ramp", 1, false),
+                                                       footer ("footer rise", 2, false),
+                                                       footer ("footer fall", 3, false),
+                                                       footer ("footer smooth", 4, false),
+                                                       footer ("footer smooth dimmed", 4, true),
+                                                   } };
 } // namespace

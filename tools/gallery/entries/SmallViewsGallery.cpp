@@ -15,8 +15,7 @@ namespace
 std::unique_ptr<juce::Component> popup (bool ownColours)
 {
     auto look = std::make_shared<ComboBoxLookAndFeel>();
-    return std::make_unique<gallery::Painter> ([look, ownColours] (juce::Graphics& g, juce::Component& c)
-    {
+    return std::make_unique<gallery::Painter> ([look, ownColours] (juce::Graphics& g, juce::Component& c) {
         look->drawPopupMenuBackground (g, c.getWidth(), c.getHeight());
         const juce::Colour colours[] = { juce::Colour (0xffff6759), juce::Colour (0xff54bd61), juce::Colour (0xffffcc00), juce::Colour (0xff00b8f8) };
         const char* texts[] = { "None (current)", "Voice 1 Pitch (hovered)", "Voice 2 Pitch", "Lfo 1 Rate" };
@@ -78,8 +77,7 @@ struct OverlayOverPage : juce::Component
 
 std::unique_ptr<juce::Component> presetButton (juce::Button::ButtonState state, bool enabled)
 {
-    auto c = gallery::makeWithLook<PresetButtonLookAndFeel, juce::TextButton> ([enabled] (auto&, juce::TextButton& b)
-    {
+    auto c = gallery::makeWithLook<PresetButtonLookAndFeel, juce::TextButton> ([enabled] (auto&, juce::TextButton& b) {
         b.setButtonText ("SAVE AS");
         b.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1d1d1d));
         b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff00b8f8));
@@ -92,8 +90,7 @@ std::unique_ptr<juce::Component> presetButton (juce::Button::ButtonState state, 
 
 std::unique_ptr<juce::Component> presetToggle (bool on)
 {
-    return gallery::makeWithLook<PresetButtonLookAndFeel, juce::ToggleButton> ([on] (auto&, juce::ToggleButton& b)
-    {
+    return gallery::makeWithLook<PresetButtonLookAndFeel, juce::ToggleButton> ([on] (auto&, juce::ToggleButton& b) {
         b.setButtonText ("HARMONIZE");
         b.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff303030));
         b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff00b8f8));
@@ -105,8 +102,7 @@ std::unique_ptr<juce::Component> presetToggle (bool on)
 template <typename Icon>
 std::unique_ptr<juce::Component> icon()
 {
-    return std::make_unique<gallery::Painter> ([] (juce::Graphics& g, juce::Component& c)
-    {
+    return std::make_unique<gallery::Painter> ([] (juce::Graphics& g, juce::Component& c) {
         Icon icon;
         const auto h = (float) c.getHeight();
         auto p = icon.createPath (0, 0, h, h);
@@ -120,33 +116,32 @@ std::unique_ptr<juce::Component> icon()
 }
 
 gallery::Registrar combo { "combo box and arrows", {
-    { "popup, item colours", 220, 150, [] (gallery::Context&) { return popup (true); } },
-    { "popup, menu colour", 220, 150, [] (gallery::Context&) { return popup (false); } },
-    { "arrow right", 24, 24, [] (gallery::Context&) { return std::make_unique<Arrow> (0.0f, false); } },
-    { "arrow left pressed", 24, 24, [] (gallery::Context&) { return std::make_unique<Arrow> (0.5f, true); } },
-    { "arrow down, tall", 24, 44, [] (gallery::Context&) { return std::make_unique<Arrow> (0.25f, false); } },
-} };
+                                                       { "popup, item colours", 220, 150, [] (gallery::Context&) { return popup (true); } },
+                                                       { "popup, menu colour", 220, 150, [] (gallery::Context&) { return popup (false); } },
+                                                       { "arrow right", 24, 24, [] (gallery::Context&) { return std::make_unique<Arrow> (0.0f, false); } },
+                                                       { "arrow left pressed", 24, 24, [] (gallery::Context&) { return std::make_unique<Arrow> (0.5f, true); } },
+                                                       { "arrow down, tall", 24, 44, [] (gallery::Context&) { return std::make_unique<Arrow> (0.25f, false); } },
+                                                   } };
 
 gallery::Registrar ledsAndOverlay { "leds and overlay", {
-    { "one led off", 30, 14, [] (gallery::Context&) { return leds (1, { 0.0f }); } },
-    { "one led lit", 30, 14, [] (gallery::Context&) { return leds (1, { 1.0f }); } },
-    { "eight leds", 14, 120, [] (gallery::Context&) { return leds (8, { 1.0f, 0.85f, 0.7f, 0.55f, 0.4f, 0.25f, 0.1f, 0.0f }); } },
-    { "overlay over a page", 300, 150, [] (gallery::Context&) { return std::make_unique<OverlayOverPage>(); } },
-} };
+                                                            { "one led off", 30, 14, [] (gallery::Context&) { return leds (1, { 0.0f }); } },
+                                                            { "one led lit", 30, 14, [] (gallery::Context&) { return leds (1, { 1.0f }); } },
+                                                            { "eight leds", 14, 120, [] (gallery::Context&) { return leds (8, { 1.0f, 0.85f, 0.7f, 0.55f, 0.4f, 0.25f, 0.1f, 0.0f }); } },
+                                                            { "overlay over a page", 300, 150, [] (gallery::Context&) { return std::make_unique<OverlayOverPage>(); } },
+                                                        } };
 
 gallery::Registrar header { "header looks and icons", {
-    { "preset button", 110, 28, [] (gallery::Context&) { return presetButton (juce::Button::buttonNormal, true); } },
-    { "preset button hovered", 110, 28, [] (gallery::Context&) { return presetButton (juce::Button::buttonOver, true); } },
-    { "preset button down", 110, 28, [] (gallery::Context&) { return presetButton (juce::Button::buttonDown, true); } },
-    { "preset button disabled", 110, 28, [] (gallery::Context&) { return presetButton (juce::Button::buttonNormal, false); } },
-    { "preset toggle on", 110, 26, [] (gallery::Context&) { return presetToggle (true); } },
-    { "preset toggle off", 110, 26, [] (gallery::Context&) { return presetToggle (false); } },
-    { "app name", 150, 40,
-      [] (gallery::Context&) { return gallery::makeWithLook<AppNameButtonLookAndFeel, juce::TextButton> ([] (auto&, auto&) {}); } },
-    { "icon undo", 60, 26, [] (gallery::Context&) { return icon<UndoPath>(); } },
-    { "icon dice", 60, 26, [] (gallery::Context&) { return icon<DicePath>(); } },
-    { "icon web link", 60, 26, [] (gallery::Context&) { return icon<WebUrlPath>(); } },
-    { "icon preset pack", 60, 26, [] (gallery::Context&) { return icon<PresetPackPath>(); } },
-    { "icon star", 60, 26, [] (gallery::Context&) { return icon<StarPath>(); } },
-} };
+                                                          { "preset button", 110, 28, [] (gallery::Context&) { return presetButton (juce::Button::buttonNormal, true); } },
+                                                          { "preset button hovered", 110, 28, [] (gallery::Context&) { return presetButton (juce::Button::buttonOver, true); } },
+                                                          { "preset button down", 110, 28, [] (gallery::Context&) { return presetButton (juce::Button::buttonDown, true); } },
+                                                          { "preset button disabled", 110, 28, [] (gallery::Context&) { return presetButton (juce::Button::buttonNormal, false); } },
+                                                          { "preset toggle on", 110, 26, [] (gallery::Context&) { return presetToggle (true); } },
+                                                          { "preset toggle off", 110, 26, [] (gallery::Context&) { return presetToggle (false); } },
+                                                          { "app name", 150, 40, [] (gallery::Context&) { return gallery::makeWithLook<AppNameButtonLookAndFeel, juce::TextButton> ([] (auto&, auto&) {}); } },
+                                                          { "icon undo", 60, 26, [] (gallery::Context&) { return icon<UndoPath>(); } },
+                                                          { "icon dice", 60, 26, [] (gallery::Context&) { return icon<DicePath>(); } },
+                                                          { "icon web link", 60, 26, [] (gallery::Context&) { return icon<WebUrlPath>(); } },
+                                                          { "icon preset pack", 60, 26, [] (gallery::Context&) { return icon<PresetPackPath>(); } },
+                                                          { "icon star", 60, 26, [] (gallery::Context&) { return icon<StarPath>(); } },
+                                                      } };
 } // namespace
