@@ -1,49 +1,62 @@
 #include "editor/PitchDesign.h"
 
+#include "core/params/PitchSlots.h"
 #include "editor/Page.h"
 #include "editor/Section.h"
 
 namespace
 {
+using S = PitchSlot;
+using PitchSlots::index;
+
 /** A cell with the usual weights: height 1, no space before, width factor 1. */
-SectionCell cell (int index, float height = 1.0f, float spaceBefore = 0.0f, float widthFactor = 1.0f,
+SectionCell cell (PitchSlot slot, float height = 1.0f, float spaceBefore = 0.0f, float widthFactor = 1.0f,
                   std::vector<int> stacked = {})
 {
-    return SectionCell (index, std::move (stacked), height, spaceBefore, widthFactor);
+    return SectionCell (index (slot), std::move (stacked), height, spaceBefore, widthFactor);
 }
 
-SectionCell stackedCell (int index, int stacked)
+SectionCell stackedCell (PitchSlot slot, PitchSlot stacked)
 {
-    return SectionCell (index, { stacked }, 1.0f, 0.0f, 1.0f);
+    return SectionCell (index (slot), { index (stacked) }, 1.0f, 0.0f, 1.0f);
 }
 
 /** The two columns of a performance source: its curve across both columns, then the two
     destinations beside their amounts. */
-std::vector<SectionColumn> sourceColumns (int curve, int destination1, int amount1, int destination2, int amount2)
+std::vector<SectionColumn> sourceColumns (PitchSlot curve, PitchSlot destination1, PitchSlot amount1)
 {
+    const auto destination2 = PitchSlots::at (PitchSlots::second (destination1));
+    const auto amount2 = PitchSlots::at (PitchSlots::second (amount1));
     return { SectionColumn ({ cell (curve, 1.0f, 0.0f, 2.0f), cell (destination1), cell (destination2) }, 1.0f),
              SectionColumn ({ cell (amount1, 1.0f, 1.0f), cell (amount2) }, 1.0f) };
 }
 
 /** A harmony voice: meter; mode across three columns, pitch with the note stacked on it,
     stereo, pan across three columns; formant and filter; volume and delay. */
-std::vector<SectionColumn> voiceColumns (int base)
+std::vector<SectionColumn> voiceColumns (int voice)
 {
-    return { SectionColumn ({ cell (base + 1, 3.0f) }, 0.3f),
-             SectionColumn ({ cell (base + 2, 0.38f, 0.0f, 3.0f), stackedCell (base + 3, base + 4), cell (base + 6),
-                              cell (base + 7, 0.62f, 0.0f, 3.0f) },
+    const auto v = [voice] (PitchSlot voice1Slot) { return PitchSlots::at (PitchSlots::harmonyVoice (voice, voice1Slot)); };
+    return { SectionColumn ({ cell (v (S::Voice1Meter), 3.0f) }, 0.3f),
+             SectionColumn ({ cell (v (S::Voice1PitchShiftingMode), 0.38f, 0.0f, 3.0f),
+                              stackedCell (v (S::Voice1Pitch), v (S::Voice1Note)), cell (v (S::Voice1Stereo)),
+                              cell (v (S::Voice1Pan), 0.62f, 0.0f, 3.0f) },
                             1.0f),
-             SectionColumn ({ cell (base + 5, 1.0f, 0.38f), cell (base + 9) }, 1.0f),
-             SectionColumn ({ cell (base + 8, 1.0f, 0.38f), cell (base + 10) }, 1.0f) };
+             SectionColumn ({ cell (v (S::Voice1Formant), 1.0f, 0.38f), cell (v (S::Voice1Filter)) }, 1.0f),
+             SectionColumn ({ cell (v (S::Voice1Volume), 1.0f, 0.38f), cell (v (S::Voice1Delay)) }, 1.0f) };
 }
 
-std::vector<SectionColumn> lfoColumns (int base)
+std::vector<SectionColumn> lfoColumns (int k)
 {
-    return { SectionColumn ({ cell (base + 10, 3.0f) }, 0.5f),
-             SectionColumn ({ cell (base + 7, 2.0f), cell (base + 8) }, 3.0f),
-             SectionColumn ({ cell (base + 1), cell (base + 3, 0.5f), cell (base + 2, 0.5f), cell (base + 5) }, 3.0f),
-             SectionColumn ({ stackedCell (base + 6, base + 4), cell (base + 11), cell (base + 13) }, 3.0f),
-             SectionColumn ({ cell (base + 9), cell (base + 12), cell (base + 14) }, 3.0f) };
+    const auto l = [k] (PitchSlot lfo1Slot) { return PitchSlots::at (PitchSlots::lfo (k, lfo1Slot)); };
+    return { SectionColumn ({ cell (l (S::Lfo1Meter), 3.0f) }, 0.5f),
+             SectionColumn ({ cell (l (S::Lfo1Waveform), 2.0f), cell (l (S::Lfo1TimeShape)) }, 3.0f),
+             SectionColumn ({ cell (l (S::Lfo1SyncMode)), cell (l (S::Lfo1Retrigger), 0.5f),
+                              cell (l (S::Lfo1NoTriplets), 0.5f), cell (l (S::Lfo1TimeOffset)) },
+                            3.0f),
+             SectionColumn ({ stackedCell (l (S::Lfo1FreeRate), l (S::Lfo1SyncRate)), cell (l (S::Lfo1Destination1)),
+                              cell (l (S::Lfo1Destination2)) },
+                            3.0f),
+             SectionColumn ({ cell (l (S::Lfo1Smooth)), cell (l (S::Lfo1Amount1)), cell (l (S::Lfo1Amount2)) }, 3.0f) };
 }
 } // namespace
 
@@ -51,77 +64,118 @@ PitchDesign::PitchDesign() : PluginDesign (1500, 590, 0.5f, 1.2f)
 {
     iconSvg = juce::XmlDocument (juce::String::fromUTF8 (getIconSvgText())).getDocumentElement();
 
-    auto* modWheel = addSection (sourceColumns (31, 3, 4, 5, 6), "MOD. WHEEL", 0xff977be4, -1);
-    auto* keyboard = addSection (sourceColumns (37, 23, 24, 25, 26), "KEYBOARD", 0xff00b8f8, -1);
-    auto* noteOn = addSection (sourceColumns (35, 15, 16, 17, 18), "NOTE ON", 0xff54bd61, -1);
-    auto* slide = addSection (sourceColumns (33, 11, 12, 13, 14), "SLIDE", 0xffffcc00, -1);
-    auto* pressure = addSection (sourceColumns (32, 7, 8, 9, 10), "PRESSURE", 0xffffa600, -1);
-    auto* noteOff = addSection (sourceColumns (36, 19, 20, 21, 22), "NOTE OFF", 0xffff6759, -1);
-    auto* dispatch = addSection (sourceColumns (38, 27, 28, 29, 30), "DISPATCH", 0xffeee2df, -1);
+    auto* modWheel = addSection (sourceColumns (S::ModWheelCurve, S::ModWheelDestination1, S::ModWheelAmount1),
+                                 "MOD. WHEEL", 0xff977be4, -1);
+    auto* keyboard = addSection (sourceColumns (S::KeyboardCurve, S::KeyboardDestination1, S::KeyboardAmount1),
+                                 "KEYBOARD", 0xff00b8f8, -1);
+    auto* noteOn = addSection (
+        sourceColumns (S::NoteOnVelocityCurve, S::NoteOnVelocityDestination1, S::NoteOnVelocityAmount1), "NOTE ON",
+        0xff54bd61, -1);
+    auto* slide = addSection (sourceColumns (S::SlideCurve, S::SlideDestination1, S::SlideAmount1), "SLIDE",
+                              0xffffcc00, -1);
+    auto* pressure = addSection (sourceColumns (S::PressureCurve, S::PressureDestination1, S::PressureAmount1),
+                                 "PRESSURE", 0xffffa600, -1);
+    auto* noteOff = addSection (
+        sourceColumns (S::NoteOffVelocityCurve, S::NoteOffVelocityDestination1, S::NoteOffVelocityAmount1),
+        "NOTE OFF", 0xffff6759, -1);
+    auto* dispatch = addSection (sourceColumns (S::DispatchCurve, S::DispatchDestination1, S::DispatchAmount1),
+                                 "DISPATCH", 0xffeee2df, -1);
     addPage ({ { modWheel, 1.0f }, { keyboard, 1.0f }, { noteOn, 1.0f }, { slide, 1.0f }, { pressure, 1.0f }, { noteOff, 1.0f }, { dispatch, 1.0f } },
              "PERFORMANCE");
 
-    auto* tune = addSection ({ SectionColumn ({ cell (49), cell (48, 0.5f), cell (47, 0.5f), cell (50) }, 1.0f) },
+    auto* tune = addSection ({ SectionColumn ({ cell (S::TuneCorrection), cell (S::Key, 0.5f), cell (S::Scale, 0.5f),
+                                                cell (S::QuantizeSpeed) },
+                                              1.0f) },
                              "TUNE", 0xff977be4, -1);
-    auto* output = addSection ({ SectionColumn ({ cell (1), cell (0, 1.7f), cell (2, 0.3f) }, 1.0f) }, "OUTPUT",
-                               0xff808080, -1);
-    auto* arpeggiator = addSection ({ SectionColumn ({ cell (57), cell (52), stackedCell (54, 53) }, 1.0f),
-                                      SectionColumn ({ cell (58, 0.33f), cell (59, 0.33f), cell (60, 0.34f), cell (55),
-                                                       cell (56) },
-                                                     1.0f),
-                                      SectionColumn ({ cell (62), cell (61), cell (63) }, 1.0f) },
-                                    "ARPEGGIATOR", 0xff00b8f8, 51);
-    auto* midiVoices = addSection ({ SectionColumn ({ cell (65, 3.0f) }, 0.2f),
-                                     SectionColumn ({ cell (66, 0.38f, 0.0f, 3.0f), cell (73), cell (68),
-                                                      cell (69, 0.62f, 0.0f, 3.0f) },
+    auto* output = addSection (
+        { SectionColumn ({ cell (S::OutputGain), cell (S::DryWet, 1.7f), cell (S::RealTime, 0.3f) }, 1.0f) },
+        "OUTPUT", 0xff808080, -1);
+    auto* arpeggiator = addSection (
+        { SectionColumn ({ cell (S::ArpPlayMode), cell (S::ArpSyncMode), stackedCell (S::ArpFreeRate, S::ArpSyncRate) },
+                         1.0f),
+          SectionColumn ({ cell (S::ArpReverse, 0.33f), cell (S::ArpForwardBackward, 0.33f),
+                           cell (S::ArpChordMode, 0.34f), cell (S::ArpGroove), cell (S::ArpChance) },
+                         1.0f),
+          SectionColumn ({ cell (S::ArpOctaveRange), cell (S::ArpGate), cell (S::ArpRepeat) }, 1.0f) },
+        "ARPEGGIATOR", 0xff00b8f8, index (S::ArpState));
+    auto* midiVoices = addSection ({ SectionColumn ({ cell (S::MidiMeter, 3.0f) }, 0.2f),
+                                     SectionColumn ({ cell (S::MidiPolyMode, 0.38f, 0.0f, 3.0f), cell (S::MidiGlide),
+                                                      cell (S::MidiStereo), cell (S::MidiPan, 0.62f, 0.0f, 3.0f) },
                                                     1.0f),
-                                     SectionColumn ({ cell (67, 1.0f, 0.38f), cell (71) }, 1.0f),
-                                     SectionColumn ({ cell (70, 1.0f, 0.38f), cell (72) }, 1.0f),
-                                     SectionColumn ({ cell (64, 3.0f) }, 0.2f) },
+                                     SectionColumn ({ cell (S::MidiFormant, 1.0f, 0.38f), cell (S::MidiFilter) }, 1.0f),
+                                     SectionColumn ({ cell (S::MidiVolume, 1.0f, 0.38f), cell (S::MidiDelay) }, 1.0f),
+                                     SectionColumn ({ cell (S::MidiLEDs, 3.0f) }, 0.2f) },
                                    "VOICES", 0xffffcc00, -1);
-    auto* adsr = addSection ({ SectionColumn ({ cell (74) }, 1.0f) }, "ADSR", 0xffff6759, -1);
+    auto* adsr = addSection ({ SectionColumn ({ cell (S::MidiAttack) }, 1.0f) }, "ADSR", 0xffff6759, -1);
     addPage ({ { tune, 1.0f }, { arpeggiator, 3.5f }, { midiVoices, 4.0f }, { adsr, 4.5f }, { output, 1.0f } }, "MIDI");
 
-    auto* voice1 = addSection (voiceColumns (79), "VOICE 1", 0xff00b8f8, 79);
-    auto* voice2 = addSection (voiceColumns (90), "VOICE 2", 0xff54bd61, 90);
-    auto* voice3 = addSection (voiceColumns (101), "VOICE 3", 0xffffa600, 101);
-    auto* voice4 = addSection (voiceColumns (112), "VOICE 4", 0xffff6759, 112);
+    const auto voiceState = [] (int voice) { return PitchSlots::harmonyVoice (voice, S::Voice1State); };
+    auto* voice1 = addSection (voiceColumns (0), "VOICE 1", 0xff00b8f8, voiceState (0));
+    auto* voice2 = addSection (voiceColumns (1), "VOICE 2", 0xff54bd61, voiceState (1));
+    auto* voice3 = addSection (voiceColumns (2), "VOICE 3", 0xffffa600, voiceState (2));
+    auto* voice4 = addSection (voiceColumns (3), "VOICE 4", 0xffff6759, voiceState (3));
     addPage ({ { tune, 1.0f }, { voice1, 3.0f }, { voice2, 3.0f }, { voice3, 3.0f }, { voice4, 3.0f }, { output, 1.0f } },
              "VOICES");
 
-    auto* lfo1 = addSection (lfoColumns (123), "LFO 1", 0xff00b8f8, 123);
-    auto* lfo2 = addSection (lfoColumns (138), "LFO 2", 0xff54bd61, 138);
-    auto* envelope = addSection ({ SectionColumn ({ cell (154, 3.0f) }, 0.5f),
-                                   SectionColumn ({ cell (155, 3.0f) }, 2.5f),
-                                   SectionColumn ({ cell (156), cell (158), cell (160) }, 3.0f),
-                                   SectionColumn ({ cell (157), cell (159), cell (161) }, 3.0f) },
-                                 "ENVELOPE FOLLOWER", 0xffff6759, 153);
+    auto* lfo1 = addSection (lfoColumns (0), "LFO 1", 0xff00b8f8, index (S::Lfo1State));
+    auto* lfo2 = addSection (lfoColumns (1), "LFO 2", 0xff54bd61, index (S::Lfo2State));
+    auto* envelope = addSection ({ SectionColumn ({ cell (S::EnvelopeMeter, 3.0f) }, 0.5f),
+                                   SectionColumn ({ cell (S::EnvelopeGain, 3.0f) }, 2.5f),
+                                   SectionColumn ({ cell (S::EnvelopeAttack), cell (S::EnvelopeDestination1),
+                                                    cell (S::EnvelopeDestination2) },
+                                                  3.0f),
+                                   SectionColumn ({ cell (S::EnvelopeRelease), cell (S::EnvelopeAmount1),
+                                                    cell (S::EnvelopeAmount2) },
+                                                  3.0f) },
+                                 "ENVELOPE FOLLOWER", 0xffff6759, index (S::EnvelopeState));
     addPage ({ { lfo1, 12.5f }, { lfo2, 12.5f }, { envelope, 9.0f } }, "MODULATION");
 
-    auto* sequencer = addSection ({ SectionColumn ({ cell (164, 3.0f) }, 1.0f),
-                                    SectionColumn ({ cell (168), cell (165), cell (166, 0.7f), cell (167, 0.3f) }, 1.0f),
-                                    SectionColumn ({ cell (171, 3.0f) }, 10.0f),
-                                    SectionColumn ({ cell (163), cell (202), cell (204) }, 1.0f),
-                                    SectionColumn ({ cell (169), cell (203), cell (205) }, 1.0f) },
-                                  "MOTION SEQUENCER", 0xff00b8f8, 162);
+    auto* sequencer = addSection (
+        { SectionColumn ({ cell (S::SequencerMotionMode, 3.0f) }, 1.0f),
+          SectionColumn ({ cell (S::SequencerStepsPerBeat), cell (S::SequencerLoopMode),
+                           cell (S::SequencerGridSnap, 0.7f), cell (S::SequencerReset, 0.3f) },
+                         1.0f),
+          SectionColumn ({ cell (S::SequencerStep01Value, 3.0f) }, 10.0f),
+          SectionColumn ({ cell (S::SequencerLength), cell (S::SequencerDestination1), cell (S::SequencerDestination2) },
+                         1.0f),
+          SectionColumn ({ cell (S::SequencerRandomness), cell (S::SequencerAmount1), cell (S::SequencerAmount2) },
+                         1.0f) },
+        "MOTION SEQUENCER", 0xff00b8f8, index (S::SequencerState));
     addPage ({ { sequencer, 1.0f } }, "SEQUENCER");
 
     const auto rule = [] (std::vector<ParameterCondition> conditions, std::vector<int> targets) {
         return std::make_unique<EnableRule> (std::move (conditions), std::move (targets));
     };
-    enableRules.push_back (rule ({ ParameterCondition (49, {}) }, { 47, 48, 50 }));
-    enableRules.push_back (rule ({ ParameterCondition (124, { 1, 2 }), ParameterCondition (123, {}) }, { 125 }));
-    enableRules.push_back (rule ({ ParameterCondition (139, { 1, 2 }), ParameterCondition (138, {}) }, { 140 }));
-    enableRules.push_back (rule ({ ParameterCondition (162, {}), ParameterCondition (164, { 3 }) }, { 165 }));
+    enableRules.push_back (rule ({ ParameterCondition (index (S::TuneCorrection), {}) },
+                                 { index (S::Scale), index (S::Key), index (S::QuantizeSpeed) }));
+    enableRules.push_back (
+        rule ({ ParameterCondition (index (S::Lfo1SyncMode), { 1, 2 }), ParameterCondition (index (S::Lfo1State), {}) },
+              { index (S::Lfo1NoTriplets) }));
+    enableRules.push_back (
+        rule ({ ParameterCondition (index (S::Lfo2SyncMode), { 1, 2 }), ParameterCondition (index (S::Lfo2State), {}) },
+              { index (S::Lfo2NoTriplets) }));
+    enableRules.push_back (rule ({ ParameterCondition (index (S::SequencerState), {}),
+                                   ParameterCondition (index (S::SequencerMotionMode), { 3 }) },
+                                 { index (S::SequencerLoopMode) }));
 
-    const auto visibility = [] (int index, std::vector<std::vector<int>> groups) {
-        return std::make_unique<VisibilitySwitch> (index, std::move (groups));
+    const auto visibility = [] (int parameterIndex, std::vector<std::vector<int>> groups) {
+        return std::make_unique<VisibilitySwitch> (parameterIndex, std::move (groups));
     };
-    for (int base : { 79, 90, 101, 112 })
-        visibilitySwitches.push_back (visibility (base + 2, { { base + 3 }, { base + 4 } }));
-    visibilitySwitches.push_back (visibility (124, { { 129 }, { 127 }, { 127 } }));
-    visibilitySwitches.push_back (visibility (139, { { 144 }, { 142 }, { 142 } }));
-    visibilitySwitches.push_back (visibility (52, { { 54 }, { 53 }, { 53 } }));
+    for (int voice = 0; voice < PitchSlots::numHarmonyVoices; ++voice)
+    {
+        const auto v = [voice] (PitchSlot voice1Slot) { return PitchSlots::harmonyVoice (voice, voice1Slot); };
+        visibilitySwitches.push_back (
+            visibility (v (S::Voice1PitchShiftingMode), { { v (S::Voice1Pitch) }, { v (S::Voice1Note) } }));
+    }
+    visibilitySwitches.push_back (visibility (index (S::Lfo1SyncMode), { { index (S::Lfo1FreeRate) },
+                                                                         { index (S::Lfo1SyncRate) },
+                                                                         { index (S::Lfo1SyncRate) } }));
+    visibilitySwitches.push_back (visibility (index (S::Lfo2SyncMode), { { index (S::Lfo2FreeRate) },
+                                                                         { index (S::Lfo2SyncRate) },
+                                                                         { index (S::Lfo2SyncRate) } }));
+    visibilitySwitches.push_back (visibility (index (S::ArpSyncMode), { { index (S::ArpFreeRate) },
+                                                                        { index (S::ArpSyncRate) },
+                                                                        { index (S::ArpSyncRate) } }));
 }
 
 PitchDesign::~PitchDesign()

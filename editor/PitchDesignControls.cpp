@@ -1,5 +1,7 @@
 #include "editor/PitchDesign.h"
 
+#include "core/params/PitchSlots.h"
+
 namespace
 {
 using Labels = std::vector<std::string>;
@@ -14,6 +16,8 @@ enum Ticks
 
 struct Entry
 {
+    Entry (PitchSlot slot, ControlDescriptor d) : index (PitchSlots::index (slot)), descriptor (std::move (d)) {}
+
     int index;
     ControlDescriptor descriptor;
 };
@@ -28,138 +32,154 @@ ControlDescriptor control (std::string caption, int type, Extras extras = {}, La
 constexpr int slider = 0, knob = 2, waveformKnob = 3, onOff = 4, bitFlags = 6, simpleButton = 7, radio = 13,
               peakMeter = 14, led = 15, dropdown = 16, curveSequencer = 20, adsr = 24, simpleCurve = 28;
 
-void addSource (std::vector<Entry>& entries, int destination1, int curve, Extras curveExtras)
+using S = PitchSlot;
+using PitchSlots::at;
+using PitchSlots::second;
+
+void addSource (std::vector<Entry>& entries, PitchSlot destination1, PitchSlot amount1, PitchSlot curve,
+                Extras curveExtras)
 {
     entries.push_back ({ destination1, control ("DESTINATION", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ destination1 + 1, control ("AMOUNT", knob, {}, {}, leftTick) });
-    entries.push_back ({ destination1 + 2, control ("DESTINATION", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ destination1 + 3, control ("AMOUNT", knob, {}, {}, leftTick) });
+    entries.push_back ({ amount1, control ("AMOUNT", knob, {}, {}, leftTick) });
+    entries.push_back ({ at (second (destination1)), control ("DESTINATION", dropdown, {}, {}, rightTick) });
+    entries.push_back ({ at (second (amount1)), control ("AMOUNT", knob, {}, {}, leftTick) });
     entries.push_back ({ curve, control ("CURVE", simpleCurve, std::move (curveExtras)) });
 }
 
-void addVoice (std::vector<Entry>& entries, int base)
+void addVoice (std::vector<Entry>& entries, int voice)
 {
-    entries.push_back ({ base + 0, control ("STATE", onOff) });
-    entries.push_back ({ base + 1, control ("METER", peakMeter) });
-    entries.push_back ({ base + 2, control ("MODE", radio) });
-    entries.push_back ({ base + 3, control ("PITCH", knob) });
-    entries.push_back ({ base + 4, control ("NOTE", knob) });
-    entries.push_back ({ base + 5, control ("FORMANT", knob) });
-    entries.push_back ({ base + 6, control ("STEREO", knob) });
-    entries.push_back ({ base + 7, control ("PAN", slider) });
-    entries.push_back ({ base + 8, control ("VOLUME", knob) });
-    entries.push_back ({ base + 9, control ("FILTER", waveformKnob, {}, { "doublefilter" }) });
-    entries.push_back ({ base + 10, control ("DELAY", knob) });
+    const auto v = [voice] (PitchSlot voice1Slot) { return at (PitchSlots::harmonyVoice (voice, voice1Slot)); };
+    entries.push_back ({ v (S::Voice1State), control ("STATE", onOff) });
+    entries.push_back ({ v (S::Voice1Meter), control ("METER", peakMeter) });
+    entries.push_back ({ v (S::Voice1PitchShiftingMode), control ("MODE", radio) });
+    entries.push_back ({ v (S::Voice1Pitch), control ("PITCH", knob) });
+    entries.push_back ({ v (S::Voice1Note), control ("NOTE", knob) });
+    entries.push_back ({ v (S::Voice1Formant), control ("FORMANT", knob) });
+    entries.push_back ({ v (S::Voice1Stereo), control ("STEREO", knob) });
+    entries.push_back ({ v (S::Voice1Pan), control ("PAN", slider) });
+    entries.push_back ({ v (S::Voice1Volume), control ("VOLUME", knob) });
+    entries.push_back ({ v (S::Voice1Filter), control ("FILTER", waveformKnob, {}, { "doublefilter" }) });
+    entries.push_back ({ v (S::Voice1Delay), control ("DELAY", knob) });
 }
 
-void addLfo (std::vector<Entry>& entries, int base)
+void addLfo (std::vector<Entry>& entries, int k)
 {
-    entries.push_back ({ base + 0, control ("STATE", onOff) });
-    entries.push_back ({ base + 1, control ("MODE", radio) });
-    entries.push_back ({ base + 2, control ("NO TRIPLETS", onOff, {}, { "No Triplets", "No Triplets" }) });
-    entries.push_back ({ base + 3, control ("RETRIGGER", onOff, {}, { "Retrigger", "Retrigger" }) });
-    entries.push_back ({ base + 4, control ("RATE", knob) });
-    entries.push_back ({ base + 5, control ("OFFSET", knob) });
-    entries.push_back ({ base + 6, control ("RATE", knob) });
-    entries.push_back ({ base + 7, control ("SHAPE", radio, {}, { "sin", "tri", "saw", "isaw", "sqr", "rand" }) });
-    entries.push_back ({ base + 8, control ("TIME SHAPE", simpleCurve) });
-    entries.push_back ({ base + 9, control ("SMOOTH", knob) });
-    entries.push_back ({ base + 10, control ("METER", peakMeter) });
-    entries.push_back ({ base + 11, control ("DESTINATION", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ base + 12, control ("AMOUNT", knob, {}, {}, leftTick) });
-    entries.push_back ({ base + 13, control ("DESTINATION", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ base + 14, control ("AMOUNT", knob, {}, {}, leftTick) });
+    const auto l = [k] (PitchSlot lfo1Slot) { return at (PitchSlots::lfo (k, lfo1Slot)); };
+    entries.push_back ({ l (S::Lfo1State), control ("STATE", onOff) });
+    entries.push_back ({ l (S::Lfo1SyncMode), control ("MODE", radio) });
+    entries.push_back ({ l (S::Lfo1NoTriplets), control ("NO TRIPLETS", onOff, {}, { "No Triplets", "No Triplets" }) });
+    entries.push_back ({ l (S::Lfo1Retrigger), control ("RETRIGGER", onOff, {}, { "Retrigger", "Retrigger" }) });
+    entries.push_back ({ l (S::Lfo1SyncRate), control ("RATE", knob) });
+    entries.push_back ({ l (S::Lfo1TimeOffset), control ("OFFSET", knob) });
+    entries.push_back ({ l (S::Lfo1FreeRate), control ("RATE", knob) });
+    entries.push_back (
+        { l (S::Lfo1Waveform), control ("SHAPE", radio, {}, { "sin", "tri", "saw", "isaw", "sqr", "rand" }) });
+    entries.push_back ({ l (S::Lfo1TimeShape), control ("TIME SHAPE", simpleCurve) });
+    entries.push_back ({ l (S::Lfo1Smooth), control ("SMOOTH", knob) });
+    entries.push_back ({ l (S::Lfo1Meter), control ("METER", peakMeter) });
+    entries.push_back ({ l (S::Lfo1Destination1), control ("DESTINATION", dropdown, {}, {}, rightTick) });
+    entries.push_back ({ l (S::Lfo1Amount1), control ("AMOUNT", knob, {}, {}, leftTick) });
+    entries.push_back ({ l (S::Lfo1Destination2), control ("DESTINATION", dropdown, {}, {}, rightTick) });
+    entries.push_back ({ l (S::Lfo1Amount2), control ("AMOUNT", knob, {}, {}, leftTick) });
 }
 
 std::vector<Entry> makeEntries()
 {
+    using PitchSlots::index;
+
     std::vector<Entry> entries;
     entries.reserve (162);
 
     // Performance sources: destinations and amounts, then the response curve with the
     // feedback slot it marks (and, for slide and dispatch, the mode it shows).
-    addSource (entries, 3, 31, { 40 });
-    addSource (entries, 23, 37, { 45 });
-    addSource (entries, 15, 35, { 43 });
-    addSource (entries, 11, 33, { 42, 34 });
-    addSource (entries, 7, 32, { 41 });
-    addSource (entries, 19, 36, { 44 });
-    addSource (entries, 27, 38, { 46, 39 });
+    addSource (entries, S::ModWheelDestination1, S::ModWheelAmount1, S::ModWheelCurve, { index (S::ModWheelFeedback) });
+    addSource (entries, S::KeyboardDestination1, S::KeyboardAmount1, S::KeyboardCurve, { index (S::KeyboardFeedback) });
+    addSource (entries, S::NoteOnVelocityDestination1, S::NoteOnVelocityAmount1, S::NoteOnVelocityCurve,
+               { index (S::NoteOnVelocityFeedback) });
+    addSource (entries, S::SlideDestination1, S::SlideAmount1, S::SlideCurve,
+               { index (S::SlideFeedback), index (S::SlideMode) });
+    addSource (entries, S::PressureDestination1, S::PressureAmount1, S::PressureCurve, { index (S::PressureFeedback) });
+    addSource (entries, S::NoteOffVelocityDestination1, S::NoteOffVelocityAmount1, S::NoteOffVelocityCurve,
+               { index (S::NoteOffVelocityFeedback) });
+    addSource (entries, S::DispatchDestination1, S::DispatchAmount1, S::DispatchCurve,
+               { index (S::DispatchFeedback), index (S::DispatchMode) });
 
     // Tune and output.
-    entries.push_back ({ 47, control ("SCALE", dropdown) });
-    entries.push_back ({ 48, control ("KEY", dropdown) });
-    entries.push_back ({ 49, control ("CORRECT", bitFlags, {}, { "MIDI", "V1", "V2", "V3", "V4" }) });
-    entries.push_back ({ 50, control ("SPEED", knob) });
-    entries.push_back ({ 0, control ("DRY/WET", slider) });
-    entries.push_back ({ 1, control ("GAIN", knob) });
-    entries.push_back ({ 2, control ("REALTIME", onOff, {}, { "REAL TIME", "REAL TIME" }) });
+    entries.push_back ({ S::Scale, control ("SCALE", dropdown) });
+    entries.push_back ({ S::Key, control ("KEY", dropdown) });
+    entries.push_back ({ S::TuneCorrection, control ("CORRECT", bitFlags, {}, { "MIDI", "V1", "V2", "V3", "V4" }) });
+    entries.push_back ({ S::QuantizeSpeed, control ("SPEED", knob) });
+    entries.push_back ({ S::DryWet, control ("DRY/WET", slider) });
+    entries.push_back ({ S::OutputGain, control ("GAIN", knob) });
+    entries.push_back ({ S::RealTime, control ("REALTIME", onOff, {}, { "REAL TIME", "REAL TIME" }) });
 
     // Arpeggiator.
-    entries.push_back ({ 51, control ("STATE", onOff) });
-    entries.push_back ({ 52, control ("SYNC MODE", radio) });
-    entries.push_back ({ 53, control ("RATE", knob) });
-    entries.push_back ({ 54, control ("RATE", knob) });
-    entries.push_back ({ 55, control ("GROOVE", knob) });
-    entries.push_back ({ 56, control ("CHANCE", knob) });
-    entries.push_back ({ 57, control ("PLAY MODE", dropdown) });
-    entries.push_back ({ 58, control ("REVERSE", onOff, {}, { "Reverse", "Reverse" }) });
-    entries.push_back ({ 59, control ("FORWARD/BACKWARD", onOff, {}, { "Fw/Bw", "Fw/Bw" }) });
-    entries.push_back ({ 60, control ("CHORD", onOff, {}, { "Chord", "Chord" }) });
-    entries.push_back ({ 61, control ("GATE", knob) });
-    entries.push_back ({ 62, control ("OCTAVE", knob) });
-    entries.push_back ({ 63, control ("REPEAT", knob) });
+    entries.push_back ({ S::ArpState, control ("STATE", onOff) });
+    entries.push_back ({ S::ArpSyncMode, control ("SYNC MODE", radio) });
+    entries.push_back ({ S::ArpSyncRate, control ("RATE", knob) });
+    entries.push_back ({ S::ArpFreeRate, control ("RATE", knob) });
+    entries.push_back ({ S::ArpGroove, control ("GROOVE", knob) });
+    entries.push_back ({ S::ArpChance, control ("CHANCE", knob) });
+    entries.push_back ({ S::ArpPlayMode, control ("PLAY MODE", dropdown) });
+    entries.push_back ({ S::ArpReverse, control ("REVERSE", onOff, {}, { "Reverse", "Reverse" }) });
+    entries.push_back ({ S::ArpForwardBackward, control ("FORWARD/BACKWARD", onOff, {}, { "Fw/Bw", "Fw/Bw" }) });
+    entries.push_back ({ S::ArpChordMode, control ("CHORD", onOff, {}, { "Chord", "Chord" }) });
+    entries.push_back ({ S::ArpGate, control ("GATE", knob) });
+    entries.push_back ({ S::ArpOctaveRange, control ("OCTAVE", knob) });
+    entries.push_back ({ S::ArpRepeat, control ("REPEAT", knob) });
 
     // MIDI voices and their envelope.
-    entries.push_back ({ 64, control ("LEDs", led) });
-    entries.push_back ({ 65, control ("METER", peakMeter) });
-    entries.push_back ({ 66, control ("POLY", radio) });
-    entries.push_back ({ 67, control ("FORMANT", knob) });
-    entries.push_back ({ 68, control ("STEREO", knob) });
-    entries.push_back ({ 69, control ("PAN", slider) });
-    entries.push_back ({ 70, control ("VOLUME", knob) });
-    entries.push_back ({ 71, control ("FILTER", waveformKnob, {}, { "doublefilter" }) });
-    entries.push_back ({ 72, control ("DELAY", knob) });
-    entries.push_back ({ 73, control ("GLIDE", knob) });
-    entries.push_back ({ 74, control ("AMPLITUDE", adsr, { 75, 76, 77, 78 }) });
+    entries.push_back ({ S::MidiLEDs, control ("LEDs", led) });
+    entries.push_back ({ S::MidiMeter, control ("METER", peakMeter) });
+    entries.push_back ({ S::MidiPolyMode, control ("POLY", radio) });
+    entries.push_back ({ S::MidiFormant, control ("FORMANT", knob) });
+    entries.push_back ({ S::MidiStereo, control ("STEREO", knob) });
+    entries.push_back ({ S::MidiPan, control ("PAN", slider) });
+    entries.push_back ({ S::MidiVolume, control ("VOLUME", knob) });
+    entries.push_back ({ S::MidiFilter, control ("FILTER", waveformKnob, {}, { "doublefilter" }) });
+    entries.push_back ({ S::MidiDelay, control ("DELAY", knob) });
+    entries.push_back ({ S::MidiGlide, control ("GLIDE", knob) });
+    entries.push_back ({ S::MidiAttack, control ("AMPLITUDE", adsr,
+                                                 { index (S::MidiDecay), index (S::MidiSustain),
+                                                   index (S::MidiRelease), index (S::MidiVelocity) }) });
 
-    for (int base : { 79, 90, 101, 112 })
-        addVoice (entries, base);
-    for (int base : { 123, 138 })
-        addLfo (entries, base);
+    for (int voice = 0; voice < PitchSlots::numHarmonyVoices; ++voice)
+        addVoice (entries, voice);
+    for (int k = 0; k < PitchSlots::numLfos; ++k)
+        addLfo (entries, k);
 
     // Envelope follower.
-    entries.push_back ({ 153, control ("STATE", onOff) });
-    entries.push_back ({ 154, control ("METER", peakMeter) });
-    entries.push_back ({ 155, control ("GAIN", slider) });
-    entries.push_back ({ 156, control ("ATTACK", knob) });
-    entries.push_back ({ 157, control ("RELEASE", knob) });
-    entries.push_back ({ 158, control ("DESTINATION", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ 159, control ("AMOUNT", knob, {}, {}, leftTick) });
-    entries.push_back ({ 160, control ("DESTINATION", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ 161, control ("AMOUNT", knob, {}, {}, leftTick) });
+    entries.push_back ({ S::EnvelopeState, control ("STATE", onOff) });
+    entries.push_back ({ S::EnvelopeMeter, control ("METER", peakMeter) });
+    entries.push_back ({ S::EnvelopeGain, control ("GAIN", slider) });
+    entries.push_back ({ S::EnvelopeAttack, control ("ATTACK", knob) });
+    entries.push_back ({ S::EnvelopeRelease, control ("RELEASE", knob) });
+    entries.push_back ({ S::EnvelopeDestination1, control ("DESTINATION", dropdown, {}, {}, rightTick) });
+    entries.push_back ({ S::EnvelopeAmount1, control ("AMOUNT", knob, {}, {}, leftTick) });
+    entries.push_back ({ S::EnvelopeDestination2, control ("DESTINATION", dropdown, {}, {}, rightTick) });
+    entries.push_back ({ S::EnvelopeAmount2, control ("AMOUNT", knob, {}, {}, leftTick) });
 
     // Motion sequencer: the grid binds the step values (02..16) and then every step's
     // curve (01..16); its own parameter is step 01's value.
     Extras steps;
-    for (int n = 2; n <= 16; ++n)
-        steps.push_back (171 + 2 * (n - 1));
-    for (int n = 1; n <= 16; ++n)
-        steps.push_back (170 + 2 * (n - 1));
+    for (int step = 1; step < PitchSlots::numSequencerSteps; ++step)
+        steps.push_back (PitchSlots::stepValue (step));
+    for (int step = 0; step < PitchSlots::numSequencerSteps; ++step)
+        steps.push_back (PitchSlots::stepCurve (step));
 
-    entries.push_back ({ 162, control ("STATE", onOff) });
-    entries.push_back ({ 163, control ("LENGTH", knob) });
-    entries.push_back ({ 164, control ("MODE", radio) });
-    entries.push_back ({ 165, control ("LOOP", onOff) });
-    entries.push_back ({ 166, control ("GRID", onOff, {}, { "Snap ON", "Snap OFF" }) });
-    entries.push_back ({ 167, control ("RESET", simpleButton) });
-    entries.push_back ({ 168, control ("RESOLUTION", knob) });
-    entries.push_back ({ 169, control ("RANDOMNESS", knob) });
-    entries.push_back ({ 171, control ("", curveSequencer, std::move (steps)) });
-    entries.push_back ({ 202, control ("DESTINATION 1", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ 203, control ("AMOUNT 1", knob, {}, {}, leftTick) });
-    entries.push_back ({ 204, control ("DESTINATION 2", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ 205, control ("AMOUNT 2", knob, {}, {}, leftTick) });
+    entries.push_back ({ S::SequencerState, control ("STATE", onOff) });
+    entries.push_back ({ S::SequencerLength, control ("LENGTH", knob) });
+    entries.push_back ({ S::SequencerMotionMode, control ("MODE", radio) });
+    entries.push_back ({ S::SequencerLoopMode, control ("LOOP", onOff) });
+    entries.push_back ({ S::SequencerGridSnap, control ("GRID", onOff, {}, { "Snap ON", "Snap OFF" }) });
+    entries.push_back ({ S::SequencerReset, control ("RESET", simpleButton) });
+    entries.push_back ({ S::SequencerStepsPerBeat, control ("RESOLUTION", knob) });
+    entries.push_back ({ S::SequencerRandomness, control ("RANDOMNESS", knob) });
+    entries.push_back ({ S::SequencerStep01Value, control ("", curveSequencer, std::move (steps)) });
+    entries.push_back ({ S::SequencerDestination1, control ("DESTINATION 1", dropdown, {}, {}, rightTick) });
+    entries.push_back ({ S::SequencerAmount1, control ("AMOUNT 1", knob, {}, {}, leftTick) });
+    entries.push_back ({ S::SequencerDestination2, control ("DESTINATION 2", dropdown, {}, {}, rightTick) });
+    entries.push_back ({ S::SequencerAmount2, control ("AMOUNT 2", knob, {}, {}, leftTick) });
 
     return entries;
 }

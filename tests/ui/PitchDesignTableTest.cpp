@@ -1,6 +1,7 @@
 // Fences faults of the product's design description: a control missing, bound twice or to
 // the wrong parameters, wrong container types, sections or pages that lose controls, and
 // rules or switches that watch or act on the wrong parameters.
+#include "core/params/PitchSlots.h"
 #include "editor/Page.h"
 #include "editor/PitchDesign.h"
 #include "editor/Section.h"
@@ -11,6 +12,9 @@
 
 namespace
 {
+using S = PitchSlot;
+using PitchSlots::index;
+
 std::vector<Section*> sectionsOf (PitchDesign& design)
 {
     std::vector<Section*> sections;
@@ -27,8 +31,8 @@ TEST (PitchDesignTable, HoldsTheControlsOfEveryTypeAndEverySlotOnce)
     PitchDesign design;
     const auto descriptors = design.createControlDescriptors();
     ASSERT_EQ (descriptors.size(), 162u);
-    EXPECT_EQ (descriptors.begin()->first, 0);
-    EXPECT_EQ (descriptors.rbegin()->first, 205);
+    EXPECT_EQ (descriptors.begin()->first, index (S::DryWet));
+    EXPECT_EQ (descriptors.rbegin()->first, index (S::SequencerAmount2));
 
     std::map<int, int> typeCounts;
     for (const auto& [index, d] : descriptors)
@@ -42,7 +46,8 @@ TEST (PitchDesignTable, HoldsTheControlsOfEveryTypeAndEverySlotOnce)
     const std::map<int, int> expected { { 0, 7 }, { 2, 73 }, { 3, 5 }, { 4, 19 }, { 6, 1 }, { 7, 1 }, { 13, 11 }, { 14, 8 }, { 15, 1 }, { 16, 25 }, { 20, 1 }, { 24, 1 }, { 28, 9 } };
     EXPECT_EQ (typeCounts, expected);
 
-    // Each slot 0..205 is a key or an extra of exactly one entry; 206 is neither.
+    // Each slot up to the sequencer's last amount is a key or an extra of exactly one entry;
+    // the sequencer's feedback is neither.
     std::map<int, int> uses;
     for (const auto& [index, d] : descriptors)
     {
@@ -50,11 +55,11 @@ TEST (PitchDesignTable, HoldsTheControlsOfEveryTypeAndEverySlotOnce)
         for (auto extra : d.extraParameters)
             ++uses[extra];
     }
-    for (int slot = 0; slot <= 205; ++slot)
+    for (int slot = index (S::DryWet); slot <= index (S::SequencerAmount2); ++slot)
         EXPECT_EQ (uses[slot], 1) << "slot " << slot;
-    EXPECT_EQ (uses.count (206), 0u);
-    for (int missing : { 34, 40, 75, 170, 206 })
-        EXPECT_EQ (descriptors.count (missing), 0u) << missing;
+    EXPECT_EQ (uses.count (index (S::SequencerFeedback)), 0u);
+    for (auto missing : { S::SlideMode, S::ModWheelFeedback, S::MidiDecay, S::SequencerStep01Curve, S::SequencerFeedback })
+        EXPECT_EQ (descriptors.count (index (missing)), 0u) << index (missing);
 
     int leftTicks = 0, rightTicks = 0;
     for (const auto& [index, d] : descriptors)
@@ -74,34 +79,40 @@ TEST (PitchDesignTable, ExtrasComeInTheOrderTheirContainersBindThem)
 {
     PitchDesign design;
     const auto d = design.createControlDescriptors();
-    EXPECT_EQ (d.at (33).extraParameters, (std::vector<int> { 42, 34 }));
-    EXPECT_EQ (d.at (38).extraParameters, (std::vector<int> { 46, 39 }));
-    EXPECT_EQ (d.at (31).extraParameters, (std::vector<int> { 40 }));
-    EXPECT_EQ (d.at (74).extraParameters, (std::vector<int> { 75, 76, 77, 78 }));
-    EXPECT_TRUE (d.at (131).extraParameters.empty());
+    EXPECT_EQ (d.at (index (S::SlideCurve)).extraParameters,
+               (std::vector<int> { index (S::SlideFeedback), index (S::SlideMode) }));
+    EXPECT_EQ (d.at (index (S::DispatchCurve)).extraParameters,
+               (std::vector<int> { index (S::DispatchFeedback), index (S::DispatchMode) }));
+    EXPECT_EQ (d.at (index (S::ModWheelCurve)).extraParameters, (std::vector<int> { index (S::ModWheelFeedback) }));
+    EXPECT_EQ (d.at (index (S::MidiAttack)).extraParameters,
+               (std::vector<int> { index (S::MidiDecay), index (S::MidiSustain), index (S::MidiRelease),
+                                   index (S::MidiVelocity) }));
+    EXPECT_TRUE (d.at (index (S::Lfo1TimeShape)).extraParameters.empty());
 
     // The grid: step values 02..16, then step curves 01..16.
-    const auto& grid = d.at (171);
+    const auto& grid = d.at (index (S::SequencerStep01Value));
     EXPECT_EQ (grid.caption, "");
     ASSERT_EQ (grid.extraParameters.size(), 31u);
     for (int n = 2; n <= 16; ++n)
-        EXPECT_EQ (grid.extraParameters[(size_t) n - 2], 171 + 2 * (n - 1)) << "value of step " << n;
+        EXPECT_EQ (grid.extraParameters[(size_t) n - 2], PitchSlots::stepValue (n - 1)) << "value of step " << n;
     for (int n = 1; n <= 16; ++n)
-        EXPECT_EQ (grid.extraParameters[(size_t) 14 + (size_t) n], 170 + 2 * (n - 1)) << "curve of step " << n;
+        EXPECT_EQ (grid.extraParameters[(size_t) 14 + (size_t) n], PitchSlots::stepCurve (n - 1)) << "curve of step " << n;
 
-    EXPECT_EQ (d.at (166).labels, (std::vector<std::string> { "Snap ON", "Snap OFF" }));
-    EXPECT_TRUE (d.at (165).labels.empty());
-    EXPECT_EQ (d.at (49).labels, (std::vector<std::string> { "MIDI", "V1", "V2", "V3", "V4" }));
-    EXPECT_EQ (d.at (130).labels, (std::vector<std::string> { "sin", "tri", "saw", "isaw", "sqr", "rand" }));
-    for (int filter : { 71, 88, 99, 110, 121 })
-        EXPECT_EQ (d.at (filter).labels, (std::vector<std::string> { "doublefilter" })) << filter;
-    EXPECT_EQ (d.at (64).caption, "LEDs");
+    EXPECT_EQ (d.at (index (S::SequencerGridSnap)).labels, (std::vector<std::string> { "Snap ON", "Snap OFF" }));
+    EXPECT_TRUE (d.at (index (S::SequencerLoopMode)).labels.empty());
+    EXPECT_EQ (d.at (index (S::TuneCorrection)).labels, (std::vector<std::string> { "MIDI", "V1", "V2", "V3", "V4" }));
+    EXPECT_EQ (d.at (index (S::Lfo1Waveform)).labels,
+               (std::vector<std::string> { "sin", "tri", "saw", "isaw", "sqr", "rand" }));
+    for (auto filter : { S::MidiFilter, S::Voice1Filter, S::Voice2Filter, S::Voice3Filter, S::Voice4Filter })
+        EXPECT_EQ (d.at (index (filter)).labels, (std::vector<std::string> { "doublefilter" })) << index (filter);
+    EXPECT_EQ (d.at (index (S::MidiLEDs)).caption, "LEDs");
 
     // Fresh each call: equal, sharing nothing.
     const auto again = design.createControlDescriptors();
     EXPECT_EQ (again.size(), d.size());
-    EXPECT_NE (&again.at (171).extraParameters, &d.at (171).extraParameters);
-    EXPECT_EQ (again.at (171).extraParameters, d.at (171).extraParameters);
+    const auto gridSlot = index (S::SequencerStep01Value);
+    EXPECT_NE (&again.at (gridSlot).extraParameters, &d.at (gridSlot).extraParameters);
+    EXPECT_EQ (again.at (gridSlot).extraParameters, d.at (gridSlot).extraParameters);
 }
 
 TEST (PitchDesignTable, PagesPlaceEveryControlOnceAndSectionsAsDesigned)
@@ -153,16 +164,19 @@ TEST (PitchDesignTable, RulesSwitchesColoursAndCategories)
     PitchDesign design;
     const auto rules = design.getEnableRules();
     ASSERT_EQ (rules.size(), 4u);
-    EXPECT_EQ (rules[0]->targets, (std::vector<int> { 47, 48, 50 }));
+    EXPECT_EQ (rules[0]->targets, (std::vector<int> { index (S::Scale), index (S::Key), index (S::QuantizeSpeed) }));
     EXPECT_EQ (rules[1]->conditions[0].acceptedValues, (std::vector<int> { 1, 2 }));
-    EXPECT_EQ (rules[3]->targets, (std::vector<int> { 165 }));
+    EXPECT_EQ (rules[3]->targets, (std::vector<int> { index (S::SequencerLoopMode) }));
 
     const auto switches = design.getVisibilitySwitches();
     ASSERT_EQ (switches.size(), 7u);
     EXPECT_EQ (switches, design.getVisibilitySwitches()) << "the same objects every time";
-    EXPECT_EQ (switches[0]->parameterIndex, 81);
-    EXPECT_EQ (switches[0]->groups, (std::vector<std::vector<int>> { { 82 }, { 83 } }));
-    EXPECT_EQ (switches[6]->groups, (std::vector<std::vector<int>> { { 54 }, { 53 }, { 53 } }));
+    EXPECT_EQ (switches[0]->parameterIndex, index (S::Voice1PitchShiftingMode));
+    EXPECT_EQ (switches[0]->groups,
+               (std::vector<std::vector<int>> { { index (S::Voice1Pitch) }, { index (S::Voice1Note) } }));
+    EXPECT_EQ (switches[6]->groups, (std::vector<std::vector<int>> { { index (S::ArpFreeRate) },
+                                                                     { index (S::ArpSyncRate) },
+                                                                     { index (S::ArpSyncRate) } }));
 
     EXPECT_EQ (design.getParameterColour ("Voice1Fine"), juce::Colour (0xff00b8f8));
     EXPECT_EQ (design.getParameterColour ("voice1fine"), juce::Colour (0xffeee2df));
