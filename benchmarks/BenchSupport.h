@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kernel/KernelPreparation.h"
+#include "core/params/PitchSlots.h"
 #include "engine/PitchDSPKernel.h"
 
 #include <benchmark/benchmark.h>
@@ -18,8 +19,8 @@ inline void enableFourHarmonyVoices (PitchDSPKernel& kernel)
     const float intervals[] = { -5.0f, 3.0f, 7.0f, 12.0f };
     for (int v = 0; v < 4; ++v)
     {
-        kernel.setParameterValue (79 + 11 * v, 1.0f, 0);
-        kernel.setParameterValue (82 + 11 * v, intervals[v], 0);
+        kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f, 0);
+        kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), intervals[v], 0);
     }
 }
 

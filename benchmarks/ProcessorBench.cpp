@@ -35,14 +35,14 @@ void applyPatch (PitchProcessor& processor, int patch)
     const float intervals[] = { -5.0f, 3.0f, 7.0f, 12.0f };
     for (int v = 0; v < 4; ++v)
     {
-        setPlain (processor, 79 + 11 * v, 1.0f);
-        setPlain (processor, 82 + 11 * v, intervals[v]);
+        setPlain (processor, PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f);
+        setPlain (processor, PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), intervals[v]);
     }
     if (patch == everyVoice)
     {
-        setPlain (processor, 123, 1.0f); // LFO 1
-        setPlain (processor, 138, 1.0f); // LFO 2
-        setPlain (processor, 162, 1.0f); // sequencer
+        setPlain (processor, PitchSlots::index (PitchSlot::Lfo1State), 1.0f);
+        setPlain (processor, PitchSlots::index (PitchSlot::Lfo2State), 1.0f);
+        setPlain (processor, PitchSlots::index (PitchSlot::SequencerState), 1.0f);
     }
 }
 

@@ -169,7 +169,7 @@ TEST (PitchParameterRouting, DispatchModeChoosesTheSpreadOfNewNotes)
     for (const auto& c : { Case { 0, { 0.0f, 0.25f, -0.25f } }, Case { 1, { 1.0f, -1.0f, 0.75f } } })
     {
         auto k = std::make_unique<RoutingKernel>();
-        k->applyParameter (39, (float) c.mode);
+        k->applyParameter (PitchSlots::index (PitchSlot::DispatchMode), (float) c.mode);
         k->send (0x90, 60, 100);
         k->send (0x90, 64, 100);
         k->send (0x90, 67, 100);
