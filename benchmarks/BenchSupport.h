@@ -14,7 +14,7 @@
 namespace dkbench
 {
 /** Turns on the four harmony voices a fourth below, a minor third, a fifth and an octave above. */
-inline void enableFourHarmonyVoices (PitchDSPKernel& kernel)
+inline void enableFourHarmonyVoices (DSPKernel& kernel)
 {
     const float intervals[] = { -5.0f, 3.0f, 7.0f, 12.0f };
     for (int v = 0; v < 4; ++v)

@@ -1,7 +1,6 @@
 // The engine's cost with four harmony voices at 48 kHz, as the fraction of real time
 // one core spends on it (rt_fraction 0.05 = 5 % of the audio's duration).
 #include "BenchSupport.h"
-#include "core/params/PitchSlots.h"
 
 namespace
 {
@@ -14,7 +13,7 @@ void engineWithFourVoices (benchmark::State& state)
     dkbench::KernelRunner runner (kernel, rate, block);
     dkbench::enableFourHarmonyVoices (kernel);
     for (int v = 0; v < 4; ++v)
-        kernel.setParameterValue (85 + 11 * v, 60.0f, 0);
+        kernel.setParameterValue (PitchSlots::harmonyVoice (v, PitchSlot::Voice1Formant), 60.0f, 0);
     kernel.setParameterValue (PitchSlots::index (PitchSlot::TuneCorrection), 30.0f, 0); // scale correction on every harmony voice
 
     for (auto _ : state)

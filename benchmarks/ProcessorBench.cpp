@@ -32,12 +32,7 @@ void applyPatch (PitchProcessor& processor, int patch)
 {
     if (patch == defaultPatch)
         return;
-    const float intervals[] = { -5.0f, 3.0f, 7.0f, 12.0f };
-    for (int v = 0; v < 4; ++v)
-    {
-        setPlain (processor, PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 1.0f);
-        setPlain (processor, PitchSlots::harmonyVoice (v, PitchSlot::Voice1Pitch), intervals[v]);
-    }
+    dkbench::enableFourHarmonyVoices (processor.getKernel());
     if (patch == everyVoice)
     {
         setPlain (processor, PitchSlots::index (PitchSlot::Lfo1State), 1.0f);

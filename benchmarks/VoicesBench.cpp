@@ -2,7 +2,6 @@
 // voices from a held chord) with both LFOs, the motion sequencer and the amplitude
 // envelopes running, at 48 kHz, as the fraction of real time one core spends on it.
 #include "BenchSupport.h"
-#include "core/params/PitchSlots.h"
 
 namespace
 {
@@ -23,8 +22,8 @@ void engineWithAllVoices (benchmark::State& state)
     kernel.setParameterValue (PitchSlots::index (PitchSlot::MidiGlide), 50.0f, 0);            // glide
     for (int step = 0; step < 16; ++step)
     {
-        kernel.setParameterValue (170 + 2 * step, (float) (step % 5), 0);
-        kernel.setParameterValue (171 + 2 * step, (float) step / 15.0f, 0);
+        kernel.setParameterValue (PitchSlots::stepCurve (step), (float) (step % 5), 0);
+        kernel.setParameterValue (PitchSlots::stepValue (step), (float) step / 15.0f, 0);
     }
 
     // Eleven held notes, one per MIDI voice.
