@@ -4,6 +4,7 @@
 // pixels and bounds with a tolerance, drive the mouse in code, and a small processor
 // with a parameter state and an undo manager.
 
+#include "MessagePump.h"
 #include "views/LayoutMetrics.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,12 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-namespace juce
-{
-// JUCE's own message dispatch on Linux (declared only inside JUCE).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace dktest
 {
