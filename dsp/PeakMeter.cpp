@@ -3,21 +3,66 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define DK_PEAK_METER_SSE 1
+#endif
+
+namespace
+{
+/** The loudest magnitude of count samples (a multiple of 8), copying them to copyTo
+    on the way when it is given; silence and NaN count as nothing. */
+inline float peakOf (const float* s, int count, float* copyTo = nullptr) noexcept
+{
+#if DK_PEAK_METER_SSE
+    // maxps hands back its second operand when the first is NaN: a NaN sample leaves the
+    // running peak as it was.
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+    for (int i = 0; i < count; i += 8)
+    {
+        const __m128 x = _mm_loadu_ps (s + i);
+        const __m128 y = _mm_loadu_ps (s + i + 4);
+        if (copyTo != nullptr)
+        {
+            _mm_storeu_ps (copyTo + i, x);
+            _mm_storeu_ps (copyTo + i + 4, y);
+        }
+        a = _mm_max_ps (_mm_and_ps (x, magnitude), a);
+        b = _mm_max_ps (_mm_and_ps (y, magnitude), b);
+    }
+    a = _mm_max_ps (a, b);
+    a = _mm_max_ps (a, _mm_movehl_ps (a, a));
+    a = _mm_max_ss (a, _mm_shuffle_ps (a, a, 1));
+    return _mm_cvtss_f32 (a);
+#else
+    float peak = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        if (copyTo != nullptr)
+            copyTo[i] = s[i];
+        const float a = std::fabs (s[i]);
+        peak = a > peak ? a : peak;
+    }
+    return peak;
+#endif
+}
+} // namespace
+
 PeakMeter::PeakMeter()
 {
     for (auto& p : peaks)
-    {
-        p.magnitudes.reset (new float[windowLength]());
-    }
+        p.samples.reset (new float[windowLength]());
 }
 
 void PeakMeter::reset()
 {
     for (auto& p : peaks)
     {
-        std::fill (p.magnitudes.get(), p.magnitudes.get() + windowLength, 0.0f);
+        std::fill (p.samples.get(), p.samples.get() + windowLength, 0.0f);
         p.groupPeaks.fill (0.0f);
         p.clock = 0;
+        p.peak = -1.0f;
     }
     levels[0] = levels[1] = -120.0f;
 }
@@ -33,38 +78,45 @@ void PeakMeter::process (float* samples, int count, int channel, const ProcessBl
         return;
 
     auto& p = peaks[channel];
-    auto* magnitudes = p.magnitudes.get();
+    float* ring = p.samples.get();
     constexpr int mask = windowLength - 1;
     static_assert ((windowLength & mask) == 0 && windowLength % groupLength == 0, "the window is a power of two");
 
     // Only the last window's worth of a long block can count.
-    const int from = std::max (0, count - windowLength);
-    p.clock += from;
-    const int64_t start = p.clock;
-    for (int i = from; i < count; ++i)
+    int i = std::max (0, count - windowLength);
+    p.clock += i;
+    while (i < count)
     {
-        // Silence and NaN never raise the peak.
-        const float a = std::fabs (samples[i]);
-        magnitudes[(size_t) (p.clock++ & mask)] = a > 0.0f ? a : 0.0f;
+        const int at = (int) (p.clock & mask);
+        const int group = at / groupLength;
+        float* slots = ring + group * groupLength;
+        const int take = std::min (count - i, (group + 1) * groupLength - at);
+        if (take == groupLength)
+        {
+            p.groupPeaks[(size_t) group] = peakOf (samples + i, groupLength, slots);
+        }
+        else
+        {
+            std::copy (samples + i, samples + i + take, ring + at);
+            p.groupPeaks[(size_t) group] = peakOf (slots, groupLength);
+        }
+        p.clock += take;
+        i += take;
     }
 
-    for (int64_t g = start / groupLength; g <= (p.clock - 1) / groupLength; ++g)
-    {
-        const auto group = (size_t) (g & (numGroups - 1));
-        const float* m = magnitudes + group * groupLength;
-        float peak = 0.0f;
-        for (int k = 0; k < groupLength; ++k)
-            peak = std::max (peak, m[k]);
-        p.groupPeaks[group] = peak;
-    }
+    updateLevel (channel, peakOf (p.groupPeaks.data(), numGroups));
+}
 
-    float peak = 0.0f;
-    for (float groupPeak : p.groupPeaks)
-        peak = std::max (peak, groupPeak);
+void PeakMeter::updateLevel (int channel, float peak) noexcept
+{
+    auto& p = peaks[channel];
+    if (peak == p.peak && displayScale == p.scaled)
+        return;
+    p.peak = peak;
+    p.scaled = displayScale;
+
     auto level = 20.0f * std::log10 (std::max (peak, 0.000001f));
-
     if (displayScale)
         level = std::max (level + 100.0f, 0.0f);
-
     levels[channel] = level;
 }

@@ -28,19 +28,25 @@ public:
     bool displayScale = true;
 
 private:
-    static constexpr int groupLength = 16;
+    static constexpr int groupLength = 64;
     static constexpr int numGroups = windowLength / groupLength;
 
-    /** The window of one channel as magnitudes, in a ring as long as the window (so
-        every sample it holds is inside the window), and the peak of each group of 16
-        of them: a block regroups only the groups it wrote and reads 64 group peaks,
-        instead of scanning the whole window. */
+    /** The window of one channel, in a ring exactly as long as the window, and the peak
+        magnitude of each group of 64 of its slots. A slot group the clock is inside holds
+        the newest samples and, after them, the oldest ones still in the window, so the
+        loudest group is the window's peak. A block recomputes only the groups it wrote
+        (a whole group straight from the block as it copies it); the level's logarithm
+        is taken only when that peak moved. */
     struct RunningPeak
     {
-        std::unique_ptr<float[]> magnitudes;
+        std::unique_ptr<float[]> samples;
         std::array<float, numGroups> groupPeaks {};
         int64_t clock = 0;
+        float peak = -1.0f; // the peak the level was last taken from (none yet)
+        bool scaled = true; // and the scale it was shown in
     };
+
+    void updateLevel (int channel, float peak) noexcept;
 
     RunningPeak peaks[2];
     float levels[2] = { -120.0f, -120.0f };

@@ -314,6 +314,61 @@ TEST (PeakMeter, EveryBlockReportsThePeakOfTheLastWindow)
     }
 }
 
+TEST (PeakMeter, BlockPatternsAcrossGroupEdgesAndLongerThanTheWindowReportTheLastWindow)
+{
+    // Each pattern of block lengths repeats over a signal whose spikes and NaNs land at
+    // every offset inside the meter's groups; after each block the level is that of the
+    // loudest of the last 1024 samples.
+    const std::vector<std::vector<int>> patterns = { { 64 }, { 1 }, { 48 }, { 100 }, { 17, 47, 64, 3 }, { 1024 }, { 1500 }, { 2100, 5, 4096 } };
+    for (const auto& pattern : patterns)
+    {
+        PeakMeter meter;
+        meter.displayScale = false;
+        std::vector<float> history;
+        uint32_t seed = 777;
+        auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+        for (size_t b = 0; history.size() < 12000; ++b)
+        {
+            const int n = pattern[b % pattern.size()];
+            std::vector<float> block ((size_t) n);
+            for (auto& s : block)
+            {
+                const auto r = next() % 400;
+                s = r == 0 ? std::numeric_limits<float>::quiet_NaN() : r < 4 ? -(float) r * 0.2f
+                                                                             : 0.001f * (float) (next() % 100);
+            }
+            meter.process (block.data(), n, 1);
+            history.insert (history.end(), block.begin(), block.end());
+
+            float peak = 0.0f;
+            for (size_t i = history.size() > 1024 ? history.size() - 1024 : 0; i < history.size(); ++i)
+                if (std::fabs (history[i]) > peak)
+                    peak = std::fabs (history[i]);
+            ASSERT_EQ (meter.getLevel (1), 20.0f * std::log10 (std::max (peak, 0.000001f))) << "pattern " << pattern[0] << ", block " << b;
+        }
+    }
+}
+
+TEST (PeakMeter, TheLevelFollowsAChangedScaleAndAResetWhileThePeakStandsStill)
+{
+    PeakMeter meter;
+    meter.displayScale = false;
+    auto loud = constant (64, 0.5f);
+    meter.process (loud.data(), 64, 0);
+    EXPECT_NEAR (meter.getLevel (0), -6.0206f, 1e-3f);
+
+    // The half-scale sample is still in the window: the peak did not move.
+    meter.displayScale = true;
+    auto quiet = constant (64, 0.0f);
+    meter.process (quiet.data(), 64, 0);
+    EXPECT_NEAR (meter.getLevel (0), 93.9794f, 1e-3f);
+
+    meter.reset();
+    EXPECT_EQ (meter.getLevel (0), -120.0f);
+    meter.process (loud.data(), 64, 0);
+    EXPECT_NEAR (meter.getLevel (0), 93.9794f, 1e-3f);
+}
+
 TEST (PeakMeter, DecibelAndDisplayScales)
 {
     struct Case
