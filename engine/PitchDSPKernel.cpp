@@ -109,7 +109,10 @@ PitchDSPKernel::PitchDSPKernel()
     std::sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [index, perVoice] : rows)
         parameterBuffers.giveCopies ((uint64_t) index, perVoice);
-    feedbackRows = modulatedParameterTable();
+    std::vector<int> feedbackSlots;
+    for (const auto& row : modulatedParameterTable())
+        feedbackSlots.push_back (row.first);
+    setFeedbackRows (feedbackSlots);
 
     // The envelope's targets are the parameters named in its destination list.
     envelopeTargets = makeModulationDestinations (::envelopeDestinations);
@@ -358,6 +361,11 @@ void PitchDSPKernel::processMainBus (int n, int s)
             dispatchNoteChanges (0);
         }
     }
+
+    // The display shows where the whole call ended: pieces cut by waiting messages
+    // would only write values no reader sees.
+    if (editorOpen.load (std::memory_order_relaxed))
+        writeDisplayValues (n);
 }
 
 int PitchDSPKernel::midiDelay() noexcept
@@ -549,9 +557,6 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
             }
         }
     }
-
-    if (editorOpen.load (std::memory_order_relaxed))
-        writeDisplayValues (n, local);
 }
 
 //==============================================================================
@@ -684,9 +689,9 @@ void PitchDSPKernel::setDisplayValue (int index, int element, float value) noexc
             values[element].store (value, std::memory_order_relaxed);
 }
 
-void PitchDSPKernel::writeDisplayValues (int n, int local)
+void PitchDSPKernel::writeDisplayValues (int n)
 {
-    updateParameterFeedback (parameterBuffers, feedbackRows);
+    updateParameterFeedback (parameterBuffers);
     setDisplayValue (indexOf (S::EnvelopeMeter), 0, 1.0f - envelopeBuffer[0]);
     for (int c = 0; c < channelCount && c < maxChannelsPerBus; ++c)
     {
@@ -696,12 +701,12 @@ void PitchDSPKernel::writeDisplayValues (int n, int local)
             float level = 0.0f;
             if (voice.isActive() && voice.getOutput (c) != nullptr)
             {
-                meters[(size_t) k].process (voiceOutputs[(size_t) (2 * k + c)].get() + local, n, c);
+                meters[(size_t) k].process (voiceOutputs[(size_t) (2 * k + c)].get(), n, c);
                 level = meters[(size_t) k].getLevel (c);
             }
             setDisplayValue (voiceSlot (k, S::Voice1Meter), c, level);
         }
-        meters[4].process (allMidiVoices[(size_t) c].get() + local, n, c);
+        meters[4].process (allMidiVoices[(size_t) c].get(), n, c);
         setDisplayValue (indexOf (S::MidiMeter), c, meters[4].getLevel (c));
     }
     writeMidiDisplayValues();

@@ -119,7 +119,8 @@ private:
     void buildHarmonyRecords (int n);
     void takeInput (int n, int s);
     void delayDry (int n);
-    void writeDisplayValues (int n, int local);
+    /** Once a call, over its n samples, after every piece of it rendered. */
+    void writeDisplayValues (int n);
     void copyVoiceBus (int n, int s, int bus);
     void setDisplayValue (int index, int element, float value) noexcept;
     void runEnvelope (int n);
@@ -131,7 +132,6 @@ private:
     void writeMidiDisplayValues();
 
     ParameterBufferList parameterBuffers;
-    std::vector<ModulatedParameter> feedbackRows;
     std::unique_ptr<Shifter> shifter;
     Gain outputGain;
     DorvikDSP::DryWet dryWet;

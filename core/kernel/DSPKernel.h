@@ -64,7 +64,16 @@ public:
     /** Moves every ramp straight to its requested value, with no glide. For the
         concrete kernel's constructor after it pushed the defaults (no block runs yet). */
     void settleParameterRamps();
-    void updateParameterFeedback (ParameterBufferList& buffers, const std::vector<std::pair<int, bool>>& rows);
+
+    /** The slots whose display shows the value their parameter's buffer holds (slots
+        without display values are left out). Before any audio runs. */
+    void setFeedbackRows (const std::vector<int>& slots);
+
+    /** Shows each feedback row's value (voice 0's, with its modulation) and marks the
+        parameters that a modulation source's chosen destination binds. Audio thread,
+        once a block after its buffers were rendered; only rows that may have moved since
+        the last call are looked at. */
+    void updateParameterFeedback (ParameterBufferList& buffers);
 
     /** True once after a block began by starting posted ramp targets: only then can a
         resting ramp have moved. Audio thread. */
@@ -127,7 +136,24 @@ protected:
     std::vector<std::unique_ptr<std::atomic<float>[]>> displayValues;
     std::vector<int> displayValueCounts;
     std::unique_ptr<std::atomic<bool>[]> changedFlags;
-    std::unique_ptr<float[]> feedbackSamples; // the value each feedback row last showed (audio thread)
     RandomSource random;
     RandomSource randomiseRandom { 2 };
+
+private:
+    void showFeedbackRow (ParameterBufferList& buffers, int index, const Parameter& p);
+    void markChosenDestinations();
+
+    std::unique_ptr<float[]> feedbackSamples; // the value each feedback row last showed (audio thread)
+    std::vector<std::pair<int, Parameter*>> feedbackRows;
+    std::vector<Parameter*> rowParameters; // by slot: the row's parameter, or null for a slot that is no row
+    /** The parameters that choose a modulation destination, and the slots their choices
+        mark now (with the scratch for the next marks; each as long as the choosers). */
+    std::vector<Parameter*> destinationChoosers;
+    std::vector<int> markedSlots, nextMarkedSlots;
+    size_t markedCount = 0;
+    /** A block began by handing the engine new values or ramp targets since the last
+        feedback (audio thread). */
+    bool feedbackStale = true;
+    /** A ramp was still gliding at the last feedback: the next one reads every row. */
+    bool rampsWereMoving = true;
 };

@@ -53,6 +53,8 @@ void DSPKernel::setParameterList (ParameterList* list)
         auto* p = list->getParameter (index);
         if (p == nullptr || p->destinationList == nullptr)
             continue;
+        if (! p->destinationList->empty())
+            destinationChoosers.push_back (p);
         for (auto& destination : *p->destinationList)
         {
             const auto target = mapParameterName (destination.name);
@@ -66,7 +68,30 @@ void DSPKernel::setParameterList (ParameterList* list)
             }
         }
     }
+    markedSlots.assign (destinationChoosers.size(), -1);
+    nextMarkedSlots.assign (destinationChoosers.size(), -1);
+    rowParameters.assign (n, nullptr);
     listBound = true;
+}
+
+void DSPKernel::setFeedbackRows (const std::vector<int>& slots)
+{
+    if (parameterList == nullptr)
+        return;
+
+    for (const auto& row : feedbackRows)
+        rowParameters[(size_t) row.first] = nullptr;
+    feedbackRows.clear();
+    for (int index : slots)
+    {
+        auto* p = parameterList->getParameter (index);
+        if (p == nullptr || index >= (int) displayValues.size() || displayValues[(size_t) index] == nullptr)
+            continue;
+        feedbackRows.emplace_back (index, p);
+        rowParameters[(size_t) index] = p;
+        feedbackSamples[(size_t) index] = std::numeric_limits<float>::quiet_NaN();
+    }
+    feedbackStale = true;
 }
 
 void DSPKernel::setParameterValue (int index, float v, uint64_t rampLength)
@@ -207,59 +232,90 @@ void DSPKernel::settleParameterRamps()
     rampTargetsPosted.fetch_or (1u, std::memory_order_release);
 }
 
-void DSPKernel::updateParameterFeedback (ParameterBufferList& buffers, const std::vector<std::pair<int, bool>>& rows)
+void DSPKernel::updateParameterFeedback (ParameterBufferList& buffers)
 {
     if (! editorOpen.load (std::memory_order_relaxed) || parameterList == nullptr)
         return;
 
-    for (const auto& [index, perVoice] : rows)
+    // A row's buffer moves only when a block began by handing over new values or ramp
+    // targets, while a ramp glides on from an earlier target, or when a modulation source
+    // writes to it; and sources write only to the parameters their chosen destinations
+    // bind, which change only with a handed-over value.
+    const bool stale = std::exchange (feedbackStale, false);
+    if (stale)
+        markChosenDestinations();
+    const bool everyRow = stale || rampsWereMoving;
+    rampsWereMoving = buffers.hasMovingRamps();
+
+    if (everyRow)
     {
-        if (index < 0 || index >= (int) displayValues.size() || displayValues[(size_t) index] == nullptr)
-            continue;
-
-        changedFlags[(size_t) index].store (false, std::memory_order_relaxed);
-        const float* buffer = buffers.readBuffer (0, (uint64_t) index);
-        if (buffer == nullptr)
-            continue;
-        const float sample = buffer[0];
-        // A value the display already shows needs no look-up or conversion again.
-        if (sample == feedbackSamples[(size_t) index])
-            continue;
-        auto* p = parameterList->getParameter (index);
-        if (p == nullptr)
-            continue;
-        feedbackSamples[(size_t) index] = sample;
-
-        float value;
-        if (p->hasValueList())
-            value = p->nearestValueIndex (sample, 0.0f);
-        else
-            value = std::clamp (sample / p->scale, p->minimum, p->maximum);
-
-        float normalised;
-        if (p->toNormalised != nullptr)
-        {
-            normalised = value;
-            p->toNormalised (p->minimum, p->maximum, &normalised, 1);
-        }
-        else
-        {
-            normalised = p->maximum != p->minimum ? (value - p->minimum) / (p->maximum - p->minimum) : 0.0f;
-        }
-        displayValues[(size_t) index][0].store (normalised, std::memory_order_relaxed);
+        for (const auto& [index, p] : feedbackRows)
+            showFeedbackRow (buffers, index, *p);
+        return;
     }
-
-    for (auto* p : parameterList->getParameters())
+    for (size_t m = 0; m < markedCount; ++m)
     {
-        if (p->destinationList == nullptr || p->destinationList->empty())
-            continue;
+        const int index = markedSlots[m];
+        if (const auto* p = rowParameters[(size_t) index])
+            showFeedbackRow (buffers, index, *p);
+    }
+}
+
+void DSPKernel::showFeedbackRow (ParameterBufferList& buffers, int index, const Parameter& p)
+{
+    const float* buffer = buffers.readBuffer (0, (uint64_t) index);
+    if (buffer == nullptr)
+        return;
+    const float sample = buffer[0];
+    // A value the display already shows needs no conversion again.
+    if (sample == feedbackSamples[(size_t) index])
+        return;
+    feedbackSamples[(size_t) index] = sample;
+
+    float value;
+    if (p.hasValueList())
+        value = p.nearestValueIndex (sample, 0.0f);
+    else
+        value = std::clamp (sample / p.scale, p.minimum, p.maximum);
+
+    float normalised;
+    if (p.toNormalised != nullptr)
+    {
+        normalised = value;
+        p.toNormalised (p.minimum, p.maximum, &normalised, 1);
+    }
+    else
+    {
+        normalised = p.maximum != p.minimum ? (value - p.minimum) / (p.maximum - p.minimum) : 0.0f;
+    }
+    displayValues[(size_t) index][0].store (normalised, std::memory_order_relaxed);
+}
+
+void DSPKernel::markChosenDestinations()
+{
+    // The new marks are set before the old ones are cleared, so a parameter that stays
+    // marked never reads as unmarked in between.
+    size_t count = 0;
+    for (auto* p : destinationChoosers)
+    {
         const int chosen = (int) getParameterValue (p->index);
         if (chosen < 0 || chosen >= (int) p->destinationList->size())
             continue;
         const auto* bound = (*p->destinationList)[(size_t) chosen].boundParameter;
-        if (bound != nullptr && bound->index >= 0 && bound->index < (int) displayValues.size())
-            changedFlags[(size_t) bound->index].store (true, std::memory_order_relaxed);
+        if (bound == nullptr || bound->index < 0 || bound->index >= (int) displayValues.size())
+            continue;
+        changedFlags[(size_t) bound->index].store (true, std::memory_order_relaxed);
+        nextMarkedSlots[count++] = bound->index;
     }
+
+    for (size_t m = 0; m < markedCount; ++m)
+    {
+        const int old = markedSlots[m];
+        if (std::find (nextMarkedSlots.begin(), nextMarkedSlots.begin() + (std::ptrdiff_t) count, old) == nextMarkedSlots.begin() + (std::ptrdiff_t) count)
+            changedFlags[(size_t) old].store (false, std::memory_order_relaxed);
+    }
+    std::swap (markedSlots, nextMarkedSlots);
+    markedCount = count;
 }
 
 void DSPKernel::beginProcess (int bus)
@@ -272,6 +328,7 @@ void DSPKernel::beginProcess (int bus)
 
     if (anyValuePending.exchange (false, std::memory_order_acquire))
     {
+        feedbackStale = true;
         for (auto* p : parameterList->getParameters())
             if (pendingValues[(size_t) p->index].exchange (false, std::memory_order_acquire))
                 setParameter (p->index, p->smoothing.getHeldValue() / p->scale);
@@ -279,6 +336,7 @@ void DSPKernel::beginProcess (int bus)
 
     if (rampTargetsPosted.exchange (0, std::memory_order_acquire) == 0)
         return;
+    feedbackStale = true;
     for (auto* p : parameterList->getParameters())
         if (auto* ramp = p->getRamp())
             ramp->applyPendingTarget (parameterList->rampLength);

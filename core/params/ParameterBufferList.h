@@ -66,6 +66,10 @@ public:
     int getCopyCount (uint64_t index) const;
     bool hasCopies (uint64_t index) const;
 
+    /** True while a ramp may still glide in the next block (or the moving ones were too
+        many to keep track of): until a target is posted again, no other buffer moves. */
+    bool hasMovingRamps() const noexcept { return ! movingRamps.empty() || ! movingRampsComplete; }
+
 private:
     /** What a copy holds: the snapshot it belongs to, the shared content it was taken
         from and how many samples, and whether a writer was handed it since. */

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -360,13 +362,14 @@ TEST (KernelParameters, FeedbackWritesNormalisedValuesAndMarksModulatedTargets)
     kernel.runBlock();
     buffers.renderRamps (*kernel.getParameterList(), 64);
 
+    kernel.setFeedbackRows ({ dryWet, 70 });
     kernel.editorOpen = false;
-    kernel.updateParameterFeedback (buffers, { { dryWet, false }, { 70, true } });
+    kernel.updateParameterFeedback (buffers);
     EXPECT_EQ (kernel.getDisplayValues (dryWet)[0].load(), 0.0f);
     EXPECT_FALSE (kernel.getChangedFlag (86));
 
     kernel.editorOpen = true;
-    kernel.updateParameterFeedback (buffers, { { dryWet, false }, { 70, true } });
+    kernel.updateParameterFeedback (buffers);
     EXPECT_FLOAT_EQ (kernel.getDisplayValues (dryWet)[0].load(), 0.25f);
     EXPECT_FLOAT_EQ (kernel.getDisplayValues (PitchSlots::index (PitchSlot::MidiVolume))[0].load(), 0.5625f); // ((-15 + 60) / 60)^2
     EXPECT_TRUE (kernel.getChangedFlag (86));
@@ -374,8 +377,77 @@ TEST (KernelParameters, FeedbackWritesNormalisedValuesAndMarksModulatedTargets)
 
     kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Destination1), 0.0f, 0); // "None" marks nothing
     kernel.runBlock();
-    kernel.updateParameterFeedback (buffers, { { 86, false } });
+    kernel.updateParameterFeedback (buffers);
     EXPECT_FALSE (kernel.getChangedFlag (86));
+}
+
+TEST (KernelParameters, FeedbackShowsEveryRowsBufferAfterEachBlockWhateverMovedIt)
+{
+    // Glides posted from another thread, a modulation source writing voice 0's copy while
+    // its destination is chosen, and changes made while the editor is closed: after each
+    // block with the editor open, every row shows its buffer's first sample, normalised.
+    constexpr int pan = PitchSlots::index (PitchSlot::Voice1Pan);
+    constexpr int midiVolume = PitchSlots::index (PitchSlot::MidiVolume);
+    constexpr int destination = PitchSlots::index (PitchSlot::Lfo1Destination1);
+    constexpr float panDestination = 22.0f;
+    ASSERT_EQ (pan, 86);
+
+    TestKernel kernel;
+    ParameterBufferList buffers;
+    buffers.reserveFor (*kernel.getParameterList());
+    buffers.giveCopies (pan, true);
+    buffers.giveCopies (midiVolume, true);
+    kernel.setFeedbackRows ({ dryWet, pan, midiVolume });
+    kernel.settleParameterRamps();
+
+    const auto post = [&kernel] (int index, float value) {
+        std::thread poster ([&kernel, index, value] { kernel.setParameterValue (index, value, 300); });
+        poster.join();
+    };
+    struct Step
+    {
+        int block;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        { 3, [&] { post (dryWet, 70.0f); } },
+        { 4, [&] { post (midiVolume, -30.0f); } },
+        { 22, [&] { kernel.setParameterValue (destination, panDestination, 0); } },
+        { 28, [&] { kernel.setParameterValue (destination, 0.0f, 0); } },
+        { 32, [&] { kernel.editorOpen = false; } },
+        { 33, [&] { post (dryWet, 10.0f); } },
+        { 35, [&] { kernel.setParameterValue (destination, panDestination, 0); } },
+        { 37, [&] { kernel.setParameterValue (destination, 0.0f, 0); } },
+        { 60, [&] { kernel.editorOpen = true; } },
+    };
+
+    std::vector<float> shownPan;
+    for (int block = 0; block < 64; ++block)
+    {
+        for (const auto& step : steps)
+            if (step.block == block)
+                step.act();
+        kernel.runBlock();
+        buffers.renderRamps (*kernel.getParameterList(), 64, kernel.takeRampTargetsMoved());
+        // The source writes only while its destination is chosen.
+        if (kernel.getParameterValue (destination) == panDestination)
+            std::fill (buffers.getBuffer (0, pan), buffers.getBuffer (0, pan) + 64, 0.9f * (float) (block % 5) - 2.0f);
+        kernel.updateParameterFeedback (buffers);
+
+        if (! kernel.editorOpen)
+            continue;
+        for (int row : { dryWet, pan, midiVolume })
+        {
+            const auto* p = kernel.getParameterList()->getParameter (row);
+            const float plain = std::clamp (buffers.readBuffer (0, (uint64_t) row)[0] / p->scale, p->minimum, p->maximum);
+            ASSERT_FLOAT_EQ (kernel.getDisplayValues (row)[0].load(), p->toNormalisedValue (plain)) << "slot " << row << ", block " << block;
+        }
+        EXPECT_EQ (kernel.getChangedFlag (pan), block >= 22 && block < 28) << block;
+        shownPan.push_back (kernel.getDisplayValues (pan)[0].load());
+    }
+    // The rows did move: the glides and the modulation reached the display.
+    EXPECT_NE (shownPan[23], shownPan[24]);
+    EXPECT_NE (kernel.getDisplayValues (dryWet)[0].load(), 0.0f);
 }
 
 TEST (KernelParameters, RampsPostedBetweenIdleBlocksReachTheirBuffersWholeAndOnTime)
