@@ -67,9 +67,34 @@ void PeakMeter::reset()
     levels[0] = levels[1] = -120.0f;
 }
 
-float PeakMeter::getLevel (int channel) const noexcept
+void PeakMeter::processSilence (int count, int channel) noexcept
 {
-    return channel == 0 || channel == 1 ? levels[channel] : -120.0f;
+    if (count <= 0 || (channel != 0 && channel != 1))
+        return;
+
+    // Every sample of a silent window counts as nothing, as the new ones do: writing
+    // them would change no peak.
+    auto& p = peaks[channel];
+    if (p.peak == 0.0f && p.scaled == displayScale)
+    {
+        p.clock += count;
+        return;
+    }
+
+    constexpr int mask = windowLength - 1;
+    const int silent = std::min (count, windowLength);
+    p.clock += count - silent;
+    for (int i = 0; i < silent;)
+    {
+        const int at = (int) (p.clock & mask);
+        const int group = at / groupLength;
+        const int take = std::min (silent - i, (group + 1) * groupLength - at);
+        std::fill (p.samples.get() + at, p.samples.get() + at + take, 0.0f);
+        p.groupPeaks[(size_t) group] = take == groupLength ? 0.0f : peakOf (p.samples.get() + group * groupLength, groupLength);
+        p.clock += take;
+        i += take;
+    }
+    updateLevel (channel, peakOf (p.groupPeaks.data(), numGroups));
 }
 
 void PeakMeter::process (float* samples, int count, int channel, const ProcessBlockParameters*)

@@ -23,7 +23,11 @@ public:
     /** Updates the level of channel 0 or 1 from the block; other channels are ignored. */
     void process (float* samples, int count, int channel, const ProcessBlockParameters* parameters = nullptr) override;
 
-    float getLevel (int channel) const noexcept;
+    /** The same as process over count silent samples, for a caller that knows its block
+        is silent: a window that is silent already only moves on. */
+    void processSilence (int count, int channel) noexcept;
+
+    float getLevel (int channel) const noexcept { return channel == 0 || channel == 1 ? levels[channel] : -120.0f; }
 
     bool displayScale = true;
 

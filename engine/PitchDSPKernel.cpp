@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -40,6 +42,14 @@ const float* perSampleControl (const ParameterValue& control, float* scratch, in
 }
 
 } // namespace
+
+PitchDSPKernel::DisplaySlot PitchDSPKernel::findDisplaySlot (int index) const noexcept
+{
+    DisplaySlot slot;
+    slot.values = getDisplayValues (index);
+    slot.count = slot.values != nullptr ? displayValueCounts[(size_t) index] : 0;
+    return slot;
+}
 
 const std::vector<PitchDSPKernel::ModulatedParameter>& PitchDSPKernel::modulatedParameterTable()
 {
@@ -100,6 +110,19 @@ PitchDSPKernel::PitchDSPKernel()
 
     if (getParameterList() == nullptr)
         setParameterList (new PitchParameterList());
+    for (int k = 0; k < numHarmonyVoices; ++k)
+        meterDisplays[(size_t) k] = findDisplaySlot (voiceSlot (k, S::Voice1Meter));
+    meterDisplays[4] = findDisplaySlot (indexOf (S::MidiMeter));
+    envelopeMeterDisplay = findDisplaySlot (indexOf (S::EnvelopeMeter));
+    modWheelDisplay = findDisplaySlot (indexOf (S::ModWheelFeedback));
+    midiLedDisplay = findDisplaySlot (indexOf (S::MidiLEDs));
+    sequencerDisplay = findDisplaySlot (indexOf (S::SequencerFeedback));
+    // The six source slots follow one another from the pressure's, in the order of the
+    // sources writeMidiDisplayValues reads.
+    for (int k = 0; k < (int) midiSourceDisplays.size(); ++k)
+        midiSourceDisplays[(size_t) k] = findDisplaySlot (indexOf (S::PressureFeedback) + k);
+    for (int k = 0; k < PitchSlots::numLfos; ++k)
+        lfoMeterDisplays[(size_t) k] = findDisplaySlot (PitchSlots::lfo (k, S::Lfo1Meter));
     notesState.dispatchValueFunction = dispatch.asFunction();
 
     // Buffers for every slot up front, copies for the parameters that are modulated.
@@ -548,8 +571,11 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
             {
                 std::copy (src, src + n, dst);
                 if (v >= firstMidiShifterVoice)
+                {
                     for (int i = 0; i < n; ++i)
                         allMidi[i] += src[i];
+                    midiVoicesSounded = true;
+                }
             }
             else
             {
@@ -627,10 +653,10 @@ void PitchDSPKernel::buildMidiRecords (int n)
 void PitchDSPKernel::writeMidiDisplayValues()
 {
     auto& synth = midiVoices.getSynth();
-    setDisplayValue (indexOf (S::ModWheelFeedback), 0, synth.getModWheel()[0]);
-    // The feedback slots follow the mod wheel's in this order.
+    modWheelDisplay.set (0, synth.getModWheel()[0]);
     const MonoSynth::Source sources[] = { MonoSynth::pressureSource, MonoSynth::slideSource, MonoSynth::noteOnVelocitySource,
                                           MonoSynth::noteOffVelocitySource, MonoSynth::keyPositionSource, MonoSynth::dispatchSource };
+    static_assert (std::size (sources) == std::tuple_size<decltype (midiSourceDisplays)>::value, "one slot a source");
     for (int i = 0; i < numMidiVoices; ++i)
     {
         const auto& voice = synth.getVoice (i);
@@ -639,15 +665,14 @@ void PitchDSPKernel::writeMidiDisplayValues()
         if (! voice.isVoiceActive() && showsSilence)
             continue;
         showsSilence = ! voice.isVoiceActive();
-        for (int k = 0; k < 6; ++k)
-            setDisplayValue (indexOf (S::PressureFeedback) + k, i, voice.isVoiceActive() ? voice.getSource (sources[k])[0] : -2.0f);
-        if (i < 8)
-            setDisplayValue (indexOf (S::MidiLEDs), i, std::pow (std::max (voice.getAmplitude()[0], 0.0f), 0.1f));
+        for (size_t k = 0; k < midiSourceDisplays.size(); ++k)
+            midiSourceDisplays[k].set (i, voice.isVoiceActive() ? voice.getSource (sources[k])[0] : -2.0f);
+        midiLedDisplay.set (i, std::pow (std::max (voice.getAmplitude()[0], 0.0f), 0.1f));
     }
     for (int k = 0; k < PitchSlots::numLfos; ++k)
-        setDisplayValue (PitchSlots::lfo (k, S::Lfo1Meter), 0, synth.getLfoMeter (k));
-    setDisplayValue (indexOf (S::SequencerFeedback), 0, (float) synth.sequencerPosition());
-    setDisplayValue (indexOf (S::SequencerFeedback), 1, synth.sequencerValue());
+        lfoMeterDisplays[(size_t) k].set (0, synth.getLfoMeter (k));
+    sequencerDisplay.set (0, (float) synth.sequencerPosition());
+    sequencerDisplay.set (1, synth.sequencerValue());
 }
 
 void PitchDSPKernel::runEnvelope (int n)
@@ -682,32 +707,39 @@ void PitchDSPKernel::runEnvelope (int n)
     }
 }
 
-void PitchDSPKernel::setDisplayValue (int index, int element, float value) noexcept
-{
-    if (auto* values = getDisplayValues (index))
-        if (index < (int) displayValueCounts.size() && element < displayValueCounts[(size_t) index])
-            values[element].store (value, std::memory_order_relaxed);
-}
-
 void PitchDSPKernel::writeDisplayValues (int n)
 {
     updateParameterFeedback (parameterBuffers);
-    setDisplayValue (indexOf (S::EnvelopeMeter), 0, 1.0f - envelopeBuffer[0]);
-    for (int c = 0; c < channelCount && c < maxChannelsPerBus; ++c)
+    envelopeMeterDisplay.set (0, 1.0f - envelopeBuffer[0]);
+
+    // A meter's channels beyond its slot's values would be measured for no reader.
+    const int channels = std::min (channelCount, (int) maxChannelsPerBus);
+    for (int k = 0; k < numHarmonyVoices; ++k)
     {
-        for (int k = 0; k < numHarmonyVoices; ++k)
+        const auto& voice = shifter->getVoice (k);
+        const auto& display = meterDisplays[(size_t) k];
+        for (int c = 0; c < std::min (channels, display.count); ++c)
         {
-            const auto& voice = shifter->getVoice (k);
             float level = 0.0f;
             if (voice.isActive() && voice.getOutput (c) != nullptr)
             {
                 meters[(size_t) k].process (voiceOutputs[(size_t) (2 * k + c)].get(), n, c);
                 level = meters[(size_t) k].getLevel (c);
             }
-            setDisplayValue (voiceSlot (k, S::Voice1Meter), c, level);
+            display.set (c, level);
         }
-        meters[4].process (allMidiVoices[(size_t) c].get(), n, c);
-        setDisplayValue (indexOf (S::MidiMeter), c, meters[4].getLevel (c));
+    }
+
+    // With no MIDI voice sounding the sum of them is silence, and its meter needs no look.
+    const bool midiSounded = std::exchange (midiVoicesSounded, false);
+    const auto& midiDisplay = meterDisplays[4];
+    for (int c = 0; c < std::min (channels, midiDisplay.count); ++c)
+    {
+        if (midiSounded)
+            meters[4].process (allMidiVoices[(size_t) c].get(), n, c);
+        else
+            meters[4].processSilence (n, c);
+        midiDisplay.set (c, meters[4].getLevel (c));
     }
     writeMidiDisplayValues();
 }

@@ -122,7 +122,20 @@ private:
     /** Once a call, over its n samples, after every piece of it rendered. */
     void writeDisplayValues (int n);
     void copyVoiceBus (int n, int s, int bus);
-    void setDisplayValue (int index, int element, float value) noexcept;
+
+    /** A slot's display values, found once so a block writes each with one store. */
+    struct DisplaySlot
+    {
+        std::atomic<float>* values = nullptr;
+        int count = 0;
+
+        void set (int element, float value) const noexcept
+        {
+            if (element >= 0 && element < count)
+                values[element].store (value, std::memory_order_relaxed);
+        }
+    };
+    DisplaySlot findDisplaySlot (int index) const noexcept;
     void runEnvelope (int n);
 
     // MIDI voices (MidiVoiceEngine): their road steps, records and display values.
@@ -136,6 +149,11 @@ private:
     Gain outputGain;
     DorvikDSP::DryWet dryWet;
     std::array<PeakMeter, 5> meters;
+    std::array<DisplaySlot, 5> meterDisplays; // the harmony voices' meters, then the MIDI voices'
+    DisplaySlot envelopeMeterDisplay, modWheelDisplay, midiLedDisplay, sequencerDisplay;
+    std::array<DisplaySlot, 6> midiSourceDisplays; // pressure, slide, velocities, key position, dispatch
+    std::array<DisplaySlot, PitchSlots::numLfos> lfoMeterDisplays;
+    bool midiVoicesSounded = true; // a MIDI voice added to their sum since the display was last written
 
     // The envelope follower on the dry input, a modulation source with two slots.
     bool envelopeOn = false;

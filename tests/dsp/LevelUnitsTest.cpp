@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include <cmath>
@@ -317,8 +318,9 @@ TEST (PeakMeter, EveryBlockReportsThePeakOfTheLastWindow)
 TEST (PeakMeter, BlockPatternsAcrossGroupEdgesAndLongerThanTheWindowReportTheLastWindow)
 {
     // Each pattern of block lengths repeats over a signal whose spikes and NaNs land at
-    // every offset inside the meter's groups; after each block the level is that of the
-    // loudest of the last 1024 samples.
+    // every offset inside the meter's groups, with silent stretches longer than the window
+    // handed over as silence; after each block the level is that of the loudest of the
+    // last 1024 samples.
     const std::vector<std::vector<int>> patterns = { { 64 }, { 1 }, { 48 }, { 100 }, { 17, 47, 64, 3 }, { 1024 }, { 1500 }, { 2100, 5, 4096 } };
     for (const auto& pattern : patterns)
     {
@@ -337,7 +339,15 @@ TEST (PeakMeter, BlockPatternsAcrossGroupEdgesAndLongerThanTheWindowReportTheLas
                 s = r == 0 ? std::numeric_limits<float>::quiet_NaN() : r < 4 ? -(float) r * 0.2f
                                                                              : 0.001f * (float) (next() % 100);
             }
-            meter.process (block.data(), n, 1);
+            if ((history.size() / 3000) % 2 == 1)
+            {
+                std::fill (block.begin(), block.end(), 0.0f);
+                meter.processSilence (n, 1);
+            }
+            else
+            {
+                meter.process (block.data(), n, 1);
+            }
             history.insert (history.end(), block.begin(), block.end());
 
             float peak = 0.0f;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 TEST (PitchDSPKernel, LatencyIsTheWindowOrTheVoiceChainsDelayInRealTime)
@@ -61,6 +62,46 @@ TEST (PitchDSPKernel, DisplayValuesAreWrittenOnlyWhileTheEditorIsOpen)
     for (int b = 0; b < 20; ++b)
         harness.process (silence.data(), 512);
     EXPECT_EQ (meter[0].load(), frozen);
+}
+
+TEST (PitchDSPKernel, TheMidiMeterShowsASoundingNoteAndEmptiesAWindowAfterTheVoicesFallSilent)
+{
+    PitchDSPKernel kernel;
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
+    dktest::KernelHarness harness (kernel, 48000.0, 64);
+    const auto signal = dktest::voiceLike (220.0, 48000.0, 64 * 2000);
+    auto* meter = kernel.getDisplayValues (PitchSlots::index (PitchSlot::MidiMeter));
+    ASSERT_NE (meter, nullptr);
+    auto anyVoiceActive = [&kernel] {
+        for (int v = 0; v < PitchPolySynth::voiceCount; ++v)
+            if (kernel.getMidiVoices().getSynth().getVoice (v).isVoiceActive())
+                return true;
+        return false;
+    };
+
+    int b = 0;
+    for (; b < 100; ++b)
+        harness.process (signal.data() + b * 64, 64);
+    EXPECT_EQ (meter[0].load(), 0.0f);
+
+    const uint8_t on[] = { 0x90, 60, 100 };
+    kernel.handleMidiMessage (on, 0, 0);
+    float loudest = 0.0f;
+    for (; b < 400; ++b)
+    {
+        harness.process (signal.data() + b * 64, 64);
+        loudest = std::max (loudest, meter[0].load());
+    }
+    EXPECT_GT (loudest, 40.0f);
+
+    const uint8_t off[] = { 0x80, 60, 0 };
+    kernel.handleMidiMessage (off, 0, 0);
+    for (; b < 2000 && anyVoiceActive(); ++b)
+        harness.process (signal.data() + b * 64, 64);
+    ASSERT_FALSE (anyVoiceActive());
+    for (int quiet = 0; quiet < 1024 / 64 && b < 2000; ++quiet, ++b)
+        harness.process (signal.data() + b * 64, 64);
+    EXPECT_EQ (meter[0].load(), 0.0f);
 }
 
 TEST (PitchDSPKernel, ModulatedParameterTable)
