@@ -19,6 +19,17 @@ using namespace SignalMeasure;
 namespace
 {
 std::vector<float> constant (int length, float value) { return std::vector<float> ((size_t) length, value); }
+
+/** The level a meter in dB should show after history: its loudest of the last 1024
+    samples (NaN counts as nothing). */
+float lastWindowDecibels (const std::vector<float>& history)
+{
+    float peak = 0.0f;
+    for (size_t i = history.size() > 1024 ? history.size() - 1024 : 0; i < history.size(); ++i)
+        if (std::fabs (history[i]) > peak)
+            peak = std::fabs (history[i]);
+    return 20.0f * std::log10 (std::max (peak, 0.000001f));
+}
 } // namespace
 
 //==============================================================================
@@ -307,11 +318,7 @@ TEST (PeakMeter, EveryBlockReportsThePeakOfTheLastWindow)
         meter.process (block.data(), n, 0);
         history.insert (history.end(), block.begin(), block.end());
 
-        float peak = 0.0f;
-        for (size_t i = history.size() > 1024 ? history.size() - 1024 : 0; i < history.size(); ++i)
-            if (std::fabs (history[i]) > peak)
-                peak = std::fabs (history[i]);
-        ASSERT_EQ (meter.getLevel (0), 20.0f * std::log10 (std::max (peak, 0.000001f))) << "block " << b;
+        ASSERT_EQ (meter.getLevel (0), lastWindowDecibels (history)) << "block " << b;
     }
 }
 
@@ -350,11 +357,7 @@ TEST (PeakMeter, BlockPatternsAcrossGroupEdgesAndLongerThanTheWindowReportTheLas
             }
             history.insert (history.end(), block.begin(), block.end());
 
-            float peak = 0.0f;
-            for (size_t i = history.size() > 1024 ? history.size() - 1024 : 0; i < history.size(); ++i)
-                if (std::fabs (history[i]) > peak)
-                    peak = std::fabs (history[i]);
-            ASSERT_EQ (meter.getLevel (1), 20.0f * std::log10 (std::max (peak, 0.000001f))) << "pattern " << pattern[0] << ", block " << b;
+            ASSERT_EQ (meter.getLevel (1), lastWindowDecibels (history)) << "pattern " << pattern[0] << ", block " << b;
         }
     }
 }
