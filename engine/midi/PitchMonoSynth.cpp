@@ -189,7 +189,7 @@ void PitchMonoSynth::applyMidiModulation (int numSamples)
         getSource (noteOnVelocitySource), getSource (noteOffVelocitySource), getSource (dispatchSource)
     };
     modulation.applyMidiSources (numSamples, midiSources, buffers, voiceIndex, leading);
-    modulation.applySequencer (numSamples, sequencerOutput.data(), buffers, voiceIndex, leading);
+    modulation.applySequencer (numSamples, getSequencerOutput(), buffers, voiceIndex, leading);
 }
 
 void PitchMonoSynth::applyLfoModulation (int numSamples, int k)

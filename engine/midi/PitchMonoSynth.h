@@ -77,7 +77,10 @@ public:
     const float* getAmplitude() const noexcept { return amplitude.data(); }
     const float* getPitchCopy() const noexcept { return pitchCopy.data(); }
     float* getFine() noexcept { return fine.data(); }
-    float* getSequencerOutput() noexcept { return sequencerOutput.data(); }
+    /** The sequencer block this voice's modulation reads: its own, or the shared one
+        (voice 0's of the previous block) while the motion mode shares voice 0's. */
+    float* getSequencerOutput() noexcept { return readsSharedSequencer && sharedSequencer != nullptr ? sharedSequencer->output.data() : sequencerOutput.data(); }
+    void readSharedSequencer (bool shared) noexcept { readsSharedSequencer = shared; }
     bool isVoiceActive() const noexcept { return voiceActive; }
 
     /** Sensitivity of the amplitude to the velocity, 0..100 (0: every note at full level). */
@@ -89,6 +92,7 @@ private:
     std::array<float*, 4> sharedFine {};
     CurveSequencerStage sequencerStage;
     SharedSequencerState* sharedSequencer = nullptr;
+    bool readsSharedSequencer = false;
     int64_t leadingVoice = 0;
     int hostStartSample = 0;
     DorvikDSP::ADSR envelope;

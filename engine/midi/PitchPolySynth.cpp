@@ -53,6 +53,10 @@ void PitchPolySynth::render (int numSamples)
     for (auto& fine : sharedFine)
         std::fill (fine.data(), fine.data() + numSamples, 0.0f);
 
+    // In the beat-following motion modes every voice reads voice 0's sequencer of the
+    // previous block where it lies in the shared block, which is refreshed only after all
+    // voices applied theirs: no voice needs a copy of its own.
+    const bool shared = motionMode < 2;
     for (int i = 0; i < voiceCount; ++i)
     {
         auto& v = *voices[(size_t) i];
@@ -60,20 +64,13 @@ void PitchPolySynth::render (int numSamples)
         if (! isUnheard (i))
             v.applyMidiModulation (numSamples);
         v.setLeadingVoice (leadingVoice);
-        if (motionMode >= 2)
-        {
+        if (! shared || i == 0)
             v.renderSequencer (numSamples);
-        }
-        else if (i == 0)
-        {
-            v.renderSequencer (numSamples);
-            std::memcpy (sharedSequencer.output.data(), v.getSequencerOutput(), sizeof (float) * (size_t) numSamples);
-        }
-        else
-        {
-            std::memcpy (v.getSequencerOutput(), sharedSequencer.output.data(), sizeof (float) * (size_t) numSamples);
-        }
     }
+    if (shared)
+        std::memcpy (sharedSequencer.output.data(), voices[0]->getSequencerOutput(), sizeof (float) * (size_t) numSamples);
+    for (int i = 1; i < voiceCount; ++i)
+        voices[(size_t) i]->readSharedSequencer (shared);
 }
 
 void PitchPolySynth::setSequencerMotionMode (int mode)
@@ -118,10 +115,16 @@ bool PitchPolySynth::isUnheard (int i) noexcept
 {
     // A silent voice's own targets are read by nothing but its own LFOs, which run only
     // for voice 0 (whose LFOs the others share) or when every voice retriggers its own.
-    // The leading voice writes the shared targets, so it always counts. A voice that
-    // starts a note is active from the first block of the note, before its modulation.
+    // A voice that starts a note is active from the first block of the note, before its
+    // modulation.
     auto& v = *voices[(size_t) i];
-    if (v.isVoiceActive() || v.isLeadingVoice())
+    if (v.isVoiceActive())
+        return false;
+    // A silent leading voice matters only where it reaches beyond itself: a shared
+    // target, or its own sequencer, which runs in the free motion modes and reads the
+    // voice's own targets.
+    if (v.isLeadingVoice()
+        && (v.getModulation().writesSharedTargets() || (motionMode >= 2 && v.getSequencerStage().on)))
         return false;
     for (const auto& state : lfoStates)
         if (state.on && (state.perVoiceRetrigger || i == 0))
@@ -152,6 +155,7 @@ void PitchPolySynth::renderLfos (int numSamples)
     for (int i = 0; i < voiceCount; ++i)
     {
         auto& v = *voices[(size_t) i];
+        const bool unheard = isUnheard (i);
         for (int k = PitchMonoSynth::numLfos - 1; k >= 0; --k)
         {
             auto& state = lfoStates[(size_t) k];
@@ -169,8 +173,9 @@ void PitchPolySynth::renderLfos (int numSamples)
                 v.renderLfo (numSamples, k);
                 std::memcpy (state.output.data(), v.getLfoOutput (k), bytes);
             }
-            else if (! isUnheard (i))
+            else if (! unheard || i == leadingVoice)
             {
+                // The leading voice's LFO is the one shown, silent or not.
                 std::memcpy (v.getLfoOutput (k), state.output.data(), bytes);
             }
             else
@@ -179,7 +184,8 @@ void PitchPolySynth::renderLfos (int numSamples)
             }
             if (i == leadingVoice)
                 state.meter = v.getLfoOutput (k)[0];
-            v.applyLfoModulation (numSamples, k);
+            if (! unheard)
+                v.applyLfoModulation (numSamples, k);
         }
     }
 }

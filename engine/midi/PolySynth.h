@@ -129,9 +129,10 @@ protected:
         {
             v->setGlideBuffer (glideBuffer);
             v->active = v->isActive();
-            std::fill (v->getTrigger(), v->getTrigger() + numSamples, 0.0f);
+            // A silent voice's trigger is all zeros already: falling silent clears it.
             if (! v->active)
                 continue;
+            std::fill (v->getTrigger(), v->getTrigger() + numSamples, 0.0f);
             v->processNoteEvents (numSamples);
             float* pitch = v->getPitch();
             const float* bend = pitchBend.data();

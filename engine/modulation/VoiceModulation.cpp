@@ -107,3 +107,22 @@ void VoiceModulation::applyLfo (int numSamples, int lfo, const float* output, co
         apply (lfoSlots[(size_t) lfo][(size_t) j], lfoAmountIndex[(size_t) lfo][(size_t) j], numSamples, output,
                lfo == 0 ? lfo1Destinations : lfo2Destinations, false, amounts, voice, leading);
 }
+
+bool VoiceModulation::writesSharedTargets() const noexcept
+{
+    const auto shared = [this] (const ModulationSlot& slot, int list) {
+        const auto& targets = destinations[(size_t) list];
+        return slot.destinationIndex > 0 && slot.destinationIndex < (int) targets.size() && ! targets[(size_t) slot.destinationIndex].perVoice;
+    };
+    for (const auto& slot : midiSlots)
+        if (shared (slot, midiSourceDestinations))
+            return true;
+    for (const auto& slot : sequencerSlots)
+        if (shared (slot, sequencerDestinations))
+            return true;
+    for (int k = 0; k < 2; ++k)
+        for (const auto& slot : lfoSlots[(size_t) k])
+            if (shared (slot, k == 0 ? lfo1Destinations : lfo2Destinations))
+                return true;
+    return false;
+}

@@ -57,6 +57,9 @@ public:
     void applySequencer (int numSamples, const float* sequencer, const VoiceBufferLookup& amounts, int64_t voice, bool leading);
     void applyLfo (int numSamples, int lfo, const float* output, const VoiceBufferLookup& amounts, int64_t voice, bool leading);
 
+    /** True when a slot (of any source) has a target that only the leading voice writes. */
+    bool writesSharedTargets() const noexcept;
+
     const ModulationDestinationList& getDestinations (int source) const noexcept { return destinations[(size_t) source]; }
 
 private:
