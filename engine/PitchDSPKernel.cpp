@@ -97,6 +97,8 @@ PitchDSPKernel::PitchDSPKernel()
     for (auto& b : inputCopies)
         b.reset (new float[maxBlockSize]());
     midiVoices.useSampledParameters();
+    midiVoices.setParameterSource ({ [] (void* kernel, int index) { return static_cast<PitchDSPKernel*> (kernel)->midiParameterValue (index); },
+                                     this });
     scaleText.reserve (64);
     shifter->setVoiceChainDelay (VoicePostProcess::shortestDelaySamples());
 
@@ -600,7 +602,7 @@ void PitchDSPKernel::renderMidiVoices (int n, int s)
         heard.ppqPosition -= (double) delay / sampleRate * heard.tempo / 60.0;
     }
     midiVoices.syncToHost (heard, s);
-    midiVoices.refreshParameters (n, [this] (int index) { return midiParameterValue (index); });
+    midiVoices.refreshParameters (n);
     midiVoices.runArpeggiator (n, s);
     midiVoices.renderVoices (n);
     if (envelopeOn)

@@ -18,12 +18,37 @@ MidiVoiceEngine::MidiVoiceEngine (MidiKernel& owner, ParameterBufferList* buffer
 
 float* MidiVoiceEngine::sampledBuffer (int parameterIndex) const noexcept
 {
-    if (! buffersReady)
+    if (! buffersReady || parameterIndex < 0 || parameterIndex >= PitchSlots::numSlots)
         return nullptr;
-    for (size_t slot = 0; slot < sampledParameters.size(); ++slot)
-        if (PitchSlots::index (sampledParameters[slot]) == parameterIndex)
-            return const_cast<float*> (current[slot]);
-    return nullptr;
+    const int slot = slotOfIndex[(size_t) parameterIndex];
+    if (slot < 0)
+        return nullptr;
+    if (readStamps[(size_t) slot] != blockStamp)
+        readSlot ((size_t) slot);
+    return const_cast<float*> (current[(size_t) slot]);
+}
+
+void MidiVoiceEngine::readSlot (size_t slot) const noexcept
+{
+    readStamps[slot] = blockStamp;
+    ParameterValue value;
+    if (parameterSource.read != nullptr)
+        value = parameterSource.read (parameterSource.context, PitchSlots::index (sampledParameters[slot]));
+    if (value.useBuffer && value.buffer != nullptr)
+    {
+        current[slot] = value.buffer;
+        return;
+    }
+    // A held value is spread once; the block keeps it until it changes.
+    float* block = constants[slot].data();
+    auto& spread = constantSpreads[slot];
+    const auto length = (int) std::min<int64_t> (blockLength, constants[slot].capacity);
+    if (spread.length < length || ! (spread.value == value.value))
+    {
+        std::fill (block, block + length, value.value);
+        spread = { value.value, length };
+    }
+    current[slot] = block;
 }
 
 void MidiVoiceEngine::useParameterBuffers (ParameterBufferList* buffers)

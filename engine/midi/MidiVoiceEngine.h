@@ -51,33 +51,26 @@ public:
                                                                      PitchSlot::NoteOffVelocityAmount1, PitchSlot::NoteOffVelocityAmount2, PitchSlot::KeyboardAmount1,
                                                                      PitchSlot::KeyboardAmount2, PitchSlot::DispatchAmount1, PitchSlot::DispatchAmount2 } };
 
-    /** Takes this block's values of the sampled parameters: valueOf (index) gives a
-        parameter's value as a buffer or a constant, which is spread into a block here.
-        Voices then find them through their buffer lookup. */
-    template <typename ValueOf>
-    void refreshParameters (int numSamples, ValueOf&& valueOf)
+    /** Where the sampled parameters' values come from: read (context, index) gives a
+        parameter's value as a buffer or a constant. A plain function pointer, so reading
+        never allocates on the audio thread. */
+    struct ParameterSource
+    {
+        ParameterValue (*read) (void* context, int parameterIndex) = nullptr;
+        void* context = nullptr;
+    };
+
+    /** Before the first block. */
+    void setParameterSource (ParameterSource source) noexcept { parameterSource = source; }
+
+    /** Starts a block of numSamples: each sampled parameter is read from the source when
+        first asked for in the block (a constant spread into a block), so a block in which
+        nothing plays reads none of them. Voices then find them through their buffer lookup. */
+    void refreshParameters (int numSamples) noexcept
     {
         DK_ASSERT (numSamples >= 0 && numSamples <= maxBlockSize);
-        numSamples = std::clamp (numSamples, 0, maxBlockSize);
-        for (size_t slot = 0; slot < sampledParameters.size(); ++slot)
-        {
-            const ParameterValue value = valueOf (PitchSlots::index (sampledParameters[slot]));
-            if (value.useBuffer && value.buffer != nullptr)
-            {
-                current[slot] = value.buffer;
-                continue;
-            }
-            // A held value is spread once; the block keeps it until it changes.
-            float* block = constants[slot].data();
-            auto& spread = constantSpreads[slot];
-            const auto length = (int) std::min<int64_t> (numSamples, constants[slot].capacity);
-            if (spread.length < length || ! (spread.value == value.value))
-            {
-                std::fill (block, block + length, value.value);
-                spread = { value.value, length };
-            }
-            current[slot] = block;
-        }
+        blockLength = std::clamp (numSamples, 0, maxBlockSize);
+        ++blockStamp;
         buffersReady = true;
     }
 
@@ -140,15 +133,33 @@ public:
 private:
     void postExpression (ChannelExpression::Kind kind, const MidiKernel::ChannelValues& values, float curve);
 
+    /** The slot of each parameter index in sampledParameters, or -1. */
+    static constexpr std::array<int8_t, PitchSlots::numSlots> slotOfIndex = [] {
+        std::array<int8_t, PitchSlots::numSlots> slots {};
+        for (auto& slot : slots)
+            slot = -1;
+        for (size_t slot = 0; slot < sampledParameters.size(); ++slot)
+            slots[(size_t) PitchSlots::index (sampledParameters[slot])] = (int8_t) slot;
+        return slots;
+    }();
+
+    /** Reads a slot's value for the current block. */
+    void readSlot (size_t slot) const noexcept;
+
     MidiKernel& kernel;
-    std::array<const float*, sampledParameters.size()> current {};
-    std::array<BlockBuffer, sampledParameters.size()> constants;
+    ParameterSource parameterSource;
+    int blockLength = 0;
+    uint64_t blockStamp = 0;
+    // Filled when first asked for in a block (by const look-ups of the voices).
+    mutable std::array<uint64_t, sampledParameters.size()> readStamps {};
+    mutable std::array<const float*, sampledParameters.size()> current {};
+    mutable std::array<BlockBuffer, sampledParameters.size()> constants;
     struct Spread
     {
         float value = 0.0f;
         int length = 0;
     };
-    std::array<Spread, sampledParameters.size()> constantSpreads {};
+    mutable std::array<Spread, sampledParameters.size()> constantSpreads {};
     bool buffersReady = false;
     ParameterBufferList* parameterBuffers = nullptr;
     ArpStage arpStage;
