@@ -69,6 +69,23 @@ void PitchMonoSynth::syncToHost (const PlayHeadValues& values, int, int startSam
     }
 }
 
+void PitchMonoSynth::catchUpWithHost (const HostTimeline& host) noexcept
+{
+    if (hostGeneration == host.generation)
+        return;
+    hostStartSample = host.startSample;
+    for (auto& lfo : lfos)
+    {
+        auto& phasor = lfo.tempoPhasor;
+        if (host.positiveTempo > 0.0)
+            phasor.beatsPerSecond = host.positiveTempo / 60.0;
+        phasor.playing = host.values.isPlaying;
+        phasor.hostPosition = phasor.beatsPerSecond / sampleRate * (double) host.startSample + std::max (host.values.ppqPosition, 0.0);
+    }
+    sequencerStage.catchUpWithHost (host.values, host.validTempo, host.lastStop > hostGeneration, host.lastStart > hostGeneration);
+    hostGeneration = host.generation;
+}
+
 void PitchMonoSynth::renderLfo (int numSamples, int k)
 {
     numSamples = std::clamp (numSamples, 0, maxBlockSize);

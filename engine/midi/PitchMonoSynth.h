@@ -9,6 +9,8 @@
 #include "engine/modulation/VoiceBufferLookup.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 
 /** The sequencer state all voices share: the step counter of the trigger-driven motion
     mode and the block that carries voice 0's sequencer output to the others. */
@@ -16,6 +18,37 @@ struct SharedSequencerState
 {
     int stepCounter = -1;
     BlockBuffer output;
+};
+
+/** The host's play head as the voices follow it: the latest values, and what happened
+    since a voice last caught up. Voices catch up only before they run what follows the
+    host (their LFOs and sequencer), so a voice that runs neither costs nothing per block. */
+struct HostTimeline
+{
+    PlayHeadValues values;
+    int startSample = 0;
+    uint64_t generation = 0;
+    uint64_t lastStop = 0;      // generation of the latest sync with the transport stopped
+    uint64_t lastStart = 0;     // generation of the latest start of the transport
+    double positiveTempo = 0.0; // the latest tempo above 0 (0: none yet)
+    double validTempo = 0.0;    // the latest finite tempo above 0 (0: none yet)
+    bool playing = false;
+
+    void sync (const PlayHeadValues& latest, int start) noexcept
+    {
+        ++generation;
+        values = latest;
+        startSample = start;
+        if (latest.tempo > 0.0)
+            positiveTempo = latest.tempo;
+        if (std::isfinite (latest.tempo) && latest.tempo > 0.0)
+            validTempo = latest.tempo;
+        if (! latest.isPlaying)
+            lastStop = generation;
+        else if (! playing)
+            lastStart = generation;
+        playing = latest.isPlaying;
+    }
 };
 
 /** One of the eleven MIDI voices of the pitch engine: note handling plus the amplitude
@@ -37,6 +70,10 @@ public:
     void syncToHost (const PlayHeadValues& values, int hostFlags, int startSample) override;
 
     void renderSequencer (int numSamples);
+
+    /** Takes what the host did since this voice last followed it, as the syncs it
+        skipped would have. */
+    void catchUpWithHost (const HostTimeline& host) noexcept;
 
     /** Runs LFO k (0 or 1) into its output buffer, retriggered by the voice's note-ons. */
     void renderLfo (int numSamples, int k);
@@ -95,6 +132,7 @@ private:
     bool readsSharedSequencer = false;
     int64_t leadingVoice = 0;
     int hostStartSample = 0;
+    uint64_t hostGeneration = 0;
     DorvikDSP::ADSR envelope;
     VoiceBufferLookup buffers;
     VoiceModulation modulation;

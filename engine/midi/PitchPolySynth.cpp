@@ -24,11 +24,9 @@ void PitchPolySynth::setBufferLookup (VoiceBufferLookup lookup) noexcept
         v->setBufferLookup (lookup);
 }
 
-void PitchPolySynth::syncToHost (const PlayHeadValues& values, int hostFlags, int startSample)
+void PitchPolySynth::syncToHost (const PlayHeadValues& values, int, int startSample)
 {
-    PolySynth<PitchMonoSynth>::syncToHost (values, hostFlags, startSample);
-    for (auto& v : voices)
-        v->getSequencerStage().syncToHost (values);
+    host.sync (values, startSample);
 }
 
 void PitchPolySynth::render (int numSamples)
@@ -65,7 +63,10 @@ void PitchPolySynth::render (int numSamples)
             v.applyMidiModulation (numSamples);
         v.setLeadingVoice (leadingVoice);
         if (! shared || i == 0)
+        {
+            v.catchUpWithHost (host);
             v.renderSequencer (numSamples);
+        }
     }
     if (shared)
         std::memcpy (sharedSequencer.output.data(), voices[0]->getSequencerOutput(), sizeof (float) * (size_t) numSamples);
@@ -164,6 +165,8 @@ void PitchPolySynth::renderLfos (int numSamples)
                 state.meter = 0.0f;
                 continue;
             }
+            if (state.perVoiceRetrigger || i == 0)
+                v.catchUpWithHost (host);
             if (state.perVoiceRetrigger)
             {
                 v.renderLfo (numSamples, k);

@@ -86,5 +86,6 @@ private:
     int motionMode = 0;
     bool loopMode = true;
     SharedSequencerState sharedSequencer;
+    HostTimeline host;
     std::array<SharedLfoState, PitchMonoSynth::numLfos> lfoStates;
 };

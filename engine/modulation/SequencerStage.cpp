@@ -11,6 +11,14 @@ void SequencerStage::syncToHost (const PlayHeadValues& values)
     hostPosition = std::isfinite (values.ppqPosition) ? values.ppqPosition : 0.0;
 }
 
+void SequencerStage::catchUpWithHost (const PlayHeadValues& values, double validTempo, bool stopped, bool started)
+{
+    SyncStage::catchUpWithHost (values, validTempo, stopped, started);
+    sequencer.tempo = tempo;
+    sequencer.transportRunning = values.isPlaying;
+    hostPosition = std::isfinite (values.ppqPosition) ? values.ppqPosition : 0.0;
+}
+
 void SequencerStage::process (float* out, int numSamples, int startSample, const float* stepsPerBeat)
 {
     std::fill (out, out + numSamples, 0.0f);

@@ -23,6 +23,20 @@ void SyncStage::syncToHost (const PlayHeadValues& values)
         clock.disarm();
 }
 
+void SyncStage::catchUpWithHost (const PlayHeadValues& values, double validTempo, bool stopped, bool started)
+{
+    playing = values.isPlaying;
+    if (validTempo > 0.0)
+        tempo = validTempo;
+    clock.setTempo (tempo);
+    clock.setPosition (values.ppqPosition);
+    if (started)
+        clock.forgetLastTick();
+    clock.setPlaying (values.isPlaying);
+    if (stopped)
+        clock.disarm();
+}
+
 int64_t SyncStage::settingKindOf (int64_t parameterIndex) const
 {
     const auto found = parameterMap.find (parameterIndex);

@@ -27,6 +27,12 @@ public:
         ignored: the last valid tempo stays. */
     virtual void syncToHost (const PlayHeadValues& values);
 
+    /** Catches up with the host after any number of skipped syncs: values are the
+        latest, validTempo the latest valid tempo (0 or less: none came), stopped whether
+        one of them found the transport stopped and started whether the transport started
+        since this stage's last sync. Leaves the stage as those syncs would have. */
+    virtual void catchUpWithHost (const PlayHeadValues& values, double validTempo, bool stopped, bool started);
+
     /** The setting kind of a parameter index, or -1 when the stage does not take it. */
     int64_t settingKindOf (int64_t parameterIndex) const;
 
