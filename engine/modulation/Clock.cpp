@@ -73,13 +73,19 @@ void Clock::processFree (float* triggers, int numSamples)
     const int64_t firstLength = stepLength ((1.0 + groove) * samplesPerStep);
     const int64_t secondLength = stepLength ((1.0 - groove) * samplesPerStep);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Step by step rather than sample by sample: between two step starts the counter
+    // only counts, and the triggers there are the zeros already written.
+    int i = 0;
+    while (i < numSamples)
     {
         if (counter == 0)
             triggers[i] = passesChance() ? 1.0f : 0.0f;
 
-        ++counter;
-        if (counter >= (secondHalf ? secondLength : firstLength))
+        const int64_t length = secondHalf ? secondLength : firstLength;
+        const int64_t taken = std::min<int64_t> (std::max<int64_t> (1, length - counter), numSamples - i);
+        counter += taken;
+        i += (int) taken;
+        if (counter >= length)
         {
             counter = 0;
             secondHalf = ! secondHalf;
