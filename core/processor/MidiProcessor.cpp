@@ -17,13 +17,44 @@ void MidiProcessor::reportToDelegate (Fn&& fn)
     if (! reportsMidiToDelegate())
         return;
 
-    fn (performanceMarks);
-
     // Counted before the pointer is read: setMidiDelegate waits for the count to drop,
     // so the delegate cannot be deleted under a report that has already begun.
     reportsInFlight.fetch_add (1);
     if (auto* delegate = midiDelegate.load())
-        fn (*delegate);
+    {
+        // One pass feeds both, so what the report itself does happens once.
+        struct Both : MidiProcessorDelegate
+        {
+            Both (MidiProcessorDelegate& a, MidiProcessorDelegate& b) : first (a), second (b) {}
+            void noteOn (int note, bool isOutput) override
+            {
+                first.noteOn (note, isOutput);
+                second.noteOn (note, isOutput);
+            }
+            void noteOff (int note, bool isOutput) override
+            {
+                first.noteOff (note, isOutput);
+                second.noteOff (note, isOutput);
+            }
+            void pitchWheelMoved (float value) override
+            {
+                first.pitchWheelMoved (value);
+                second.pitchWheelMoved (value);
+            }
+            void modWheelMoved (float value) override
+            {
+                first.modWheelMoved (value);
+                second.modWheelMoved (value);
+            }
+            MidiProcessorDelegate& first;
+            MidiProcessorDelegate& second;
+        } both { performanceMarks, *delegate };
+        fn (both);
+    }
+    else
+    {
+        fn (performanceMarks);
+    }
     reportsInFlight.fetch_sub (1);
 }
 

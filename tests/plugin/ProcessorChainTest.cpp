@@ -338,3 +338,46 @@ TEST (ProcessorChain, ReportsIncomingMidiToTheDelegateUntilItIsCleared)
     processor.processBlock (buffer, midi);
     EXPECT_TRUE (delegate.log.empty());
 }
+
+TEST (ProcessorChain, EachIncomingMessageIsReportedOnceWithADelegateSet)
+{
+    // The report reaches the editor's marks and the delegate in one pass: the processor's
+    // own reactions to a message (the XY controllers here) happen once, delegate or not.
+    struct CountingProcessor : PitchProcessor
+    {
+        void setXYMidiX (float, int) override { ++xyMoves; }
+        void setXYMidiY (float, int) override { ++xyMoves; }
+        int xyMoves = 0;
+    } processor;
+    struct Delegate : MidiProcessorDelegate
+    {
+        void noteOn (int, bool) override { ++notes; }
+        void noteOff (int, bool) override { ++notes; }
+        void pitchWheelMoved (float) override {}
+        void modWheelMoved (float) override {}
+        int notes = 0;
+    } delegate;
+    processor.enableAllBuses();
+    processor.prepareToPlay (44100.0, 128);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 128);
+
+    for (bool withDelegate : { false, true })
+    {
+        processor.setMidiDelegate (withDelegate ? &delegate : nullptr);
+        processor.xyMoves = 0;
+        delegate.notes = 0;
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 113, 127), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 114, 0), 1);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 2);
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (processor.xyMoves, 2) << (withDelegate ? "with a delegate" : "without one");
+        EXPECT_EQ (delegate.notes, withDelegate ? 1 : 0);
+        EXPECT_TRUE (processor.getPerformanceMarks().isHeld (62, false));
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOff (1, 62), 0);
+        processor.processBlock (buffer, midi);
+    }
+    processor.setMidiDelegate (nullptr);
+}
