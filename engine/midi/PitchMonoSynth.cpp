@@ -201,10 +201,14 @@ void PitchMonoSynth::applyMidiModulation (int numSamples)
     numSamples = std::clamp (numSamples, 0, maxBlockSize);
     std::fill (fine.data(), fine.data() + numSamples, 0.0f);
     const bool leading = leadingVoice == voiceIndex;
-    const std::array<const float*, VoiceModulation::numMidiSources> midiSources {
-        modWheel, getSource (keyPositionSource), getSource (slideSource), getSource (pressureSource),
-        getSource (noteOnVelocitySource), getSource (noteOffVelocitySource), getSource (dispatchSource)
-    };
+    std::array<const float*, VoiceModulation::numMidiSources> midiSources {};
+    midiSources[MidiSourceSlots::modWheel] = modWheel;
+    midiSources[MidiSourceSlots::keyboard] = getSource (keyPositionSource);
+    midiSources[MidiSourceSlots::slide] = getSource (slideSource);
+    midiSources[MidiSourceSlots::pressure] = getSource (pressureSource);
+    midiSources[MidiSourceSlots::noteOnVelocity] = getSource (noteOnVelocitySource);
+    midiSources[MidiSourceSlots::noteOffVelocity] = getSource (noteOffVelocitySource);
+    midiSources[MidiSourceSlots::dispatch] = getSource (dispatchSource);
     modulation.applyMidiSources (numSamples, midiSources, buffers, voiceIndex, leading);
     modulation.applySequencer (numSamples, getSequencerOutput(), buffers, voiceIndex, leading);
 }

@@ -88,7 +88,7 @@ void VoiceModulation::applyMidiSources (int numSamples, const std::array<const f
     {
         const int source = s % numMidiSources;
         apply (midiSlots[(size_t) s], midiAmountIndex[(size_t) s], numSamples, sources[(size_t) source], midiSourceDestinations,
-               source == 0, amounts, voice, leading);
+               source == MidiSourceSlots::modWheel, amounts, voice, leading);
     }
 }
 

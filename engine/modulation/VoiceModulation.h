@@ -3,6 +3,7 @@
 #include "core/kernel/ProcessBlock.h"
 #include "core/params/ModulationDestination.h"
 #include "core/params/PitchSlots.h"
+#include "engine/midi/MidiSourceSlots.h"
 #include "engine/modulation/VoiceBufferLookup.h"
 
 #include <array>
@@ -20,18 +21,16 @@ class ParameterList;
 class VoiceModulation
 {
 public:
-    static constexpr int numMidiSources = PitchSlots::numMidiSources;
-    static constexpr int numMidiSlots = 2 * numMidiSources;
+    static constexpr int numMidiSources = MidiSourceSlots::numSources;
+    static constexpr int numMidiSlots = MidiSourceSlots::numSlots;
 
     /** Amount parameter index of each MIDI-source slot. */
-    static constexpr std::array<int, numMidiSlots> midiAmountIndex { { PitchSlots::index (PitchSlot::ModWheelAmount1), PitchSlots::index (PitchSlot::KeyboardAmount1),
-                                                                       PitchSlots::index (PitchSlot::SlideAmount1), PitchSlots::index (PitchSlot::PressureAmount1),
-                                                                       PitchSlots::index (PitchSlot::NoteOnVelocityAmount1), PitchSlots::index (PitchSlot::NoteOffVelocityAmount1),
-                                                                       PitchSlots::index (PitchSlot::DispatchAmount1),
-                                                                       PitchSlots::index (PitchSlot::ModWheelAmount2), PitchSlots::index (PitchSlot::KeyboardAmount2),
-                                                                       PitchSlots::index (PitchSlot::SlideAmount2), PitchSlots::index (PitchSlot::PressureAmount2),
-                                                                       PitchSlots::index (PitchSlot::NoteOnVelocityAmount2), PitchSlots::index (PitchSlot::NoteOffVelocityAmount2),
-                                                                       PitchSlots::index (PitchSlot::DispatchAmount2) } };
+    static constexpr std::array<int, numMidiSlots> midiAmountIndex = [] {
+        std::array<int, numMidiSlots> amounts {};
+        for (int s = 0; s < numMidiSlots; ++s)
+            amounts[(size_t) s] = MidiSourceSlots::amountIndexForSlot (s);
+        return amounts;
+    }();
     static constexpr std::array<std::array<int, 2>, 2> lfoAmountIndex { { { { PitchSlots::index (PitchSlot::Lfo1Amount1), PitchSlots::index (PitchSlot::Lfo1Amount2) } },
                                                                           { { PitchSlots::index (PitchSlot::Lfo2Amount1), PitchSlots::index (PitchSlot::Lfo2Amount2) } } } };
     static constexpr std::array<int, 2> sequencerAmountIndex { { PitchSlots::index (PitchSlot::SequencerAmount1), PitchSlots::index (PitchSlot::SequencerAmount2) } };
@@ -49,8 +48,7 @@ public:
     void setLfoDestination (int lfo, int slot, int destination) noexcept;
     void setSequencerDestination (int slot, int destination) noexcept;
 
-    /** The MIDI sources in slot order (mod wheel, key position, slide, pressure, note-on
-        velocity, note-off velocity, dispatch) through their fourteen slots. */
+    /** The MIDI sources, by their number in MidiSourceSlots, through their fourteen slots. */
     void applyMidiSources (int numSamples, const std::array<const float*, numMidiSources>& sources, const VoiceBufferLookup& amounts,
                            int64_t voice, bool leading);
 
