@@ -635,9 +635,12 @@ void PitchDSPKernel::buildMidiRecords (int n)
                 shifted.requestReset();
         }
 
-        auto* r = records.append();
         if (! active)
-            continue; // an inactive shifter voice reads nothing of its record
+        {
+            records.appendUnread(); // an inactive shifter voice reads nothing of its record
+            continue;
+        }
+        auto* r = records.append();
         r->pitch.setBuffer (voice.getPitchCopy());
         r->formant = parameterValue (indexOf (S::MidiFormant), i);
         r->stereo = parameterValue (indexOf (S::MidiStereo), i);

@@ -64,7 +64,8 @@ void PitchPolySynth::render (int numSamples)
         v.setLeadingVoice (leadingVoice);
         if (! shared || i == 0)
         {
-            v.catchUpWithHost (host);
+            if (v.getSequencerStage().on)
+                v.catchUpWithHost (host);
             v.renderSequencer (numSamples);
         }
     }
@@ -121,16 +122,24 @@ bool PitchPolySynth::isUnheard (int i) noexcept
     auto& v = *voices[(size_t) i];
     if (v.isVoiceActive())
         return false;
+    if (lfoReadsSilentVoices && (lfoRunsEveryVoice || i == 0))
+        return false;
     // A silent leading voice matters only where it reaches beyond itself: a shared
     // target, or its own sequencer, which runs in the free motion modes and reads the
     // voice's own targets.
-    if (v.isLeadingVoice()
-        && (v.getModulation().writesSharedTargets() || (motionMode >= 2 && v.getSequencerStage().on)))
-        return false;
+    return ! (v.isLeadingVoice()
+              && (v.getModulation().writesSharedTargets() || (motionMode >= 2 && v.getSequencerStage().on)));
+}
+
+void PitchPolySynth::lfoSettingsChanged() noexcept
+{
+    lfoReadsSilentVoices = false;
+    lfoRunsEveryVoice = false;
     for (const auto& state : lfoStates)
-        if (state.on && (state.perVoiceRetrigger || i == 0))
-            return false;
-    return true;
+    {
+        lfoReadsSilentVoices = lfoReadsSilentVoices || state.on;
+        lfoRunsEveryVoice = lfoRunsEveryVoice || (state.on && state.perVoiceRetrigger);
+    }
 }
 
 PitchMonoSynth& PitchPolySynth::displayedSequencerVoice() noexcept
@@ -153,6 +162,12 @@ void PitchPolySynth::renderLfos (int numSamples)
 {
     numSamples = std::clamp (numSamples, 0, maxBlockSize);
     const auto bytes = sizeof (float) * (size_t) numSamples;
+    if (! lfoReadsSilentVoices)
+    {
+        for (auto& state : lfoStates)
+            state.meter = 0.0f;
+        return;
+    }
     for (int i = 0; i < voiceCount; ++i)
     {
         auto& v = *voices[(size_t) i];
@@ -202,6 +217,7 @@ void PitchPolySynth::setLfoState (int k, bool on)
             std::fill (v->getLfoOutput (k), v->getLfoOutput (k) + maxBlockSize, 0.0f);
         }
     lfoStates[(size_t) k].on = on;
+    lfoSettingsChanged();
 }
 
 void PitchPolySynth::setLfoSyncMode (int k, int mode)
@@ -219,6 +235,7 @@ void PitchPolySynth::setLfoAllowTriplets (int k, bool allow)
 void PitchPolySynth::setLfoRetrigger (int k, bool on)
 {
     lfoStates[(size_t) k].perVoiceRetrigger = on;
+    lfoSettingsChanged();
     for (auto& v : voices)
     {
         v->getLfo (k).freePhasor.setRetrigger (on);

@@ -80,6 +80,10 @@ private:
         since modulation keeps no state from block to block. */
     bool isUnheard (int voice) noexcept;
 
+    /** Sums up the LFOs' states for isUnheard: whether one runs, and whether one runs in
+        every voice. */
+    void lfoSettingsChanged() noexcept;
+
     ParameterList* parameterList = nullptr;
     std::array<BlockBuffer, 4> sharedFine;
     int leadingVoice = 0;
@@ -88,4 +92,6 @@ private:
     SharedSequencerState sharedSequencer;
     HostTimeline host;
     std::array<SharedLfoState, PitchMonoSynth::numLfos> lfoStates;
+    bool lfoReadsSilentVoices = false;
+    bool lfoRunsEveryVoice = false;
 };

@@ -71,6 +71,13 @@ struct PitchShifterPSOLAParameters
         return &voices[(size_t) count++];
     }
 
+    /** Appends a record that its voice does not read (an inactive voice): left as it is. */
+    void appendUnread() noexcept
+    {
+        if (count < capacity)
+            ++count;
+    }
+
     const PitchShifterPSOLAVoiceParameters<PostProcessParameters>& forVoice (int v) const noexcept
     {
         return voices[(size_t) (count > v ? v : 0)];
