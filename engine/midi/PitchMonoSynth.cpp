@@ -113,16 +113,6 @@ void PitchMonoSynth::forceRelease()
     envelope.stage = DorvikDSP::ADSR::release;
 }
 
-bool PitchMonoSynth::isActive()
-{
-    const bool inactive = currentNote.velocity == 0 && envelope.getLevel() == 0.0f && gate.buffer.data()[0] == 0.0f
-                          && numQueued == 0;
-    if (inactive && voiceActive)
-        reset();
-    voiceActive = ! inactive;
-    return voiceActive;
-}
-
 void PitchMonoSynth::renderAmplitude (int numSamples)
 {
     if (! voiceActive)

@@ -54,7 +54,7 @@ struct HostTimeline
 /** One of the eleven MIDI voices of the pitch engine: note handling plus the amplitude
     envelope and the motion sequencer. Its pitch and amplitude drive one pitch-shifted copy
     of the input. */
-class PitchMonoSynth : public MonoSynth
+class PitchMonoSynth final : public MonoSynth
 {
 public:
     static constexpr int numLfos = PitchSlots::numLfos;
@@ -65,7 +65,15 @@ public:
     void reset() override;
     bool isSilent() override;
     void renderAmplitude (int numSamples) override;
-    bool isActive() override;
+    bool isActive() override
+    {
+        const bool inactive = currentNote.velocity == 0 && envelope.getLevel() == 0.0f && gate.buffer.data()[0] == 0.0f
+                              && numQueued == 0;
+        if (inactive && voiceActive)
+            reset();
+        voiceActive = ! inactive;
+        return voiceActive;
+    }
     void forceRelease() override;
     void syncToHost (const PlayHeadValues& values, int hostFlags, int startSample) override;
 

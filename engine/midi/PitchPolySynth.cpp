@@ -113,24 +113,6 @@ void PitchPolySynth::setVelocitySensitivity (float percent)
         v->amplitudeVelocitySensitivity = percent;
 }
 
-bool PitchPolySynth::isUnheard (int i) noexcept
-{
-    // A silent voice's own targets are read by nothing but its own LFOs, which run only
-    // for voice 0 (whose LFOs the others share) or when every voice retriggers its own.
-    // A voice that starts a note is active from the first block of the note, before its
-    // modulation.
-    auto& v = *voices[(size_t) i];
-    if (v.isVoiceActive())
-        return false;
-    if (lfoReadsSilentVoices && (lfoRunsEveryVoice || i == 0))
-        return false;
-    // A silent leading voice matters only where it reaches beyond itself: a shared
-    // target, or its own sequencer, which runs in the free motion modes and reads the
-    // voice's own targets.
-    return ! (v.isLeadingVoice()
-              && (v.getModulation().writesSharedTargets() || (motionMode >= 2 && v.getSequencerStage().on)));
-}
-
 void PitchPolySynth::lfoSettingsChanged() noexcept
 {
     lfoReadsSilentVoices = false;

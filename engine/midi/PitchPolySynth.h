@@ -78,7 +78,23 @@ private:
 
     /** True for a silent voice whose modulation nothing reads: it may skip that work,
         since modulation keeps no state from block to block. */
-    bool isUnheard (int voice) noexcept;
+    bool isUnheard (int i) noexcept
+    {
+        // A silent voice's own targets are read by nothing but its own LFOs, which run only
+        // for voice 0 (whose LFOs the others share) or when every voice retriggers its own.
+        // A voice that starts a note is active from the first block of the note, before its
+        // modulation.
+        auto& v = *voices[(size_t) i];
+        if (v.isVoiceActive())
+            return false;
+        if (lfoReadsSilentVoices && (lfoRunsEveryVoice || i == 0))
+            return false;
+        // A silent leading voice matters only where it reaches beyond itself: a shared
+        // target, or its own sequencer, which runs in the free motion modes and reads the
+        // voice's own targets.
+        return ! (v.isLeadingVoice()
+                  && (v.getModulation().writesSharedTargets() || (motionMode >= 2 && v.getSequencerStage().on)));
+    }
 
     /** Sums up the LFOs' states for isUnheard: whether one runs, and whether one runs in
         every voice. */
