@@ -141,6 +141,28 @@ TEST (MidiVoiceEngine, ArpeggiatedNotesLandOnTheBeatGrid)
     EXPECT_EQ (triggers, expected);
 }
 
+TEST (MidiVoiceEngine, ArpeggiatorSwitchedOnInBeatModeKeepsTheGrid)
+{
+    // The clock of an arpeggiator that is off still follows the beat: switched on inside
+    // a step (even a sample after the step began), it waits for the next step.
+    const struct
+    {
+        int64_t switchedOnAt, firstStep;
+    } cases[] = { { 5900, 6000 }, { 6000, 6000 }, { 6001, 12000 }, { 6100, 12000 }, { 7000, 12000 } };
+    for (const auto& c : cases)
+    {
+        EngineFixture f;
+        f.engine.setParameter (PitchSlots::index (PitchSlot::ArpSyncMode), 2.0f); // Beat
+        f.note (60, 100);
+        while (f.now < c.switchedOnAt)
+            f.block ((int) std::min<int64_t> (500, c.switchedOnAt - f.now));
+        f.engine.setParameter (PitchSlots::index (PitchSlot::ArpState), 1.0f);
+        const auto triggers = f.collectTriggers (12000);
+        ASSERT_FALSE (triggers.empty()) << c.switchedOnAt;
+        EXPECT_EQ (triggers.front().first, c.firstStep) << "switched on at " << c.switchedOnAt;
+    }
+}
+
 TEST (MidiVoiceEngine, ArpeggiatorGateEndsTheVoiceGateOnTheSample)
 {
     EngineFixture f;
