@@ -225,9 +225,6 @@ void MidiVoiceEngine::syncToHost (const PlayHeadValues& values, int startSample)
 void MidiVoiceEngine::runArpeggiator (int numSamples, int startSample, const float* syncRate, const float* freeRate,
                                       const float* groove, const float* chance)
 {
-    if (arpeggiatorStands())
-        return;
-
     auto& clock = arpStage.getClock();
     auto& arp = arpStage.getArpeggiator();
 

@@ -88,8 +88,6 @@ public:
         chance buffers. */
     void runArpeggiator (int numSamples, int startSample)
     {
-        if (arpeggiatorStands())
-            return;
         runArpeggiator (numSamples, startSample, sampledBuffer (PitchSlots::index (PitchSlot::ArpSyncRate)),
                         sampledBuffer (PitchSlots::index (PitchSlot::ArpFreeRate)),
                         sampledBuffer (PitchSlots::index (PitchSlot::ArpGroove)),
@@ -133,14 +131,6 @@ public:
     bool isPrepared() const noexcept { return prepared; }
 
 private:
-    /** Off, the arpeggiator plays nothing, and its clock need only keep the host's beat
-        (in Beat mode while the transport runs): a free-running clock has no phase worth
-        keeping, so it stands until the arpeggiator is on again. */
-    bool arpeggiatorStands() const noexcept
-    {
-        return ! arpStage.on && ! (arpStage.syncMode == ArpStage::beatSync && arpStage.isPlaying());
-    }
-
     void postExpression (ChannelExpression::Kind kind, const MidiKernel::ChannelValues& values, float curve);
 
     /** The slot of each parameter index in sampledParameters, or -1. */
