@@ -8,12 +8,22 @@ BeatPhasor::BeatPhasor()
 {
 }
 
+void BeatPhasor::setBlockCapacity (int samples)
+{
+    const int previous = blockCapacity;
+    PhasorBase::setBlockCapacity (samples);
+    if (blockCapacity != previous)
+        workBuffer.reset (new float[(size_t) blockCapacity]());
+}
+
 void BeatPhasor::process (float* phase, int count, int channel, const BeatPhasorParameters* parameters)
 {
     using namespace DorvikDSP;
 
     if (count <= 0 || ! isChannelReady (channel))
         return;
+    DK_ASSERT (count <= blockCapacity);
+    count = std::min (count, blockCapacity);
 
     const auto len = (VectorLength) count;
     auto* w = workBuffer.get();

@@ -15,6 +15,7 @@ class BeatPhasor : public PhasorBase<BeatPhasorParameters>
 public:
     BeatPhasor();
 
+    void setBlockCapacity (int samples) override;
     void process (float* phase, int count, int channel, const BeatPhasorParameters* parameters) override;
 
     float rate = 1.0f;

@@ -51,6 +51,13 @@ public:
     Lfo2();
 
     void prepare (int numChannels, double newSampleRate) override;
+
+    /** Sizes the phasors' work buffers for blocks of at most samples; never on the audio thread. */
+    void setBlockCapacity (int samples)
+    {
+        freePhasor.setBlockCapacity (samples);
+        tempoPhasor.setBlockCapacity (samples);
+    }
     void reset() override;
     void process (float* output, int count, int channel, const Lfo2Parameters* parameters) override;
 

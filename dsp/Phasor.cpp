@@ -4,6 +4,8 @@ void Phasor::process (float* phase, int count, int channel, const PhasorParamete
 {
     if (count <= 0 || ! isChannelReady (channel))
         return;
+    DK_ASSERT (count <= blockCapacity);
+    count = std::min (count, blockCapacity);
 
     const auto& f = parameters->frequency;
 

@@ -74,6 +74,19 @@ public:
             phases[(size_t) channel] = 0.0f;
     }
 
+    /** Sizes the phase buffer for blocks of at most samples (1..maxBlockSize); never on
+        the audio thread. Longer blocks are processed only up to it. */
+    virtual void setBlockCapacity (int samples)
+    {
+        samples = std::clamp (samples, 1, maxBlockSize);
+        if (samples == blockCapacity)
+            return;
+        phaseBuffer.reset (new float[(size_t) samples]());
+        blockCapacity = samples;
+    }
+
+    int getBlockCapacity() const noexcept { return blockCapacity; }
+
     /** The detector already exists, so switching retrigger on never allocates. */
     virtual void setRetrigger (bool on) { retrigger = on; }
 
@@ -190,6 +203,7 @@ protected:
 
     Waveshaper shaper;
     std::unique_ptr<float[]> phaseBuffer;
+    int blockCapacity = maxBlockSize;
     std::unique_ptr<TriggerDetector> triggerDetector;
     bool retrigger = false;
     std::vector<float> phases;

@@ -227,6 +227,7 @@ void MidiVoiceEngine::runArpeggiator (int numSamples, int startSample, const flo
 {
     auto& clock = arpStage.getClock();
     auto& arp = arpStage.getArpeggiator();
+    numSamples = std::clamp (numSamples, 0, synth.getBlockCapacity());
 
     const double rate = syncRate != nullptr ? (double) syncRate[0] : 1.0;
     const float free = freeRate != nullptr ? freeRate[0] : 250.0f;

@@ -27,11 +27,14 @@ public:
 
     void prepare (double sampleRate);
 
-    /** Sizes the spread constants for blocks of at most samples; before prepare. */
+    /** Sizes the spread constants, the arpeggiator's triggers and the voices' block
+        buffers for blocks of at most samples; before prepare. */
     void setBlockCapacity (int samples)
     {
         for (auto& block : constants)
             block.setCapacity (samples);
+        arpStage.setBlockCapacity (samples);
+        synth.setBlockCapacity (samples);
         // Reallocated blocks hold nothing: spread every value again.
         constantSpreads = {};
     }

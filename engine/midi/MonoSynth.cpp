@@ -14,6 +14,17 @@ void MonoSynth::setVoiceIndex (int64_t index, ParameterBufferList* list)
     parameterBuffers = list;
 }
 
+void MonoSynth::setBlockCapacity (int samples)
+{
+    for (auto& source : sources)
+        source.setCapacity (samples);
+    noteBend.setCapacity (samples);
+    gate.buffer.setCapacity (samples);
+    velocity.buffer.setCapacity (samples);
+    pitch.setCapacity (samples);
+    trigger.setCapacity (samples);
+}
+
 void MonoSynth::applyVelocitySensitivity (float sensitivity, const float* input, float* output, int numSamples) noexcept
 {
     const auto x = (float) (127.0 - (double) sensitivity * 1.27);
@@ -71,7 +82,7 @@ void MonoSynth::fillExpression (int channel, int from, int numSamples) noexcept
 
 void MonoSynth::renderGlide (int length, int offset)
 {
-    length = std::clamp (length, 0, maxBlockSize - offset);
+    length = std::clamp (length, 0, getBlockCapacity() - offset);
     int64_t glideSamples = 0;
     if (glideOn && glideTime != nullptr)
         glideSamples = std::max<int64_t> (0, (int64_t) ((double) glideTime[0] * sampleRate * 0.001));
@@ -93,7 +104,7 @@ void MonoSynth::processNoteEvents (int numSamples)
 {
     if (! active)
         return;
-    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    numSamples = std::clamp (numSamples, 0, getBlockCapacity());
 
     fillExpression (currentChannel, 0, numSamples);
 

@@ -46,6 +46,12 @@ public:
     MonoSynth();
 
     virtual void setVoiceIndex (int64_t index, ParameterBufferList* list);
+
+    /** Sizes the block buffers for blocks of at most samples (1..maxBlockSize), as long
+        as the host's blocks rather than the longest any host may send; before prepare,
+        never on the audio thread. Longer blocks are clamped to it. */
+    virtual void setBlockCapacity (int samples);
+    int getBlockCapacity() const noexcept { return (int) pitch.capacity; }
     virtual bool isSilent() = 0;
     virtual void renderAmplitude (int numSamples) = 0;
     virtual void syncToHost (const PlayHeadValues&, int /*hostFlags*/, int /*startSample*/) {}

@@ -5,7 +5,7 @@
 
 PitchMonoSynth::PitchMonoSynth()
 {
-    std::fill (pitchCopy.data(), pitchCopy.data() + maxBlockSize, 60.0f);
+    std::fill (pitchCopy.data(), pitchCopy.data() + pitchCopy.capacity, 60.0f);
     sequencerStage.getSequencer().bipolar = true;
     sequencerStage.parameterMap = { { PitchSlots::index (PitchSlot::SequencerState), CurveSequencerStage::stateSetting },
                                     { PitchSlots::index (PitchSlot::SequencerRandomness), CurveSequencerStage::randomnessSetting },
@@ -28,6 +28,37 @@ void PitchMonoSynth::setSharedSequencerState (SharedSequencerState* state) noexc
     sequencerStage.getSequencer().setSharedStepCounter (state != nullptr ? &state->stepCounter : nullptr);
 }
 
+void PitchMonoSynth::setBlockCapacity (int samples)
+{
+    MonoSynth::setBlockCapacity (samples);
+    const int previous = (int) amplitude.capacity;
+    for (auto* b : { &amplitude, &pitchCopy, &sequencerOutput, &velocityAmplitude })
+        b->setCapacity (samples);
+    for (auto& output : lfoOutputs)
+        output.setCapacity (samples);
+    if (pitchCopy.capacity != previous)
+        std::fill (pitchCopy.data(), pitchCopy.data() + pitchCopy.capacity, 60.0f);
+
+    // Bound modulation destinations write to the fine buffer; they follow it.
+    const float* oldFine = fine.data();
+    fine.setCapacity (samples);
+    if (fine.data() != oldFine)
+        modulation.moveDirectBuffer (oldFine, fine.data());
+
+    sequencerStage.setBlockCapacity (samples);
+    modulation.setBlockCapacity (samples);
+    for (auto& lfo : lfos)
+        lfo.setBlockCapacity (samples);
+}
+
+void PitchMonoSynth::setSharedFineBuffers (std::array<float*, 4> shared) noexcept
+{
+    for (size_t k = 0; k < shared.size(); ++k)
+        if (sharedFine[k] != nullptr && sharedFine[k] != shared[k])
+            modulation.moveDirectBuffer (sharedFine[k], shared[k]);
+    sharedFine = shared;
+}
+
 void PitchMonoSynth::prepare (int numChannels, double newSampleRate)
 {
     MonoSynth::prepare (numChannels, newSampleRate);
@@ -44,12 +75,13 @@ void PitchMonoSynth::prepare (int numChannels, double newSampleRate)
 void PitchMonoSynth::reset()
 {
     envelope.reset();
-    std::fill (amplitude.data(), amplitude.data() + maxBlockSize, 0.0f);
+    const int capacity = getBlockCapacity();
+    std::fill (amplitude.data(), amplitude.data() + capacity, 0.0f);
     numQueued = 0;
-    std::fill (pitch.data(), pitch.data() + maxBlockSize, 0.0f);
-    std::fill (trigger.data(), trigger.data() + maxBlockSize, 0.0f);
-    std::fill (gate.buffer.data(), gate.buffer.data() + maxBlockSize, 0.0f);
-    std::fill (velocity.buffer.data(), velocity.buffer.data() + maxBlockSize, 0.0f);
+    std::fill (pitch.data(), pitch.data() + capacity, 0.0f);
+    std::fill (trigger.data(), trigger.data() + capacity, 0.0f);
+    std::fill (gate.buffer.data(), gate.buffer.data() + capacity, 0.0f);
+    std::fill (velocity.buffer.data(), velocity.buffer.data() + capacity, 0.0f);
     gate.held = 0.0f;
     velocity.held = 0.0f;
     currentNote.velocity = 0;
@@ -88,7 +120,7 @@ void PitchMonoSynth::catchUpWithHost (const HostTimeline& host) noexcept
 
 void PitchMonoSynth::renderLfo (int numSamples, int k)
 {
-    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    numSamples = std::clamp (numSamples, 0, getBlockCapacity());
     DorvikDSP::Lfo2Parameters p;
     p.freeRate.setConstant (1.0f);
     p.freeRate.setBuffer (parameterBuffer (PitchSlots::lfo (k, PitchSlot::Lfo1FreeRate)));
@@ -117,7 +149,7 @@ void PitchMonoSynth::renderAmplitude (int numSamples)
 {
     if (! voiceActive)
         return;
-    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    numSamples = std::clamp (numSamples, 0, getBlockCapacity());
 
     applyVelocitySensitivity (amplitudeVelocitySensitivity, velocity.buffer.data(), velocityAmplitude.data(), numSamples);
 
@@ -137,7 +169,7 @@ void PitchMonoSynth::renderAmplitude (int numSamples)
 
 void PitchMonoSynth::renderSequencer (int numSamples)
 {
-    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    numSamples = std::clamp (numSamples, 0, getBlockCapacity());
     float* out = sequencerOutput.data();
     std::fill (out, out + numSamples, 0.0f);
     if (! sequencerStage.on)
@@ -188,7 +220,7 @@ void PitchMonoSynth::resolveModulationTargets()
 
 void PitchMonoSynth::applyMidiModulation (int numSamples)
 {
-    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    numSamples = std::clamp (numSamples, 0, getBlockCapacity());
     std::fill (fine.data(), fine.data() + numSamples, 0.0f);
     const bool leading = leadingVoice == voiceIndex;
     std::array<const float*, VoiceModulation::numMidiSources> midiSources {};
@@ -205,6 +237,6 @@ void PitchMonoSynth::applyMidiModulation (int numSamples)
 
 void PitchMonoSynth::applyLfoModulation (int numSamples, int k)
 {
-    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    numSamples = std::clamp (numSamples, 0, getBlockCapacity());
     modulation.applyLfo (numSamples, k, lfoOutputs[(size_t) k].data(), buffers, voiceIndex, leadingVoice == voiceIndex);
 }

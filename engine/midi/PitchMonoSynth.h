@@ -62,6 +62,7 @@ public:
     PitchMonoSynth();
 
     void prepare (int numChannels, double newSampleRate) override;
+    void setBlockCapacity (int samples) override;
     void reset() override;
     bool isSilent() override;
     void renderAmplitude (int numSamples) override;
@@ -108,7 +109,8 @@ public:
 
     VoiceModulation& getModulation() noexcept { return modulation; }
     void setSharedSequencerState (SharedSequencerState* state) noexcept;
-    void setSharedFineBuffers (std::array<float*, 4> shared) noexcept { sharedFine = shared; }
+    /** The harmony voices' fine-tune targets; destinations bound to the previous ones follow. */
+    void setSharedFineBuffers (std::array<float*, 4> shared) noexcept;
     void setLeadingVoice (int64_t voice) noexcept { leadingVoice = voice; }
     /** Whether this voice leads (and so writes the shared targets) in its modulation. */
     bool isLeadingVoice() const noexcept { return leadingVoice == voiceIndex; }

@@ -18,6 +18,19 @@ PitchPolySynth::PitchPolySynth (ParameterBufferList* list, ParameterList* parame
     }
 }
 
+void PitchPolySynth::setBlockCapacity (int samples)
+{
+    PolySynth<PitchMonoSynth>::setBlockCapacity (samples);
+    for (auto& fine : sharedFine)
+        fine.setCapacity (samples);
+    sharedSequencer.output.setCapacity (samples);
+    for (auto& state : lfoStates)
+        state.output.setCapacity (samples);
+    const std::array<float*, 4> fine { sharedFine[0].data(), sharedFine[1].data(), sharedFine[2].data(), sharedFine[3].data() };
+    for (auto& v : voices)
+        v->setSharedFineBuffers (fine);
+}
+
 void PitchPolySynth::setBufferLookup (VoiceBufferLookup lookup) noexcept
 {
     for (auto& v : voices)
@@ -31,7 +44,7 @@ void PitchPolySynth::syncToHost (const PlayHeadValues& values, int, int startSam
 
 void PitchPolySynth::render (int numSamples)
 {
-    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    numSamples = std::clamp (numSamples, 0, getBlockCapacity());
     bool changed = false;
 
     modWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.02));
@@ -142,7 +155,7 @@ double PitchPolySynth::sequencerPosition()
 
 void PitchPolySynth::renderLfos (int numSamples)
 {
-    numSamples = std::clamp (numSamples, 0, maxBlockSize);
+    numSamples = std::clamp (numSamples, 0, getBlockCapacity());
     const auto bytes = sizeof (float) * (size_t) numSamples;
     if (! lfoReadsSilentVoices)
     {
@@ -196,7 +209,7 @@ void PitchPolySynth::setLfoState (int k, bool on)
         for (auto& v : voices)
         {
             v->getLfo (k).reset();
-            std::fill (v->getLfoOutput (k), v->getLfoOutput (k) + maxBlockSize, 0.0f);
+            std::fill (v->getLfoOutput (k), v->getLfoOutput (k) + getBlockCapacity(), 0.0f);
         }
     lfoStates[(size_t) k].on = on;
     lfoSettingsChanged();

@@ -29,6 +29,7 @@ public:
 
     void syncToHost (const PlayHeadValues& values, int hostFlags, int startSample) override;
     void render (int numSamples) override;
+    void setBlockCapacity (int samples) override;
 
     /** Where every voice finds its parameter buffers. */
     void setBufferLookup (VoiceBufferLookup lookup) noexcept;

@@ -57,6 +57,18 @@ public:
             v->reset();
     }
 
+    /** Sizes every block buffer, the voices' too, for blocks of at most samples; before
+        prepare, never on the audio thread. */
+    virtual void setBlockCapacity (int samples)
+    {
+        pitchBend.setCapacity (samples);
+        modWheelBuffer.setCapacity (samples);
+        for (auto& v : voices)
+            v->setBlockCapacity (samples);
+    }
+
+    int getBlockCapacity() const noexcept { return (int) pitchBend.capacity; }
+
     virtual void syncToHost (const PlayHeadValues& values, int hostFlags, int startSample)
     {
         for (auto& v : voices)

@@ -6,7 +6,14 @@
 CurveSequencerStage::CurveSequencerStage()
     : SequencerStage (curveSequencer)
 {
-    std::fill (levels.data(), levels.data() + maxBlockSize, 1.0f);
+    std::fill (levels.data(), levels.data() + levels.capacity, 1.0f);
+}
+
+void CurveSequencerStage::setBlockCapacity (int samples)
+{
+    SequencerStage::setBlockCapacity (samples);
+    levels.setCapacity (samples);
+    std::fill (levels.data(), levels.data() + levels.capacity, 1.0f);
 }
 
 void CurveSequencerStage::prepare (double sampleRate)

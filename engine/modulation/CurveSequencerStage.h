@@ -22,6 +22,7 @@ public:
     CurveSequencerStage();
 
     void prepare (double sampleRate) override;
+    void setBlockCapacity (int samples) override;
 
     virtual void setStepValue (int step, float value);
     void setStepCurve (int step, int curve);

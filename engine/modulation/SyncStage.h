@@ -23,6 +23,9 @@ public:
 
     virtual void prepare (double sampleRate);
 
+    /** Sizes the trigger buffer for blocks of at most samples; never on the audio thread. */
+    virtual void setBlockCapacity (int samples) { triggers.setCapacity (samples); }
+
     /** Takes the host's tempo, position and transport state. A tempo of 0 or less is
         ignored: the last valid tempo stays. */
     virtual void syncToHost (const PlayHeadValues& values);

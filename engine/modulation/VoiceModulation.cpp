@@ -50,6 +50,14 @@ void VoiceModulation::resolveTargets (ParameterList* parameters, ParameterBuffer
     targetsResolved = true;
 }
 
+void VoiceModulation::moveDirectBuffer (const float* from, float* to) noexcept
+{
+    for (auto& list : destinations)
+        for (auto& d : list)
+            if (d.directBuffer == from)
+                d.directBuffer = to;
+}
+
 void VoiceModulation::setMidiSourceDestination (int slot, int destination) noexcept
 {
     if (slot >= 0 && slot < numMidiSlots)

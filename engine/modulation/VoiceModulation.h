@@ -44,6 +44,12 @@ public:
                          const std::array<float*, 4>& sharedFine);
     bool areTargetsResolved() const noexcept { return targetsResolved; }
 
+    /** Sizes the work buffer for blocks of at most samples; never on the audio thread. */
+    void setBlockCapacity (int samples) { scratch.setCapacity (samples); }
+
+    /** Destinations bound to from (a fine-tune buffer that was reallocated) now write to to. */
+    void moveDirectBuffer (const float* from, float* to) noexcept;
+
     void setMidiSourceDestination (int slot, int destination) noexcept;
     void setLfoDestination (int lfo, int slot, int destination) noexcept;
     void setSequencerDestination (int slot, int destination) noexcept;
