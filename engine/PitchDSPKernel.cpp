@@ -294,6 +294,7 @@ void PitchDSPKernel::prepare()
 {
     parameterBuffers.setCopyCapacity (maximumBlock);
     midiVoices.setBlockCapacity (maximumBlock);
+    sizeBlockBuffers ((int) parameterBuffers.getCopyCapacity());
     shifter->prepare (channelCount, sampleRate);
     outputGain.prepare (channelCount, sampleRate);
     dryWet.prepare (channelCount, sampleRate);
@@ -312,7 +313,7 @@ void PitchDSPKernel::prepare()
     {
         DryDelayLine line;
         line.ring.reset (new float[dryDelayCapacity]());
-        line.delayed.reset (new float[maxBlockSize]());
+        line.delayed.reset (new float[(size_t) blockBufferCapacity]());
         dryDelayLines.push_back (std::move (line));
     }
     // What the first block would begin with (a requested reset, the values set since
@@ -321,6 +322,30 @@ void PitchDSPKernel::prepare()
     beginProcess (0);
     shifter->resetIfPending();
     prepared = true;
+}
+
+void PitchDSPKernel::sizeBlockBuffers (int samples)
+{
+    // process never takes more than the parameter copies hold (the processor cuts longer
+    // blocks to the announced length), so the per-voice outputs and work blocks need
+    // hold no more: what a block touches then sits closer together.
+    if (samples == blockBufferCapacity)
+        return;
+    blockBufferCapacity = samples;
+    const auto size = (size_t) samples;
+    workBuffer.reset (new float[size]());
+    for (auto& b : voiceOutputs)
+        b.reset (new float[size]());
+    for (auto& b : allMidiVoices)
+        b.reset (new float[size]());
+    for (auto& b : filterControls)
+        b.reset (new float[size]());
+    for (auto& b : midiFilterControls)
+        b.reset (new float[size]());
+    for (auto& b : inputCopies)
+        b.reset (new float[size]());
+    for (auto& line : dryDelayLines)
+        line.delayed.reset (new float[size]());
 }
 
 void PitchDSPKernel::reset()

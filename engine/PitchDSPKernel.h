@@ -137,6 +137,8 @@ private:
     };
     DisplaySlot findDisplaySlot (int index) const noexcept;
     void runEnvelope (int n);
+    /** Reallocates the kernel's own block buffers for blocks of at most samples; prepare only. */
+    void sizeBlockBuffers (int samples);
 
     // MIDI voices (MidiVoiceEngine): their road steps, records and display values.
     void renderMidiVoices (int n, int s);
@@ -164,6 +166,7 @@ private:
     ModulationDestinationList envelopeTargets;
 
     std::unique_ptr<float[]> workBuffer;
+    int blockBufferCapacity = maxBlockSize; // samples each block buffer below holds
     std::array<std::unique_ptr<float[]>, 30> voiceOutputs;
     std::array<std::unique_ptr<float[]>, 2> allMidiVoices;
     std::vector<DryDelayLine> dryDelayLines;
