@@ -57,6 +57,7 @@ public:
     {
         freePhasor.setBlockCapacity (samples);
         tempoPhasor.setBlockCapacity (samples);
+        oscillator.setBlockCapacity (samples);
     }
     void reset() override;
     void process (float* output, int count, int channel, const Lfo2Parameters* parameters) override;

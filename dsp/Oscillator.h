@@ -42,6 +42,9 @@ public:
     void prepare (int numChannels, double newSampleRate) override;
     void reset() override;
 
+    /** Sizes the own phasor's buffer for blocks of at most samples; never on the audio thread. */
+    void setBlockCapacity (int samples) { phasor.setBlockCapacity (samples); }
+
     /** The phase in the block becomes the waveform, in place. Without externalPhase
         the phase is first made by the oscillator's own phasor. */
     void process (float* samples, int count, int channel, const OscillatorParameters* parameters) override;
