@@ -139,6 +139,38 @@ void processorCost (benchmark::State& state)
     state.counters["deadline_us"] = 1.0e6 * deadline;
 }
 
+/** Several instances processed in turn, one block each, as a host runs a session: each
+    block starts with what the others left in the caches, so the time per instance beside
+    the one-instance row is what memory traffic costs. rt_fraction is per instance.
+    Arguments: instances, patch (48 kHz, 64-sample blocks). */
+void instancesInTurn (benchmark::State& state)
+{
+    const double rate = 48000.0;
+    const int block = 64;
+    const auto count = (int) state.range (0);
+    const auto patch = (int) state.range (1);
+
+    std::vector<std::unique_ptr<ProcessorRunner>> runners;
+    for (int k = 0; k < count; ++k)
+        runners.push_back (std::make_unique<ProcessorRunner> (rate, block, patch));
+    for (int i = 0; i < (int) rate / block; ++i)
+        for (auto& runner : runners)
+            runner->processNextBlock();
+
+    double total = 0.0;
+    int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        double t = 0.0;
+        for (auto& runner : runners)
+            t += runner->processNextBlock();
+        state.SetIterationTime (t);
+        total += t;
+        blocks += count;
+    }
+    state.counters["rt_fraction"] = blocks > 0 ? total / ((double) blocks * block / rate) : 0.0;
+}
+
 /** The first block after prepareToPlay, over fresh instances (again 0) or an instance
     prepared a second time after a second of audio at another rate (again 1): the time
     of each such block, p50 and max. Arguments: sample rate, block size, again. */
@@ -225,6 +257,8 @@ BENCHMARK (processorCost)
     ->ArgsProduct ({ { 48000, 96000 }, { 64, 512 }, { defaultPatch, fourHarmonyVoices, everyVoice } })
     ->UseManualTime()
     ->MinTime (1.0);
+
+BENCHMARK (instancesInTurn)->ArgNames ({ "instances", "patch" })->ArgsProduct ({ { 1, 8 }, { defaultPatch, fourHarmonyVoices } })->UseManualTime()->MinTime (1.0);
 
 BENCHMARK (firstBlockAfterPrepare)
     ->ArgNames ({ "rate", "block", "again" })
