@@ -83,19 +83,9 @@ std::vector<PitchDSPKernel::ModulatedParameter> PitchDSPKernel::copyModulatedPar
 }
 
 PitchDSPKernel::PitchDSPKernel()
-    : shifter (std::make_unique<Shifter>()),
-      workBuffer (new float[maxBlockSize]())
+    : shifter (std::make_unique<Shifter>())
 {
-    for (auto& b : voiceOutputs)
-        b.reset (new float[maxBlockSize]());
-    for (auto& b : allMidiVoices)
-        b.reset (new float[maxBlockSize]());
-    for (auto& b : filterControls)
-        b.reset (new float[maxBlockSize]());
-    for (auto& b : midiFilterControls)
-        b.reset (new float[maxBlockSize]());
-    for (auto& b : inputCopies)
-        b.reset (new float[maxBlockSize]());
+    sizeBlockBuffers (maxBlockSize);
     midiVoices.useSampledParameters();
     midiVoices.setParameterSource ({ [] (void* kernel, int index) { return static_cast<PitchDSPKernel*> (kernel)->midiParameterValue (index); },
                                      this });
@@ -333,17 +323,16 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
         return;
     blockBufferCapacity = samples;
     const auto size = (size_t) samples;
+    auto renew = [size] (auto& buffers) {
+        for (auto& b : buffers)
+            b.reset (new float[size]());
+    };
     workBuffer.reset (new float[size]());
-    for (auto& b : voiceOutputs)
-        b.reset (new float[size]());
-    for (auto& b : allMidiVoices)
-        b.reset (new float[size]());
-    for (auto& b : filterControls)
-        b.reset (new float[size]());
-    for (auto& b : midiFilterControls)
-        b.reset (new float[size]());
-    for (auto& b : inputCopies)
-        b.reset (new float[size]());
+    renew (voiceOutputs);
+    renew (allMidiVoices);
+    renew (filterControls);
+    renew (midiFilterControls);
+    renew (inputCopies);
     for (auto& line : dryDelayLines)
         line.delayed.reset (new float[size]());
 }

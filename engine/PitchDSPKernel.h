@@ -166,7 +166,7 @@ private:
     ModulationDestinationList envelopeTargets;
 
     std::unique_ptr<float[]> workBuffer;
-    int blockBufferCapacity = maxBlockSize; // samples each block buffer below holds
+    int blockBufferCapacity = 0; // samples each block buffer below holds
     std::array<std::unique_ptr<float[]>, 30> voiceOutputs;
     std::array<std::unique_ptr<float[]>, 2> allMidiVoices;
     std::vector<DryDelayLine> dryDelayLines;

@@ -1,79 +1,13 @@
-// Fences the MIDI voices' block buffers sized to the host's announced block: modulation that keeps landing after a re-size, and a longer block after a re-prepare processed whole.
+// Fences the kernel's and MIDI voices' block buffers sized to the announced block: a longer block after a re-prepare is processed whole.
 #include "core/kernel/KernelPreparation.h"
-#include "core/params/ModulationDestination.h"
 #include "core/params/ParameterList.h"
 #include "core/params/PitchSlots.h"
 #include "engine/PitchDSPKernel.h"
-#include "engine/midi/PitchPolySynth.h"
 #include "support/KernelHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
-
-namespace
-{
-struct ConstantBuffers
-{
-    std::map<int64_t, std::vector<float>> values;
-
-    void set (int64_t index, float value) { values[index].assign (maxBlockSize, value); }
-
-    VoiceBufferLookup lookup()
-    {
-        return { [] (void* context, int64_t, int64_t index) -> float* {
-                    auto& map = static_cast<ConstantBuffers*> (context)->values;
-                    const auto found = map.find (index);
-                    return found == map.end() ? nullptr : found->second.data();
-                },
-                 this };
-    }
-};
-} // namespace
-
-TEST (BlockCapacity, FineTuneModulationFollowsItsBuffersWhenTheyAreResized)
-{
-    // Destinations are bound in the first prepare; a later re-size moves the buffers.
-    struct Case
-    {
-        const char* destination;
-        bool shared; // a harmony voice's fine tune (written by the leading voice) or the voice's own
-    };
-    for (const Case c : { Case { "MidiFine", false }, Case { "Voice1Fine", true } })
-    {
-        for (const std::vector<int> capacities : { std::vector<int> { 256 }, std::vector<int> { 256, maxBlockSize, 512 } })
-        {
-            PitchPolySynth synth { nullptr, nullptr };
-            ConstantBuffers buffers;
-            synth.prepare (1, 48000.0);
-            synth.setBufferLookup (buffers.lookup());
-            for (int capacity : capacities)
-                synth.setBlockCapacity (capacity);
-
-            const auto& targets = makeModulationDestinations (midiSourceDestinations);
-            int destination = -1;
-            for (size_t k = 0; k < targets.size(); ++k)
-                if (targets[k].name == c.destination)
-                    destination = (int) k;
-            ASSERT_GE (destination, 0) << c.destination;
-
-            buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 100.0f);
-            synth.setMidiSourceDestination (1, destination); // KeyboardDestination1
-            NotesState notes;
-            notes.noteOn (90, 100, 0, 0);
-            const int n = std::min (256, capacities.back());
-            for (int b = 0; b < 2; ++b)
-            {
-                synth.assignNotes (notes);
-                synth.render (n);
-            }
-            // Key position (90 - 60) / 60 at full amount: half a semitone.
-            const float* fine = c.shared ? synth.getSharedFine (0) : synth.getVoice (synth.getLeadingVoice()).getFine();
-            EXPECT_NEAR (fine[n - 1], 0.5f, 1.0e-5f) << c.destination << " after " << capacities.size() << " re-sizes";
-        }
-    }
-}
 
 TEST (BlockCapacity, KernelReprepareForLongerBlocksProcessesThemWhole)
 {

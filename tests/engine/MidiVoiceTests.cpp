@@ -521,3 +521,31 @@ TEST (PolyVoices, ChannelExpressionGlidesAtItsOwnTimeHoweverManyVoicesPlay)
     for (int note : { 60, 64, 67 })
         EXPECT_NEAR (f.synth.getVoice (f.voicePlaying (note)).getSource (MonoSynth::pressureSource)[479], 0.5f, 0.01f) << note;
 }
+
+TEST (PolyVoices, FineTuneModulationFollowsItsBuffersWhenTheyAreResized)
+{
+    // Destinations are bound in the first prepare; a later re-size for the host's block
+    // moves the voice's own and the shared harmony fine-tune buffers.
+    struct Case
+    {
+        int destination; // destination list entry
+        bool shared;     // a harmony voice's fine tune (the leading voice writes it) or the voice's own
+    };
+    for (const Case c : { Case { 3, false } /* "MidiFine" */, Case { 16, true } /* "Voice1Fine" */ })
+    {
+        for (const std::vector<int> capacities : { std::vector<int> { 256 }, std::vector<int> { 256, maxBlockSize, 512 } })
+        {
+            PolyFixture f;
+            for (int capacity : capacities)
+                f.synth.setBlockCapacity (capacity);
+            f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 100.0f);
+            f.synth.setMidiSourceDestination (1, c.destination); // KeyboardDestination1
+            f.notes.noteOn (90, 100, 0, 0);
+            f.block();
+            f.block();
+            // Key position (90 - 60) / 60 at full amount: half a semitone.
+            const float* fine = c.shared ? f.synth.getSharedFine (0) : f.synth.getVoice (f.voicePlaying (90)).getFine();
+            EXPECT_NEAR (fine[255], 0.5f, 1.0e-5f) << c.destination << " after " << capacities.size() << " re-sizes";
+        }
+    }
+}
