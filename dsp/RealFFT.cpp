@@ -6,6 +6,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define DK_REALFFT_WIDE 1
+#endif
 #endif
 
 namespace
@@ -13,6 +17,14 @@ namespace
 bool isPowerOfTwo (int n) noexcept
 {
     return n > 0 && (n & (n - 1)) == 0;
+}
+
+int log2Of (int n) noexcept
+{
+    int bits = 0;
+    while ((1 << (bits + 1)) <= n)
+        ++bits;
+    return bits;
 }
 
 int largestPowerOfTwoAtMost (int n) noexcept
@@ -65,6 +77,42 @@ void RealFFT::buildTables (int length)
         }
         offset += (size_t) (2 * len);
     }
+    // The same for four butterflies at a time (len 8 and up), at the same offsets:
+    // cos k, cos k, .. cos k+3, cos k+3, then -sin k, sin k, .. -sin k+3, sin k+3.
+    wideTwiddles.assign (stageFloats, 0.0f);
+    for (int s = 3, len = 8; len <= length / 2; ++s, len <<= 1)
+    {
+        const int stride = length / len;
+        for (int k = 0; k < len / 2; ++k)
+        {
+            float* t = wideTwiddles.data() + stageOffsets[(size_t) s] + (size_t) (4 * (k & ~3));
+            const float wr = twiddles[(size_t) (2 * k * stride)];
+            const float wi = twiddles[(size_t) (2 * k * stride + 1)];
+            t[2 * (k & 3)] = wr;
+            t[2 * (k & 3) + 1] = wr;
+            t[8 + 2 * (k & 3)] = -wi;
+            t[8 + 2 * (k & 3) + 1] = wi;
+        }
+    }
+#if DK_REALFFT_WIDE
+    wide = __builtin_cpu_supports ("avx") != 0;
+#endif
+
+    // The real-spectrum split's twiddles for every length up to this one, cos and sin
+    // each in a run of its own so they load four at a time.
+    splitTwiddles.assign ((size_t) (2 * length), 0.0f);
+    offset = 0;
+    for (int bits = 6, len = 64; len <= length; ++bits, len <<= 1)
+    {
+        splitOffsets[(size_t) bits] = (int) offset;
+        const int stride = length / len;
+        for (int k = 0; k < len / 2; ++k)
+        {
+            splitTwiddles[offset + (size_t) k] = twiddles[(size_t) (2 * k * stride)];
+            splitTwiddles[offset + (size_t) (len / 2 + k)] = twiddles[(size_t) (2 * k * stride + 1)];
+        }
+        offset += (size_t) len;
+    }
 
     work.assign ((size_t) length, 0.0f);
     padded.assign ((size_t) length, 0.0f);
@@ -107,6 +155,63 @@ void RealFFT::complexTransform (float* z, int size) const noexcept
             butterflies (z, i, stage);
 }
 
+#if defined(__SSE2__)
+namespace
+{
+/** One group's half butterflies (half >= 2, even) on the values from a and b, two at a
+    time with the scalar loop's very operations, so the values are the same to the last
+    bit: b * (-sin) added is b * sin subtracted. t is the stage's laid-out twiddles. */
+inline void groupButterflies (float* a, float* b, const float* t, int half) noexcept
+{
+    for (int k = 0; k < half; k += 2)
+    {
+        const __m128 av = _mm_loadu_ps (a + 2 * k);
+        const __m128 bv = _mm_loadu_ps (b + 2 * k);
+        const __m128 swapped = _mm_shuffle_ps (bv, bv, _MM_SHUFFLE (2, 3, 0, 1));
+        const __m128 v = _mm_add_ps (_mm_mul_ps (bv, _mm_loadu_ps (t + 4 * k)), _mm_mul_ps (swapped, _mm_loadu_ps (t + 4 * k + 4)));
+        _mm_storeu_ps (b + 2 * k, _mm_sub_ps (av, v));
+        _mm_storeu_ps (a + 2 * k, _mm_add_ps (av, v));
+    }
+}
+
+/** The groups of one stage of the streamed transform: residues first .. last - 1, each
+    at its residue reversed over the bits above the stage (reversed over bits bits). */
+inline void stageGroups (float* z, int stage, int first, int last, const int* reversed, int shift, const float* t) noexcept
+{
+    const int half = 1 << (stage - 1);
+    for (int r = first; r < last; ++r)
+    {
+        float* a = z + 2 * ((reversed[r] >> shift) << stage);
+        groupButterflies (a, a + 2 * half, t, half);
+    }
+}
+
+#if DK_REALFFT_WIDE
+/** stageGroups four butterflies at a time (half >= 4), the same operations in the same
+    order per value; t is the stage's twiddles laid out for four butterflies at a time. */
+__attribute__ ((target ("avx"))) void stageGroupsWide (float* z, int stage, int first, int last, const int* reversed, int shift,
+                                                       const float* t) noexcept
+{
+    const int half = 1 << (stage - 1);
+    for (int r = first; r < last; ++r)
+    {
+        float* a = z + 2 * ((reversed[r] >> shift) << stage);
+        float* b = a + 2 * half;
+        for (int k = 0; k < half; k += 4)
+        {
+            const __m256 av = _mm256_loadu_ps (a + 2 * k);
+            const __m256 bv = _mm256_loadu_ps (b + 2 * k);
+            const __m256 swapped = _mm256_permute_ps (bv, _MM_SHUFFLE (2, 3, 0, 1));
+            const __m256 v = _mm256_add_ps (_mm256_mul_ps (bv, _mm256_loadu_ps (t + 4 * k)), _mm256_mul_ps (swapped, _mm256_loadu_ps (t + 4 * k + 8)));
+            _mm256_storeu_ps (b + 2 * k, _mm256_sub_ps (av, v));
+            _mm256_storeu_ps (a + 2 * k, _mm256_add_ps (av, v));
+        }
+    }
+}
+#endif
+} // namespace
+#endif
+
 void RealFFT::butterflies (float* z, int start, int stage) const noexcept
 {
     // One group of a stage: len / 2 butterflies on the len = 2^stage values from start.
@@ -117,18 +222,7 @@ void RealFFT::butterflies (float* z, int start, int stage) const noexcept
 #if defined(__SSE2__)
     if (half >= 2)
     {
-        // Two butterflies at a time with the scalar loop's very operations, so the
-        // values are the same to the last bit: b * (-sin) added is b * sin subtracted.
-        const float* t = stageTwiddles.data() + stageOffsets[(size_t) stage];
-        for (int k = 0; k < half; k += 2)
-        {
-            const __m128 av = _mm_loadu_ps (a + 2 * k);
-            const __m128 bv = _mm_loadu_ps (b + 2 * k);
-            const __m128 swapped = _mm_shuffle_ps (bv, bv, _MM_SHUFFLE (2, 3, 0, 1));
-            const __m128 v = _mm_add_ps (_mm_mul_ps (bv, _mm_loadu_ps (t + 4 * k)), _mm_mul_ps (swapped, _mm_loadu_ps (t + 4 * k + 4)));
-            _mm_storeu_ps (b + 2 * k, _mm_sub_ps (av, v));
-            _mm_storeu_ps (a + 2 * k, _mm_add_ps (av, v));
-        }
+        groupButterflies (a, b, stageTwiddles.data() + stageOffsets[(size_t) stage], half);
         return;
     }
 #endif
@@ -163,16 +257,24 @@ void RealFFT::forward (int n, float* data)
     for (int i = 0; i < n; ++i)
         z[i] = data[i];
     complexTransform (z, half);
-    splitRealSpectrum (z, n, data);
+    splitRealSpectrum<true> (z, n, data, data);
 }
 
-void RealFFT::splitRealSpectrum (const float* z, int n, float* data) const noexcept
+template <bool halfComplex>
+void RealFFT::splitRealSpectrum (const float* z, int n, float* real, float* imaginary) const noexcept
 {
-    // Split the packed transform into the spectrum of the real sequence.
+    // Split the packed transform into the spectrum of the real sequence. Half-complex
+    // order puts I[k] at imaginary[n - k]; otherwise it goes to imaginary[k].
     const int half = n / 2;
-    const int stride = capacity / n;
-    data[0] = z[0] + z[1];
-    data[half] = z[0] - z[1];
+    const float* const cosines = splitTwiddles.data() + splitOffsets[(size_t) log2Of (n)];
+    const float* const sines = cosines + half;
+    real[0] = z[0] + z[1];
+    real[half] = z[0] - z[1];
+    if constexpr (! halfComplex)
+    {
+        imaginary[0] = 0.0f;
+        imaginary[half] = 0.0f;
+    }
     int k = 1;
 #if defined(__SSE2__)
     // Four bins at a time, each lane doing the scalar loop's very operations in its
@@ -195,14 +297,16 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* data) const noexc
         const __m128 ei = _mm_mul_ps (plusHalf, _mm_add_ps (zi, ci));
         const __m128 orr = _mm_mul_ps (plusHalf, _mm_sub_ps (zi, ci));
         const __m128 oi = _mm_mul_ps (minusHalf, _mm_sub_ps (zr, cr));
-        const float* w = twiddles.data() + 2 * k * stride;
-        const __m128 wr = _mm_setr_ps (w[0], w[2 * stride], w[4 * stride], w[6 * stride]);
-        const __m128 wi = _mm_setr_ps (w[1], w[2 * stride + 1], w[4 * stride + 1], w[6 * stride + 1]);
+        const __m128 wr = _mm_loadu_ps (cosines + k);
+        const __m128 wi = _mm_loadu_ps (sines + k);
         const __m128 xr = _mm_add_ps (er, _mm_sub_ps (_mm_mul_ps (wr, orr), _mm_mul_ps (wi, oi)));
         const __m128 xi = _mm_add_ps (ei, _mm_add_ps (_mm_mul_ps (wr, oi), _mm_mul_ps (wi, orr)));
-        _mm_storeu_ps (data + k, xr);
-        // data[n - k - j] = -xi[j]: turned round again for bins n - k - 3 .. n - k.
-        _mm_storeu_ps (data + n - k - 3, _mm_xor_ps (_mm_shuffle_ps (xi, xi, _MM_SHUFFLE (0, 1, 2, 3)), signs));
+        _mm_storeu_ps (real + k, xr);
+        if constexpr (halfComplex)
+            // imaginary[n - k - j] = -xi[j]: turned round again for bins n - k - 3 .. n - k.
+            _mm_storeu_ps (imaginary + n - k - 3, _mm_xor_ps (_mm_shuffle_ps (xi, xi, _MM_SHUFFLE (0, 1, 2, 3)), signs));
+        else
+            _mm_storeu_ps (imaginary + k, _mm_xor_ps (xi, signs));
     }
 #endif
     for (; k < half; ++k)
@@ -213,12 +317,12 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* data) const noexc
         // O = -i / 2 (Z[k] - conj Z[half - k])
         const float dr = zr - cr, di = zi - ci;
         const float orr = 0.5f * di, oi = -0.5f * dr;
-        const float wr = twiddles[(size_t) (2 * k * stride)];
-        const float wi = twiddles[(size_t) (2 * k * stride + 1)];
+        const float wr = cosines[k];
+        const float wi = sines[k];
         const float xr = er + (wr * orr - wi * oi);
         const float xi = ei + (wr * oi + wi * orr);
-        data[k] = xr;
-        data[n - k] = -xi;
+        real[k] = xr;
+        imaginary[halfComplex ? n - k : k] = -xi;
     }
 }
 
@@ -228,6 +332,9 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* data) const noexc
 // residue r modulo M = (n / 2) >> s, and its last non-zero input is Q - M + r, with Q
 // the number of non-zero inputs: when input i completes, stage s can run group
 // r = i - (Q - M) as soon as i >= Q - M, and every stage it needs ran before.
+// The first stage pairs each input with a zero, so it is done as the samples are
+// stored, and every value of the signal is written before it is read: nothing needs
+// clearing between signals.
 void RealFFT::beginPadded (int n) noexcept
 {
     paddedCount = 0;
@@ -239,12 +346,11 @@ void RealFFT::beginPadded (int n) noexcept
     paddedShift = 0;
     while (paddedLength > 0 && (paddedLength << paddedShift) < capacity)
         ++paddedShift;
-    if (paddedLength > 0)
-        std::fill (padded.begin(), padded.begin() + paddedLength, 0.0f);
 }
 
 void RealFFT::clearPadded() noexcept
 {
+    // Silence so far: zeros transform to zeros at every stage.
     if (paddedLength > 0)
         std::fill (padded.begin(), padded.begin() + paddedLength, 0.0f);
 }
@@ -257,10 +363,44 @@ void RealFFT::pushPadded (const float* samples, int count) noexcept
     count = std::min (count, total - paddedCount);
     if (count <= 0)
         return;
-    for (int j = 0; j < count; ++j)
+    // The first stage's butterfly of input x and its zero partner, with the twiddle 1:
+    // the product is +0, so the pair becomes x + 0 and x - 0 (which is x). x + 0 differs
+    // from x only for -0, and is kept so the values stay those of the full stage.
+    float* z = padded.data();
+    const int* const slots = reversed.data();
+    const int shift = paddedShift;
+    int sample = paddedCount;
+    int j = 0;
+    if ((sample & 1) != 0)
     {
-        const int sample = paddedCount + j;
-        padded[(size_t) (2 * (reversed[(size_t) (sample / 2)] >> paddedShift) + (sample & 1))] = samples[j];
+        float* pair = z + 2 * (slots[sample / 2] >> shift);
+        pair[1] = samples[0] + 0.0f;
+        pair[3] = samples[0];
+        ++sample;
+        ++j;
+    }
+#if defined(__SSE2__)
+    const __m128 zeros = _mm_setr_ps (0.0f, 0.0f, -0.0f, -0.0f);
+    for (; j + 1 < count; j += 2, sample += 2)
+    {
+        const __m128 two = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (samples + j)));
+        _mm_storeu_ps (z + 2 * (slots[sample / 2] >> shift), _mm_add_ps (_mm_movelh_ps (two, two), zeros));
+    }
+#else
+    for (; j + 1 < count; j += 2, sample += 2)
+    {
+        float* pair = z + 2 * (slots[sample / 2] >> shift);
+        pair[0] = samples[j] + 0.0f;
+        pair[1] = samples[j + 1] + 0.0f;
+        pair[2] = samples[j];
+        pair[3] = samples[j + 1];
+    }
+#endif
+    if (j < count)
+    {
+        float* pair = z + 2 * (slots[sample / 2] >> shift);
+        pair[0] = samples[j] + 0.0f;
+        pair[2] = samples[j];
     }
     const int completeBefore = paddedCount / 2;
     paddedCount += count;
@@ -274,22 +414,28 @@ void RealFFT::completeInputs (int from, int to) noexcept
     const int half = paddedLength / 2;
     const int q = half / 2;
     float* z = padded.data();
-    for (int s = 1; s <= paddedBits; ++s)
+    for (int s = 2; s <= paddedBits; ++s)
     {
         const int m = half >> s;
         const int first = std::max (from, q - m) - (q - m);
         const int last = to - (q - m);
         if (last <= 0)
             break;
-        if (first == 0 && last == m)
+        // A group's place: its residue reversed over the bits that remain above the stage.
+        const int shift = paddedShift + s;
+#if DK_REALFFT_WIDE
+        if (wide && s >= 3)
         {
-            for (int group = 0; group < m; ++group)
-                butterflies (z, group << s, s);
+            stageGroupsWide (z, s, first, last, reversed.data(), shift, wideTwiddles.data() + stageOffsets[(size_t) s]);
             continue;
         }
-        // A group's place: its residue reversed over the bits that remain above the stage.
+#endif
+#if defined(__SSE2__)
+        stageGroups (z, s, first, last, reversed.data(), shift, stageTwiddles.data() + stageOffsets[(size_t) s]);
+#else
         for (int r = first; r < last; ++r)
-            butterflies (z, (reversed[(size_t) r] >> (paddedShift + s)) << s, s);
+            butterflies (z, (reversed[(size_t) r] >> shift) << s, s);
+#endif
     }
 }
 
@@ -302,5 +448,19 @@ void RealFFT::finishPadded (float* data) noexcept
         std::fill (data, data + std::max (paddedLength, 0), 0.0f);
         return;
     }
-    splitRealSpectrum (padded.data(), paddedLength, data);
+    splitRealSpectrum<true> (padded.data(), paddedLength, data, data);
+}
+
+void RealFFT::finishPadded (float* real, float* imaginary) noexcept
+{
+    if (real == nullptr || imaginary == nullptr)
+        return;
+    const int half = paddedLength / 2;
+    if (paddedLength == 0 || paddedCount < half)
+    {
+        std::fill (real, real + half + 1, 0.0f);
+        std::fill (imaginary, imaginary + half + 1, 0.0f);
+        return;
+    }
+    splitRealSpectrum<false> (padded.data(), paddedLength, real, imaginary);
 }

@@ -38,11 +38,16 @@ public:
         take no samples and finish as silence); pushPadded appends samples in time
         order (beyond n / 2 they are ignored); clearPadded makes the samples so far
         silence; finishPadded writes the n values in the order forward gives, as soon
-        as n / 2 samples are in (before that, it writes silence). Never allocates. */
+        as n / 2 samples are in (before that, it writes silence). Never allocates, and
+        nothing is cleared between signals: the first stage is done as samples arrive. */
     void beginPadded (int n) noexcept;
     void pushPadded (const float* samples, int count) noexcept;
     void clearPadded() noexcept;
     void finishPadded (float* data) noexcept;
+
+    /** finishPadded with the spectrum in two arrays of n / 2 + 1 values each, in bin
+        order: real[k] = R[k] and imaginary[k] = I[k] (0 at bins 0 and n / 2). */
+    void finishPadded (float* real, float* imaginary) noexcept;
 
     /** How many samples of the padded signal are in. */
     int getPaddedCount() const noexcept { return paddedCount; }
@@ -51,7 +56,8 @@ private:
     void buildTables (int length);
     void complexTransform (float* z, int size) const noexcept;
     void butterflies (float* z, int start, int stage) const noexcept;
-    void splitRealSpectrum (const float* z, int n, float* data) const noexcept;
+    template <bool halfComplex>
+    void splitRealSpectrum (const float* z, int n, float* real, float* imaginary) const noexcept;
     void completeInputs (int from, int to) noexcept;
 
     int capacity = 0;
@@ -60,6 +66,12 @@ private:
     // cos k, cos k, cos k+1, cos k+1, then -sin k, sin k, -sin k+1, sin k+1.
     std::vector<float> stageTwiddles;
     std::array<int, 32> stageOffsets {};
+    // The same values per stage (len 8 and up), laid out for four butterflies at a time.
+    std::vector<float> wideTwiddles;
+    bool wide = false; // the processor runs eight-float vectors
+    // cos k then sin k, k < n / 2, of e^(-2 pi i k / n) for each length n, at log2 n.
+    std::vector<float> splitTwiddles;
+    std::array<int, 32> splitOffsets {};
     std::vector<float> work;   // the interleaved complex copy of the input
     std::vector<float> padded; // the streamed signal, complex, in bit-reversed order
     std::vector<int> reversed; // bit reversal over log2 (capacity / 2) bits

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -125,7 +126,9 @@ TEST (RealFFT, TablesGrowOnlyForLongerLengthsAndServeShorterOnes)
 }
 
 // The streamed transform of a zero-padded signal must be the plain one, bit for bit,
-// however the samples arrive, including after the samples so far were silenced.
+// however the samples arrive, including after the samples so far were silenced, and for
+// each of several signals streamed one after another by the same instance (of other
+// lengths, too), in half-complex order and split into real and imaginary parts.
 TEST (RealFFT, StreamedPaddedTransformIsTheForwardTransformBitForBit)
 {
     struct Case
@@ -138,40 +141,56 @@ TEST (RealFFT, StreamedPaddedTransformIsTheForwardTransformBitForBit)
     const Case cases[] = { { 64, 64, { 32 }, -1 }, { 64, 4096, { 1 }, -1 }, { 4096, 4096, { 64 }, -1 }, { 4096, 8192, { 7, 100, 1 }, -1 }, { 8192, 8192, { 1000 }, -1 }, { 4096, 4096, { 64 }, 1000 }, { 16384, 16384, { 512 }, 4097 } };
     for (const auto& c : cases)
     {
-        std::mt19937 gen ((unsigned) (c.n + c.capacity));
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> signal ((size_t) c.n / 2);
-        for (auto& x : signal)
-            x = dist (gen);
-
         RealFFT fft;
         fft.prepare (c.capacity);
-        fft.beginPadded (c.n);
-        int pushed = 0, turn = 0;
-        while (pushed < c.n / 2)
+        // The signal of the case, then a shorter one, then the case's again.
+        for (const int n : { c.n, std::max (64, c.n / 2), c.n })
         {
-            const int chunk = c.chunks[(size_t) std::min (turn++, (int) c.chunks.size() - 1)];
-            const int take = dktest::chunkUpTo (pushed, chunk, c.n / 2, c.clearAfter);
-            fft.pushPadded (signal.data() + pushed, take);
-            pushed += take;
-            if (pushed == c.clearAfter)
-                fft.clearPadded();
+            std::mt19937 gen ((unsigned) (n + c.capacity + c.clearAfter));
+            std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+            std::vector<float> signal ((size_t) n / 2);
+            for (auto& x : signal)
+                x = dist (gen);
+            signal[0] = -0.0f;
+            const int clearAfter = c.clearAfter < n / 2 ? c.clearAfter : -1;
+
+            fft.beginPadded (n);
+            int pushed = 0, turn = 0;
+            while (pushed < n / 2)
+            {
+                const int chunk = c.chunks[(size_t) std::min (turn++, (int) c.chunks.size() - 1)];
+                const int take = dktest::chunkUpTo (pushed, chunk, n / 2, clearAfter);
+                fft.pushPadded (signal.data() + pushed, take);
+                pushed += take;
+                if (pushed == clearAfter)
+                    fft.clearPadded();
+            }
+            EXPECT_EQ (fft.getPaddedCount(), n / 2);
+            std::vector<float> streamed ((size_t) n, 1.0f);
+            fft.finishPadded (streamed.data());
+            std::vector<float> real ((size_t) n / 2 + 1, 1.0f), imaginary ((size_t) n / 2 + 1, 1.0f);
+            fft.finishPadded (real.data(), imaginary.data());
+
+            std::vector<float> expected ((size_t) n, 0.0f);
+            for (int j = std::max (0, clearAfter); j < n / 2; ++j)
+                expected[(size_t) j] = signal[(size_t) j];
+            RealFFT plain;
+            plain.prepare (c.capacity);
+            plain.forward (n, expected.data());
+
+            // Bitwise, so that the sign of a zero counts too.
+            const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+            int mismatches = 0;
+            for (int k = 0; k < n; ++k)
+                mismatches += same (streamed[(size_t) k], expected[(size_t) k]) ? 0 : 1;
+            for (int k = 0; k <= n / 2; ++k)
+            {
+                mismatches += same (real[(size_t) k], expected[(size_t) k]) ? 0 : 1;
+                const float im = k == 0 || k == n / 2 ? 0.0f : expected[(size_t) (n - k)];
+                mismatches += same (imaginary[(size_t) k], im) ? 0 : 1;
+            }
+            EXPECT_EQ (mismatches, 0) << "n " << n << ", capacity " << c.capacity << ", clear after " << clearAfter;
         }
-        EXPECT_EQ (fft.getPaddedCount(), c.n / 2);
-        std::vector<float> streamed ((size_t) c.n, 1.0f);
-        fft.finishPadded (streamed.data());
-
-        std::vector<float> expected ((size_t) c.n, 0.0f);
-        for (int j = std::max (0, c.clearAfter); j < c.n / 2; ++j)
-            expected[(size_t) j] = signal[(size_t) j];
-        RealFFT plain;
-        plain.prepare (c.capacity);
-        plain.forward (c.n, expected.data());
-
-        int mismatches = 0;
-        for (int k = 0; k < c.n; ++k)
-            mismatches += streamed[(size_t) k] == expected[(size_t) k] ? 0 : 1;
-        EXPECT_EQ (mismatches, 0) << "n " << c.n << ", capacity " << c.capacity << ", clear after " << c.clearAfter;
     }
 }
 
