@@ -19,6 +19,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace DorvikDSP
 {
 /** Element count passed to a primitive. */
@@ -283,9 +287,41 @@ inline void vectorMaxAbs (const float* src, VectorLength len, float* out) noexce
     *out = m;
 }
 
-/** The largest element and the index of its first occurrence. */
+/** The largest element and the index of its first occurrence. A NaN is never larger;
+    a NaN first element is the answer (nothing compares larger than it). */
 inline void vectorMaxIndex (const float* src, VectorLength len, float* maxOut, int* indexOut) noexcept
 {
+#if defined(__SSE2__)
+    // The largest four lanes at a time, then its first place: the very element the
+    // scalar scan settles on. Each step keeps the lane when the new value is NaN.
+    if (len >= 8 && src[0] == src[0])
+    {
+        __m128 lanes = _mm_set1_ps (src[0]);
+        VectorLength i = 0;
+        for (; i + 4 <= len; i += 4)
+            lanes = _mm_max_ps (_mm_loadu_ps (src + i), lanes);
+        lanes = _mm_max_ps (lanes, _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 0, 3, 2)));
+        lanes = _mm_max_ps (lanes, _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (2, 3, 0, 1)));
+        float m = _mm_cvtss_f32 (lanes);
+        for (; i < len; ++i)
+            m = src[i] > m ? src[i] : m;
+        const __m128 target = _mm_set1_ps (m);
+        for (i = 0; i + 4 <= len; i += 4)
+        {
+            const int hits = _mm_movemask_ps (_mm_cmpeq_ps (_mm_loadu_ps (src + i), target));
+            if (hits != 0)
+            {
+                i += (VectorLength) __builtin_ctz ((unsigned) hits);
+                break;
+            }
+        }
+        while (! (src[i] == m))
+            ++i;
+        *maxOut = src[i];
+        *indexOut = (int) i;
+        return;
+    }
+#endif
     float m = src[0];
     int index = 0;
     for (VectorLength i = 1; i < len; ++i)

@@ -33,37 +33,6 @@ int log2Floor (int n) noexcept
     return r;
 }
 
-/** The largest of len values and the first place it occurs, as DorvikDSP::vectorMaxIndex
-    finds them when none is NaN; the largest is found four lanes at a time. */
-void firstLargest (const float* x, int len, float* largest, int* at) noexcept
-{
-#if defined(__SSE2__)
-    if (len >= 8)
-    {
-        __m128 lanes = _mm_loadu_ps (x);
-        int i = 4;
-        for (; i + 4 <= len; i += 4)
-            lanes = _mm_max_ps (lanes, _mm_loadu_ps (x + i));
-        float four[4];
-        _mm_storeu_ps (four, lanes);
-        float m = std::max (std::max (four[0], four[1]), std::max (four[2], four[3]));
-        for (; i < len; ++i)
-            m = std::max (m, x[i]);
-        // Without a NaN among them the largest occurs, and its first place is the answer.
-        for (int k = 0; k < len; ++k)
-        {
-            if (x[k] == m)
-            {
-                *largest = x[k];
-                *at = k;
-                return;
-            }
-        }
-    }
-#endif
-    DorvikDSP::vectorMaxIndex (x, (DorvikDSP::VectorLength) len, largest, at);
-}
-
 /** sin (x) / y with the removable singularity near y = 0 taken as 1. */
 float gainTerm (float s, float y) noexcept
 {
@@ -92,7 +61,6 @@ void PitchTracking::reserve (int maxWindow)
     transform.assign (2 * n, 0.0f);
     mask.assign (n + margin, 0.0f);
     power.assign (n + margin, 0.0f);
-    threshold.assign (n + margin, 0.0f);
     excess.assign (n + margin, 0.0f);
     realParts.assign (n + margin + mirroredBins, 0.0f);
     imaginaryParts.assign (n + margin + mirroredBins, 0.0f);
@@ -119,6 +87,12 @@ void PitchTracking::process (float* samples, int count, const ProcessBlockParame
     std::copy (samples, samples + count, transform.begin());
     std::fill (transform.begin() + count, transform.begin() + 2 * count, 0.0f);
     fft.forward (2 * count, transform.data());
+    float* const r = re();
+    float* const i = im();
+    for (int k = 0; k < count; ++k)
+        r[k] = transform[(size_t) k];
+    for (int k = 1; k <= count - 2; ++k)
+        i[k] = transform[(size_t) (2 * count - k)];
     analyseTransform (count);
 }
 
@@ -140,7 +114,7 @@ void PitchTracking::analyseStream() noexcept
     numPeaks = 0;
     if (streamWindow > 0 && fft.getPaddedCount() >= streamWindow)
     {
-        fft.finishPadded (transform.data());
+        fft.finishPadded (re(), im());
         analyseTransform (streamWindow);
     }
     fft.beginPadded (2 * streamWindow);
@@ -155,19 +129,13 @@ void PitchTracking::analyseTransform (int n)
 
 int PitchTracking::findPeaks (int n, int peakLimit, float highestFrequency, double rate)
 {
-    // transform holds the 2n-point spectrum of the window zero-padded to 2n.
+    // re and im hold the 2n-point spectrum of the window zero-padded to 2n, bins 0 .. n - 1.
     const float oneOverN = 1.0f / (float) n;
     const float bin = 0.5f * (float) rate * oneOverN; // Hz per bin of the 2n-point transform
     const int m = std::min ((int) (highestFrequency / bin), n - 4);
 
-    std::fill (mask.begin(), mask.begin() + n, 0.0f);
-
     float* const r = re();
     float* const i = im();
-    for (int k = 0; k < n; ++k)
-        r[k] = transform[(size_t) k];
-    for (int k = 1; k <= n - 2; ++k)
-        i[k] = transform[(size_t) (2 * n - k)];
     i[0] = 0.0f;
     i[n - 1] = 0.0f;
     for (int k = 1; k <= mirroredBins; ++k)
@@ -178,45 +146,86 @@ int PitchTracking::findPeaks (int n, int peakLimit, float highestFrequency, doub
 
     // Differences of neighbouring bins of the zero-padded transform are the spectrum
     // of the input under a half-sine window.
+    float* const pw = power.data();
     double total = 0.0;
-    for (int k = 0; k < m; ++k)
     {
-        const float a = r[k + 1] - r[k - 1];
-        const float c = i[k + 1] - i[k - 1];
-        power[(size_t) k] = a * a + c * c;
-        if (k >= 2)
-            total += power[(size_t) k];
+        int k = 0;
+#if defined(__SSE2__)
+        for (; k + 4 <= m; k += 4)
+        {
+            const __m128 a = _mm_sub_ps (_mm_loadu_ps (r + k + 1), _mm_loadu_ps (r + k - 1));
+            const __m128 c = _mm_sub_ps (_mm_loadu_ps (i + k + 1), _mm_loadu_ps (i + k - 1));
+            _mm_storeu_ps (pw + k, _mm_add_ps (_mm_mul_ps (a, a), _mm_mul_ps (c, c)));
+        }
+#endif
+        for (; k < m; ++k)
+        {
+            const float a = r[k + 1] - r[k - 1];
+            const float c = i[k + 1] - i[k - 1];
+            pw[k] = a * a + c * c;
+        }
+        // Summed one bin after another in bin order (four to a turn of the loop), so the
+        // sum, and the silence threshold taken from it, do not depend on vector width.
+        for (k = 2; k + 4 <= m; k += 4)
+        {
+            total += pw[k];
+            total += pw[k + 1];
+            total += pw[k + 2];
+            total += pw[k + 3];
+        }
+        for (; k < m; ++k)
+            total += pw[k];
     }
-    power[(size_t) m] = 0.0f;
-    power[(size_t) m + 1] = 0.0f;
+    pw[m] = 0.0f;
+    pw[m + 1] = 0.0f;
 
     // Thresholds from the neighbours two bins away and the mask, then each bin's excess
     // above its threshold. Only the mask changes from one peak to the next, and only
     // around the peak, so only that stretch is worked out again, and only the tiles
     // it touches look for their largest excess again.
+    float* const maskBins = mask.data();
+    float* const ex = excess.data();
     const int numTiles = m > 2 ? (m - 2 + tileBins - 1) / tileBins : 0;
-    const auto updateExcess = [&] (int from, int to) {
-        const auto len = (DorvikDSP::VectorLength) (to - from);
-        if (to - from <= 0)
-            return;
-        float* t = threshold.data() + from;
-        float* e = excess.data() + from;
-        DorvikDSP::vectorAdd (power.data() + from - 2, power.data() + from + 2, t, len);
-        DorvikDSP::vectorMultiplyConstant (t, 0.6f, t, len);
-        DorvikDSP::vectorMaxEvery (t, mask.data() + from, t, len);
-        DorvikDSP::vectorMaxEvery (power.data() + from, t, e, len);
-        DorvikDSP::vectorSubtract (t, e, e, len); // e - t
-
+    // One bin: the threshold is the larger of 0.6 times the neighbours and the mask; the
+    // excess is the power's rise above it (0 below it).
+    const auto excessAt = [pw, maskBins, ex] (int b) {
+        float t = (pw[b - 2] + pw[b + 2]) * 0.6f;
+        t = t < maskBins[b] ? maskBins[b] : t;
+        ex[b] = (pw[b] < t ? t : pw[b]) - t;
+    };
+    const auto updateTiles = [&] (int from, int to) {
         for (int tile = (from - 2) / tileBins; tile <= (to - 3) / tileBins; ++tile)
         {
             const int start = 2 + tile * tileBins;
             const int end = std::min (m, start + tileBins);
             int at = 0;
-            firstLargest (excess.data() + start, end - start, &tileExcess[(size_t) tile], &at);
+            DorvikDSP::vectorMaxIndex (ex + start, (DorvikDSP::VectorLength) (end - start), &tileExcess[(size_t) tile], &at);
             tileBin[(size_t) tile] = start + at;
         }
     };
-    updateExcess (2, m);
+
+    // With no peak yet the mask is zero: it starts here, and the threshold is the
+    // neighbours' alone (the larger of a power sum, never negative, and 0 is that sum).
+    {
+        int b = 2;
+#if defined(__SSE2__)
+        const __m128 factor = _mm_set1_ps (0.6f);
+        for (; b + 4 <= m; b += 4)
+        {
+            _mm_storeu_ps (maskBins + b, _mm_setzero_ps());
+            const __m128 t = _mm_max_ps (_mm_setzero_ps(), _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (pw + b - 2), _mm_loadu_ps (pw + b + 2)), factor));
+            const __m128 p = _mm_loadu_ps (pw + b);
+            _mm_storeu_ps (ex + b, _mm_sub_ps (_mm_max_ps (t, p), t));
+        }
+#endif
+        for (; b < m; ++b)
+        {
+            maskBins[b] = 0.0f;
+            excessAt (b);
+        }
+        if (m > 2)
+            updateTiles (2, m);
+    }
 
     int count = 0;
     while (count < peakLimit)
@@ -248,23 +257,43 @@ int PitchTracking::findPeaks (int n, int peakLimit, float highestFrequency, doub
             break;
 
         // The mask around the peak: the peak's power falling off with the fourth power
-        // of the distance, twice the power on the peak and its neighbours.
+        // of the distance, twice the power on the peak and its neighbours; where it
+        // rises above the mask so far, the threshold and the excess change.
         const int lo = std::max (2, p - 50), hi = std::min (m, p + 50);
-        float* shape = maskShape.data();
-        // The fall-off over the whole stretch first (one straight loop the compiler runs
-        // four bins at a time), then the peak and its neighbours.
-        for (int k = lo; k < hi; ++k)
+        const auto maskAt = [p, peakPower] (int b) {
+            const float d = (float) (b - p);
+            return b >= p - 1 && b <= p + 1 ? 2.0f * peakPower : peakPower / (d * d * d * d + 1.0f);
+        };
+        int b = lo;
+#if defined(__SSE2__)
         {
-            const float d = (float) (k - p);
-            shape[k - lo] = peakPower / (d * d * d * d + 1.0f);
+            const __m128 factor = _mm_set1_ps (0.6f);
+            const __m128 power4 = _mm_set1_ps (peakPower);
+            const __m128 twice = _mm_set1_ps (2.0f * peakPower);
+            const __m128 one = _mm_set1_ps (1.0f);
+            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            __m128 d = _mm_setr_ps ((float) (b - p), (float) (b - p + 1), (float) (b - p + 2), (float) (b - p + 3));
+            for (; b + 4 <= hi; b += 4, d = _mm_add_ps (d, _mm_set1_ps (4.0f)))
+            {
+                const __m128 fall = _mm_div_ps (power4, _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_mul_ps (d, d), d), d), one));
+                const __m128 near = _mm_cmple_ps (_mm_and_ps (d, magnitude), one);
+                const __m128 shape = _mm_or_ps (_mm_and_ps (near, twice), _mm_andnot_ps (near, fall));
+                const __m128 maskNow = _mm_max_ps (shape, _mm_loadu_ps (maskBins + b));
+                _mm_storeu_ps (maskBins + b, maskNow);
+                const __m128 t = _mm_max_ps (maskNow, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (pw + b - 2), _mm_loadu_ps (pw + b + 2)), factor));
+                const __m128 power = _mm_loadu_ps (pw + b);
+                _mm_storeu_ps (ex + b, _mm_sub_ps (_mm_max_ps (t, power), t));
+            }
         }
-        for (int k = std::max (lo, p - 1); k <= std::min (hi - 1, p + 1); ++k)
-            shape[k - lo] = 2.0f * peakPower;
+#endif
+        for (; b < hi; ++b)
+        {
+            const float shape = maskAt (b);
+            maskBins[b] = maskBins[b] < shape ? shape : maskBins[b];
+            excessAt (b);
+        }
         if (hi > lo)
-        {
-            DorvikDSP::vectorMaxEvery (mask.data() + lo, shape, mask.data() + lo, (DorvikDSP::VectorLength) (hi - lo));
-            updateExcess (lo, hi);
-        }
+            updateTiles (lo, hi);
 
         const float wr = r[p + 1] - r[p - 1];
         const float wi = i[p + 1] - i[p - 1];

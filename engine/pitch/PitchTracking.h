@@ -89,10 +89,9 @@ private:
     int streamWindow = 0;
 
     RealFFT fft;
-    std::vector<float> transform;      // 2n
+    std::vector<float> transform;      // 2n, for a whole window's transform
     std::vector<float> mask;           // n + margin
     std::vector<float> power;          // n + margin
-    std::vector<float> threshold;      // n + margin
     std::vector<float> excess;         // n + margin
     std::vector<float> maskShape;      // the mask around one peak (100 bins)
     std::vector<float> realParts;      // 4 mirrored bins, then n + margin

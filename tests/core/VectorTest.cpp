@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -251,6 +253,48 @@ TEST_P (VectorLengths, StatisticsMatchScalarLoop)
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, VectorLengths, ::testing::Values (size_t { 0 }, size_t { 1 }, size_t { 7 }, size_t { 64 }, size_t { 4096 }));
+
+// The largest element's first place, however ties, signed zeros and NaNs fall across
+// the four-lane part and the tail: always the element a plain scan settles on.
+TEST (VectorPrimitives, MaxIndexIsTheFirstPlaceOfTheLargestWhateverTheLayout)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        { { 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { { 8, 1, 2, 3, 4, 5, 6, 8 } },
+        { { 1, 2, 9, 3, 4, 9, 6, 7, 9 } },
+        { { 1, 2, 3, 4, 5, 6, 7, 8, 2, 30 } },
+        { { -0.0f, 0.0f, -1, -2, -3, -4, -5, -6 } },
+        { { -1, -2, 0.0f, -0.0f, -3, -4, -5, -6, -0.0f } },
+        { { -1, -2, -0.0f, 0.0f, -3, -4, -5, -6, 0.0f } },
+        { { nan, 1, 2, 3, 4, 5, 6, 7 } },
+        { { 1, nan, 2, 3, 40, nan, 6, 7, nan } },
+        { { 1, 2, 3, 4, 50, 6, 7, 8, nan, 3, 50, nan, 2 } },
+        { { -5, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan } },
+        { { 3, 2, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto& v = c.values;
+        float refMax = v[0];
+        int refIndex = 0;
+        for (size_t i = 1; i < v.size(); ++i)
+            if (v[i] > refMax)
+            {
+                refMax = v[i];
+                refIndex = (int) i;
+            }
+        float mx = 0.0f;
+        int index = -1;
+        vectorMaxIndex (v.data(), (VectorLength) v.size(), &mx, &index);
+        EXPECT_EQ (index, refIndex) << "case " << (&c - cases);
+        EXPECT_EQ (std::memcmp (&mx, &refMax, sizeof (float)), 0) << "case " << (&c - cases);
+    }
+}
 
 TEST (VectorPrimitives, SubtractAndDivideTakeTheirOperandsInReverse)
 {
