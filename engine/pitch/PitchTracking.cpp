@@ -33,6 +33,18 @@ int log2Floor (int n) noexcept
     return r;
 }
 
+/** Where the first 16 harmonics lie above the fundamental, in histogram bins. */
+struct HarmonicOffsets
+{
+    HarmonicOffsets() noexcept
+    {
+        for (int h = 0; h < 16; ++h)
+            bins[(size_t) h] = (float) binsPerOctave * std::log2 ((float) (h + 1));
+    }
+    std::array<float, 16> bins {};
+};
+const HarmonicOffsets harmonicOffsets;
+
 /** sin (x) / y with the removable singularity near y = 0 taken as 1. */
 float gainTerm (float s, float y) noexcept
 {
@@ -446,7 +458,7 @@ float PitchTracking::estimatePitch (int count, int n, double rate, float harmoni
             const float index = std::log (peak.frequency / (2.0f * bin)) * toBins;
             for (int h = 0; h < 16; ++h)
             {
-                const float s = index - (float) binsPerOctave * std::log2 ((float) (h + 1));
+                const float s = index - harmonicOffsets.bins[(size_t) h];
                 int lo = (int) (s - 0.5f);
                 const int hi = lo + 2;
                 if (hi < 0)
