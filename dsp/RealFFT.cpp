@@ -208,6 +208,44 @@ __attribute__ ((target ("avx"))) void stageGroupsWide (float* z, int stage, int 
         }
     }
 }
+
+/** The split into real and imaginary arrays for bins k .. while eight more fit below
+    half, each lane doing the scalar loop's very operations; returns the next bin. */
+__attribute__ ((target ("avx"))) int splitWide (const float* z, int half, int k, const float* cosines, const float* sines, float* real,
+                                                float* imaginary) noexcept
+{
+    const __m256 signs = _mm256_set1_ps (-0.0f);
+    const __m256 plusHalf = _mm256_set1_ps (0.5f);
+    const __m256 minusHalf = _mm256_set1_ps (-0.5f);
+    for (; k + 7 < half; k += 8)
+    {
+        // Bins k .. k + 7, real and imaginary parts apart.
+        const __m256 lo = _mm256_loadu_ps (z + 2 * k), hi = _mm256_loadu_ps (z + 2 * k + 8);
+        const __m256 first = _mm256_permute2f128_ps (lo, hi, 0x20), second = _mm256_permute2f128_ps (lo, hi, 0x31);
+        const __m256 zr = _mm256_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m256 zi = _mm256_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+        // Bins half - k - 7 .. half - k, turned round to run with k.
+        const __m256 mlo = _mm256_loadu_ps (z + 2 * (half - k - 7)), mhi = _mm256_loadu_ps (z + 2 * (half - k - 7) + 8);
+        const __m256 mfirst = _mm256_permute2f128_ps (mlo, mhi, 0x20), msecond = _mm256_permute2f128_ps (mlo, mhi, 0x31);
+        const __m256 mr = _mm256_shuffle_ps (mfirst, msecond, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m256 mi = _mm256_shuffle_ps (mfirst, msecond, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m256 mrTurned = _mm256_permute_ps (mr, _MM_SHUFFLE (0, 1, 2, 3));
+        const __m256 miTurned = _mm256_permute_ps (mi, _MM_SHUFFLE (0, 1, 2, 3));
+        const __m256 cr = _mm256_permute2f128_ps (mrTurned, mrTurned, 0x01);
+        const __m256 ci = _mm256_xor_ps (_mm256_permute2f128_ps (miTurned, miTurned, 0x01), signs);
+        const __m256 er = _mm256_mul_ps (plusHalf, _mm256_add_ps (zr, cr));
+        const __m256 ei = _mm256_mul_ps (plusHalf, _mm256_add_ps (zi, ci));
+        const __m256 orr = _mm256_mul_ps (plusHalf, _mm256_sub_ps (zi, ci));
+        const __m256 oi = _mm256_mul_ps (minusHalf, _mm256_sub_ps (zr, cr));
+        const __m256 wr = _mm256_loadu_ps (cosines + k);
+        const __m256 wi = _mm256_loadu_ps (sines + k);
+        const __m256 xr = _mm256_add_ps (er, _mm256_sub_ps (_mm256_mul_ps (wr, orr), _mm256_mul_ps (wi, oi)));
+        const __m256 xi = _mm256_add_ps (ei, _mm256_add_ps (_mm256_mul_ps (wr, oi), _mm256_mul_ps (wi, orr)));
+        _mm256_storeu_ps (real + k, xr);
+        _mm256_storeu_ps (imaginary + k, _mm256_xor_ps (xi, signs));
+    }
+    return k;
+}
 #endif
 } // namespace
 #endif
@@ -276,6 +314,11 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* real, float* imag
         imaginary[half] = 0.0f;
     }
     int k = 1;
+#if DK_REALFFT_WIDE
+    if constexpr (! halfComplex)
+        if (wide)
+            k = splitWide (z, half, k, cosines, sines, real, imaginary);
+#endif
 #if defined(__SSE2__)
     // Four bins at a time, each lane doing the scalar loop's very operations in its
     // order, so the values are the same to the last bit.
