@@ -44,48 +44,30 @@ void RealFFT::prepare (int maxLength)
 
 void RealFFT::buildTables (int length)
 {
-    // Twiddles in double precision so the larger lengths stay accurate to float rounding.
-    twiddles.assign ((size_t) length, 0.0f);
+    // Twiddles in double precision so the larger lengths stay accurate to float rounding;
+    // every table below takes its values from these, so they agree to the last bit.
+    std::vector<float> twiddles ((size_t) length, 0.0f); // cos, sin pairs, k < length / 2
     const double step = -2.0 * (4.0 * std::atan (1.0)) / (double) length;
     for (int k = 0; k < length / 2; ++k)
     {
         twiddles[(size_t) (2 * k)] = (float) std::cos (step * k);
         twiddles[(size_t) (2 * k + 1)] = (float) std::sin (step * k);
     }
-    // Stages of len 4 .. length / 2 (the complex transform is half the real length).
+    // Stages of len 4 .. length / 2 (the complex transform is half the real length), in
+    // blocks of four butterflies: cos k, cos k, .. cos k+3, cos k+3, then -sin k, sin k,
+    // .. -sin k+3, sin k+3. Two butterflies at a time read half of each run.
     size_t stageFloats = 0;
     for (int len = 4; len <= length / 2; len <<= 1)
-        stageFloats += (size_t) (2 * len);
+        stageFloats += (size_t) std::max (16, 2 * len);
     stageTwiddles.assign (stageFloats, 0.0f);
     size_t offset = 0;
     for (int s = 2, len = 4; len <= length / 2; ++s, len <<= 1)
     {
         stageOffsets[(size_t) s] = (int) offset;
         const int stride = length / len;
-        for (int k = 0; k < len / 2; k += 2)
-        {
-            float* t = stageTwiddles.data() + offset + (size_t) (4 * k);
-            for (int j = 0; j < 2; ++j)
-            {
-                const float wr = twiddles[(size_t) (2 * (k + j) * stride)];
-                const float wi = twiddles[(size_t) (2 * (k + j) * stride + 1)];
-                t[2 * j] = wr;
-                t[2 * j + 1] = wr;
-                t[4 + 2 * j] = -wi;
-                t[4 + 2 * j + 1] = wi;
-            }
-        }
-        offset += (size_t) (2 * len);
-    }
-    // The same for four butterflies at a time (len 8 and up), at the same offsets:
-    // cos k, cos k, .. cos k+3, cos k+3, then -sin k, sin k, .. -sin k+3, sin k+3.
-    wideTwiddles.assign (stageFloats, 0.0f);
-    for (int s = 3, len = 8; len <= length / 2; ++s, len <<= 1)
-    {
-        const int stride = length / len;
         for (int k = 0; k < len / 2; ++k)
         {
-            float* t = wideTwiddles.data() + stageOffsets[(size_t) s] + (size_t) (4 * (k & ~3));
+            float* t = stageTwiddles.data() + offset + (size_t) (4 * (k & ~3));
             const float wr = twiddles[(size_t) (2 * k * stride)];
             const float wi = twiddles[(size_t) (2 * k * stride + 1)];
             t[2 * (k & 3)] = wr;
@@ -93,16 +75,17 @@ void RealFFT::buildTables (int length)
             t[8 + 2 * (k & 3)] = -wi;
             t[8 + 2 * (k & 3) + 1] = wi;
         }
+        offset += (size_t) std::max (16, 2 * len);
     }
 #if DK_REALFFT_WIDE
     wide = __builtin_cpu_supports ("avx") != 0;
 #endif
 
-    // The real-spectrum split's twiddles for every length up to this one, cos and sin
-    // each in a run of its own so they load four at a time.
+    // e^(-2 pi i k / len) for k < len / 2 and every length len up to this one, cos and
+    // sin each in a run of its own: the split's twiddles, and the scalar butterflies'.
     splitTwiddles.assign ((size_t) (2 * length), 0.0f);
     offset = 0;
-    for (int bits = 6, len = 64; len <= length; ++bits, len <<= 1)
+    for (int bits = 1, len = 2; len <= length; ++bits, len <<= 1)
     {
         splitOffsets[(size_t) bits] = (int) offset;
         const int stride = length / len;
@@ -158,19 +141,32 @@ void RealFFT::complexTransform (float* z, int size) const noexcept
 #if defined(__SSE2__)
 namespace
 {
-/** One group's half butterflies (half >= 2, even) on the values from a and b, two at a
-    time with the scalar loop's very operations, so the values are the same to the last
-    bit: b * (-sin) added is b * sin subtracted. t is the stage's laid-out twiddles. */
+/** Two butterflies on the values at a and b with the scalar loop's very operations, so
+    the values are the same to the last bit: b * (-sin) added is b * sin subtracted.
+    cosines and sines are the pair's laid-out twiddles. */
+inline void butterflyPair (float* a, float* b, const float* cosines, const float* sines) noexcept
+{
+    const __m128 av = _mm_loadu_ps (a);
+    const __m128 bv = _mm_loadu_ps (b);
+    const __m128 swapped = _mm_shuffle_ps (bv, bv, _MM_SHUFFLE (2, 3, 0, 1));
+    const __m128 v = _mm_add_ps (_mm_mul_ps (bv, _mm_loadu_ps (cosines)), _mm_mul_ps (swapped, _mm_loadu_ps (sines)));
+    _mm_storeu_ps (b, _mm_sub_ps (av, v));
+    _mm_storeu_ps (a, _mm_add_ps (av, v));
+}
+
+/** One group's half butterflies (half 2 or a multiple of 4) on the values from a and b,
+    two at a time; t is the stage's twiddles in blocks of four butterflies. */
 inline void groupButterflies (float* a, float* b, const float* t, int half) noexcept
 {
-    for (int k = 0; k < half; k += 2)
+    if (half == 2)
     {
-        const __m128 av = _mm_loadu_ps (a + 2 * k);
-        const __m128 bv = _mm_loadu_ps (b + 2 * k);
-        const __m128 swapped = _mm_shuffle_ps (bv, bv, _MM_SHUFFLE (2, 3, 0, 1));
-        const __m128 v = _mm_add_ps (_mm_mul_ps (bv, _mm_loadu_ps (t + 4 * k)), _mm_mul_ps (swapped, _mm_loadu_ps (t + 4 * k + 4)));
-        _mm_storeu_ps (b + 2 * k, _mm_sub_ps (av, v));
-        _mm_storeu_ps (a + 2 * k, _mm_add_ps (av, v));
+        butterflyPair (a, b, t, t + 8);
+        return;
+    }
+    for (int k = 0; k < half; k += 4, t += 16)
+    {
+        butterflyPair (a + 2 * k, b + 2 * k, t, t + 8);
+        butterflyPair (a + 2 * k + 4, b + 2 * k + 4, t + 4, t + 12);
     }
 }
 
@@ -264,12 +260,12 @@ void RealFFT::butterflies (float* z, int start, int stage) const noexcept
         return;
     }
 #endif
-    const int stride = capacity / len;
-    const float* w = twiddles.data();
+    const float* const cosines = splitTwiddles.data() + splitOffsets[(size_t) stage];
+    const float* const sines = cosines + half;
     for (int k = 0; k < half; ++k)
     {
-        const float wr = w[(size_t) (2 * k * stride)];
-        const float wi = w[(size_t) (2 * k * stride + 1)];
+        const float wr = cosines[k];
+        const float wi = sines[k];
         const float vr = b[2 * k] * wr - b[2 * k + 1] * wi;
         const float vi = b[2 * k] * wi + b[2 * k + 1] * wr;
         b[2 * k] = a[2 * k] - vr;
@@ -469,7 +465,7 @@ void RealFFT::completeInputs (int from, int to) noexcept
 #if DK_REALFFT_WIDE
         if (wide && s >= 3)
         {
-            stageGroupsWide (z, s, first, last, reversed.data(), shift, wideTwiddles.data() + stageOffsets[(size_t) s]);
+            stageGroupsWide (z, s, first, last, reversed.data(), shift, stageTwiddles.data() + stageOffsets[(size_t) s]);
             continue;
         }
 #endif

@@ -61,15 +61,12 @@ private:
     void completeInputs (int from, int to) noexcept;
 
     int capacity = 0;
-    std::vector<float> twiddles; // cos, sin pairs of e^(-2 pi i k / capacity), k < capacity / 2
-    // The same values per stage (len 4 and up), laid out for two butterflies at a time:
-    // cos k, cos k, cos k+1, cos k+1, then -sin k, sin k, -sin k+1, sin k+1.
+    // e^(-2 pi i k / len) per stage of len 4 and up, laid out for four butterflies at a
+    // time: cos k, cos k, .. cos k+3, cos k+3, then -sin k, sin k, .. -sin k+3, sin k+3.
     std::vector<float> stageTwiddles;
     std::array<int, 32> stageOffsets {};
-    // The same values per stage (len 8 and up), laid out for four butterflies at a time.
-    std::vector<float> wideTwiddles;
     bool wide = false; // the processor runs eight-float vectors
-    // cos k then sin k, k < n / 2, of e^(-2 pi i k / n) for each length n, at log2 n.
+    // cos k then sin k, k < len / 2, of e^(-2 pi i k / len) for each length len, at log2 len.
     std::vector<float> splitTwiddles;
     std::array<int, 32> splitOffsets {};
     std::vector<float> work;   // the interleaved complex copy of the input

@@ -53,7 +53,6 @@ float gainTerm (float s, float y) noexcept
 } // namespace
 
 PitchTracking::PitchTracking()
-    : maskShape (128, 0.0f)
 {
     reserve (4096);
 }

@@ -93,7 +93,6 @@ private:
     std::vector<float> mask;           // n + margin
     std::vector<float> power;          // n + margin
     std::vector<float> excess;         // n + margin
-    std::vector<float> maskShape;      // the mask around one peak (100 bins)
     std::vector<float> realParts;      // 4 mirrored bins, then n + margin
     std::vector<float> imaginaryParts; // its own storage: 4 mirrored bins, then n + margin
     std::vector<float> histogram;      // 48 bins per octave of the window
