@@ -138,6 +138,22 @@ void RealFFT::complexTransform (float* z, int size) const noexcept
             butterflies (z, i, stage);
 }
 
+namespace
+{
+/** The split's arithmetic for one bin or a vector of them, in the scalar loop's order:
+    E = (Z[k] + conj Z[half - k]) / 2, O = -i / 2 (Z[k] - conj Z[half - k]), X = E + W O.
+    Every width runs the very same operations, so the values agree to the last bit. */
+template <typename V>
+__attribute__ ((always_inline)) inline void splitBins (const V& zr, const V& zi, const V& cr, const V& ci, const V& wr, const V& wi, V& xr,
+                                                       V& xi) noexcept
+{
+    const V er = 0.5f * (zr + cr), ei = 0.5f * (zi + ci);
+    const V orr = 0.5f * (zi - ci), oi = -0.5f * (zr - cr);
+    xr = er + (wr * orr - wi * oi);
+    xi = ei + (wr * oi + wi * orr);
+}
+} // namespace
+
 #if defined(__SSE2__)
 namespace
 {
@@ -211,8 +227,6 @@ __attribute__ ((target ("avx"))) int splitWide (const float* z, int half, int k,
                                                 float* imaginary) noexcept
 {
     const __m256 signs = _mm256_set1_ps (-0.0f);
-    const __m256 plusHalf = _mm256_set1_ps (0.5f);
-    const __m256 minusHalf = _mm256_set1_ps (-0.5f);
     for (; k + 7 < half; k += 8)
     {
         // Bins k .. k + 7, real and imaginary parts apart.
@@ -229,14 +243,10 @@ __attribute__ ((target ("avx"))) int splitWide (const float* z, int half, int k,
         const __m256 miTurned = _mm256_permute_ps (mi, _MM_SHUFFLE (0, 1, 2, 3));
         const __m256 cr = _mm256_permute2f128_ps (mrTurned, mrTurned, 0x01);
         const __m256 ci = _mm256_xor_ps (_mm256_permute2f128_ps (miTurned, miTurned, 0x01), signs);
-        const __m256 er = _mm256_mul_ps (plusHalf, _mm256_add_ps (zr, cr));
-        const __m256 ei = _mm256_mul_ps (plusHalf, _mm256_add_ps (zi, ci));
-        const __m256 orr = _mm256_mul_ps (plusHalf, _mm256_sub_ps (zi, ci));
-        const __m256 oi = _mm256_mul_ps (minusHalf, _mm256_sub_ps (zr, cr));
         const __m256 wr = _mm256_loadu_ps (cosines + k);
         const __m256 wi = _mm256_loadu_ps (sines + k);
-        const __m256 xr = _mm256_add_ps (er, _mm256_sub_ps (_mm256_mul_ps (wr, orr), _mm256_mul_ps (wi, oi)));
-        const __m256 xi = _mm256_add_ps (ei, _mm256_add_ps (_mm256_mul_ps (wr, oi), _mm256_mul_ps (wi, orr)));
+        __m256 xr, xi;
+        splitBins (zr, zi, cr, ci, wr, wi, xr, xi);
         _mm256_storeu_ps (real + k, xr);
         _mm256_storeu_ps (imaginary + k, _mm256_xor_ps (xi, signs));
     }
@@ -319,8 +329,6 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* real, float* imag
     // Four bins at a time, each lane doing the scalar loop's very operations in its
     // order, so the values are the same to the last bit.
     const __m128 signs = _mm_set1_ps (-0.0f);
-    const __m128 plusHalf = _mm_set1_ps (0.5f);
-    const __m128 minusHalf = _mm_set1_ps (-0.5f);
     for (; k + 3 < half; k += 4)
     {
         const __m128 lo = _mm_loadu_ps (z + 2 * k), hi = _mm_loadu_ps (z + 2 * k + 4);
@@ -332,14 +340,10 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* real, float* imag
         const __m128 mi = _mm_shuffle_ps (mlo, mhi, _MM_SHUFFLE (3, 1, 3, 1));
         const __m128 cr = _mm_shuffle_ps (mr, mr, _MM_SHUFFLE (0, 1, 2, 3));
         const __m128 ci = _mm_xor_ps (_mm_shuffle_ps (mi, mi, _MM_SHUFFLE (0, 1, 2, 3)), signs);
-        const __m128 er = _mm_mul_ps (plusHalf, _mm_add_ps (zr, cr));
-        const __m128 ei = _mm_mul_ps (plusHalf, _mm_add_ps (zi, ci));
-        const __m128 orr = _mm_mul_ps (plusHalf, _mm_sub_ps (zi, ci));
-        const __m128 oi = _mm_mul_ps (minusHalf, _mm_sub_ps (zr, cr));
         const __m128 wr = _mm_loadu_ps (cosines + k);
         const __m128 wi = _mm_loadu_ps (sines + k);
-        const __m128 xr = _mm_add_ps (er, _mm_sub_ps (_mm_mul_ps (wr, orr), _mm_mul_ps (wi, oi)));
-        const __m128 xi = _mm_add_ps (ei, _mm_add_ps (_mm_mul_ps (wr, oi), _mm_mul_ps (wi, orr)));
+        __m128 xr, xi;
+        splitBins (zr, zi, cr, ci, wr, wi, xr, xi);
         _mm_storeu_ps (real + k, xr);
         if constexpr (halfComplex)
             // imaginary[n - k - j] = -xi[j]: turned round again for bins n - k - 3 .. n - k.
@@ -352,14 +356,8 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* real, float* imag
     {
         const float zr = z[2 * k], zi = z[2 * k + 1];
         const float cr = z[2 * (half - k)], ci = -z[2 * (half - k) + 1]; // conj (Z[half - k])
-        const float er = 0.5f * (zr + cr), ei = 0.5f * (zi + ci);
-        // O = -i / 2 (Z[k] - conj Z[half - k])
-        const float dr = zr - cr, di = zi - ci;
-        const float orr = 0.5f * di, oi = -0.5f * dr;
-        const float wr = cosines[k];
-        const float wi = sines[k];
-        const float xr = er + (wr * orr - wi * oi);
-        const float xi = ei + (wr * oi + wi * orr);
+        float xr, xi;
+        splitBins (zr, zi, cr, ci, cosines[k], sines[k], xr, xi);
         real[k] = xr;
         imaginary[halfComplex ? n - k : k] = -xi;
     }
