@@ -87,13 +87,21 @@ bool BiquadFilter::runsOneDesign (const BiquadFilterParameters& p, int channel) 
 void BiquadFilter::processInSeries (BiquadFilter& first, const BiquadFilterParameters& firstParameters, BiquadFilter& second,
                                     const BiquadFilterParameters& secondParameters, float* samples, int count, int channel)
 {
+    first.process (samples, count, channel, &firstParameters);
+    second.process (samples, count, channel, &secondParameters);
+}
+
+void BiquadFilter::processInSeries (BiquadFilter& first, const BiquadFilterParameters& firstParameters, BiquadFilter& second,
+                                    const BiquadFilterParameters& secondParameters, float* left, float* right, int count)
+{
     if (count <= 0)
         return;
 
-    if (! first.runsOneDesign (firstParameters, channel) || ! second.runsOneDesign (secondParameters, channel))
+    const auto oneDesign = [] (const BiquadFilter& f, const BiquadFilterParameters& p) { return f.runsOneDesign (p, 0) && f.runsOneDesign (p, 1); };
+    if (! oneDesign (first, firstParameters) || ! oneDesign (second, secondParameters))
     {
-        first.process (samples, count, channel, &firstParameters);
-        second.process (samples, count, channel, &secondParameters);
+        processInSeries (first, firstParameters, second, secondParameters, left, count, 0);
+        processInSeries (first, firstParameters, second, secondParameters, right, count, 1);
         return;
     }
 
@@ -103,5 +111,7 @@ void BiquadFilter::processInSeries (BiquadFilter& first, const BiquadFilterParam
     const auto& b = second.coefficients;
     const float firstTaps[6] = { a.a0, a.a1, a.a2, 1.0f, a.b1, a.b2 };
     const float secondTaps[6] = { b.a0, b.a1, b.a2, 1.0f, b.b1, b.b2 };
-    first.sections[(size_t) channel]->filterThen (*second.sections[(size_t) channel], samples, count, firstTaps, secondTaps);
+    IPPBiquadState* const firstSections[2] = { first.sections[0].get(), first.sections[1].get() };
+    IPPBiquadState* const secondSections[2] = { second.sections[0].get(), second.sections[1].get() };
+    IPPBiquadState::filterPairInSeries (firstSections, secondSections, left, right, count, firstTaps, secondTaps);
 }

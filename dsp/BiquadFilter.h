@@ -33,10 +33,15 @@ public:
 
     const BiquadCoefficients& getCoefficients() const noexcept { return coefficients; }
 
-    /** first.process() then second.process() on the same samples, in one pass where
-        each is one section designed once for the call. */
+    /** first.process() then second.process() on the same samples of one channel. */
     static void processInSeries (BiquadFilter& first, const BiquadFilterParameters& firstParameters, BiquadFilter& second,
                                  const BiquadFilterParameters& secondParameters, float* samples, int count, int channel);
+
+    /** The same for channels 0 (left) and 1 (right) together: in one pass over both
+        where each filter is one section designed once for the call, with the same
+        output as channel by channel. */
+    static void processInSeries (BiquadFilter& first, const BiquadFilterParameters& firstParameters, BiquadFilter& second,
+                                 const BiquadFilterParameters& secondParameters, float* left, float* right, int count);
 
     /** How many times the coefficients were designed; lets tests see the laziness. */
     int getDesignCount() const noexcept { return designCount; }

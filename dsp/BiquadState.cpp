@@ -4,6 +4,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 IPPBiquadState::IPPBiquadState()
 {
     int size = 0;
@@ -41,31 +45,53 @@ void IPPBiquadState::filter (float* samples, int count, const float* taps) noexc
     DorvikDSP::iirFilter (samples, samples, (DorvikDSP::VectorLength) count, state);
 }
 
-void IPPBiquadState::filterThen (IPPBiquadState& next, float* samples, int count, const float* taps, const float* nextTaps) noexcept
+void IPPBiquadState::filterPairInSeries (IPPBiquadState* const first[2], IPPBiquadState* const second[2], float* left, float* right,
+                                         int count, const float* taps, const float* nextTaps) noexcept
 {
-    design (taps);
-    next.design (nextTaps);
+#if defined(__SSE2__)
+    for (int c = 0; c < 2; ++c)
+    {
+        first[c]->design (taps);
+        second[c]->design (nextTaps);
+    }
 
-    const double* t = state->taps;
-    const double* u = next.state->taps;
-    double d0 = state->delay[0], d1 = state->delay[1];
-    double e0 = next.state->delay[0], e1 = next.state->delay[1];
+    // Both channels' sections hold the same design; one lane per channel.
+    const double* t = first[0]->state->taps;
+    const double* u = second[0]->state->taps;
+    const __m128d b0 = _mm_set1_pd (t[0]), b1 = _mm_set1_pd (t[1]), b2 = _mm_set1_pd (t[2]), a1 = _mm_set1_pd (t[3]),
+                  a2 = _mm_set1_pd (t[4]);
+    const __m128d c0 = _mm_set1_pd (u[0]), c1 = _mm_set1_pd (u[1]), c2 = _mm_set1_pd (u[2]), e1 = _mm_set1_pd (u[3]),
+                  e2 = _mm_set1_pd (u[4]);
+    const auto memory = [] (IPPBiquadState* const s[2], int k) { return _mm_setr_pd (s[0]->state->delay[k], s[1]->state->delay[k]); };
+    __m128d d0 = memory (first, 0), d1 = memory (first, 1);
+    __m128d g0 = memory (second, 0), g1 = memory (second, 1);
+
     for (int i = 0; i < count; ++i)
     {
-        const double x = samples[i];
-        const double y = t[0] * x + d0;
-        d0 = t[1] * x - t[3] * y + d1;
-        d1 = t[2] * x - t[4] * y;
+        const __m128d x = _mm_cvtps_pd (_mm_setr_ps (left[i], right[i], 0.0f, 0.0f));
+        const __m128d y = DorvikDSP::biquadStep (x, b0, b1, b2, a1, a2, d0, d1);
 
         // Rounded between the sections as the samples are between two calls.
-        const double v = (double) (float) y;
-        const double z = u[0] * v + e0;
-        e0 = u[1] * v - u[3] * z + e1;
-        e1 = u[2] * v - u[4] * z;
-        samples[i] = (float) z;
+        const __m128d v = _mm_cvtps_pd (_mm_cvtpd_ps (y));
+        const __m128 z = _mm_cvtpd_ps (DorvikDSP::biquadStep (v, c0, c1, c2, e1, e2, g0, g1));
+        left[i] = _mm_cvtss_f32 (z);
+        right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (z, z, 1));
     }
-    state->delay[0] = d0;
-    state->delay[1] = d1;
-    next.state->delay[0] = e0;
-    next.state->delay[1] = e1;
+
+    const auto store = [] (IPPBiquadState* const s[2], __m128d m0, __m128d m1) {
+        _mm_storeh_pd (&s[1]->state->delay[0], m0);
+        _mm_storel_pd (&s[0]->state->delay[0], m0);
+        _mm_storeh_pd (&s[1]->state->delay[1], m1);
+        _mm_storel_pd (&s[0]->state->delay[1], m1);
+    };
+    store (first, d0, d1);
+    store (second, g0, g1);
+#else
+    float* channels[2] = { left, right };
+    for (int c = 0; c < 2; ++c)
+    {
+        first[c]->filter (channels[c], count, taps);
+        second[c]->filter (channels[c], count, nextTaps);
+    }
+#endif
 }

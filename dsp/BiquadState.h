@@ -34,9 +34,12 @@ public:
     /** Filters count samples in place with taps {a0, a1, a2, 1, b1, b2}. */
     void filter (float* samples, int count, const float* taps) noexcept;
 
-    /** filter() through this section and then through next, in one pass: the same
-        output as the two calls one after the other. */
-    void filterThen (IPPBiquadState& next, float* samples, int count, const float* taps, const float* nextTaps) noexcept;
+    /** Two channels in one pass, each through its own pair of sections in series: left
+        through first[0] then second[0], right through first[1] then second[1]; the
+        first sections take taps, the second nextTaps. Each channel comes out exactly as
+        from filter() through its first section and then through its second. */
+    static void filterPairInSeries (IPPBiquadState* const first[2], IPPBiquadState* const second[2], float* left, float* right, int count,
+                                    const float* taps, const float* nextTaps) noexcept;
 
 private:
     /** Brings the state to the design, keeping its memory. */

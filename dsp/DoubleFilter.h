@@ -24,6 +24,9 @@ public:
     /** In place; a missing control buffer leaves the block unchanged. */
     void process (float* samples, int count, int channel, const DoubleFilterParameters* parameters) override;
 
+    /** Channels 0 and 1 at once, as process() on each: the same output at less cost. */
+    void processStereo (float* left, float* right, int count, const DoubleFilterParameters* parameters);
+
     /** Note units to Hz in place, clamped into [20 Hz, sampleRate / 2.1]. */
     void noteToCutoffHz (float* buffer, int count) const noexcept;
 
@@ -31,6 +34,12 @@ public:
     const BiquadFilter& getLowPass() const noexcept { return lowPass; }
 
 private:
+    /** The two filters' settings for a block whose control starts at control. */
+    void settingsFor (float control, BiquadFilterParameters& high, BiquadFilterParameters& low) noexcept;
+
+    float lastControl = 0.0f;
+    float lastCutoffs[2] {}; // high-pass, low-pass, for lastControl
+    bool cutoffsKnown = false;
     BiquadFilter highPass { BiquadCoefficients::highPass };
     BiquadFilter lowPass { BiquadCoefficients::lowPass };
 };

@@ -327,7 +327,7 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
         for (auto& b : buffers)
             b.reset (new float[size]());
     };
-    workBuffer.reset (new float[size]());
+    workBuffer.reset (new float[size * maxChannelsPerBus]()); // one block per channel, for the shifter
     renew (voiceOutputs);
     renew (allMidiVoices);
     renew (filterControls);
@@ -563,12 +563,21 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
     GainParameters gain;
     gain.gainDb = parameterValue (indexOf (S::OutputGain));
 
-    for (int c = 0; c < channelCount && c < maxChannelsPerBus; ++c)
+    // The shifter takes every channel of the block in one call, so each voice's chain
+    // filters its channels together.
+    static_assert (maxChannelsPerBus <= Shifter::maxChannels, "the shifter takes all of a bus's channels at once");
+    const int channels = std::min (channelCount, maxChannelsPerBus);
+    float* works[maxChannelsPerBus] {};
+    for (int c = 0; c < channels; ++c)
     {
-        float* work = workBuffer.get();
-        std::copy (inputCopies[(size_t) c].get(), inputCopies[(size_t) c].get() + n, work);
+        works[c] = workBuffer.get() + (size_t) c * (size_t) blockBufferCapacity;
+        std::copy (inputCopies[(size_t) c].get(), inputCopies[(size_t) c].get() + n, works[c]);
+    }
+    shifter->process (works, channels, n, records);
 
-        shifter->process (work, n, c, records);
+    for (int c = 0; c < channels; ++c)
+    {
+        float* work = works[c];
 
         float* out = numOutputBuses > 0 ? outputChannels[0][(size_t) c] : nullptr;
         if (out != nullptr && c < (int) dryDelayLines.size())

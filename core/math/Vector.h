@@ -532,6 +532,18 @@ inline void iirGetDelayLine (const IirState* state, float* delayLineOut) noexcep
         delayLineOut[k] = (float) state->delay[k];
 }
 
+/** One sample through one second-order section (transposed direct form II, memory d0
+    and d1). T is double or a vector of doubles: every lane gets the same operations in
+    the same order, so a vector of channels filters each exactly as one channel alone. */
+template <typename T>
+inline T biquadStep (T x, const T& b0, const T& b1, const T& b2, const T& a1, const T& a2, T& d0, T& d1) noexcept
+{
+    const T y = b0 * x + d0;
+    d0 = b1 * x - a1 * y + d1;
+    d1 = b2 * x - a2 * y;
+    return y;
+}
+
 /** Runs the filter; src may equal dst. */
 inline void iirFilter (const float* src, float* dst, VectorLength len, IirState* state) noexcept
 {
@@ -542,13 +554,7 @@ inline void iirFilter (const float* src, float* dst, VectorLength len, IirState*
         const double b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
         double d0 = state->delay[0], d1 = state->delay[1];
         for (VectorLength i = 0; i < len; ++i)
-        {
-            const double x = src[i];
-            const double y = b0 * x + d0;
-            d0 = b1 * x - a1 * y + d1;
-            d1 = b2 * x - a2 * y;
-            dst[i] = (float) y;
-        }
+            dst[i] = (float) biquadStep ((double) src[i], b0, b1, b2, a1, a2, d0, d1);
         state->delay[0] = d0;
         state->delay[1] = d1;
         return;
@@ -563,10 +569,7 @@ inline void iirFilter (const float* src, float* dst, VectorLength len, IirState*
             {
                 const double* t = state->taps + 5 * s;
                 double* d = state->delay + 2 * s;
-                const double y = t[0] * x + d[0];
-                d[0] = t[1] * x - t[3] * y + d[1];
-                d[1] = t[2] * x - t[4] * y;
-                x = y;
+                x = biquadStep (x, t[0], t[1], t[2], t[3], t[4], d[0], d[1]);
             }
             dst[i] = (float) x;
         }

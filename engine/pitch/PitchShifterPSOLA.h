@@ -47,6 +47,8 @@ public:
     using Parameters = PitchShifterPSOLAParameters<PostProcessParameters>;
 
     static constexpr int numVoices = 15;
+    /** The most channels one multi-channel process() call takes. */
+    static constexpr int maxChannels = 2;
     static constexpr int historyMargin = 4096;
     static constexpr int historyLength = 24576;
     static constexpr int maxWindow = (historyLength - historyMargin - maxBlockSize) / 2;
@@ -124,10 +126,7 @@ public:
             return;
         n = std::min (n, maxBlockSize);
 
-        auto& kept = histories[(size_t) channel];
-        float* history = kept.beginBlock (window);
-        std::copy (samples, samples + n, history + historyMargin + 2 * window);
-        kept.markEnd (n, window);
+        float* history = writeHistory (channel, samples, n);
 
         if (channel == 0)
             analyseInput (samples, n, parameters);
@@ -140,7 +139,40 @@ public:
             voice->processChannel (view, samples, n, channel, parameters.forVoice (voice->getIndex()), realTime, n + 2 * window,
                                    readOffset + historyMargin);
 
-        kept.endBlock (history + historyMargin + 2 * window, n);
+        histories[(size_t) channel].endBlock (history + historyMargin + 2 * window, n);
+    }
+
+    /** process() for channels 0 .. numChannels - 1 of one block at once, with the same
+        output: each voice's chain then handles its channels together. */
+    void process (float* const* channels, int numChannels, int n, const Parameters& parameters)
+    {
+        if (resetPending)
+            reset();
+        DK_ASSERT (numChannels >= 0 && numChannels <= maxChannels && numChannels <= (int) histories.size() && n <= maxBlockSize);
+        numChannels = std::min (numChannels, std::min ((int) histories.size(), maxChannels));
+        if (numChannels <= 0 || n <= 0)
+            return;
+        n = std::min (n, maxBlockSize);
+
+        float* history[maxChannels] {};
+        for (int c = 0; c < numChannels; ++c)
+            history[c] = writeHistory (c, channels[c], n);
+
+        analyseInput (channels[0], n, parameters);
+
+        const int readOffset = 2 * window - readDelay();
+        PSOLAHistoryView views[maxChannels];
+        for (int c = 0; c < numChannels; ++c)
+        {
+            std::fill (channels[c], channels[c] + n, 0.0f);
+            views[c] = { history[c], historyMargin + readOffset, historyMargin + 2 * window + n };
+        }
+        for (auto& voice : voices)
+            voice->processChannels (views, channels, n, numChannels, parameters.forVoice (voice->getIndex()), realTime, n + 2 * window,
+                                    readOffset + historyMargin);
+
+        for (int c = 0; c < numChannels; ++c)
+            histories[(size_t) c].endBlock (history[c] + historyMargin + 2 * window, n);
     }
 
     Voice& getVoice (int i) noexcept { return *voices[(size_t) i]; }
@@ -180,6 +212,16 @@ public:
     PitchTracking& getTracker() noexcept { return tracker; }
 
 private:
+    /** Adds a block of input to the channel's history; returns the history's view. */
+    float* writeHistory (int channel, const float* samples, int n) noexcept
+    {
+        auto& kept = histories[(size_t) channel];
+        float* history = kept.beginBlock (window);
+        std::copy (samples, samples + n, history + historyMargin + 2 * window);
+        kept.markEnd (n, window);
+        return history;
+    }
+
     static constexpr float lowestTrackedNote = 20.0f;
     static constexpr float highestTrackedNote = 96.0f;
     static constexpr float lowestVoicedNote = 36.0f;

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 /** Where a voice reads its channel's input history for one block. */
@@ -18,6 +20,17 @@ struct PSOLAHistoryView
     const float* history = nullptr; // the whole kept history of the channel
     int origin = 0;                 // history index of output sample 0
     int validLength = 0;            // history indices [0, validLength) hold input
+};
+
+/** True when a voice chain can post-process two channels in one call. */
+template <typename P, typename = void>
+struct hasStereoPostProcess : std::false_type
+{
+};
+
+template <typename P>
+struct hasStereoPostProcess<P, std::void_t<decltype (std::declval<P&>().processStereo (nullptr, nullptr, 0, nullptr))>> : std::true_type
+{
 };
 
 /** One voice of the PSOLA shifter: places synthesis grains at its own period against
@@ -113,33 +126,43 @@ public:
         if (! (active && enabled) || channel < 0 || channel >= (int) outputs.size())
             return;
 
-        float* output = outputs[(size_t) channel].get();
-        std::fill (output, output + n, 0.0f);
-
-        const bool lastChannel = channel == channelCount - 1;
-        for (auto& grain : grains)
-        {
-            const int left = std::max (1, grain.effectiveLeft());
-            const int right = std::max (1, grain.effectiveRight());
-            int count = std::max (0, std::min (n, left + right - grain.played));
-            if (grain.synthesisPosition > 0)
-                count = std::min (count, n - grain.synthesisPosition);
-
-            if (count > 0)
-                renderGrain (grain, source, output, count, channel, realTime, readLimit, margin, left, right);
-
-            if (lastChannel)
-            {
-                grain.analysisPosition -= n;
-                grain.synthesisPosition -= n;
-                grain.played += std::max (0, count);
-            }
-        }
-
+        float* output = renderChannel (source, n, channel, realTime, readLimit, margin);
         auto post = parameters.post;
         postProcess.process (output, n, channel, &post);
         for (int i = 0; i < n; ++i)
             out[i] += output[i];
+    }
+
+    /** processChannel() for channels 0 .. numChannels - 1 in turn, a source and an out
+        per channel; a stereo chain post-processes the two channels in one call. */
+    void processChannels (const PSOLAHistoryView* sources, float* const* outs, int n, int numChannels, const Parameters& parameters,
+                          bool realTime, int readLimit, int margin)
+    {
+        if constexpr (hasStereoPostProcess<PostProcess>::value)
+        {
+            if (numChannels == 2 && channelCount == 2 && (int) outputs.size() == 2)
+            {
+                if (resetPending)
+                    reset();
+                if (! (active && enabled))
+                    return;
+
+                float* left = renderChannel (sources[0], n, 0, realTime, readLimit, margin);
+                float* right = renderChannel (sources[1], n, 1, realTime, readLimit, margin);
+                auto post = parameters.post;
+                postProcess.processStereo (left, right, n, &post);
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float* output = c == 0 ? left : right;
+                    for (int i = 0; i < n; ++i)
+                        outs[c][i] += output[i];
+                }
+                return;
+            }
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+            processChannel (sources[c], outs[c], n, c, parameters, realTime, readLimit, margin);
     }
 
     /** The post-processed signal of channel c for the last block; null beyond the
@@ -309,6 +332,34 @@ private:
             grains.back().rightLength = grain.leftLength;
         grains.push_back (grain);
         hasPrevious = true;
+    }
+
+    /** Renders channel c's grains into its output buffer; the last channel advances them. */
+    float* renderChannel (const PSOLAHistoryView& source, int n, int channel, bool realTime, int readLimit, int margin)
+    {
+        float* output = outputs[(size_t) channel].get();
+        std::fill (output, output + n, 0.0f);
+
+        const bool lastChannel = channel == channelCount - 1;
+        for (auto& grain : grains)
+        {
+            const int left = std::max (1, grain.effectiveLeft());
+            const int right = std::max (1, grain.effectiveRight());
+            int count = std::max (0, std::min (n, left + right - grain.played));
+            if (grain.synthesisPosition > 0)
+                count = std::min (count, n - grain.synthesisPosition);
+
+            if (count > 0)
+                renderGrain (grain, source, output, count, channel, realTime, readLimit, margin, left, right);
+
+            if (lastChannel)
+            {
+                grain.analysisPosition -= n;
+                grain.synthesisPosition -= n;
+                grain.played += std::max (0, count);
+            }
+        }
+        return output;
     }
 
     void renderGrain (const PSOLAGrain& grain, const PSOLAHistoryView& source, float* output, int count, int channel, bool realTime,

@@ -43,9 +43,29 @@ void VoicePostProcess::process (float* samples, int count, int channel, const Vo
         return;
     // A longer block is the caller's fault; a release build cuts it rather than overrun.
     count = std::min (count, maxBlockSize);
-    const auto& p = *parameters;
+    filter.process (samples, count, channel, &parameters->filter);
+    processAfterFilter (samples, count, channel, *parameters);
+}
 
-    filter.process (samples, count, channel, &p.filter);
+void VoicePostProcess::processStereo (float* left, float* right, int count, const VoicePostProcessParameters* parameters)
+{
+    DK_ASSERT (count <= maxBlockSize && channelCount >= 2);
+    if (parameters == nullptr || count <= 0)
+        return;
+    if (channelCount < 2)
+    {
+        process (left, count, 0, parameters);
+        return;
+    }
+    count = std::min (count, maxBlockSize);
+
+    filter.processStereo (left, right, count, &parameters->filter);
+    processAfterFilter (left, count, 0, *parameters);
+    processAfterFilter (right, count, 1, *parameters);
+}
+
+void VoicePostProcess::processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p)
+{
     applyGain (samples, count, p.gain);
 
     // A settled delay (the usual case, 0 ms above all) is read at one delay for the block.

@@ -35,6 +35,9 @@ public:
     void reset() override;
     void process (float* samples, int count, int channel, const VoicePostProcessParameters* parameters) override;
 
+    /** Channels 0 and 1 at once, as process() on each: the filter runs both in one pass. */
+    void processStereo (float* left, float* right, int count, const VoicePostProcessParameters* parameters);
+
     /** The delay of the chain at a Delay of 0 ms: the delay line's shortest delay (its
         reader's minimum plus the 65 samples it always lies behind the write). The engine
         makes up for it, so a voice at 0 ms lines up with the dry signal. */
@@ -46,6 +49,9 @@ public:
 
 private:
     static void applyGain (float* samples, int count, const ParameterValue& gain) noexcept;
+
+    /** Everything after the filter, for one channel. */
+    void processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p);
 
     VolumeAndPanStage volumeAndPan;
     DelayLine delay;

@@ -405,32 +405,42 @@ TEST (BiquadFilter, MemoryThatIsNoLongerANumberStartsAgainFromSilence)
 TEST (BiquadFilter, InSeriesGivesTheTwoCallsExactlyAsDesignsMove)
 {
     // The one-pass series must keep each section's memory through redesigns and round
-    // between the sections as two calls do; a filter of several sections falls back to them.
+    // between the sections as two calls do, each channel of a pair apart from the other;
+    // a filter of several sections falls back to the calls.
     for (const int sections : { 1, 2 })
     {
-        BiquadFilter fusedHigh (BiquadCoefficients::highPass), fusedLow (BiquadCoefficients::lowPass);
-        BiquadFilter high (BiquadCoefficients::highPass), low (BiquadCoefficients::lowPass);
-        for (auto* f : { &fusedHigh, &fusedLow, &high, &low })
+        for (const bool stereo : { false, true })
         {
-            f->sectionCount = f->sectionsPerChannel = sections;
-            f->prepare (2, rate);
-        }
+            BiquadFilter fusedHigh (BiquadCoefficients::highPass), fusedLow (BiquadCoefficients::lowPass);
+            BiquadFilter high (BiquadCoefficients::highPass), low (BiquadCoefficients::lowPass);
+            for (auto* f : { &fusedHigh, &fusedLow, &high, &low })
+            {
+                f->sectionCount = f->sectionsPerChannel = sections;
+                f->prepare (2, rate);
+            }
 
-        auto fused = sine (220.0, rate, 4096);
-        auto separate = fused;
-        for (int start = 0, block = 0; start < 4096; start += 100, ++block)
-        {
-            const int n = std::min (100, 4096 - start);
-            BiquadFilterParameters hp, lp;
-            hp.cutoff.setConstant (30.0f + 40.0f * (float) (block % 3));
-            hp.resonance.setConstant (-3.0f);
-            hp.gain.setConstant (0.0f);
-            lp = hp;
-            lp.cutoff.setConstant (block < 20 ? 22000.0f : 3000.0f);
-            BiquadFilter::processInSeries (fusedHigh, hp, fusedLow, lp, fused.data() + start, n, 1);
-            high.process (separate.data() + start, n, 1, &hp);
-            low.process (separate.data() + start, n, 1, &lp);
+            std::vector<std::vector<float>> fused { sine (220.0, rate, 4096), sine (3100.0, rate, 4096, 0.5) };
+            auto separate = fused;
+            for (int start = 0, block = 0; start < 4096; start += 100, ++block)
+            {
+                const int n = std::min (100, 4096 - start);
+                BiquadFilterParameters hp, lp;
+                hp.cutoff.setConstant (30.0f + 40.0f * (float) (block % 3));
+                hp.resonance.setConstant (-3.0f);
+                hp.gain.setConstant (0.0f);
+                lp = hp;
+                lp.cutoff.setConstant (block < 20 ? 22000.0f : 3000.0f);
+                if (stereo)
+                    BiquadFilter::processInSeries (fusedHigh, hp, fusedLow, lp, fused[0].data() + start, fused[1].data() + start, n);
+                else
+                    BiquadFilter::processInSeries (fusedHigh, hp, fusedLow, lp, fused[1].data() + start, n, 1);
+                for (int c = stereo ? 0 : 1; c < 2; ++c)
+                {
+                    high.process (separate[(size_t) c].data() + start, n, c, &hp);
+                    low.process (separate[(size_t) c].data() + start, n, c, &lp);
+                }
+            }
+            EXPECT_EQ (fused, separate) << sections << " sections, stereo " << stereo;
         }
-        EXPECT_EQ (fused, separate) << sections << " sections";
     }
 }

@@ -1,5 +1,6 @@
 // Fences a PSOLA shifter that misses its transposition, drifts from its latency, corrects towards the wrong degree, or reads outside its history.
 #include "engine/pitch/PitchShifterPSOLA.h"
+#include "engine/pitch/VoicePostProcess.h"
 #include "support/SignalMeasure.h"
 #include "support/TestSignals.h"
 #include "support/Yin.h"
@@ -486,5 +487,75 @@ TEST (PitchShifterPSOLA, ShiftedLevelDoesNotDependOnThePhaseOfTheBlocks)
             EXPECT_LT (highest - lowest, 3.0) << "f0 " << f0 << " shift " << shift;
             EXPECT_LT (std::max (highest, -lowest), 3.0) << "f0 " << f0 << " shift " << shift;
         }
+    }
+}
+
+TEST (PitchShifterPSOLA, AllChannelsInOneCallMatchChannelByChannel)
+{
+    // Handing the shifter a block's channels together lets each voice's chain filter
+    // them in one pass; the mix and every voice must stay exactly what the calls channel
+    // by channel give, in and out of real-time mode.
+    using ChainShifter = PitchShifterPSOLA<VoicePostProcessParameters, VoicePostProcess>;
+    const double rate = 48000.0;
+    const int length = 24000, block = 100;
+    std::vector<std::vector<float>> input { dktest::voiceLike (196.0, rate, length, 30.0), dktest::voiceLike (247.0, rate, length) };
+    std::vector<float> tone ((size_t) maxBlockSize, 0.3f);
+
+    PitchShifterPSOLAParameters<VoicePostProcessParameters> records;
+    const float pitches[] = { 0.0f, 4.0f, -5.0f, 7.0f };
+    for (int v = 0; v < 4; ++v)
+    {
+        auto* r = records.append();
+        r->pitch.setConstant (pitches[v]);
+        r->formant.setConstant (v == 2 ? 3.0f : 0.0f);
+        r->stereo.setConstant (v == 3 ? -0.6f : 0.4f * (float) v);
+        r->correctionTime.setConstant (0.05f);
+        r->fine.setConstant (0.0f);
+        r->post.volume.setConstant (-3.0f * (float) v);
+        r->post.pan.setConstant (0.3f * (float) (v - 1));
+        r->post.delay.setConstant (5.0f * (float) v);
+        r->post.gain.setConstant (1.0f);
+        r->post.filter.control = tone.data();
+    }
+
+    for (const bool realTime : { false, true })
+    {
+        ChainShifter together, apart;
+        for (auto* shifter : { &together, &apart })
+        {
+            shifter->setRealTime (realTime);
+            shifter->prepare (2, rate);
+            for (int v = 0; v < ChainShifter::numVoices; ++v)
+                shifter->getVoice (v).setActive (v < 4);
+        }
+
+        std::vector<std::vector<float>> mixTogether (2, std::vector<float> ((size_t) length)), mixApart = mixTogether;
+        std::vector<std::vector<float>> voiceTogether = mixTogether, voiceApart = mixTogether; // voice 2
+        std::vector<float> work[2] = { std::vector<float> ((size_t) block), std::vector<float> ((size_t) block) };
+        for (int pos = 0, b = 0; pos < length; pos += block, ++b)
+        {
+            std::fill (tone.begin(), tone.end(), 0.3f + 0.1f * (float) (b % 5));
+            float* channels[2] = { work[0].data(), work[1].data() };
+            for (int c = 0; c < 2; ++c)
+                std::copy (input[(size_t) c].begin() + pos, input[(size_t) c].begin() + pos + block, work[c].begin());
+            together.process (channels, 2, block, records);
+            for (int c = 0; c < 2; ++c)
+            {
+                std::copy (work[c].begin(), work[c].end(), mixTogether[(size_t) c].begin() + pos);
+                std::copy (together.getVoice (2).getOutput (c), together.getVoice (2).getOutput (c) + block,
+                           voiceTogether[(size_t) c].begin() + pos);
+            }
+
+            for (int c = 0; c < 2; ++c)
+            {
+                std::copy (input[(size_t) c].begin() + pos, input[(size_t) c].begin() + pos + block, work[c].begin());
+                apart.process (work[c].data(), block, c, records);
+                std::copy (work[c].begin(), work[c].end(), mixApart[(size_t) c].begin() + pos);
+                std::copy (apart.getVoice (2).getOutput (c), apart.getVoice (2).getOutput (c) + block, voiceApart[(size_t) c].begin() + pos);
+            }
+        }
+        ASSERT_GT (rms (mixTogether[1], (size_t) length / 2, (size_t) length), 0.01) << "the voices are silent";
+        EXPECT_EQ (mixTogether, mixApart) << "real time " << realTime;
+        EXPECT_EQ (voiceTogether, voiceApart) << "real time " << realTime;
     }
 }

@@ -202,3 +202,61 @@ TEST (VoicePostProcess, ResetLeavesNothingToHear)
         }
     }
 }
+
+TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
+{
+    // The two channels share one filter pass: each must come out exactly as when
+    // processed alone, through moving tone settings, delays, pans and volumes.
+    struct Case
+    {
+        float tone, delayMs, pan, volumeDb;
+        bool buffers;
+    };
+    const Case cases[] = { { 0.5f, 0.0f, 0.0f, 0.0f, false },
+                           { 0.3f, 20.0f, -0.5f, -6.0f, false },
+                           { 0.9f, 7.3f, 0.7f, 0.0f, true },
+                           { 0.1f, 0.0f, 1.0f, -12.0f, true } };
+    const double rate = 48000.0;
+    const auto left = dktest::voiceLike (220.0, rate, 4800);
+    auto right = dktest::voiceLike (330.0, rate, 4800);
+    for (auto& x : right)
+        x *= -0.5f;
+
+    for (const auto& c : cases)
+    {
+        VoicePostProcess stereo, single;
+        for (auto* chain : { &stereo, &single })
+        {
+            chain->prepare (2, rate);
+            chain->reset();
+        }
+        std::vector<float> tone ((size_t) maxBlockSize), volume ((size_t) maxBlockSize, c.volumeDb), pan ((size_t) maxBlockSize, c.pan),
+            delay ((size_t) maxBlockSize, c.delayMs), gain ((size_t) maxBlockSize, 1.0f);
+        VoicePostProcessParameters p;
+        p.filter.control = tone.data();
+        if (c.buffers)
+        {
+            p.volume.setBuffer (volume.data());
+            p.pan.setBuffer (pan.data());
+            p.delay.setBuffer (delay.data());
+            p.gain.setBuffer (gain.data());
+        }
+        else
+        {
+            p.volume.setConstant (c.volumeDb);
+            p.pan.setConstant (c.pan);
+            p.delay.setConstant (c.delayMs);
+            p.gain.setConstant (1.0f);
+        }
+
+        std::vector<std::vector<float>> together { left, right }, apart { left, right };
+        for (size_t pos = 0, block = 0; pos < left.size(); pos += 100, ++block)
+        {
+            std::fill (tone.begin(), tone.end(), c.tone + 0.05f * (float) (block % 4));
+            stereo.processStereo (together[0].data() + pos, together[1].data() + pos, 100, &p);
+            for (int ch = 0; ch < 2; ++ch)
+                single.process (apart[(size_t) ch].data() + pos, 100, ch, &p);
+        }
+        EXPECT_EQ (together, apart) << "tone " << c.tone << ", delay " << c.delayMs << ", pan " << c.pan;
+    }
+}
