@@ -35,14 +35,22 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
     auto* f = factors.get();
     if (gain.isConstantOver (count))
     {
-        // A settled gain: one exponential for the block, computed as the per-sample road does.
-        vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, 1);
-        vectorExp (f, f, 1);
-        if (f[0] != 1.0f) // 0 dB, the usual volume, leaves the block as it is
-            vectorMultiplyConstant (samples, f[0], samples, len);
+        const float factor = settledFactor (gain.buffer[0]);
+        if (factor != 1.0f) // 0 dB, the usual volume, leaves the block as it is
+            vectorMultiplyConstant (samples, factor, samples, len);
         return;
     }
     vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);
     vectorExp (f, f, len);
     vectorMultiply (samples, f, samples, len);
+}
+
+float Gain::settledFactor (float db) noexcept
+{
+    // One exponential for the block, computed as the per-sample road does.
+    using namespace DorvikDSP;
+    float f = db;
+    vectorMultiplyConstant (&f, (float) dbToNaturalExponent, &f, 1);
+    vectorExp (&f, &f, 1);
+    return f;
 }

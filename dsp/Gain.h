@@ -21,6 +21,9 @@ public:
     /** Multiplies the block in place by 10^(dB / 20). */
     void process (float* samples, int count, const GainParameters* parameters) override;
 
+    /** The factor process() applies for a buffer that holds db throughout the block. */
+    static float settledFactor (float db) noexcept;
+
 private:
     std::unique_ptr<float[]> factors;
 };

@@ -44,7 +44,7 @@ void VoicePostProcess::process (float* samples, int count, int channel, const Vo
     // A longer block is the caller's fault; a release build cuts it rather than overrun.
     count = std::min (count, maxBlockSize);
     filter.process (samples, count, channel, &parameters->filter);
-    processAfterFilter (samples, count, channel, *parameters);
+    processAfterFilter (samples, count, channel, *parameters, settledOver (*parameters, count));
 }
 
 void VoicePostProcess::processStereo (float* left, float* right, int count, const VoicePostProcessParameters* parameters)
@@ -60,16 +60,37 @@ void VoicePostProcess::processStereo (float* left, float* right, int count, cons
     count = std::min (count, maxBlockSize);
 
     filter.processStereo (left, right, count, &parameters->filter);
-    processAfterFilter (left, count, 0, *parameters);
-    processAfterFilter (right, count, 1, *parameters);
+    const auto settled = settledOver (*parameters, count);
+    processAfterFilter (left, count, 0, *parameters, settled);
+    processAfterFilter (right, count, 1, *parameters, settled);
 }
 
-void VoicePostProcess::processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p)
+namespace
+{
+/** ParameterValue::isConstantOver in a form the compiler can vectorise: no early exit. */
+bool holdsOneValue (const ParameterValue& v, int count) noexcept
+{
+    if (! v.useBuffer)
+        return true;
+    const float first = v.buffer[0];
+    int moved = 0;
+    for (int i = 1; i < count; ++i)
+        moved |= (int) (v.buffer[i] != first);
+    return moved == 0;
+}
+} // namespace
+
+VoicePostProcess::Settled VoicePostProcess::settledOver (const VoicePostProcessParameters& p, int count) noexcept
+{
+    return { holdsOneValue (p.delay, count), holdsOneValue (p.pan, count), holdsOneValue (p.volume, count) };
+}
+
+void VoicePostProcess::processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)
 {
     applyGain (samples, count, p.gain);
 
     // A settled delay (the usual case, 0 ms above all) is read at one delay for the block.
-    const bool delaySettled = p.delay.isConstantOver (count);
+    const bool delaySettled = settled.delay;
     for (int done = 0; done < count; done += delayChunk)
     {
         const int chunk = std::min (delayChunk, count - done);
@@ -84,16 +105,29 @@ void VoicePostProcess::processAfterFilter (float* samples, int count, int channe
         delay.process (samples + done, chunk, channel, &d);
     }
 
-    if (p.volume.useBuffer && p.pan.isConstantOver (count) && p.pan.blockValue() == 0.0f)
+    if (p.volume.useBuffer && settled.volume && settled.pan)
     {
-        // Centred: the pan stage would leave the block as it is, and a settled 0 dB
-        // (the usual volume) the gain too.
-        if (! (p.volume.buffer[0] == 0.0f && p.volume.isConstantOver (count)))
+        // Both settled: the pan stage's gain and the volume's are one factor each for
+        // the block, applied in the stages' order. Centred, the pan leaves the block as
+        // it is, and 0 dB (the usual volume) the gain too.
+        const float pan = p.pan.blockValue();
+        if (pan != 0.0f)
         {
-            GainParameters volume;
-            volume.gainDb.setBuffer (p.volume.buffer);
-            volumeAndPan.getGain().process (samples, count, &volume);
+            const float g = std::clamp (1.0f + (channel == 0 ? -1.0f : 1.0f) * pan, 0.0f, 1.0f);
+            for (int i = 0; i < count; ++i)
+                samples[i] *= g;
         }
+        const float factor = Gain::settledFactor (p.volume.buffer[0]);
+        if (factor != 1.0f)
+            for (int i = 0; i < count; ++i)
+                samples[i] *= factor;
+    }
+    else if (p.volume.useBuffer && settled.pan && p.pan.blockValue() == 0.0f)
+    {
+        // Centred: the pan stage would leave the block as it is.
+        GainParameters volume;
+        volume.gainDb.setBuffer (p.volume.buffer);
+        volumeAndPan.getGain().process (samples, count, &volume);
     }
     else if (p.volume.useBuffer)
     {

@@ -50,8 +50,16 @@ public:
 private:
     static void applyGain (float* samples, int count, const ParameterValue& gain) noexcept;
 
+    /** Which settings hold one value over the block; both channels share the finding. */
+    struct Settled
+    {
+        bool delay = false, pan = false, volume = false;
+    };
+
+    static Settled settledOver (const VoicePostProcessParameters& p, int count) noexcept;
+
     /** Everything after the filter, for one channel. */
-    void processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p);
+    void processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
 
     VolumeAndPanStage volumeAndPan;
     DelayLine delay;
