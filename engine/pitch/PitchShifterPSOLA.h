@@ -2,7 +2,6 @@
 
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
-#include "dsp/RingBuffer.h"
 #include "engine/pitch/AnalysisWindow.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"
 #include "engine/pitch/PitchShifterPSOLAVoice.h"
@@ -54,12 +53,10 @@ public:
     static constexpr int maxWindow = (historyLength - historyMargin - maxBlockSize) / 2;
 
     PitchShifterPSOLA()
-        : analysisBuffer (4096),
-          scratchPositions (new float[maxBlockSize]())
+        : scratchPositions (new float[maxBlockSize]())
     {
         for (int i = 0; i < numVoices; ++i)
             voices[(size_t) i] = std::make_unique<Voice> (i, scratchPositions.get());
-        analysisBuffer.onWrap = [this] { onAnalysisBufferFull(); };
     }
 
     PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
@@ -70,11 +67,7 @@ public:
         ProcessBlock::prepare (numChannels, newSampleRate);
         // The history holds 2W + one block behind its margin; beyond that W stops growing.
         window = std::min (analysisWindowLength (newSampleRate), maxWindow);
-
-        if ((int) analysisBuffer.storage.capacity != window)
-            analysisBuffer.resize ((uint64_t) window);
-        analysisBuffer.writePosition = 0;
-        analysisBuffer.readPosition = 0.0;
+        windowFill = 0;
 
         tracker.prepare (1, newSampleRate);
         tracker.reserve (window);
@@ -101,11 +94,10 @@ public:
     void reset() override
     {
         tracker.reset();
-        std::fill (analysisBuffer.storage.samples.get(), analysisBuffer.storage.samples.get() + analysisBuffer.storage.capacity, 0.0f);
         for (auto& voice : voices)
             voice->reset();
         for (auto& history : histories)
-            history.clear();
+            history.clear (window);
         marks.clear();
         markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
         // The note persists; changes still queued settle at once.
@@ -228,34 +220,21 @@ private:
 
     void analyseInput (const float* samples, int n, const Parameters& parameters)
     {
-        // The wrap callback runs every W samples, when the storage holds the last W
-        // samples in time order; wrapOffset tells it where in the block that window ended.
-        auto& storage = analysisBuffer.storage;
-        const auto capacity = (int64_t) storage.capacity;
+        // The tracker takes the input as it comes; every W samples a window is complete
+        // and analysed, wrapOffset telling where in the block that window ended.
         int done = 0;
-        while (done < n && capacity > 0)
+        while (done < n && window > 0)
         {
-            const auto chunk = std::min<int64_t> (n - done, capacity);
-            const float* src = samples + done;
-            const auto position = analysisBuffer.writePosition;
-            if (position + chunk >= capacity)
+            const int chunk = std::min (n - done, window - windowFill);
+            tracker.push (samples + done, chunk);
+            done += chunk;
+            windowFill += chunk;
+            if (windowFill == window)
             {
-                const auto first = std::min (chunk, capacity - position);
-                std::copy (src, src + first, storage.samples.get() + position);
-                tracker.push (src, (int) first);
-                wrapOffset = done + (int) first;
-                if (analysisBuffer.onWrap)
-                    analysisBuffer.onWrap();
-                std::copy (src + first, src + chunk, storage.samples.get());
-                tracker.push (src + first, (int) (chunk - first));
+                windowFill = 0;
+                wrapOffset = done;
+                onWindowComplete();
             }
-            else
-            {
-                std::copy (src, src + chunk, storage.samples.get() + position);
-                tracker.push (src, (int) chunk);
-            }
-            analysisBuffer.writePosition = (position + chunk) % capacity;
-            done += (int) chunk;
         }
 
         placePitchMarks (n);
@@ -272,7 +251,7 @@ private:
         clock += n;
     }
 
-    void onAnalysisBufferFull()
+    void onWindowComplete()
     {
         // The tracker was handed the window's samples as they came: it has done most of
         // the transform already, and this block only finishes it.
@@ -420,7 +399,7 @@ private:
     bool realTime = false;
     int window = 4096;
     PitchTracking tracker;
-    RingBuffer<float> analysisBuffer;
+    int windowFill = 0; // input samples of the window being gathered
     TimedRamp noteRamp { 57.0f };
     float latestNote = 57.0f;
     std::array<NoteChange, 16> noteChanges {};
@@ -446,9 +425,12 @@ private:
         {
         }
 
-        void clear() noexcept
+        /** Silences the history for a window of W. Only the margin and the 2W samples of
+            the past are read before a block writes them: the rest stays as it is, so a
+            reset (a RealTime switch) clears a few pages rather than the whole buffer. */
+        void clear (int window) noexcept
         {
-            std::fill (samples.get(), samples.get() + capacity, 0.0f);
+            std::fill (samples.get(), samples.get() + std::min (capacity, historyMargin + 2 * window), 0.0f);
             std::fill (lastBlock.get(), lastBlock.get() + maxBlockSize + 1, 0.0f);
             offset = 0;
         }

@@ -559,3 +559,47 @@ TEST (PitchShifterPSOLA, AllChannelsInOneCallMatchChannelByChannel)
         EXPECT_EQ (voiceTogether, voiceApart) << "real time " << realTime;
     }
 }
+
+TEST (PitchShifterPSOLA, AResetLeavesNothingOfThePastToHear)
+{
+    // A RealTime switch resets the shifter between blocks: whatever it keeps of its history
+    // afterwards, silence in must give exact silence out, at every rate and block length.
+    struct Case
+    {
+        double rate;
+        int block;
+        bool realTimeBefore;
+    };
+    const Case cases[] = { { 48000.0, 64, true }, { 48000.0, 512, false }, { 96000.0, 100, true }, { 44100.0, 2048, true } };
+    for (const auto& c : cases)
+    {
+        Shifter shifter;
+        const auto input = dktest::voiceLike (196.0, c.rate, (size_t) c.rate);
+        VoiceSetting setting;
+        setting.pitch = 5.0f;
+        setting.formant = 2.0f;
+        setting.stereo = 0.5f;
+        const auto run = runShifter (shifter, input, c.rate, c.block, setting, 2, c.realTimeBefore);
+        ASSERT_GT (rms (run.mix[0], input.size() / 2, input.size()), 0.01) << "the voice is silent before the reset";
+
+        shifter.setRealTime (! c.realTimeBefore);
+        shifter.requestReset();
+        Records records;
+        auto* r = records.append();
+        r->pitch.setConstant (setting.pitch);
+        r->formant.setConstant (setting.formant);
+        r->stereo.setConstant (setting.stereo);
+        r->correctionTime.setConstant (0.05f);
+        std::vector<float> block ((size_t) c.block);
+        for (int b = 0; b < (int) c.rate / c.block; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                std::fill (block.begin(), block.end(), 0.0f);
+                shifter.process (block.data(), c.block, ch, records);
+                const auto loud = std::find_if (block.begin(), block.end(), [] (float x) { return x != 0.0f; });
+                ASSERT_TRUE (loud == block.end()) << c.rate << " Hz, blocks of " << c.block << ": block " << b << " channel " << ch;
+            }
+        }
+    }
+}
