@@ -53,10 +53,10 @@ public:
     static constexpr int maxWindow = (historyLength - historyMargin - maxBlockSize) / 2;
 
     PitchShifterPSOLA()
-        : scratchPositions (new float[maxBlockSize]())
+        : voiceScratch (new float[2 * maxBlockSize]())
     {
         for (int i = 0; i < numVoices; ++i)
-            voices[(size_t) i] = std::make_unique<Voice> (i, scratchPositions.get());
+            voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get());
     }
 
     PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
@@ -478,6 +478,6 @@ private:
     int markPeriod = 200;
     float periodFraction = 0.0f;
     std::vector<PitchMark> marks;
-    std::unique_ptr<float[]> scratchPositions;
+    std::unique_ptr<float[]> voiceScratch;
     bool resetPending = true;
 };

@@ -51,8 +51,9 @@ public:
     static constexpr int minimumPeriod = 6;
     static constexpr int grainCapacity = maxBlockSize / minimumPeriod + 16;
 
-    PitchShifterPSOLAVoice (int index, float* scratchPositions)
-        : voiceIndex (index), positions (scratchPositions)
+    /** scratch: 2 * maxBlockSize samples the voices share, as they render one at a time. */
+    PitchShifterPSOLAVoice (int index, float* scratch)
+        : voiceIndex (index), positions (scratch), windowValues (scratch + maxBlockSize)
     {
         grains.reserve ((size_t) grainCapacity);
         scale.reserve (16);
@@ -147,8 +148,9 @@ public:
                 if (! (active && enabled))
                     return;
 
-                float* left = renderChannel (sources[0], n, 0, realTime, readLimit, margin);
-                float* right = renderChannel (sources[1], n, 1, realTime, readLimit, margin);
+                renderTwoChannels (sources, n, realTime, readLimit, margin);
+                float* left = outputs[0].get();
+                float* right = outputs[1].get();
                 auto post = parameters.post;
                 postProcess.processStereo (left, right, n, &post);
                 for (int c = 0; c < 2; ++c)
@@ -345,34 +347,113 @@ private:
         {
             const int left = std::max (1, grain.effectiveLeft());
             const int right = std::max (1, grain.effectiveRight());
-            int count = std::max (0, std::min (n, left + right - grain.played));
-            if (grain.synthesisPosition > 0)
-                count = std::min (count, n - grain.synthesisPosition);
-
+            const int count = grainCount (grain, n, left, right);
             if (count > 0)
-                renderGrain (grain, source, output, count, channel, realTime, readLimit, margin, left, right);
+            {
+                grainWindow (grain, count, left, right, windowValues);
+                const float* src = grainSource (grain, source, count, channel, realTime, readLimit, margin, left, right);
+                addWindowed (output + std::max (grain.synthesisPosition, 0), src, windowValues, count);
+            }
 
             if (lastChannel)
-            {
-                grain.analysisPosition -= n;
-                grain.synthesisPosition -= n;
-                grain.played += std::max (0, count);
-            }
+                advance (grain, n, count);
         }
         return output;
     }
 
-    void renderGrain (const PSOLAGrain& grain, const PSOLAHistoryView& source, float* output, int count, int channel, bool realTime,
-                      int readLimit, int margin, int left, int right)
+    /** renderChannel() for channels 0 and 1 at once: a grain's window is the same in
+        both, so it is worked out once. */
+    void renderTwoChannels (const PSOLAHistoryView* sources, int n, bool realTime, int readLimit, int margin)
     {
-        const int period = grain.analysisPeriod;
-        float ratio = grain.ratio;
-        int shift = (int) std::ceil (std::max (ratio - 1.0f, 0.0f) * 2.0f * (float) period);
+        float* left = outputs[0].get();
+        float* right = outputs[1].get();
+        std::fill (left, left + n, 0.0f);
+        std::fill (right, right + n, 0.0f);
+
+        for (auto& grain : grains)
+        {
+            const int rising = std::max (1, grain.effectiveLeft());
+            const int falling = std::max (1, grain.effectiveRight());
+            const int count = grainCount (grain, n, rising, falling);
+            if (count > 0)
+            {
+                grainWindow (grain, count, rising, falling, windowValues);
+                const int offset = std::max (grain.synthesisPosition, 0);
+                addWindowed (left + offset, grainSource (grain, sources[0], count, 0, realTime, readLimit, margin, rising, falling), windowValues,
+                             count);
+                addWindowed (right + offset, grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, rising, falling), windowValues,
+                             count);
+            }
+            advance (grain, n, count);
+        }
+    }
+
+    /** How many of the block's samples the grain still adds to. */
+    static int grainCount (const PSOLAGrain& grain, int n, int left, int right) noexcept
+    {
+        int count = std::max (0, std::min (n, left + right - grain.played));
+        if (grain.synthesisPosition > 0)
+            count = std::min (count, n - grain.synthesisPosition);
+        return count;
+    }
+
+    static void advance (PSOLAGrain& grain, int n, int count) noexcept
+    {
+        grain.analysisPosition -= n;
+        grain.synthesisPosition -= n;
+        grain.played += std::max (0, count);
+    }
+
+    /** The formant ratio the grain is read at and the samples it reaches back for it. */
+    static void readSpeed (const PSOLAGrain& grain, int margin, float& ratio, int& shift) noexcept
+    {
+        ratio = grain.ratio;
+        shift = (int) std::ceil (std::max (ratio - 1.0f, 0.0f) * 2.0f * (float) grain.analysisPeriod);
         if (shift > margin / 2)
         {
             ratio = 1.0f;
             shift = 0;
         }
+    }
+
+    /** The grain's window, times its gain, for its next count samples. */
+    static void grainWindow (const PSOLAGrain& grain, int count, int left, int right, float* window) noexcept
+    {
+        // A down-shifted grain is at most two input periods long but its neighbours are
+        // further apart than one period, so the windows leave gaps; making up their mean
+        // power keeps the voice as loud as its input.
+        const int period = grain.analysisPeriod;
+        const float gain = grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f;
+
+        // The window rises over left samples and falls over right samples.
+        const int first = grain.played;
+        const int rising = std::clamp (left - first, 0, count);
+        const float perLeft = 1.0f / (float) left;
+        for (int i = 0; i < rising; ++i)
+            window[i] = GrainWindow::half ((float) (first + i) * perLeft) * gain;
+
+        const float perRight = 1.0f / (float) right;
+        const int fallen = first - left; // sample i lies fallen + i into the falling half
+        for (int i = rising; i < count; ++i)
+            window[i] = GrainWindow::half (1.0f - (float) (fallen + i) * perRight) * gain;
+    }
+
+    static void addWindowed (float* dst, const float* src, const float* window, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            dst[i] += src[i] * window[i];
+    }
+
+    /** The grain's next count samples of channel c's input, before the window: the
+        history itself where the grain reads whole samples inside it, else interpolated
+        into the positions scratch. */
+    const float* grainSource (const PSOLAGrain& grain, const PSOLAHistoryView& source, int count, int channel, bool realTime, int readLimit,
+                              int margin, int left, int right) const noexcept
+    {
+        const int period = grain.analysisPeriod;
+        float ratio;
+        int shift;
+        readSpeed (grain, margin, ratio, shift);
 
         float side = grain.stereoOffset >= 0 ? (float) channel : (float) (channelCount - channel);
         if (! realTime)
@@ -393,44 +474,25 @@ private:
         const int lastIndex = std::max (0, source.validLength - 1);
         const int first = grain.played;
         const int lastRead = first + count - 1;
-        const float* src = positions;
         if (ratio == 1.0f && lastRead <= readLimit && lastRead <= length - 1 && base + first >= 0 && base + lastRead <= lastIndex)
         {
             // Unshifted formants read whole samples that all lie inside the history:
             // the source is the history itself.
-            src = source.history + base + first;
+            return source.history + base + first;
         }
-        else
+
+        for (int i = 0; i < count; ++i)
         {
-            for (int i = 0; i < count; ++i)
-            {
-                float pos = (float) (first + i) * ratio;
-                pos = std::clamp (pos, 0.0f, (float) readLimit);
-                pos = std::min (pos, (float) (length - 1));
-                const int whole = (int) pos;
-                const float frac = pos - (float) whole;
-                const int i0 = std::clamp (base + whole, 0, lastIndex);
-                const int i1 = std::clamp (base + std::min (whole + 1, length - 1), 0, lastIndex);
-                positions[i] = source.history[i0] + frac * (source.history[i1] - source.history[i0]);
-            }
+            float pos = (float) (first + i) * ratio;
+            pos = std::clamp (pos, 0.0f, (float) readLimit);
+            pos = std::min (pos, (float) (length - 1));
+            const int whole = (int) pos;
+            const float frac = pos - (float) whole;
+            const int i0 = std::clamp (base + whole, 0, lastIndex);
+            const int i1 = std::clamp (base + std::min (whole + 1, length - 1), 0, lastIndex);
+            positions[i] = source.history[i0] + frac * (source.history[i1] - source.history[i0]);
         }
-
-        // A down-shifted grain is at most two input periods long but its neighbours are
-        // further apart than one period, so the windows leave gaps; making up their mean
-        // power keeps the voice as loud as its input.
-        const float gain = grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f;
-        float* dst = output + std::max (grain.synthesisPosition, 0);
-
-        // The window rises over left samples and falls over right samples.
-        const int rising = std::clamp (left - first, 0, count);
-        const float perLeft = 1.0f / (float) left;
-        for (int i = 0; i < rising; ++i)
-            dst[i] += src[i] * (GrainWindow::half ((float) (first + i) * perLeft) * gain);
-
-        const float perRight = 1.0f / (float) right;
-        const int fallen = first - left; // sample i lies fallen + i into the falling half
-        for (int i = rising; i < count; ++i)
-            dst[i] += src[i] * (GrainWindow::half (1.0f - (float) (fallen + i) * perRight) * gain);
+        return positions;
     }
 
     int voiceIndex = 0;
@@ -449,7 +511,8 @@ private:
     bool startsFresh = true;
     TimedRamp correction { 0.0f };
     int64_t clock = 0;
-    float* positions = nullptr;
+    float* positions = nullptr;    // a grain's interpolated input
+    float* windowValues = nullptr; // a grain's window, times its gain
     std::vector<std::unique_ptr<float[]>> outputs;
     PostProcess postProcess;
 };
