@@ -70,6 +70,29 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
     if (count <= 0)
         return;
 
+    if (mixPercent.isConstantOver (count))
+    {
+        // A settled mix (the usual case): two gains for the block, the same numbers the
+        // per-sample road computes, and kept until the mix moves.
+        const float value = mixPercent.sampleValue (0);
+        if (! settledKnown || value != settledMix || doubledCrossfade != settledDoubled || powerCurve != settledPower)
+        {
+            ParameterValue one;
+            one.setConstant (value);
+            computeGains (one, 1);
+            settledMix = value;
+            settledDryGain = dryGainBuffer[0];
+            settledWetGain = wetGainBuffer[0];
+            settledDoubled = doubledCrossfade;
+            settledPower = powerCurve;
+            settledKnown = true;
+        }
+        const float dryGain = settledDryGain, wetGain = settledWetGain;
+        for (int i = 0; i < count; ++i)
+            out[i] = dry[i] * dryGain + wet[i] * wetGain;
+        return;
+    }
+
     computeGains (mixPercent, count);
 
     const auto* dryGain = dryGainBuffer.get();

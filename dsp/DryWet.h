@@ -26,6 +26,12 @@ public:
     /** Fills mixBuffer, dryGainBuffer and wetGainBuffer for count samples. */
     void computeGains (const ParameterValue& mixPercent, int count);
 
+private:
+    /** The gains of the last settled mix, worked out once for as long as it holds. */
+    float settledMix = 0.0f, settledDryGain = 0.0f, settledWetGain = 0.0f;
+    bool settledKnown = false, settledDoubled = true, settledPower = true;
+
+public:
     std::unique_ptr<float[]> mixBuffer;
     std::unique_ptr<float[]> dryGainBuffer;
     std::unique_ptr<float[]> wetGainBuffer;

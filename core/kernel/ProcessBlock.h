@@ -29,11 +29,13 @@ struct ParameterValue
     {
         if (! useBuffer)
             return true;
+        // No early exit: the compiler vectorises the scan, and a settled buffer (the
+        // usual case) is read to its end anyway.
         const float first = buffer[0];
+        int moved = 0;
         for (int i = 1; i < count; ++i)
-            if (buffer[i] != first)
-                return false;
-        return true;
+            moved |= (int) (buffer[i] != first);
+        return moved == 0;
     }
 
     void setConstant (float v) noexcept

@@ -65,24 +65,9 @@ void VoicePostProcess::processStereo (float* left, float* right, int count, cons
     processAfterFilter (right, count, 1, *parameters, settled);
 }
 
-namespace
-{
-/** ParameterValue::isConstantOver in a form the compiler can vectorise: no early exit. */
-bool holdsOneValue (const ParameterValue& v, int count) noexcept
-{
-    if (! v.useBuffer)
-        return true;
-    const float first = v.buffer[0];
-    int moved = 0;
-    for (int i = 1; i < count; ++i)
-        moved |= (int) (v.buffer[i] != first);
-    return moved == 0;
-}
-} // namespace
-
 VoicePostProcess::Settled VoicePostProcess::settledOver (const VoicePostProcessParameters& p, int count) noexcept
 {
-    return { holdsOneValue (p.delay, count), holdsOneValue (p.pan, count), holdsOneValue (p.volume, count) };
+    return { p.delay.isConstantOver (count), p.pan.isConstantOver (count), p.volume.isConstantOver (count) };
 }
 
 void VoicePostProcess::processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)

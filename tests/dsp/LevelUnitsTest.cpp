@@ -402,3 +402,33 @@ TEST (PeakMeter, DecibelAndDisplayScales)
         EXPECT_NEAR (meter.getLevel (0), c.expected, 1e-3f);
     }
 }
+
+TEST (DryWet, ASettledMixFollowsItsValueAndTheCurveFlags)
+{
+    // A settled mix keeps its gains from block to block: a new value or curve must
+    // still give what a fresh crossfade gives.
+    struct Step
+    {
+        float percent;
+        bool doubled, power;
+    };
+    const Step steps[] = { { 30.0f, true, true }, { 30.0f, true, true }, { 80.0f, true, true }, { 80.0f, false, true }, { 80.0f, true, false }, { 30.0f, true, true } };
+    const auto dry = sine (500.0, 48000.0, 64);
+    const auto wet = sine (3000.0, 48000.0, 64);
+    DorvikDSP::DryWet kept;
+    for (const auto& step : steps)
+    {
+        DorvikDSP::DryWet fresh;
+        std::vector<float> expected (64), out (64), percent (64, step.percent);
+        ParameterValue mix;
+        mix.setBuffer (percent.data());
+        for (auto* d : { &kept, &fresh })
+        {
+            d->doubledCrossfade = step.doubled;
+            d->powerCurve = step.power;
+        }
+        fresh.mix (dry.data(), wet.data(), expected.data(), 64, mix);
+        kept.mix (dry.data(), wet.data(), out.data(), 64, mix);
+        EXPECT_EQ (out, expected) << step.percent << " %, doubled " << step.doubled << ", power " << step.power;
+    }
+}
