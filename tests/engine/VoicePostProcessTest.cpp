@@ -18,29 +18,44 @@ struct Settings
     bool buffers = false; // every value as a per-sample buffer instead of a constant
 };
 
+/** The chain's record for settings, with the per-sample buffers it points into. */
+struct ChainRecord
+{
+    explicit ChainRecord (const Settings& s)
+        : volume ((size_t) maxBlockSize, s.volumeDb), pan ((size_t) maxBlockSize, s.pan), delay ((size_t) maxBlockSize, s.delayMs),
+          gain ((size_t) maxBlockSize, s.gain)
+    {
+        if (s.buffers)
+        {
+            p.volume.setBuffer (volume.data());
+            p.pan.setBuffer (pan.data());
+            p.delay.setBuffer (delay.data());
+            p.gain.setBuffer (gain.data());
+        }
+        else
+        {
+            p.volume.setConstant (s.volumeDb);
+            p.pan.setConstant (s.pan);
+            p.delay.setConstant (s.delayMs);
+            p.gain.setConstant (s.gain);
+        }
+    }
+
+    ChainRecord (const ChainRecord&) = delete;
+    ChainRecord& operator= (const ChainRecord&) = delete;
+
+    std::vector<float> volume, pan, delay, gain;
+    VoicePostProcessParameters p;
+};
+
 /** Runs both channels of a signal through the chain in blocks; returns the channels. */
 std::vector<std::vector<float>> runChain (const std::vector<float>& input, double rate, int block, const Settings& s)
 {
     VoicePostProcess chain;
     chain.prepare (2, rate);
     chain.reset();
-    std::vector<float> volume ((size_t) maxBlockSize, s.volumeDb), pan ((size_t) maxBlockSize, s.pan),
-        delay ((size_t) maxBlockSize, s.delayMs), gain ((size_t) maxBlockSize, s.gain);
-    VoicePostProcessParameters p;
-    if (s.buffers)
-    {
-        p.volume.setBuffer (volume.data());
-        p.pan.setBuffer (pan.data());
-        p.delay.setBuffer (delay.data());
-        p.gain.setBuffer (gain.data());
-    }
-    else
-    {
-        p.volume.setConstant (s.volumeDb);
-        p.pan.setConstant (s.pan);
-        p.delay.setConstant (s.delayMs);
-        p.gain.setConstant (s.gain);
-    }
+    const ChainRecord record (s);
+    const auto& p = record.p;
 
     std::vector<std::vector<float>> out (2, input);
     for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
@@ -230,24 +245,15 @@ TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
             chain->prepare (2, rate);
             chain->reset();
         }
-        std::vector<float> tone ((size_t) maxBlockSize), volume ((size_t) maxBlockSize, c.volumeDb), pan ((size_t) maxBlockSize, c.pan),
-            delay ((size_t) maxBlockSize, c.delayMs), gain ((size_t) maxBlockSize, 1.0f);
-        VoicePostProcessParameters p;
+        Settings s;
+        s.volumeDb = c.volumeDb;
+        s.pan = c.pan;
+        s.delayMs = c.delayMs;
+        s.buffers = c.buffers;
+        ChainRecord record (s);
+        std::vector<float> tone ((size_t) maxBlockSize);
+        auto& p = record.p;
         p.filter.control = tone.data();
-        if (c.buffers)
-        {
-            p.volume.setBuffer (volume.data());
-            p.pan.setBuffer (pan.data());
-            p.delay.setBuffer (delay.data());
-            p.gain.setBuffer (gain.data());
-        }
-        else
-        {
-            p.volume.setConstant (c.volumeDb);
-            p.pan.setConstant (c.pan);
-            p.delay.setConstant (c.delayMs);
-            p.gain.setConstant (1.0f);
-        }
 
         std::vector<std::vector<float>> together { left, right }, apart { left, right };
         for (size_t pos = 0, block = 0; pos < left.size(); pos += 100, ++block)
