@@ -49,7 +49,7 @@ void VoicePostProcess::process (float* samples, int count, int channel, const Vo
 
 void VoicePostProcess::processStereo (float* left, float* right, int count, const VoicePostProcessParameters* parameters)
 {
-    DK_ASSERT (count <= maxBlockSize && channelCount >= 2);
+    DK_ASSERT (count <= maxBlockSize);
     if (parameters == nullptr || count <= 0)
         return;
     if (channelCount < 2)
