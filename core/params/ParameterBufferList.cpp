@@ -132,9 +132,12 @@ void ParameterBufferList::renderRamps (const ParameterList& list, int64_t count,
     blockLength = count;
     ++blocksRendered;
 
-    if (targetsMoved || count != renderedLength || ! movingRampsComplete)
+    // A resting ramp holds its value over the longest block it rendered, and every ramp
+    // renders whenever a block is longer than all before: shorter blocks need only the
+    // moving ones.
+    if (targetsMoved || count > renderedLength || ! movingRampsComplete)
     {
-        renderedLength = count;
+        renderedLength = std::max (renderedLength, count);
         movingRamps.clear();
         movingRampsComplete = true;
         for (auto* p : list.getParameters())

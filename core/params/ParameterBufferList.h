@@ -53,8 +53,8 @@ public:
     void setSharedBuffer (uint64_t index, const float* buffer, bool changed);
 
     /** Renders the smoothed parameters' ramps for count samples and publishes them.
-        Unless targetsMoved, or the block length changed, only the ramps that were still
-        moving render: a resting ramp's buffer already holds its value. */
+        Unless targetsMoved, or the block is longer than any before, only the ramps that
+        were still moving render: a resting ramp's buffer already holds its value. */
     void renderRamps (const ParameterList& list, int64_t count, bool targetsMoved = true);
 
     void setVoiceCount (int64_t count) noexcept { voiceCount = count; }
@@ -98,7 +98,7 @@ private:
     std::vector<std::unique_ptr<Entry>> entries;
     std::vector<Parameter*> movingRamps; // reserved up front; never grows on the audio thread
     bool movingRampsComplete = false;
-    int64_t renderedLength = -1;
+    int64_t renderedLength = -1; // the longest block rendered so far
     uint64_t blocksRendered = 0; // moves every copy on to a new snapshot each block
     int64_t voiceCount = 11;
     int64_t blockLength = 0;
