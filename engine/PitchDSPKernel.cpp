@@ -480,14 +480,17 @@ void PitchDSPKernel::copyVoiceBus (int n, int s, int bus)
 void PitchDSPKernel::buildHarmonyRecords (int n)
 {
     records.clear();
+    const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
     for (int k = 0; k < numHarmonyVoices; ++k)
     {
         auto* r = records.append();
         const auto& voice = shifter->getVoice (k);
+        if (! voice.isActive())
+            continue; // an inactive shifter voice reads nothing of its record
         r->pitch = parameterValue (voiceSlot (k, voice.getPitchMode() != 0 ? S::Voice1Note : S::Voice1Pitch));
         r->formant = parameterValue (voiceSlot (k, S::Voice1Formant));
         r->stereo = parameterValue (voiceSlot (k, S::Voice1Stereo));
-        r->correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
+        r->correctionTime = correctionTime;
         r->fine.setBuffer (midiVoices.getSynth().getSharedFine (k)); // "Voice1Fine".. targets of the MIDI side
         r->post.volume = parameterValue (voiceSlot (k, S::Voice1Volume));
         r->post.pan = parameterValue (voiceSlot (k, S::Voice1Pan));
