@@ -67,7 +67,12 @@ public:
         if (! e.hasCopies)
             return e.sharedBuffer;
         const auto c = copyFor (e, voice);
-        return e.states[c].snapshot == e.snapshot + blocksRendered ? e.copies[c].get() : takeSnapshot (e, c);
+        const auto& state = e.states[c];
+        // A copy nobody wrote to that was taken from the current samples holds them in any
+        // later block too: the reader need not move it on to the block's snapshot.
+        if (state.snapshot == e.snapshot + blocksRendered || (! state.written && state.content == e.content && state.length >= blockLength))
+            return e.copies[c].get();
+        return takeSnapshot (e, c);
     }
 
     /** Publishes a ramp's rendered block: the shared buffer (when the ramp wrote new

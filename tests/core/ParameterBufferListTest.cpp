@@ -49,6 +49,23 @@ TEST_F (ParameterBuffers, EachVoiceGetsItsOwnSnapshot)
     EXPECT_EQ (buffers.getBuffer (3, perVoiceIndex)[0], 0.25f); // next block: a fresh snapshot
 }
 
+TEST_F (ParameterBuffers, ReadersSeeAModulatedCopyOnlyInItsBlock)
+{
+    // Blocks of a resting ramp: a reader sees this block's modulation, then fresh values.
+    buffers.readBuffer (2, perVoiceIndex);
+    buffers.renderRamps (list, 64, false);
+    buffers.getBuffer (2, perVoiceIndex)[5] = 3.0f;
+    EXPECT_EQ (buffers.readBuffer (2, perVoiceIndex)[5], 3.0f);
+    EXPECT_EQ (buffers.readBuffer (7, perVoiceIndex)[5], 0.25f);
+    for (int block = 0; block < 2; ++block)
+    {
+        buffers.renderRamps (list, 64, false);
+        EXPECT_EQ (buffers.readBuffer (2, perVoiceIndex)[5], 0.25f) << block;
+    }
+    buffers.getBuffer (2, perVoiceIndex)[5] = 4.0f;
+    EXPECT_EQ (buffers.readBuffer (2, perVoiceIndex)[5], 4.0f);
+}
+
 TEST_F (ParameterBuffers, VoicesBeyondTheCopiesReadCopyZero)
 {
     EXPECT_EQ (buffers.getBuffer (11, perVoiceIndex), buffers.getBuffer (0, perVoiceIndex));
