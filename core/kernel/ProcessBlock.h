@@ -10,6 +10,20 @@
     longer blocks are cut into pieces of at most this size before they reach a unit. */
 constexpr int maxBlockSize = 4096;
 
+/** True when the first count samples all hold one value (a settled ramp is a buffer
+    of one value): the one rule of the units and the modulation slots alike. Scans the
+    whole count without an early way out, so it runs as a vector loop. */
+inline bool isConstantBuffer (const float* buffer, int64_t count) noexcept
+{
+    if (count <= 1)
+        return true;
+    const float first = buffer[0];
+    bool differs = false;
+    for (int64_t i = 1; i < count; ++i)
+        differs |= buffer[i] != first;
+    return ! differs;
+}
+
 /** One parameter of a unit: a constant for the whole block, or a per-sample buffer. */
 struct ParameterValue
 {
@@ -23,18 +37,9 @@ struct ParameterValue
     /** The value at sample n. */
     float sampleValue (int n) const noexcept { return useBuffer ? buffer[n] : value; }
 
-    /** True when the first count samples all hold one value (a settled ramp is a
-        buffer of one value): a unit can then do its per-sample work once. */
-    bool isConstantOver (int count) const noexcept
-    {
-        if (! useBuffer)
-            return true;
-        const float first = buffer[0];
-        for (int i = 1; i < count; ++i)
-            if (buffer[i] != first)
-                return false;
-        return true;
-    }
+    /** True when the first count samples all hold one value: a unit can then do its
+        per-sample work once. */
+    bool isConstantOver (int count) const noexcept { return ! useBuffer || isConstantBuffer (buffer, count); }
 
     void setConstant (float v) noexcept
     {
