@@ -55,6 +55,7 @@ public:
     void process (int numSamples, int startSample, int bus) override;
     void setParameter (int index, float value) override;
     int getLatencySamples() override;
+    bool changesLatency (int index) const noexcept override { return index == PitchSlots::index (PitchSlot::RealTime); }
     bool acceptsMidi() const override { return true; }
 
     /** Outside real-time mode a channel message waits as long as the latency before it
