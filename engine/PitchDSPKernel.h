@@ -170,6 +170,8 @@ private:
     int blockBufferCapacity = 0; // samples each block buffer below holds
     std::array<std::unique_ptr<float[]>, 30> voiceOutputs;
     std::array<std::unique_ptr<float[]>, 2> allMidiVoices;
+    /** Per output bus: nothing but silence was rendered for it in this call. */
+    std::array<bool, 14> busRenderedSilence {};
     std::vector<DryDelayLine> dryDelayLines;
     std::array<std::unique_ptr<float[]>, maxChannelsPerBus> inputCopies;
     VoiceRecords records;

@@ -26,12 +26,18 @@ void EffectProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, uint64_
 
     const int numOutputs = std::min ((int) outputRecords.size(), getBusCount (false));
     const int mainChannels = std::min (out.getNumChannels(), FilterDSPKernel::maxChannelsPerBus);
+    // processBlock cleared every channel past the input's before the first sub-block.
+    const int firstClearedChannel = getTotalNumInputChannels();
+    int firstChannel = 0;
     for (int j = 0; j < numOutputs; ++j)
     {
         auto bus = getBusBuffer (buffer, false, j);
         auto& record = outputRecords[(size_t) j];
         for (int k = 0; k < FilterDSPKernel::maxChannelsPerBus; ++k)
             record[(size_t) k] = (k < mainChannels && k < bus.getNumChannels()) ? bus.getWritePointer (k) : nullptr;
+        if (filterKernel != nullptr && j < FilterDSPKernel::maxBuses)
+            filterKernel->outputArrivesSilent[(size_t) j] = firstChannel >= firstClearedChannel;
+        firstChannel += bus.getNumChannels();
     }
 
     if (filterKernel != nullptr)
