@@ -11,17 +11,27 @@
 constexpr int maxBlockSize = 4096;
 
 /** True when the first count samples all hold one value (a settled ramp is a buffer
-    of one value): the one rule of the units and the modulation slots alike. Scans the
-    whole count without an early way out, so it runs as a vector loop. */
+    of one value): the one rule of the units and the modulation slots alike. Eight
+    samples at a time with no branch among them, so a moving buffer stops after its
+    first few and a constant one runs without a branch a sample. */
 inline bool isConstantBuffer (const float* buffer, int64_t count) noexcept
 {
     if (count <= 1)
         return true;
     const float first = buffer[0];
-    bool differs = false;
-    for (int64_t i = 1; i < count; ++i)
-        differs |= buffer[i] != first;
-    return ! differs;
+    int64_t i = 1;
+    for (; i + 8 <= count; i += 8)
+    {
+        bool differs = false;
+        for (int64_t k = 0; k < 8; ++k)
+            differs |= buffer[i + k] != first;
+        if (differs)
+            return false;
+    }
+    for (; i < count; ++i)
+        if (buffer[i] != first)
+            return false;
+    return true;
 }
 
 /** One parameter of a unit: a constant for the whole block, or a per-sample buffer. */
