@@ -384,6 +384,7 @@ void PitchDSPKernel::processMainBus (int n, int s)
 {
     // Waiting messages that fall inside this call cut it where they are due, as the
     // processor cuts its blocks at the notes it hands over at once.
+    busRenderedSilence.fill (true);
     int done = 0;
     while (done < n)
     {
@@ -467,6 +468,9 @@ void PitchDSPKernel::copyVoiceBus (int n, int s, int bus)
 {
     if (bus >= numOutputBuses || bus > 13)
         return;
+    // Silence onto a bus that arrived silent: nothing to write.
+    if (outputArrivesSilent[(size_t) bus] && busRenderedSilence[(size_t) bus])
+        return;
     for (int c = 0; c < std::min (channelCount, maxChannelsPerBus); ++c)
     {
         float* out = outputChannels[(size_t) bus][(size_t) c];
@@ -480,14 +484,17 @@ void PitchDSPKernel::copyVoiceBus (int n, int s, int bus)
 void PitchDSPKernel::buildHarmonyRecords (int n)
 {
     records.clear();
+    const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
     for (int k = 0; k < numHarmonyVoices; ++k)
     {
         auto* r = records.append();
         const auto& voice = shifter->getVoice (k);
+        if (! voice.isActive())
+            continue; // an inactive shifter voice reads nothing of its record
         r->pitch = parameterValue (voiceSlot (k, voice.getPitchMode() != 0 ? S::Voice1Note : S::Voice1Pitch));
         r->formant = parameterValue (voiceSlot (k, S::Voice1Formant));
         r->stereo = parameterValue (voiceSlot (k, S::Voice1Stereo));
-        r->correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
+        r->correctionTime = correctionTime;
         r->fine.setBuffer (midiVoices.getSynth().getSharedFine (k)); // "Voice1Fine".. targets of the MIDI side
         r->post.volume = parameterValue (voiceSlot (k, S::Voice1Volume));
         r->post.pan = parameterValue (voiceSlot (k, S::Voice1Pan));
@@ -501,7 +508,8 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
 void PitchDSPKernel::takeInput (int n, int s)
 {
     // A fault upstream must not reach any unit's memory: what is not a number is silence.
-    for (int c = 0; c < maxChannelsPerBus; ++c)
+    // Only the channels the kernel processes are read.
+    for (int c = 0; c < std::min (channelCount, maxChannelsPerBus); ++c)
     {
         float* copy = inputCopies[(size_t) c].get();
         const float* in = numInputBuses > 0 ? inputChannels[0][(size_t) c] : nullptr;
@@ -594,6 +602,10 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
             const float* src = voice.getOutput (c);
             if (voice.isActive() && voice.isEnabled() && src != nullptr)
             {
+                if (v + 1 < 13)
+                    busRenderedSilence[(size_t) (v + 1)] = false; // the voice's own bus
+                if (v >= firstMidiShifterVoice)
+                    busRenderedSilence[13] = false; // all MIDI voices
                 std::copy (src, src + n, dst);
                 if (v >= firstMidiShifterVoice)
                 {

@@ -55,6 +55,7 @@ public:
     void process (int numSamples, int startSample, int bus) override;
     void setParameter (int index, float value) override;
     int getLatencySamples() override;
+    bool changesLatency (int index) const noexcept override { return index == PitchSlots::index (PitchSlot::RealTime); }
     bool acceptsMidi() const override { return true; }
 
     /** Outside real-time mode a channel message waits as long as the latency before it
@@ -169,6 +170,8 @@ private:
     int blockBufferCapacity = 0; // samples each block buffer below holds
     std::array<std::unique_ptr<float[]>, 30> voiceOutputs;
     std::array<std::unique_ptr<float[]>, 2> allMidiVoices;
+    /** Per output bus: nothing but silence was rendered for it in this call. */
+    std::array<bool, 14> busRenderedSilence {};
     std::vector<DryDelayLine> dryDelayLines;
     std::array<std::unique_ptr<float[]>, maxChannelsPerBus> inputCopies;
     VoiceRecords records;

@@ -50,6 +50,9 @@ public:
     virtual void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition);
     virtual void setParameter (int index, float value) = 0;
     virtual int getLatencySamples() { return 0; }
+    /** True for a slot whose value getLatencySamples reads: only a change of one of
+        these is worth asking the latency again at once (any thread). */
+    virtual bool changesLatency (int) const noexcept { return false; }
     virtual void setParameterValue (int index, float plainValue, uint64_t rampLength);
 
     /** Binds the kernel to its list (once; later calls are ignored and the list passed

@@ -320,13 +320,15 @@ void DSPKernel::markChosenDestinations()
 
 void DSPKernel::beginProcess (int bus)
 {
-    if (resetRequested.exchange (false))
+    // Called for every bus of every block: a plain load first keeps the usual case
+    // (nothing asked for, nothing posted) off the locked exchanges.
+    if (resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false))
         reset();
 
     if (bus != 0 || parameterList == nullptr)
         return;
 
-    if (anyValuePending.exchange (false, std::memory_order_acquire))
+    if (anyValuePending.load (std::memory_order_relaxed) && anyValuePending.exchange (false, std::memory_order_acquire))
     {
         feedbackStale = true;
         for (auto* p : parameterList->getParameters())
@@ -334,7 +336,7 @@ void DSPKernel::beginProcess (int bus)
                 setParameter (p->index, p->smoothing.getHeldValue() / p->scale);
     }
 
-    if (rampTargetsPosted.exchange (0, std::memory_order_acquire) == 0)
+    if (rampTargetsPosted.load (std::memory_order_relaxed) == 0 || rampTargetsPosted.exchange (0, std::memory_order_acquire) == 0)
         return;
     feedbackStale = true;
     for (auto* p : parameterList->getParameters())

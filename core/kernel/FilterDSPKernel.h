@@ -18,6 +18,10 @@ public:
 
     std::array<ChannelList, maxBuses> inputChannels {};
     std::array<ChannelList, maxBuses> outputChannels {};
+    /** Set by a caller whose output buses arrive cleared for every block (the processor
+        clears what the input does not share): the kernel may then leave a bus it has
+        only silence for untouched. */
+    std::array<bool, maxBuses> outputArrivesSilent {};
     int numInputBuses = 0;
     int numOutputBuses = 0;
 };

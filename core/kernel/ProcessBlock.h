@@ -10,6 +10,30 @@
     longer blocks are cut into pieces of at most this size before they reach a unit. */
 constexpr int maxBlockSize = 4096;
 
+/** True when the first count samples all hold one value (a settled ramp is a buffer
+    of one value): the one rule of the units and the modulation slots alike. Eight
+    samples at a time with no branch among them, so a moving buffer stops after its
+    first few and a constant one runs without a branch a sample. */
+inline bool isConstantBuffer (const float* buffer, int64_t count) noexcept
+{
+    if (count <= 1)
+        return true;
+    const float first = buffer[0];
+    int64_t i = 1;
+    for (; i + 8 <= count; i += 8)
+    {
+        bool differs = false;
+        for (int64_t k = 0; k < 8; ++k)
+            differs |= buffer[i + k] != first;
+        if (differs)
+            return false;
+    }
+    for (; i < count; ++i)
+        if (buffer[i] != first)
+            return false;
+    return true;
+}
+
 /** One parameter of a unit: a constant for the whole block, or a per-sample buffer. */
 struct ParameterValue
 {
@@ -23,20 +47,9 @@ struct ParameterValue
     /** The value at sample n. */
     float sampleValue (int n) const noexcept { return useBuffer ? buffer[n] : value; }
 
-    /** True when the first count samples all hold one value (a settled ramp is a
-        buffer of one value): a unit can then do its per-sample work once. */
-    bool isConstantOver (int count) const noexcept
-    {
-        if (! useBuffer)
-            return true;
-        // No early exit: the compiler vectorises the scan, and a settled buffer (the
-        // usual case) is read to its end anyway.
-        const float first = buffer[0];
-        int moved = 0;
-        for (int i = 1; i < count; ++i)
-            moved |= (int) (buffer[i] != first);
-        return moved == 0;
-    }
+    /** True when the first count samples all hold one value: a unit can then do its
+        per-sample work once. */
+    bool isConstantOver (int count) const noexcept { return ! useBuffer || isConstantBuffer (buffer, count); }
 
     void setConstant (float v) noexcept
     {

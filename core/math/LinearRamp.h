@@ -2,6 +2,7 @@
 
 #include "core/math/Vector.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -100,7 +101,7 @@ public:
 
     /** Renders len (<= 4096) samples and returns the buffer. changed is set to true
         when the buffer was rewritten; a steady ramp leaves it (and the buffer) alone
-        unless the length differs from the last steady fill. */
+        unless the block is longer than any it has held its value over. */
     const float* render (uint64_t len, bool& changed) noexcept
     {
         len = std::min (len, capacity);
@@ -125,21 +126,30 @@ public:
             changed = true;
             remaining = len < remaining ? remaining - len : 0;
             constantFilled = false;
+            longestLength = std::max (longestLength, len);
             return out;
         }
 
-        if (! constantFilled || lastLength != len)
+        // A resting value is written over the longest block seen so far, so blocks cut
+        // shorter (at MIDI events) and back find it already there and report no change.
+        if (! constantFilled)
         {
-            DorvikDSP::vectorSet (endValue, out, (DorvikDSP::VectorLength) len);
+            longestLength = std::max (longestLength, len);
+            DorvikDSP::vectorSet (endValue, out, (DorvikDSP::VectorLength) longestLength);
             constantFilled = true;
-            lastLength = len;
+            changed = true;
+        }
+        else if (len > longestLength)
+        {
+            DorvikDSP::vectorSet (endValue, out + longestLength, (DorvikDSP::VectorLength) (len - longestLength));
+            longestLength = len;
             changed = true;
         }
         return out;
     }
 
-    /** True when the buffer already holds the resting value (at the last rendered
-        length) and no glide is under way. Render side. */
+    /** True when the buffer already holds the resting value, over at least every block
+        length rendered so far, and no glide is under way. Render side. */
     bool isResting() const noexcept { return remaining == 0 && constantFilled; }
 
     /** The value the next rendered sample starts from. Render side. */
@@ -215,7 +225,7 @@ private:
     std::atomic<uint32_t> changeCount { 0 };
     uint32_t seenCount = 0;
     bool constantFilled = false;
-    uint64_t lastLength = 0;
+    uint64_t longestLength = 0; // the longest block rendered; a resting value fills it
     std::atomic<uint32_t>* postFlags = nullptr;
     uint32_t postBits = 0;
     std::unique_ptr<float[]> buffer;

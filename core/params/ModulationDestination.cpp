@@ -1,5 +1,6 @@
 #include "core/params/ModulationDestination.h"
 
+#include "core/kernel/ProcessBlock.h"
 #include "core/math/MathHelpers.h"
 #include "core/params/Parameter.h"
 #include "core/params/ParameterBufferList.h"
@@ -111,15 +112,6 @@ void bindModulationDestination (ModulationDestinationList& list, Parameter& p, c
         }
         return;
     }
-}
-
-bool isConstantBuffer (const float* buffer, int64_t count)
-{
-    if (count <= 0)
-        return true;
-    float lo = 0.0f, hi = 0.0f;
-    vectorMinMax (buffer, (VectorLength) count, &lo, &hi);
-    return lo == hi;
 }
 
 void ModulationSlot::apply (int64_t count, const float* source, float* scratch, ModulationDestinationList& destinations,

@@ -66,9 +66,6 @@ const ModulationDestinationList& getModulationDestinations (int source);
     parameter's id) to the parameter: its range, depth, step and conversions. */
 void bindModulationDestination (ModulationDestinationList& list, Parameter& parameter, const std::string& name = {});
 
-/** True when the buffer's minimum equals its maximum over count samples. */
-bool isConstantBuffer (const float* buffer, int64_t count);
-
 /** One routing of a modulation source to a destination with an amount (percent). */
 struct ModulationSlot
 {

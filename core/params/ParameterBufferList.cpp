@@ -16,13 +16,14 @@ void ParameterBufferList::reserveFor (const ParameterList& list)
 void ParameterBufferList::ensureBuffer (uint64_t index)
 {
     while (entries.size() <= index)
-        entries.push_back (std::make_unique<Entry>());
+        entries.emplace_back();
+    entryCount = entries.size();
 }
 
 void ParameterBufferList::giveCopies (uint64_t index, bool perVoice)
 {
     ensureBuffer (index);
-    auto& e = *entries[index];
+    auto& e = entries[index];
     const size_t count = perVoice ? (size_t) std::clamp<int64_t> (voiceCount, 1, 64) : 1;
     e.copyCount = (int) count;
     e.copies.clear();
@@ -41,61 +42,35 @@ void ParameterBufferList::setCopyCapacity (int64_t samples)
     copyCapacity = samples;
     for (auto& e : entries)
     {
-        for (auto& copy : e->copies)
+        for (auto& copy : e.copies)
             copy.reset (new float[(size_t) copyCapacity]());
         // The new copies hold nothing yet: each is filled at its next request.
-        if (e->hasCopies)
-            e->states.reset (new CopyState[(size_t) e->copyCount]());
+        if (e.hasCopies)
+            e.states.reset (new CopyState[(size_t) e.copyCount]());
     }
 }
 
-float* ParameterBufferList::getBuffer (uint64_t voice, uint64_t index)
+float* ParameterBufferList::takeSnapshot (Entry& e, size_t c) noexcept
 {
-    return bufferFor (voice, index, true);
-}
-
-const float* ParameterBufferList::readBuffer (uint64_t voice, uint64_t index)
-{
-    return bufferFor (voice, index, false);
-}
-
-float* ParameterBufferList::bufferFor (uint64_t voice, uint64_t index, bool forWriting)
-{
-    if (index >= entries.size())
-        ensureBuffer (index);
-    auto& e = *entries[index];
-
-    if (e.hasCopies)
+    float* copy = e.copies[c].get();
+    auto& state = e.states[c];
+    // The first request of a block takes the snapshot, unless the copy already holds
+    // exactly these samples: taken from the same shared content, long enough, and not
+    // modulated since.
+    const auto n = std::clamp<int64_t> (blockLength, 0, copyCapacity);
+    const bool holds = e.sharedBuffer != nullptr && ! state.written && state.content == e.content && state.length >= n;
+    if (! holds)
     {
-        const auto c = voice < (uint64_t) e.copyCount ? (size_t) voice : 0;
-        float* copy = e.copies[c].get();
-        auto& state = e.states[c];
-        const auto snapshot = e.snapshot + blocksRendered;
-        if (state.snapshot != snapshot)
-        {
-            // The first request of a block takes the snapshot, unless the copy already
-            // holds exactly these samples: taken from the same shared content, long
-            // enough, and not modulated since.
-            const auto n = std::clamp<int64_t> (blockLength, 0, copyCapacity);
-            const bool holds = e.sharedBuffer != nullptr && ! state.written && state.content == e.content && state.length >= n;
-            if (! holds)
-            {
-                if (e.sharedBuffer != nullptr)
-                    std::memcpy (copy, e.sharedBuffer, sizeof (float) * (size_t) n);
-                else
-                    std::fill (copy, copy + n, 0.0f);
-                state.content = e.content;
-                state.length = n;
-            }
-            state.snapshot = snapshot;
-            state.written = false;
-        }
-        state.written = state.written || forWriting;
-        return copy;
+        if (e.sharedBuffer != nullptr)
+            std::memcpy (copy, e.sharedBuffer, sizeof (float) * (size_t) n);
+        else
+            std::fill (copy, copy + n, 0.0f);
+        state.content = e.content;
+        state.length = n;
     }
-
-    // Readers never write to a parameter's own buffer: only copies are modulated.
-    return const_cast<float*> (e.sharedBuffer);
+    state.snapshot = e.snapshot + blocksRendered;
+    state.written = false;
+    return copy;
 }
 
 void ParameterBufferList::setSharedBuffer (uint64_t index, const float* buffer, bool changed)
@@ -103,12 +78,12 @@ void ParameterBufferList::setSharedBuffer (uint64_t index, const float* buffer, 
     if (changed)
     {
         ensureBuffer (index);
-        entries[index]->sharedBuffer = buffer;
-        ++entries[index]->content;
+        entries[index].sharedBuffer = buffer;
+        ++entries[index].content;
     }
-    if (index < entries.size())
+    if (index < entryCount)
     {
-        auto& e = *entries[index];
+        auto& e = entries[index];
         if (e.sharedBuffer == nullptr && buffer != nullptr)
         {
             e.sharedBuffer = buffer;
@@ -132,9 +107,12 @@ void ParameterBufferList::renderRamps (const ParameterList& list, int64_t count,
     blockLength = count;
     ++blocksRendered;
 
-    if (targetsMoved || count != renderedLength || ! movingRampsComplete)
+    // A resting ramp holds its value over the longest block it rendered, and every ramp
+    // renders whenever a block is longer than all before: shorter blocks need only the
+    // moving ones.
+    if (targetsMoved || count > renderedLength || ! movingRampsComplete)
     {
-        renderedLength = count;
+        renderedLength = std::max (renderedLength, count);
         movingRamps.clear();
         movingRampsComplete = true;
         for (auto* p : list.getParameters())
@@ -159,10 +137,10 @@ void ParameterBufferList::renderRamps (const ParameterList& list, int64_t count,
 
 int ParameterBufferList::getCopyCount (uint64_t index) const
 {
-    return index < entries.size() ? entries[index]->copyCount : 1;
+    return index < entryCount ? entries[index].copyCount : 1;
 }
 
 bool ParameterBufferList::hasCopies (uint64_t index) const
 {
-    return index < entries.size() && entries[index]->hasCopies;
+    return index < entryCount && entries[index].hasCopies;
 }

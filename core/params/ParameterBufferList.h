@@ -41,20 +41,47 @@ public:
 
     /** The buffer to modulate for a parameter and voice: the voice's copy (copy 0 for
         a voice beyond the copies), or the ramp's own buffer for a parameter without
-        copies; null when the parameter has never rendered. */
-    float* getBuffer (uint64_t voice, uint64_t index);
+        copies; null when the parameter has never rendered or has no entry. */
+    float* getBuffer (uint64_t voice, uint64_t index) noexcept
+    {
+        if (index >= entryCount)
+            return nullptr;
+        auto& e = entries[index];
+        // Readers never write to a parameter's own buffer: only copies are modulated.
+        if (! e.hasCopies)
+            return const_cast<float*> (e.sharedBuffer);
+        const auto c = copyFor (e, voice);
+        float* copy = e.states[c].snapshot == e.snapshot + blocksRendered ? e.copies[c].get() : takeSnapshot (e, c);
+        e.states[c].written = true;
+        return copy;
+    }
 
     /** The same buffer for a reader that never writes to it. A copy nobody modulated
-        in the last block, of a ramp that stood still, is not copied again. */
-    const float* readBuffer (uint64_t voice, uint64_t index);
+        in the last block, of a ramp that stood still, is not copied again. Called many
+        times a block: after the first request of a block it is a few loads. */
+    const float* readBuffer (uint64_t voice, uint64_t index) noexcept
+    {
+        if (index >= entryCount)
+            return nullptr;
+        auto& e = entries[index];
+        if (! e.hasCopies)
+            return e.sharedBuffer;
+        const auto c = copyFor (e, voice);
+        const auto& state = e.states[c];
+        // A copy nobody wrote to that was taken from the current samples holds them in any
+        // later block too: the reader need not move it on to the block's snapshot.
+        if (state.snapshot == e.snapshot + blocksRendered || (! state.written && state.content == e.content && state.length >= blockLength))
+            return e.copies[c].get();
+        return takeSnapshot (e, c);
+    }
 
     /** Publishes a ramp's rendered block: the shared buffer (when the ramp wrote new
         values) and a fresh snapshot for the entry's copies. */
     void setSharedBuffer (uint64_t index, const float* buffer, bool changed);
 
     /** Renders the smoothed parameters' ramps for count samples and publishes them.
-        Unless targetsMoved, or the block length changed, only the ramps that were still
-        moving render: a resting ramp's buffer already holds its value. */
+        Unless targetsMoved, or the block is longer than any before, only the ramps that
+        were still moving render: a resting ramp's buffer already holds its value. */
     void renderRamps (const ParameterList& list, int64_t count, bool targetsMoved = true);
 
     void setVoiceCount (int64_t count) noexcept { voiceCount = count; }
@@ -92,13 +119,20 @@ private:
         uint64_t content = 1;  // moves on whenever the shared samples may differ
     };
 
-    float* bufferFor (uint64_t voice, uint64_t index, bool forWriting);
+    static size_t copyFor (const Entry& e, uint64_t voice) noexcept
+    {
+        return voice < (uint64_t) e.copyCount ? (size_t) voice : 0;
+    }
+
+    /** The first request of a block for a copy: brings it up to the block's snapshot. */
+    float* takeSnapshot (Entry& e, size_t copy) noexcept;
     bool renderRamp (Parameter& p, int64_t count);
 
-    std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<Entry> entries;
+    uint64_t entryCount = 0;
     std::vector<Parameter*> movingRamps; // reserved up front; never grows on the audio thread
     bool movingRampsComplete = false;
-    int64_t renderedLength = -1;
+    int64_t renderedLength = -1; // the longest block rendered so far
     uint64_t blocksRendered = 0; // moves every copy on to a new snapshot each block
     int64_t voiceCount = 11;
     int64_t blockLength = 0;

@@ -165,8 +165,10 @@ void PluginProcessor::parameterChanged (int index, float newValue)
     if (index >= 0 && index < list->getNumSlots() && list->getParameter (index) != nullptr)
         kernel->setParameterValue (index, newValue, kernel->controlBlock);
 
-    // RealTime changes the latency; the host hears of it now, not a block later.
-    updateLatency();
+    // A slot the latency follows (RealTime): the host hears of it now, not a block later.
+    // Every block checks the latency anyway, so other changes skip the question.
+    if (kernel->changesLatency (index))
+        updateLatency();
 
     // Every change counts, whatever its origin; a preset load clears the flag afterwards.
     if (presetManager != nullptr)

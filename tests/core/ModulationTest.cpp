@@ -1,4 +1,5 @@
 // Fences wrong destination lists, bindings shared between instances (a dangling pointer once one instance is gone), and modulation that adds the wrong amount or escapes the target's range.
+#include "core/kernel/ProcessBlock.h"
 #include "core/params/ModulationDestination.h"
 #include "core/params/ParameterBufferList.h"
 #include "core/params/PitchParameterList.h"

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 namespace
 {
 class ParameterBuffers : public ::testing::Test
@@ -46,6 +49,23 @@ TEST_F (ParameterBuffers, EachVoiceGetsItsOwnSnapshot)
     EXPECT_EQ (buffers.getBuffer (3, perVoiceIndex)[0], 0.25f); // next block: a fresh snapshot
 }
 
+TEST_F (ParameterBuffers, ReadersSeeAModulatedCopyOnlyInItsBlock)
+{
+    // Blocks of a resting ramp: a reader sees this block's modulation, then fresh values.
+    buffers.readBuffer (2, perVoiceIndex);
+    buffers.renderRamps (list, 64, false);
+    buffers.getBuffer (2, perVoiceIndex)[5] = 3.0f;
+    EXPECT_EQ (buffers.readBuffer (2, perVoiceIndex)[5], 3.0f);
+    EXPECT_EQ (buffers.readBuffer (7, perVoiceIndex)[5], 0.25f);
+    for (int block = 0; block < 2; ++block)
+    {
+        buffers.renderRamps (list, 64, false);
+        EXPECT_EQ (buffers.readBuffer (2, perVoiceIndex)[5], 0.25f) << block;
+    }
+    buffers.getBuffer (2, perVoiceIndex)[5] = 4.0f;
+    EXPECT_EQ (buffers.readBuffer (2, perVoiceIndex)[5], 4.0f);
+}
+
 TEST_F (ParameterBuffers, VoicesBeyondTheCopiesReadCopyZero)
 {
     EXPECT_EQ (buffers.getBuffer (11, perVoiceIndex), buffers.getBuffer (0, perVoiceIndex));
@@ -83,6 +103,34 @@ TEST_F (ParameterBuffers, MovingRampsAppearSampleBySample)
     EXPECT_LT (b[63], b[0]);
     buffers.renderRamps (list, 64);
     EXPECT_EQ (buffers.getBuffer (0, plainIndex)[63], 0.0f);
+}
+
+TEST_F (ParameterBuffers, BlocksOfChangingLengthSeeEveryRampsValues)
+{
+    // Blocks cut at MIDI events come in any length; a ramp that came to rest in a short
+    // block must still show its value over a longer one, in its own buffer and its copies.
+    auto* plain = list.getParameter ((int) plainIndex)->getRamp();
+    auto* perVoice = list.getParameter ((int) perVoiceIndex)->getRamp();
+    plain->setTarget (10.0f, 30);
+    perVoice->setTarget (0.5f, 0);
+
+    float plainExpected = 42.0f;
+    bool targetsMoved = true;
+    const int64_t lengths[] = { 20, 20, 44, 7, 64, 20, 64, 3, 61, 64 };
+    for (const auto length : lengths)
+    {
+        buffers.renderRamps (list, length, std::exchange (targetsMoved, false));
+        const float* b = buffers.readBuffer (0, plainIndex);
+        const float* copy = buffers.readBuffer (6, perVoiceIndex);
+        for (int64_t i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (copy[i], 0.5f) << length << " " << i;
+            ASSERT_LE (std::abs (b[i] - 10.0f), std::abs (plainExpected - 10.0f) + 1e-4f) << length << " " << i;
+        }
+        plainExpected = b[length - 1];
+    }
+    EXPECT_EQ (plainExpected, 10.0f);
+    EXPECT_EQ (buffers.readBuffer (0, plainIndex)[63], 10.0f);
 }
 
 TEST (ParameterBufferList, GrowsForAnyIndex)

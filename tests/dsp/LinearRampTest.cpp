@@ -59,6 +59,43 @@ TEST (LinearRamp, SteadyRampRewritesOnlyWhenTheLengthChanges)
     EXPECT_TRUE (changed);
 }
 
+TEST (LinearRamp, RestingRampCutIntoShorterBlocksKeepsItsValueWithoutRewriting)
+{
+    // Blocks are cut at MIDI events: a resting value must survive shorter and longer
+    // blocks alike, and only a block longer than all before it may count as a change.
+    struct Step
+    {
+        uint64_t length;
+        bool changed;
+    };
+    const Step steps[] = { { 64, true }, { 20, false }, { 44, false }, { 64, false }, { 1, false }, { 63, false }, { 128, true }, { 64, false }, { 128, false } };
+
+    LinearRamp ramp (0.0f);
+    ramp.setTarget (0.3f, 0);
+    for (const auto& step : steps)
+    {
+        bool changed = false;
+        const auto b = renderBlock (ramp, step.length, &changed);
+        EXPECT_EQ (changed, step.changed) << step.length;
+        for (size_t i = 0; i < b.size(); ++i)
+            ASSERT_EQ (b[i], 0.3f) << step.length << " " << i;
+        EXPECT_TRUE (ramp.isResting());
+    }
+
+    // A glide that ends inside a short block rests over the longest length again.
+    ramp.setTarget (-1.0f, 30);
+    renderBlock (ramp, 20);
+    renderBlock (ramp, 20);
+    EXPECT_FALSE (ramp.isResting());
+    bool changed = false;
+    renderBlock (ramp, 20, &changed);
+    EXPECT_TRUE (changed);
+    const auto b = renderBlock (ramp, 128, &changed);
+    EXPECT_FALSE (changed);
+    for (size_t i = 0; i < b.size(); ++i)
+        ASSERT_EQ (b[i], -1.0f) << i;
+}
+
 TEST (LinearRamp, ZeroLengthTargetJumpsForTheWholeNextBlock)
 {
     LinearRamp ramp (0.0f);
