@@ -1,5 +1,7 @@
 #include "dsp/RealFFT.h"
 
+#include "core/math/MathHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -19,27 +21,12 @@ bool isPowerOfTwo (int n) noexcept
     return n > 0 && (n & (n - 1)) == 0;
 }
 
-int log2Of (int n) noexcept
-{
-    int bits = 0;
-    while ((1 << (bits + 1)) <= n)
-        ++bits;
-    return bits;
-}
-
-int largestPowerOfTwoAtMost (int n) noexcept
-{
-    int m = 1;
-    while (m <= n / 2)
-        m *= 2;
-    return m;
-}
 } // namespace
 
 void RealFFT::prepare (int maxLength)
 {
-    if (maxLength >= 64 && largestPowerOfTwoAtMost (maxLength) > capacity)
-        buildTables (largestPowerOfTwoAtMost (maxLength));
+    if (maxLength >= 64 && DorvikDSP::floorPowerOfTwo ((unsigned int) maxLength) > capacity)
+        buildTables (DorvikDSP::floorPowerOfTwo ((unsigned int) maxLength));
 }
 
 void RealFFT::buildTables (int length)
@@ -144,8 +131,8 @@ namespace
     E = (Z[k] + conj Z[half - k]) / 2, O = -i / 2 (Z[k] - conj Z[half - k]), X = E + W O.
     Every width runs the very same operations, so the values agree to the last bit. */
 template <typename V>
-__attribute__ ((always_inline)) inline void splitBins (const V& zr, const V& zi, const V& cr, const V& ci, const V& wr, const V& wi, V& xr,
-                                                       V& xi) noexcept
+inline void splitBins (const V& zr, const V& zi, const V& cr, const V& ci, const V& wr, const V& wi, V& xr,
+                       V& xi) noexcept
 {
     const V er = 0.5f * (zr + cr), ei = 0.5f * (zi + ci);
     const V orr = 0.5f * (zi - ci), oi = -0.5f * (zr - cr);
@@ -289,7 +276,7 @@ void RealFFT::forward (int n, float* data)
 {
     if (n < 1 || data == nullptr)
         return;
-    const int m = largestPowerOfTwoAtMost (n);
+    const int m = DorvikDSP::floorPowerOfTwo ((unsigned int) n);
     if (m < 64 || ! isPowerOfTwo (n))
         return;
     if (capacity < m)
@@ -310,7 +297,7 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* real, float* imag
     // Split the packed transform into the spectrum of the real sequence. Half-complex
     // order puts I[k] at imaginary[n - k]; otherwise it goes to imaginary[k].
     const int half = n / 2;
-    const float* const cosines = splitTwiddles.data() + splitOffsets[(size_t) log2Of (n)];
+    const float* const cosines = splitTwiddles.data() + splitOffsets[(size_t) DorvikDSP::log2Floor (n)];
     const float* const sines = cosines + half;
     real[0] = z[0] + z[1];
     real[half] = z[0] - z[1];
@@ -420,7 +407,8 @@ void RealFFT::pushPadded (const float* samples, int count) noexcept
     const __m128 zeros = _mm_setr_ps (0.0f, 0.0f, -0.0f, -0.0f);
     for (; j + 1 < count; j += 2, sample += 2)
     {
-        const __m128 two = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (samples + j)));
+        // Two floats at any alignment: the 64-bit integer load is the unaligned one.
+        const __m128 two = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (samples + j)));
         _mm_storeu_ps (z + 2 * (slots[sample / 2] >> shift), _mm_add_ps (_mm_movelh_ps (two, two), zeros));
     }
 #else

@@ -6,6 +6,7 @@
 #include "core/math/RandomSource.h"
 #include "core/math/Vector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -114,10 +115,19 @@ inline float skewCurve (float x, float k) noexcept
     return (x - x * k) / (k - 2.0f * std::fabs (x) * k + 1.0f);
 }
 
-/** 2 ^ floor (log2 (n)). */
+/** floor (log2 (n)) for n >= 1; 0 for anything smaller. */
+inline int log2Floor (int n) noexcept
+{
+    int r = 0;
+    while (r < 30 && (1 << (r + 1)) <= n)
+        ++r;
+    return r;
+}
+
+/** 2 ^ floor (log2 (n)); 0 for 0. */
 inline int floorPowerOfTwo (unsigned int n) noexcept
 {
-    return (int) std::pow (2.0, std::floor (std::log2 ((double) n)));
+    return n == 0 ? 0 : 1 << log2Floor ((int) std::min (n, 1u << 30));
 }
 
 /** max (min (value, max), min) */

@@ -1,5 +1,6 @@
 #include "engine/pitch/PitchTracking.h"
 
+#include "core/math/MathHelpers.h"
 #include "core/math/Vector.h"
 #include "engine/pitch/AnalysisWindow.h"
 
@@ -23,14 +24,6 @@ constexpr int tileBins = 64;
 float noteOfFrequency (double f) noexcept
 {
     return f > 0.0 ? (float) (17.31234 * std::log (0.1223122 * f)) : PitchTracking::noPitch;
-}
-
-int log2Floor (int n) noexcept
-{
-    int r = 0;
-    while ((1 << (r + 1)) <= n)
-        ++r;
-    return r;
 }
 
 /** Where the first 16 harmonics lie above the fundamental, in histogram bins. */
@@ -75,7 +68,7 @@ void PitchTracking::reserve (int maxWindow)
     excess.assign (n + margin, 0.0f);
     realParts.assign (n + margin + mirroredBins, 0.0f);
     imaginaryParts.assign (n + margin + mirroredBins, 0.0f);
-    histogram.assign ((size_t) (binsPerOctave * (log2Floor (maxWindow) + 1)), 0.0f);
+    histogram.assign ((size_t) (binsPerOctave * (DorvikDSP::log2Floor (maxWindow) + 1)), 0.0f);
     tileExcess.assign (n / tileBins + 2, 0.0f);
     tileBin.assign (n / tileBins + 2, 0);
     reservedWindow = maxWindow;
@@ -416,7 +409,7 @@ void PitchTracking::refinePeaks (int n, int count, float bin)
 float PitchTracking::estimatePitch (int count, int n, double rate, float harmonicsWeight, float loudnessExponent)
 {
     const float bin = 0.5f * (float) rate / (float) n;
-    const int numBins = binsPerOctave * log2Floor (n);
+    const int numBins = binsPerOctave * DorvikDSP::log2Floor (n);
     std::fill (histogram.begin(), histogram.begin() + numBins, 0.0f);
     if (count < 1)
         return 0.0f;

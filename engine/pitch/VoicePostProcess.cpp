@@ -52,6 +52,9 @@ void VoicePostProcess::processStereo (float* left, float* right, int count, cons
     DK_ASSERT (count <= maxBlockSize);
     if (parameters == nullptr || count <= 0)
         return;
+    // Prepared for one channel, there is no right-hand state to run: the caller asked
+    // for the wrong thing, and the right channel is left as it came.
+    DK_ASSERT (channelCount >= 2);
     if (channelCount < 2)
     {
         process (left, count, 0, parameters);
@@ -98,7 +101,7 @@ void VoicePostProcess::processAfterFilter (float* samples, int count, int channe
         const float pan = p.pan.blockValue();
         if (pan != 0.0f)
         {
-            const float g = std::clamp (1.0f + (channel == 0 ? -1.0f : 1.0f) * pan, 0.0f, 1.0f);
+            const float g = PanStage::gainFor (channel, pan);
             for (int i = 0; i < count; ++i)
                 samples[i] *= g;
         }
@@ -130,7 +133,7 @@ void VoicePostProcess::processAfterFilter (float* samples, int count, int channe
         const float pan = p.pan.blockValue();
         if (pan != 0.0f)
         {
-            const float g = std::clamp (channel == 0 ? 1.0f - pan : 1.0f + pan, 0.0f, 1.0f);
+            const float g = PanStage::gainFor (channel, pan);
             for (int i = 0; i < count; ++i)
                 samples[i] *= g;
         }

@@ -21,9 +21,8 @@ void PanStage::apply (float* samples, int n, int channel, const float* pan) noex
         return;
 
     float* g = gains.get();
-    const float sign = channel == 0 ? -1.0f : 1.0f;
     for (int i = 0; i < n; ++i)
-        g[i] = std::clamp (1.0f + sign * pan[i], 0.0f, 1.0f);
+        g[i] = gainFor (channel, pan[i]);
     for (int i = 0; i < n; ++i)
         samples[i] *= g[i];
 }

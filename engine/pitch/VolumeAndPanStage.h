@@ -3,6 +3,7 @@
 #include "core/kernel/ProcessBlock.h"
 #include "dsp/Gain.h"
 
+#include <algorithm>
 #include <memory>
 
 /** A balance law: a positive pan lowers channel 0 (left) and leaves the others at full
@@ -15,6 +16,9 @@ public:
     /** Multiplies n samples of a channel by its pan gains; a pan of 0 throughout the
         block does nothing. */
     void apply (float* samples, int n, int channel, const float* pan) noexcept;
+
+    /** The law for one channel at one pan value. */
+    static float gainFor (int channel, float pan) noexcept { return std::clamp (channel == 0 ? 1.0f - pan : 1.0f + pan, 0.0f, 1.0f); }
 
 private:
     std::unique_ptr<float[]> gains;
