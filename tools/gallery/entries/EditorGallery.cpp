@@ -6,17 +6,32 @@
 
 namespace
 {
+/** The editor over a processor of its own: the other entries set parameters on the
+    gallery's shared processor to show their states, and the pages (the README's picture
+    among them) should show the plug-in as it opens, not what those entries left behind. */
+struct EditorOnItsOwnProcessor : juce::Component
+{
+    explicit EditorOnItsOwnProcessor (int pageIndex)
+    {
+        processor.editorPageIndex = pageIndex;
+        editor = std::make_unique<PitchEditor> (processor);
+        addAndMakeVisible (*editor);
+    }
+
+    void resized() override { editor->setBounds (getLocalBounds()); }
+
+    PitchProcessor processor;
+    std::unique_ptr<PitchEditor> editor;
+};
+
 gallery::Entry page (const char* name, int index)
 {
-    return { name, 1500, 590, [index] (gallery::Context& ctx) {
-                 auto& processor = ctx.getProcessor();
-                 processor.editorPageIndex = index;
-                 return std::unique_ptr<juce::Component> (std::make_unique<PitchEditor> (processor)); },
+    return { name, 1500, 590, [index] (gallery::Context&) { return std::unique_ptr<juce::Component> (std::make_unique<EditorOnItsOwnProcessor> (index)); },
              // One tick, as the window would have before it is first seen: controls show
              // their values, rules and switches their state.
              [] (juce::Component& c) {
-                 if (auto* editor = dynamic_cast<PitchEditor*> (&c))
-                     editor->timerCallback();
+                 if (auto* owner = dynamic_cast<EditorOnItsOwnProcessor*> (&c))
+                     owner->editor->timerCallback();
              } };
 }
 
