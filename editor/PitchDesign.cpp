@@ -148,12 +148,12 @@ PitchDesign::PitchDesign() : PluginDesign (1500, 590, 0.5f, 1.2f)
     };
     enableRules.push_back (rule ({ ParameterCondition (index (S::TuneCorrection), {}) },
                                  { index (S::Scale), index (S::Key), index (S::QuantizeSpeed) }));
-    enableRules.push_back (
-        rule ({ ParameterCondition (index (S::Lfo1SyncMode), { 1, 2 }), ParameterCondition (index (S::Lfo1State), {}) },
-              { index (S::Lfo1NoTriplets) }));
-    enableRules.push_back (
-        rule ({ ParameterCondition (index (S::Lfo2SyncMode), { 1, 2 }), ParameterCondition (index (S::Lfo2State), {}) },
-              { index (S::Lfo2NoTriplets) }));
+    for (int k = 0; k < PitchSlots::numLfos; ++k)
+    {
+        const auto l = [k] (PitchSlot lfo1Slot) { return PitchSlots::lfo (k, lfo1Slot); };
+        enableRules.push_back (rule ({ ParameterCondition (l (S::Lfo1SyncMode), { 1, 2 }), ParameterCondition (l (S::Lfo1State), {}) },
+                                     { l (S::Lfo1NoTriplets) }));
+    }
     enableRules.push_back (rule ({ ParameterCondition (index (S::SequencerState), {}),
                                    ParameterCondition (index (S::SequencerMotionMode), { 3 }) },
                                  { index (S::SequencerLoopMode) }));
@@ -167,15 +167,16 @@ PitchDesign::PitchDesign() : PluginDesign (1500, 590, 0.5f, 1.2f)
         visibilitySwitches.push_back (
             visibility (v (S::Voice1PitchShiftingMode), { { v (S::Voice1Pitch) }, { v (S::Voice1Note) } }));
     }
-    visibilitySwitches.push_back (visibility (index (S::Lfo1SyncMode), { { index (S::Lfo1FreeRate) },
-                                                                         { index (S::Lfo1SyncRate) },
-                                                                         { index (S::Lfo1SyncRate) } }));
-    visibilitySwitches.push_back (visibility (index (S::Lfo2SyncMode), { { index (S::Lfo2FreeRate) },
-                                                                         { index (S::Lfo2SyncRate) },
-                                                                         { index (S::Lfo2SyncRate) } }));
-    visibilitySwitches.push_back (visibility (index (S::ArpSyncMode), { { index (S::ArpFreeRate) },
-                                                                        { index (S::ArpSyncRate) },
-                                                                        { index (S::ArpSyncRate) } }));
+    // A rate shows its free knob in the first mode and its synced one in the other two.
+    const auto rateSwitch = [&visibility] (int mode, int freeRate, int syncRate) {
+        return visibility (mode, { { freeRate }, { syncRate }, { syncRate } });
+    };
+    for (int k = 0; k < PitchSlots::numLfos; ++k)
+    {
+        const auto l = [k] (PitchSlot lfo1Slot) { return PitchSlots::lfo (k, lfo1Slot); };
+        visibilitySwitches.push_back (rateSwitch (l (S::Lfo1SyncMode), l (S::Lfo1FreeRate), l (S::Lfo1SyncRate)));
+    }
+    visibilitySwitches.push_back (rateSwitch (index (S::ArpSyncMode), index (S::ArpFreeRate), index (S::ArpSyncRate)));
 }
 
 PitchDesign::~PitchDesign()

@@ -36,13 +36,19 @@ using S = PitchSlot;
 using PitchSlots::at;
 using PitchSlots::second;
 
-void addSource (std::vector<Entry>& entries, PitchSlot destination1, PitchSlot amount1, PitchSlot curve,
-                Extras curveExtras)
+/** A modulation source's two destination and amount pairs, captioned alike. */
+void addDestinations (std::vector<Entry>& entries, PitchSlot destination1, PitchSlot amount1)
 {
     entries.push_back ({ destination1, control ("DESTINATION", dropdown, {}, {}, rightTick) });
     entries.push_back ({ amount1, control ("AMOUNT", knob, {}, {}, leftTick) });
     entries.push_back ({ at (second (destination1)), control ("DESTINATION", dropdown, {}, {}, rightTick) });
     entries.push_back ({ at (second (amount1)), control ("AMOUNT", knob, {}, {}, leftTick) });
+}
+
+void addSource (std::vector<Entry>& entries, PitchSlot destination1, PitchSlot amount1, PitchSlot curve,
+                Extras curveExtras)
+{
+    addDestinations (entries, destination1, amount1);
     entries.push_back ({ curve, control ("CURVE", simpleCurve, std::move (curveExtras)) });
 }
 
@@ -77,10 +83,7 @@ void addLfo (std::vector<Entry>& entries, int k)
     entries.push_back ({ l (S::Lfo1TimeShape), control ("TIME SHAPE", simpleCurve) });
     entries.push_back ({ l (S::Lfo1Smooth), control ("SMOOTH", knob) });
     entries.push_back ({ l (S::Lfo1Meter), control ("METER", peakMeter) });
-    entries.push_back ({ l (S::Lfo1Destination1), control ("DESTINATION", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ l (S::Lfo1Amount1), control ("AMOUNT", knob, {}, {}, leftTick) });
-    entries.push_back ({ l (S::Lfo1Destination2), control ("DESTINATION", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ l (S::Lfo1Amount2), control ("AMOUNT", knob, {}, {}, leftTick) });
+    addDestinations (entries, l (S::Lfo1Destination1), l (S::Lfo1Amount1));
 }
 
 std::vector<Entry> makeEntries()
@@ -154,10 +157,7 @@ std::vector<Entry> makeEntries()
     entries.push_back ({ S::EnvelopeGain, control ("GAIN", slider) });
     entries.push_back ({ S::EnvelopeAttack, control ("ATTACK", knob) });
     entries.push_back ({ S::EnvelopeRelease, control ("RELEASE", knob) });
-    entries.push_back ({ S::EnvelopeDestination1, control ("DESTINATION", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ S::EnvelopeAmount1, control ("AMOUNT", knob, {}, {}, leftTick) });
-    entries.push_back ({ S::EnvelopeDestination2, control ("DESTINATION", dropdown, {}, {}, rightTick) });
-    entries.push_back ({ S::EnvelopeAmount2, control ("AMOUNT", knob, {}, {}, leftTick) });
+    addDestinations (entries, S::EnvelopeDestination1, S::EnvelopeAmount1);
 
     // Motion sequencer: the grid binds the step values (02..16) and then every step's
     // curve (01..16); its own parameter is step 01's value.

@@ -16,58 +16,55 @@ namespace
 {
 using S = PitchSlot;
 
-constexpr int at (PitchSlot slot) noexcept
-{
-    return PitchSlots::index (slot);
-}
+using PitchSlots::index;
 
 // Controls that sit without a title of their own: the realtime switch, the source
 // curves, the meters, the arpeggiator's three switches, the MIDI LEDs and meter, the
 // LFOs' meters, shapes and small switches, the envelope meter and the step grid.
-constexpr int untitled[] = { at (S::RealTime), at (S::ModWheelCurve), at (S::SlideCurve),
-                             at (S::NoteOnVelocityCurve), at (S::NoteOffVelocityCurve), at (S::PressureCurve),
-                             at (S::KeyboardCurve), at (S::DispatchCurve), at (S::Voice1Meter), at (S::Voice2Meter),
-                             at (S::Voice3Meter), at (S::Voice4Meter), at (S::ArpReverse),
-                             at (S::ArpForwardBackward), at (S::ArpChordMode), at (S::MidiLEDs), at (S::MidiMeter),
-                             at (S::Lfo1Meter), at (S::Lfo1Waveform), at (S::Lfo1SyncMode), at (S::Lfo1Retrigger),
-                             at (S::Lfo1NoTriplets), at (S::Lfo2Meter), at (S::Lfo2Waveform), at (S::Lfo2SyncMode),
-                             at (S::Lfo2Retrigger), at (S::Lfo2NoTriplets), at (S::EnvelopeMeter),
-                             at (S::SequencerStep01Value) };
+constexpr int untitled[] = { index (S::RealTime), index (S::ModWheelCurve), index (S::SlideCurve),
+                             index (S::NoteOnVelocityCurve), index (S::NoteOffVelocityCurve), index (S::PressureCurve),
+                             index (S::KeyboardCurve), index (S::DispatchCurve), index (S::Voice1Meter), index (S::Voice2Meter),
+                             index (S::Voice3Meter), index (S::Voice4Meter), index (S::ArpReverse),
+                             index (S::ArpForwardBackward), index (S::ArpChordMode), index (S::MidiLEDs), index (S::MidiMeter),
+                             index (S::Lfo1Meter), index (S::Lfo1Waveform), index (S::Lfo1SyncMode), index (S::Lfo1Retrigger),
+                             index (S::Lfo1NoTriplets), index (S::Lfo2Meter), index (S::Lfo2Waveform), index (S::Lfo2SyncMode),
+                             index (S::Lfo2Retrigger), index (S::Lfo2NoTriplets), index (S::EnvelopeMeter),
+                             index (S::SequencerStep01Value) };
 
 // Lists that step with their menu only: scale, key, every destination and the play mode.
-constexpr int arrowlessLists[] = { at (S::Scale), at (S::Key), at (S::ModWheelDestination1),
-                                   at (S::ModWheelDestination2), at (S::KeyboardDestination1),
-                                   at (S::KeyboardDestination2), at (S::SlideDestination1),
-                                   at (S::SlideDestination2), at (S::PressureDestination1),
-                                   at (S::PressureDestination2), at (S::DispatchDestination1),
-                                   at (S::DispatchDestination2), at (S::NoteOnVelocityDestination1),
-                                   at (S::NoteOnVelocityDestination2), at (S::NoteOffVelocityDestination1),
-                                   at (S::NoteOffVelocityDestination2), at (S::Lfo1Destination1),
-                                   at (S::Lfo1Destination2), at (S::Lfo2Destination1), at (S::Lfo2Destination2),
-                                   at (S::EnvelopeDestination1), at (S::EnvelopeDestination2),
-                                   at (S::SequencerDestination1), at (S::SequencerDestination2),
-                                   at (S::ArpPlayMode) };
+constexpr int arrowlessLists[] = { index (S::Scale), index (S::Key), index (S::ModWheelDestination1),
+                                   index (S::ModWheelDestination2), index (S::KeyboardDestination1),
+                                   index (S::KeyboardDestination2), index (S::SlideDestination1),
+                                   index (S::SlideDestination2), index (S::PressureDestination1),
+                                   index (S::PressureDestination2), index (S::DispatchDestination1),
+                                   index (S::DispatchDestination2), index (S::NoteOnVelocityDestination1),
+                                   index (S::NoteOnVelocityDestination2), index (S::NoteOffVelocityDestination1),
+                                   index (S::NoteOffVelocityDestination2), index (S::Lfo1Destination1),
+                                   index (S::Lfo1Destination2), index (S::Lfo2Destination1), index (S::Lfo2Destination2),
+                                   index (S::EnvelopeDestination1), index (S::EnvelopeDestination2),
+                                   index (S::SequencerDestination1), index (S::SequencerDestination2),
+                                   index (S::ArpPlayMode) };
 
-constexpr int horizontalRadios[] = { at (S::Voice1PitchShiftingMode), at (S::Voice2PitchShiftingMode),
-                                     at (S::Voice3PitchShiftingMode), at (S::Voice4PitchShiftingMode),
-                                     at (S::MidiPolyMode) };
-constexpr int horizontalPans[] = { at (S::Voice1Pan), at (S::Voice2Pan), at (S::Voice3Pan), at (S::Voice4Pan),
-                                   at (S::MidiPan) };
-constexpr int narrowSliders[] = { at (S::EnvelopeGain), at (S::DryWet) };
-constexpr int waveformRadios[] = { at (S::Lfo1Waveform), at (S::Lfo2Waveform) };
-constexpr int perNoteCurves[] = { at (S::SlideCurve), at (S::NoteOnVelocityCurve), at (S::NoteOffVelocityCurve),
-                                  at (S::PressureCurve), at (S::KeyboardCurve), at (S::DispatchCurve) };
-constexpr int bipolarCurves[] = { at (S::DispatchCurve), at (S::KeyboardCurve) };
-constexpr int levelMeters[] = { at (S::Voice1Meter), at (S::Voice2Meter), at (S::Voice3Meter), at (S::Voice4Meter),
-                                at (S::MidiMeter) };
-constexpr int lfoMeters[] = { at (S::Lfo1Meter), at (S::Lfo2Meter) };
-constexpr int envelopeMeter = at (S::EnvelopeMeter);
-constexpr int midiLeds = at (S::MidiLEDs);
-constexpr int midiAttack = at (S::MidiAttack);
-constexpr int sequencerFeedback = at (S::SequencerFeedback);
+constexpr int horizontalRadios[] = { index (S::Voice1PitchShiftingMode), index (S::Voice2PitchShiftingMode),
+                                     index (S::Voice3PitchShiftingMode), index (S::Voice4PitchShiftingMode),
+                                     index (S::MidiPolyMode) };
+constexpr int horizontalPans[] = { index (S::Voice1Pan), index (S::Voice2Pan), index (S::Voice3Pan), index (S::Voice4Pan),
+                                   index (S::MidiPan) };
+constexpr int narrowSliders[] = { index (S::EnvelopeGain), index (S::DryWet) };
+constexpr int waveformRadios[] = { index (S::Lfo1Waveform), index (S::Lfo2Waveform) };
+constexpr int perNoteCurves[] = { index (S::SlideCurve), index (S::NoteOnVelocityCurve), index (S::NoteOffVelocityCurve),
+                                  index (S::PressureCurve), index (S::KeyboardCurve), index (S::DispatchCurve) };
+constexpr int bipolarCurves[] = { index (S::DispatchCurve), index (S::KeyboardCurve) };
+constexpr int levelMeters[] = { index (S::Voice1Meter), index (S::Voice2Meter), index (S::Voice3Meter), index (S::Voice4Meter),
+                                index (S::MidiMeter) };
+constexpr int lfoMeters[] = { index (S::Lfo1Meter), index (S::Lfo2Meter) };
+constexpr int envelopeMeter = index (S::EnvelopeMeter);
+constexpr int midiLeds = index (S::MidiLEDs);
+constexpr int midiAttack = index (S::MidiAttack);
+constexpr int sequencerFeedback = index (S::SequencerFeedback);
 constexpr int midiVoiceCount = 11;
-constexpr int tuneCorrection = at (S::TuneCorrection);
-constexpr int sequencerLoopMode = at (S::SequencerLoopMode);
+constexpr int tuneCorrection = index (S::TuneCorrection);
+constexpr int sequencerLoopMode = index (S::SequencerLoopMode);
 
 /** The grid has a value for every step. */
 constexpr int stepCount = PitchSlots::numSequencerSteps;
@@ -162,24 +159,21 @@ void PitchEditor::adjustContainers()
 
     // Meters: the voices' and MIDI voices' as stereo level meters, the LFOs' centred, the
     // envelope's a plain mono bar.
-    const auto meter = [this] (int index) { return dynamic_cast<PeakMeterContainer*> (getContainer (index)); };
-    for (int index : { at (S::Voice1Meter), at (S::Voice2Meter), at (S::Voice3Meter), at (S::Voice4Meter), at (S::MidiMeter),
-                       at (S::Lfo1Meter), at (S::Lfo2Meter), envelopeMeter })
-        if (auto* m = meter (index))
+    const auto setUpMeter = [this] (int slot, bool level, bool bipolar) {
+        if (auto* m = dynamic_cast<PeakMeterContainer*> (getContainer (slot)))
         {
-            m->view.stereo = false;
-            m->view.decibelScale = false;
+            m->view.stereo = level;
+            m->view.decibelScale = level;
             m->view.topDown = true;
+            if (bipolar)
+                m->view.bipolar = true;
         }
-    for (int index : levelMeters)
-        if (auto* m = meter (index))
-        {
-            m->view.stereo = true;
-            m->view.decibelScale = true;
-        }
-    for (int index : lfoMeters)
-        if (auto* m = meter (index))
-            m->view.bipolar = true;
+    };
+    for (int slot : levelMeters)
+        setUpMeter (slot, true, false);
+    for (int slot : lfoMeters)
+        setUpMeter (slot, false, true);
+    setUpMeter (envelopeMeter, false, false);
 
     for (int index : perNoteCurves)
         if (auto* curve = dynamic_cast<SimpleCurveContainer*> (getContainer (index)))
