@@ -327,7 +327,7 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
         for (auto& b : buffers)
             b.reset (new float[size]());
     };
-    workBuffer.reset (new float[size * maxChannelsPerBus]()); // one block per channel, for the shifter
+    workBuffer.reset (new float[size]()); // the envelope slots' scratch
     renew (voiceOutputs);
     renew (allMidiVoices);
     renew (filterControls);
@@ -487,10 +487,13 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
     const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
     for (int k = 0; k < numHarmonyVoices; ++k)
     {
-        auto* r = records.append();
         const auto& voice = shifter->getVoice (k);
         if (! voice.isActive())
-            continue; // an inactive shifter voice reads nothing of its record
+        {
+            records.appendUnread(); // an inactive shifter voice reads nothing of its record
+            continue;
+        }
+        auto* r = records.append();
         r->pitch = parameterValue (voiceSlot (k, voice.getPitchMode() != 0 ? S::Voice1Note : S::Voice1Pitch));
         r->formant = parameterValue (voiceSlot (k, S::Voice1Formant));
         r->stereo = parameterValue (voiceSlot (k, S::Voice1Stereo));
@@ -575,12 +578,11 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
     // filters its channels together.
     static_assert (maxChannelsPerBus <= Shifter::maxChannels, "the shifter takes all of a bus's channels at once");
     const int channels = std::min (channelCount, maxChannelsPerBus);
+    // The shifter turns the input into the wet signal in place: the input copies are
+    // not read again this piece (the dry side has already taken them into its delay).
     float* works[maxChannelsPerBus] {};
     for (int c = 0; c < channels; ++c)
-    {
-        works[c] = workBuffer.get() + (size_t) c * (size_t) blockBufferCapacity;
-        std::copy (inputCopies[(size_t) c].get(), inputCopies[(size_t) c].get() + n, works[c]);
-    }
+        works[c] = inputCopies[(size_t) c].get();
     shifter->process (works, channels, n, records);
 
     for (int c = 0; c < channels; ++c)
@@ -608,11 +610,8 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
                     busRenderedSilence[13] = false; // all MIDI voices
                 std::copy (src, src + n, dst);
                 if (v >= firstMidiShifterVoice)
-                {
                     for (int i = 0; i < n; ++i)
                         allMidi[i] += src[i];
-                    midiVoicesSounded = true;
-                }
             }
             else
             {
@@ -657,6 +656,7 @@ ParameterValue PitchDSPKernel::midiParameterValue (int index) noexcept
 void PitchDSPKernel::buildMidiRecords (int n)
 {
     auto& synth = midiVoices.getSynth();
+    const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
     for (int i = 0; i < numMidiVoices; ++i)
     {
         auto& voice = synth.getVoice (i);
@@ -679,7 +679,7 @@ void PitchDSPKernel::buildMidiRecords (int n)
         r->pitch.setBuffer (voice.getPitchCopy());
         r->formant = parameterValue (indexOf (S::MidiFormant), i);
         r->stereo = parameterValue (indexOf (S::MidiStereo), i);
-        r->correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
+        r->correctionTime = correctionTime;
         r->fine.setBuffer (voice.getFine());
         r->post.volume = parameterValue (indexOf (S::MidiVolume), i);
         r->post.pan = parameterValue (indexOf (S::MidiPan), i);
@@ -771,7 +771,7 @@ void PitchDSPKernel::writeDisplayValues (int n)
     }
 
     // With no MIDI voice sounding the sum of them is silence, and its meter needs no look.
-    const bool midiSounded = std::exchange (midiVoicesSounded, false);
+    const bool midiSounded = ! busRenderedSilence[13];
     const auto& midiDisplay = meterDisplays[4];
     for (int c = 0; c < std::min (channels, midiDisplay.count); ++c)
     {

@@ -156,7 +156,6 @@ private:
     DisplaySlot envelopeMeterDisplay, modWheelDisplay, midiLedDisplay, sequencerDisplay;
     std::array<DisplaySlot, 6> midiSourceDisplays; // pressure, slide, velocities, key position, dispatch
     std::array<DisplaySlot, PitchSlots::numLfos> lfoMeterDisplays;
-    bool midiVoicesSounded = true; // a MIDI voice added to their sum since the display was last written
 
     // The envelope follower on the dry input, a modulation source with two slots.
     bool envelopeOn = false;

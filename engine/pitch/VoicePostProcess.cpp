@@ -4,11 +4,6 @@
 
 #include <algorithm>
 
-VoicePostProcess::VoicePostProcess()
-    : panFill (new float[maxBlockSize]())
-{
-}
-
 void VoicePostProcess::prepare (int numChannels, double newSampleRate)
 {
     ProcessBlock::prepare (numChannels, newSampleRate);
@@ -93,53 +88,37 @@ void VoicePostProcess::processAfterFilter (float* samples, int count, int channe
         delay.process (samples + done, chunk, channel, &d);
     }
 
-    if (p.volume.useBuffer && settled.volume && settled.pan)
-    {
-        // Both settled: the pan stage's gain and the volume's are one factor each for
-        // the block, applied in the stages' order. Centred, the pan leaves the block as
-        // it is, and 0 dB (the usual volume) the gain too.
-        const float pan = p.pan.blockValue();
-        if (pan != 0.0f)
-        {
-            const float g = PanStage::gainFor (channel, pan);
-            for (int i = 0; i < count; ++i)
-                samples[i] *= g;
-        }
-        const float factor = Gain::settledFactor (p.volume.buffer[0]);
-        if (factor != 1.0f)
+    const auto scale = [samples, count] (float factor) {
+        if (factor != 1.0f) // a centred pan or 0 dB, the usual case, leaves the block as it is
             for (int i = 0; i < count; ++i)
                 samples[i] *= factor;
-    }
-    else if (p.volume.useBuffer && settled.pan && p.pan.blockValue() == 0.0f)
+    };
+    if (! p.volume.useBuffer)
     {
-        // Centred: the pan stage would leave the block as it is.
-        GainParameters volume;
-        volume.gainDb.setBuffer (p.volume.buffer);
-        volumeAndPan.getGain().process (samples, count, &volume);
-    }
-    else if (p.volume.useBuffer)
-    {
-        // The stage reads the pan per sample; a constant pan is spread over the block.
-        const float* pan = p.pan.buffer;
-        if (! p.pan.useBuffer)
-        {
-            std::fill (panFill.get(), panFill.get() + count, p.pan.value);
-            pan = panFill.get();
-        }
-        volumeAndPan.apply (samples, count, channel, p.volume.buffer, pan);
-    }
-    else
-    {
-        const float pan = p.pan.blockValue();
-        if (pan != 0.0f)
-        {
-            const float g = PanStage::gainFor (channel, pan);
-            for (int i = 0; i < count; ++i)
-                samples[i] *= g;
-        }
+        scale (PanStage::gainFor (channel, p.pan.blockValue()));
         GainParameters volume;
         volume.gainDb.setConstant (p.volume.value);
         volumeAndPan.getGain().process (samples, count, &volume);
+    }
+    else if (! settled.pan)
+    {
+        volumeAndPan.apply (samples, count, channel, p.volume.buffer, p.pan.buffer);
+    }
+    else
+    {
+        // A settled pan is one factor for the block, and so is a settled volume, applied
+        // in the stages' order.
+        scale (PanStage::gainFor (channel, p.pan.blockValue()));
+        if (settled.volume)
+        {
+            scale (Gain::settledFactor (p.volume.buffer[0]));
+        }
+        else
+        {
+            GainParameters volume;
+            volume.gainDb.setBuffer (p.volume.buffer);
+            volumeAndPan.getGain().process (samples, count, &volume);
+        }
     }
 
     applyGain (samples, count, p.gain);

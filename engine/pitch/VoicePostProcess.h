@@ -29,8 +29,6 @@ class VoicePostProcess : public MultiChannelProcessBlock<VoicePostProcessParamet
 public:
     static constexpr int delayChunk = 64;
 
-    VoicePostProcess();
-
     void prepare (int numChannels, double newSampleRate) override;
     void reset() override;
     void process (float* samples, int count, int channel, const VoicePostProcessParameters* parameters) override;
@@ -64,5 +62,4 @@ private:
     VolumeAndPanStage volumeAndPan;
     DelayLine delay;
     DoubleFilter filter;
-    std::unique_ptr<float[]> panFill;
 };

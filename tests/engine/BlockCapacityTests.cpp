@@ -11,7 +11,7 @@
 
 TEST (BlockCapacity, KernelReprepareForLongerBlocksProcessesThemWhole)
 {
-    for (const std::vector<int> announced : { std::vector<int> { 512, maxBlockSize }, std::vector<int> { maxBlockSize, 512, maxBlockSize } })
+    for (const std::vector<int>& announced : { std::vector<int> { 512, maxBlockSize }, std::vector<int> { maxBlockSize, 512, maxBlockSize } })
     {
         PitchDSPKernel kernel;
         dktest::KernelHarness harness { kernel, 48000.0, maxBlockSize };
