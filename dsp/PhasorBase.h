@@ -127,9 +127,7 @@ public:
         using namespace DorvikDSP;
 
         auto* p = phaseBuffer.get();
-        float lo = 0.0f, hi = 0.0f;
-        vectorMinMax (increments, (VectorLength) count, &lo, &hi);
-        const auto constant = lo == hi;
+        const auto constant = isConstantBuffer (increments, count);
 
         // Without a trigger signal there is nothing to restart at: carry on from the
         // memory instead of restarting every block.

@@ -27,14 +27,8 @@ void Smooth::process (float* samples, int count, int channel, const SmoothParame
     const auto& time = parameters->time;
     const float* timeBuffer = time.useBuffer ? time.buffer : nullptr;
 
-    if (timeBuffer == nullptr ? time.value == 0.0f : timeBuffer[0] == 0.0f)
-    {
-        float lo = 0.0f, hi = 0.0f;
-        if (timeBuffer != nullptr)
-            vectorMinMax (timeBuffer, (VectorLength) count, &lo, &hi);
-        if (lo == hi)
-            return;
-    }
+    if (time.blockValue() == 0.0f && time.isConstantOver (count))
+        return;
 
     // The coefficient of each sample is computed where it is used: the smoother sits
     // in every LFO of every voice, and block buffers for its coefficients were most of

@@ -95,17 +95,8 @@ void Waveshaper::applySkew (float* samples, int count, const ParameterValue& amo
 {
     const auto s = positiveSkew ? 0.98f : -0.98f;
 
-    if (amount.useBuffer)
-    {
-        float lo = 0.0f, hi = 0.0f;
-        DorvikDSP::vectorMinMax (amount.buffer, (DorvikDSP::VectorLength) count, &lo, &hi);
-        if (amount.buffer[0] == 0.0f && lo == hi)
-            return;
-    }
-    else if (amount.value == 0.0f)
-    {
+    if (amount.blockValue() == 0.0f && amount.isConstantOver (count))
         return;
-    }
 
     // The denominator only reaches 0 for inputs beyond -1..1 or amounts beyond -1..1;
     // such samples pass unbent rather than becoming infinite.

@@ -68,7 +68,7 @@ float* ParameterBufferList::takeSnapshot (Entry& e, size_t c) noexcept
         state.content = e.content;
         state.length = n;
     }
-    state.snapshot = e.snapshot + blocksRendered;
+    state.snapshot = blocksRendered;
     state.written = false;
     return copy;
 }
@@ -89,7 +89,6 @@ void ParameterBufferList::setSharedBuffer (uint64_t index, const float* buffer, 
             e.sharedBuffer = buffer;
             ++e.content;
         }
-        ++e.snapshot;
     }
 }
 

@@ -51,7 +51,7 @@ public:
         if (! e.hasCopies)
             return const_cast<float*> (e.sharedBuffer);
         const auto c = copyFor (e, voice);
-        float* copy = e.states[c].snapshot == e.snapshot + blocksRendered ? e.copies[c].get() : takeSnapshot (e, c);
+        float* copy = e.states[c].snapshot == blocksRendered ? e.copies[c].get() : takeSnapshot (e, c);
         e.states[c].written = true;
         return copy;
     }
@@ -70,13 +70,13 @@ public:
         const auto& state = e.states[c];
         // A copy nobody wrote to that was taken from the current samples holds them in any
         // later block too: the reader need not move it on to the block's snapshot.
-        if (state.snapshot == e.snapshot + blocksRendered || (! state.written && state.content == e.content && state.length >= blockLength))
+        if (state.snapshot == blocksRendered || (! state.written && state.content == e.content && state.length >= blockLength))
             return e.copies[c].get();
         return takeSnapshot (e, c);
     }
 
-    /** Publishes a ramp's rendered block: the shared buffer (when the ramp wrote new
-        values) and a fresh snapshot for the entry's copies. */
+    /** Publishes a ramp's rendered block: the shared buffer, when the ramp wrote new
+        values (the copies move on to each block's snapshot in renderRamps). */
     void setSharedBuffer (uint64_t index, const float* buffer, bool changed);
 
     /** Renders the smoothed parameters' ramps for count samples and publishes them.
@@ -98,7 +98,7 @@ public:
     bool hasMovingRamps() const noexcept { return ! movingRamps.empty() || ! movingRampsComplete; }
 
 private:
-    /** What a copy holds: the snapshot it belongs to, the shared content it was taken
+    /** What a copy holds: the block it was taken in, the shared content it was taken
         from and how many samples, and whether a writer was handed it since. */
     struct CopyState
     {
@@ -115,8 +115,7 @@ private:
         std::vector<std::unique_ptr<float[]>> copies;
         std::unique_ptr<CopyState[]> states;
         int copyCount = 1;
-        uint64_t snapshot = 1; // moves on with every published block
-        uint64_t content = 1;  // moves on whenever the shared samples may differ
+        uint64_t content = 1; // moves on whenever the shared samples may differ
     };
 
     static size_t copyFor (const Entry& e, uint64_t voice) noexcept
@@ -133,7 +132,7 @@ private:
     std::vector<Parameter*> movingRamps; // reserved up front; never grows on the audio thread
     bool movingRampsComplete = false;
     int64_t renderedLength = -1; // the longest block rendered so far
-    uint64_t blocksRendered = 0; // moves every copy on to a new snapshot each block
+    uint64_t blocksRendered = 1; // each block is a new snapshot; a copy never taken holds 0
     int64_t voiceCount = 11;
     int64_t blockLength = 0;
     int64_t copyCapacity = bufferCapacity;

@@ -533,7 +533,7 @@ TEST (PolyVoices, FineTuneModulationFollowsItsBuffersWhenTheyAreResized)
     };
     for (const Case c : { Case { 3, false } /* "MidiFine" */, Case { 16, true } /* "Voice1Fine" */ })
     {
-        for (const std::vector<int> capacities : { std::vector<int> { 256 }, std::vector<int> { 256, maxBlockSize, 512 } })
+        for (const std::vector<int>& capacities : { std::vector<int> { 256 }, std::vector<int> { 256, maxBlockSize, 512 } })
         {
             PolyFixture f;
             for (int capacity : capacities)
