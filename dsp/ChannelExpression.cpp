@@ -15,9 +15,13 @@ ChannelExpression::ChannelExpression()
 uint32_t ChannelExpression::takeChannelsToRender (int len) noexcept
 {
     auto channels = postedChannels.exchange (0, std::memory_order_acquire) | movingChannels;
-    if (len != renderedLength)
+    // A resting ramp holds its value over the longest block it rendered, so only a block
+    // longer than all before needs every channel; shorter ones (cut at MIDI events) do not.
+    if (len > renderedLength)
+    {
         channels = allChannels;
-    renderedLength = len;
+        renderedLength = len;
+    }
     movingChannels = 0;
     return channels;
 }

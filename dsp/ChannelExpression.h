@@ -35,8 +35,8 @@ public:
 
     /** The channels (bit c for channel c) whose ramps must render for a block of len
         samples: those posted to since the last call, those still gliding or just come
-        to rest, or every channel when the block length changed. The rest still hold
-        their resting values from an earlier block. Render side. */
+        to rest, or every channel when the block is longer than any before. The rest still
+        hold their resting values from an earlier block. Render side. */
     uint32_t takeChannelsToRender (int len) noexcept;
 
     const float* renderNoteOffVelocity (int channel, int len) noexcept;
@@ -56,6 +56,6 @@ private:
     double sampleRate = 44100.0;
     std::atomic<uint32_t> postedChannels { allChannels };
     uint32_t movingChannels = 0;
-    int renderedLength = -1;
+    int renderedLength = -1; // the longest block rendered so far
     std::array<std::array<std::unique_ptr<LinearRamp>, numKinds>, numChannels> ramps;
 };
