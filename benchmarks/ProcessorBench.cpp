@@ -44,12 +44,10 @@ void applyPatch (PitchProcessor& processor, int patch)
 class ProcessorRunner
 {
 public:
-    ProcessorRunner (double sampleRate, int blockSize, int patch)
-        : rate (sampleRate), block (blockSize), signal (dkbench::vowel (sampleRate))
+    ProcessorRunner (double sampleRate, int blockSize, int patch) : block (blockSize)
     {
         processor = std::make_unique<PitchProcessor>();
-        processor->setRateAndBufferSizeDetails (rate, block);
-        processor->prepareToPlay (rate, block);
+        prepare (sampleRate);
         applyPatch (*processor, patch);
         buffer.setSize (processor->getTotalNumOutputChannels(), block);
         midi.ensureSize (4096);
@@ -74,8 +72,16 @@ public:
         return std::chrono::duration<double> (end - start).count();
     }
 
-    /** Prepares the same instance again, at another rate, as a host does on a change. */
-    void prepareAgain (double newRate)
+    /** A second of audio, which settles the tracker and the voices before anything is timed. */
+    void settle()
+    {
+        for (int i = 0; i < (int) rate / block; ++i)
+            processNextBlock();
+    }
+
+    /** Prepares the instance, and the signal, at a rate: again later as a host does on a
+        change of rate. */
+    void prepare (double newRate)
     {
         rate = newRate;
         signal = dkbench::vowel (rate);
@@ -84,10 +90,9 @@ public:
         processor->prepareToPlay (rate, block);
     }
 
-    double rate;
-    const int block;
-
 private:
+    double rate = 0.0;
+    const int block;
     std::vector<float> signal;
     std::unique_ptr<PitchProcessor> processor;
     juce::AudioBuffer<float> buffer;
@@ -113,9 +118,7 @@ void processorCost (benchmark::State& state)
 
     ProcessorRunner runner (rate, block, patch);
     const double firstBlock = runner.processNextBlock();
-    // A second of audio settles the tracker and the voices before anything is timed.
-    for (int i = 0; i < (int) rate / block; ++i)
-        runner.processNextBlock();
+    runner.settle();
 
     std::vector<double> times;
     times.reserve (1 << 20);
@@ -153,9 +156,8 @@ void instancesInTurn (benchmark::State& state)
     std::vector<std::unique_ptr<ProcessorRunner>> runners;
     for (int k = 0; k < count; ++k)
         runners.push_back (std::make_unique<ProcessorRunner> (rate, block, patch));
-    for (int i = 0; i < (int) rate / block; ++i)
-        for (auto& runner : runners)
-            runner->processNextBlock();
+    for (auto& runner : runners)
+        runner->settle();
 
     double total = 0.0;
     int64_t blocks = 0;
@@ -192,9 +194,8 @@ void firstBlockAfterPrepare (benchmark::State& state)
         auto runner = std::make_unique<ProcessorRunner> (again ? (rate > 48000.0 ? 48000.0 : 96000.0) : rate, block, defaultPatch);
         if (again)
         {
-            for (int i = 0; i < (int) runner->rate / block; ++i)
-                runner->processNextBlock();
-            runner->prepareAgain (rate);
+            runner->settle();
+            runner->prepare (rate);
         }
         state.ResumeTiming();
         const long faultsBefore = minorFaults();

@@ -57,6 +57,9 @@ constexpr int realTime = PitchSlots::index (PitchSlot::RealTime);
 constexpr int scale = PitchSlots::index (PitchSlot::Scale);
 constexpr int arpRepeat = PitchSlots::index (PitchSlot::ArpRepeat);
 constexpr int voice1Pitch = PitchSlots::index (PitchSlot::Voice1Pitch);
+constexpr int voice1Pan = PitchSlots::index (PitchSlot::Voice1Pan);
+constexpr int voice2Pan = PitchSlots::index (PitchSlot::Voice2Pan);
+constexpr int midiVolume = PitchSlots::index (PitchSlot::MidiVolume);
 constexpr int curve = PitchSlots::index (PitchSlot::ModWheelCurve);
 constexpr int lfo1SyncRate = PitchSlots::index (PitchSlot::Lfo1SyncRate);
 constexpr int stepsPerBeat = PitchSlots::index (PitchSlot::SequencerStepsPerBeat);
@@ -353,32 +356,32 @@ TEST (KernelParameters, FeedbackWritesNormalisedValuesAndMarksModulatedTargets)
     TestKernel kernel;
     ParameterBufferList buffers;
     buffers.reserveFor (*kernel.getParameterList());
-    buffers.giveCopies (PitchSlots::index (PitchSlot::MidiVolume), true);
+    buffers.giveCopies (midiVolume, true);
 
     kernel.setParameterValue (dryWet, 25.0f, 0);
-    kernel.setParameterValue (PitchSlots::index (PitchSlot::MidiVolume), -15.0f, 0);      // square-root mapping
+    kernel.setParameterValue (midiVolume, -15.0f, 0);                                     // square-root mapping
     kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Destination1), 22.0f, 0); // -> "Voice1Pan"
     kernel.settleParameterRamps();
     kernel.runBlock();
     buffers.renderRamps (*kernel.getParameterList(), 64);
 
-    kernel.setFeedbackRows ({ dryWet, 70 });
+    kernel.setFeedbackRows ({ dryWet, midiVolume });
     kernel.editorOpen = false;
     kernel.updateParameterFeedback (buffers);
     EXPECT_EQ (kernel.getDisplayValues (dryWet)[0].load(), 0.0f);
-    EXPECT_FALSE (kernel.getChangedFlag (86));
+    EXPECT_FALSE (kernel.getChangedFlag (voice1Pan));
 
     kernel.editorOpen = true;
     kernel.updateParameterFeedback (buffers);
     EXPECT_FLOAT_EQ (kernel.getDisplayValues (dryWet)[0].load(), 0.25f);
-    EXPECT_FLOAT_EQ (kernel.getDisplayValues (PitchSlots::index (PitchSlot::MidiVolume))[0].load(), 0.5625f); // ((-15 + 60) / 60)^2
-    EXPECT_TRUE (kernel.getChangedFlag (86));
-    EXPECT_FALSE (kernel.getChangedFlag (97));
+    EXPECT_FLOAT_EQ (kernel.getDisplayValues (midiVolume)[0].load(), 0.5625f); // ((-15 + 60) / 60)^2
+    EXPECT_TRUE (kernel.getChangedFlag (voice1Pan));
+    EXPECT_FALSE (kernel.getChangedFlag (voice2Pan));
 
     kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Destination1), 0.0f, 0); // "None" marks nothing
     kernel.runBlock();
     kernel.updateParameterFeedback (buffers);
-    EXPECT_FALSE (kernel.getChangedFlag (86));
+    EXPECT_FALSE (kernel.getChangedFlag (voice1Pan));
 }
 
 TEST (KernelParameters, FeedbackShowsEveryRowsBufferAfterEachBlockWhateverMovedIt)
@@ -387,7 +390,6 @@ TEST (KernelParameters, FeedbackShowsEveryRowsBufferAfterEachBlockWhateverMovedI
     // its destination is chosen, and changes made while the editor is closed: after each
     // block with the editor open, every row shows its buffer's first sample, normalised.
     constexpr int pan = PitchSlots::index (PitchSlot::Voice1Pan);
-    constexpr int midiVolume = PitchSlots::index (PitchSlot::MidiVolume);
     constexpr int destination = PitchSlots::index (PitchSlot::Lfo1Destination1);
     constexpr float panDestination = 22.0f;
     ASSERT_EQ (pan, 86);
@@ -455,7 +457,7 @@ TEST (KernelParameters, RampsPostedBetweenIdleBlocksReachTheirBuffersWholeAndOnT
     TestKernel kernel;
     ParameterBufferList buffers;
     buffers.reserveFor (*kernel.getParameterList());
-    buffers.giveCopies (70, true);
+    buffers.giveCopies (midiVolume, true);
     auto block = [&] {
         kernel.runBlock();
         buffers.renderRamps (*kernel.getParameterList(), 64, kernel.takeRampTargetsMoved());
@@ -482,13 +484,13 @@ TEST (KernelParameters, RampsPostedBetweenIdleBlocksReachTheirBuffersWholeAndOnT
         ASSERT_GT (glide[i], glide[i - 1]) << i;
 
     // A modulated copy of a resting ramp starts from the ramp's value again next block.
-    kernel.setParameterValue (70, -15.0f, 0);
+    kernel.setParameterValue (midiVolume, -15.0f, 0);
     for (int b = 0; b < 15; ++b)
         block();
-    const float resting = buffers.readBuffer (0, 70)[0];
-    buffers.getBuffer (2, 70)[5] += 3.0f;
+    const float resting = buffers.readBuffer (0, midiVolume)[0];
+    buffers.getBuffer (2, midiVolume)[5] += 3.0f;
     block();
-    EXPECT_EQ (buffers.readBuffer (2, 70)[5], resting);
+    EXPECT_EQ (buffers.readBuffer (2, midiVolume)[5], resting);
 
     // Posting the value already held moves nothing; a new one jumps the next block.
     kernel.setParameterValue (dryWet, 50.0f, 0);

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -250,27 +251,25 @@ std::vector<float> testSignal()
     return s;
 }
 
-/** Runs the whole signal through a fresh unit, cut by the pattern of block lengths. */
-std::vector<float> runCut (const UnitCase& c, std::vector<float> s, const std::vector<int>& pattern)
+/** Feeds a whole signal through a unit as it stands, cut by the pattern of block lengths. */
+std::vector<float> feed (Adapter& unit, std::vector<float> s, const std::vector<int>& pattern)
 {
-    auto unit = c.make();
-    unit->prepare();
     size_t k = 0;
     for (int position = 0; position < (int) s.size();)
     {
         const auto n = std::min (pattern[k++ % pattern.size()], (int) s.size() - position);
-        unit->process (s.data() + position, n, position);
+        unit.process (s.data() + position, n, position);
         position += n;
     }
     return s;
 }
 
-/** Feeds a whole signal through a unit already in use, in blocks of one length. */
-std::vector<float> feed (Adapter& unit, std::vector<float> s, int block)
+/** Runs the whole signal through a fresh unit, cut by the pattern of block lengths. */
+std::vector<float> runCut (const UnitCase& c, std::vector<float> s, const std::vector<int>& pattern)
 {
-    for (int position = 0; position < (int) s.size(); position += block)
-        unit.process (s.data() + position, std::min (block, (int) s.size() - position), position);
-    return s;
+    auto unit = c.make();
+    unit->prepare();
+    return feed (*unit, std::move (s), pattern);
 }
 } // namespace
 
@@ -361,10 +360,10 @@ TEST (UnitProperties, ResetLeavesSilence)
 
         auto unit = c.make();
         unit->prepare();
-        feed (*unit, testSignal(), 4096);
+        feed (*unit, testSignal(), { 4096 });
         unit->reset();
 
-        const auto silence = feed (*unit, std::vector<float> ((size_t) signalLength, 0.0f), 512);
+        const auto silence = feed (*unit, std::vector<float> ((size_t) signalLength, 0.0f), { 512 });
         const auto loud = std::find_if (silence.begin(), silence.end(), [] (float v) { return v != 0.0f; });
         EXPECT_TRUE (loud == silence.end()) << c.name << " gives " << *loud << " at " << (loud - silence.begin()) << " after the reset";
     }
@@ -385,12 +384,12 @@ TEST (UnitProperties, ResetStartsAgainLikeAFreshUnit)
         unit->prepare();
         // Leave the unit mid-way through a block pattern, away from any phase a whole
         // signal's length would bring back.
-        feed (*unit, testSignal(), 4096);
+        feed (*unit, testSignal(), { 4096 });
         auto extra = testSignal();
         unit->process (extra.data(), 1000, 0);
         unit->reset();
 
-        const auto s = feed (*unit, testSignal(), 4096);
+        const auto s = feed (*unit, testSignal(), { 4096 });
         const auto differs = std::mismatch (s.begin(), s.end(), reference.begin());
         EXPECT_TRUE (differs.first == s.end()) << c.name << " gives " << *differs.first << " instead of " << *differs.second
                                                << " at " << (differs.first - s.begin()) << " after the reset";

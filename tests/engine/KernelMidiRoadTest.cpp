@@ -84,7 +84,7 @@ TEST (KernelMidiRoad, SequencerStepsPerBeatIsTakenFromItsList)
     kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerMotionMode), 0.0f, 0);   // "Sync": runs by itself in time
     kernel.setParameterValue (PitchSlots::index (PitchSlot::SequencerStepsPerBeat), 8.0f, 0); // "1/16": four steps per beat
     for (int step = 0; step < 16; ++step)
-        kernel.setParameterValue (171 + 2 * step, step % 2 == 0 ? 0.0f : 1.0f, 0);
+        kernel.setParameterValue (PitchSlots::stepValue (step), step % 2 == 0 ? 0.0f : 1.0f, 0);
     noteOn (kernel, 60);
 
     std::vector<float> silence (480, 0.0f), output;

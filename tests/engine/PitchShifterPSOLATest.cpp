@@ -41,6 +41,19 @@ struct Run
     std::vector<std::vector<std::vector<float>>> voices; // voice, channel
 };
 
+/** The records for voice 0 alone, holding the setting as constants. */
+Records recordsFor (const VoiceSetting& setting)
+{
+    Records records;
+    auto* r = records.append();
+    r->pitch.setConstant (setting.pitch);
+    r->formant.setConstant (setting.formant);
+    r->stereo.setConstant (setting.stereo);
+    r->correctionTime.setConstant (setting.correctionTime);
+    r->fine.setConstant (0.0f);
+    return records;
+}
+
 /** Runs the shifter with only voice 0 on, over the same signal on every channel. */
 Run runShifter (Shifter& shifter, const std::vector<float>& input, double rate, int block, const VoiceSetting& setting,
                 int channels = 2, bool realTime = false, float correctionEnable = 0.0f)
@@ -52,14 +65,7 @@ Run runShifter (Shifter& shifter, const std::vector<float>& input, double rate, 
     auto& voice = shifter.getVoice (0);
     voice.setPitchMode (setting.mode);
     voice.setCorrectionEnable (correctionEnable);
-
-    Records records;
-    auto* r = records.append();
-    r->pitch.setConstant (setting.pitch);
-    r->formant.setConstant (setting.formant);
-    r->stereo.setConstant (setting.stereo);
-    r->correctionTime.setConstant (setting.correctionTime);
-    r->fine.setConstant (0.0f);
+    const auto records = recordsFor (setting);
 
     Run run;
     run.mix.assign ((size_t) channels, std::vector<float> (input.size(), 0.0f));
@@ -584,12 +590,7 @@ TEST (PitchShifterPSOLA, AResetLeavesNothingOfThePastToHear)
 
         shifter.setRealTime (! c.realTimeBefore);
         shifter.requestReset();
-        Records records;
-        auto* r = records.append();
-        r->pitch.setConstant (setting.pitch);
-        r->formant.setConstant (setting.formant);
-        r->stereo.setConstant (setting.stereo);
-        r->correctionTime.setConstant (0.05f);
+        const auto records = recordsFor (setting);
         std::vector<float> block ((size_t) c.block);
         for (int b = 0; b < (int) c.rate / c.block; ++b)
         {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -15,7 +16,8 @@ struct Settings
     float pan = 0.0f;
     float delayMs = 0.0f;
     float gain = 1.0f;
-    bool buffers = false; // every value as a per-sample buffer instead of a constant
+    std::optional<float> tone; // the chain's tone filter stays out while unset
+    bool buffers = false;      // every value as a per-sample buffer instead of a constant
 };
 
 /** The chain's record for settings, with the per-sample buffers it points into. */
@@ -23,8 +25,10 @@ struct ChainRecord
 {
     explicit ChainRecord (const Settings& s)
         : volume ((size_t) maxBlockSize, s.volumeDb), pan ((size_t) maxBlockSize, s.pan), delay ((size_t) maxBlockSize, s.delayMs),
-          gain ((size_t) maxBlockSize, s.gain)
+          gain ((size_t) maxBlockSize, s.gain), tone ((size_t) maxBlockSize, s.tone.value_or (0.0f))
     {
+        if (s.tone)
+            p.filter.control = tone.data();
         if (s.buffers)
         {
             p.volume.setBuffer (volume.data());
@@ -44,7 +48,7 @@ struct ChainRecord
     ChainRecord (const ChainRecord&) = delete;
     ChainRecord& operator= (const ChainRecord&) = delete;
 
-    std::vector<float> volume, pan, delay, gain;
+    std::vector<float> volume, pan, delay, gain, tone;
     VoicePostProcessParameters p;
 };
 
@@ -190,13 +194,11 @@ TEST (VoicePostProcess, ResetLeavesNothingToHear)
         VoicePostProcess chain;
         chain.prepare (2, rate);
         chain.reset();
-        std::vector<float> tone ((size_t) maxBlockSize, c.tone);
-        VoicePostProcessParameters p;
-        p.volume.setConstant (0.0f);
-        p.pan.setConstant (0.0f);
-        p.delay.setConstant (c.delayMs);
-        p.gain.setConstant (1.0f);
-        p.filter.control = tone.data();
+        Settings s;
+        s.delayMs = c.delayMs;
+        s.tone = c.tone;
+        const ChainRecord record (s);
+        const auto& p = record.p;
 
         std::vector<std::vector<float>> driven (2, input);
         for (size_t pos = 0; pos < input.size(); pos += 480)
@@ -249,16 +251,15 @@ TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
         s.volumeDb = c.volumeDb;
         s.pan = c.pan;
         s.delayMs = c.delayMs;
+        s.tone = c.tone;
         s.buffers = c.buffers;
         ChainRecord record (s);
-        std::vector<float> tone ((size_t) maxBlockSize);
         auto& p = record.p;
-        p.filter.control = tone.data();
 
         std::vector<std::vector<float>> together { left, right }, apart { left, right };
         for (size_t pos = 0, block = 0; pos < left.size(); pos += 100, ++block)
         {
-            std::fill (tone.begin(), tone.end(), c.tone + 0.05f * (float) (block % 4));
+            std::fill (record.tone.begin(), record.tone.end(), c.tone + 0.05f * (float) (block % 4));
             stereo.processStereo (together[0].data() + pos, together[1].data() + pos, 100, &p);
             for (int ch = 0; ch < 2; ++ch)
                 single.process (apart[(size_t) ch].data() + pos, 100, ch, &p);

@@ -65,7 +65,7 @@ TEST_P (RealTimeSwitch, NothingOfTheInputBeforeTheSwitchIsHeardAfterIt)
     processor.prepareToPlay (rate, block);
     dktest::setPlainValue (processor, dryWet, 0.0f); // the dry path alone
     for (int v = 0; v < 4; ++v)
-        dktest::setPlainValue (processor, 79 + 11 * v, 0.0f);
+        dktest::setPlainValue (processor, PitchSlots::harmonyVoice (v, PitchSlot::Voice1State), 0.0f);
 
     // RealTime as it starts; then on, off and on again (or the reverse) between
     // stretches, each of tone then silence. The switch comes with the silence.
