@@ -87,9 +87,7 @@ void RealFFT::buildTables (int length)
     work.assign ((size_t) length, 0.0f);
     padded.assign ((size_t) length, 0.0f);
     const int half = length / 2;
-    int bits = 0;
-    while ((1 << bits) < half)
-        ++bits;
+    const int bits = DorvikDSP::log2Floor (half);
     reversed.assign ((size_t) half, 0);
     for (int i = 0; i < half; ++i)
     {
@@ -274,13 +272,10 @@ void RealFFT::butterflies (float* z, int start, int stage) const noexcept
 
 void RealFFT::forward (int n, float* data)
 {
-    if (n < 1 || data == nullptr)
+    if (data == nullptr || n < 64 || ! isPowerOfTwo (n))
         return;
-    const int m = DorvikDSP::floorPowerOfTwo ((unsigned int) n);
-    if (m < 64 || ! isPowerOfTwo (n))
-        return;
-    if (capacity < m)
-        buildTables (m);
+    if (capacity < n)
+        buildTables (n);
 
     // The real input as n / 2 complex values: even samples real, odd samples imaginary.
     const int half = n / 2;
@@ -363,13 +358,9 @@ void RealFFT::beginPadded (int n) noexcept
 {
     paddedCount = 0;
     paddedLength = (n >= 64 && n <= capacity && isPowerOfTwo (n)) ? n : 0;
-    paddedBits = 0;
-    while (paddedLength > 0 && (2 << paddedBits) < paddedLength)
-        ++paddedBits;
+    paddedBits = DorvikDSP::log2Floor (paddedLength / 2);
     // The table reverses log2 (capacity / 2) bits; a shorter transform drops the surplus.
-    paddedShift = 0;
-    while (paddedLength > 0 && (paddedLength << paddedShift) < capacity)
-        ++paddedShift;
+    paddedShift = paddedLength > 0 ? DorvikDSP::log2Floor (capacity) - DorvikDSP::log2Floor (paddedLength) : 0;
 }
 
 void RealFFT::clearPadded() noexcept

@@ -46,7 +46,7 @@ public:
     using Parameters = PitchShifterPSOLAParameters<PostProcessParameters>;
 
     static constexpr int numVoices = 15;
-    /** The most channels one multi-channel process() call takes. */
+    /** The most channels one process() call takes. */
     static constexpr int maxChannels = 2;
     static constexpr int historyMargin = 4096;
     static constexpr int historyLength = 24576;
@@ -107,39 +107,11 @@ public:
         resetPending = false;
     }
 
-    /** Replaces the n samples of a channel by the sum of all active voices. Call it for
-        channel 0 first, then the others, with the same records. */
-    void process (float* samples, int n, int channel, const Parameters& parameters)
-    {
-        if (resetPending)
-            reset();
-        DK_ASSERT (channel >= 0 && channel < (int) histories.size() && n <= maxBlockSize);
-        if (channel < 0 || channel >= (int) histories.size() || n <= 0)
-            return;
-        n = std::min (n, maxBlockSize);
-
-        float* history = writeHistory (channel, samples, n);
-
-        if (channel == 0)
-            analyseInput (samples, n, parameters);
-
-        std::fill (samples, samples + n, 0.0f);
-
-        const int readOffset = 2 * window - readDelay();
-        PSOLAHistoryView view { history, historyMargin + readOffset, historyMargin + 2 * window + n };
-        for (auto& voice : voices)
-            voice->processChannel (view, samples, n, channel, parameters.forVoice (voice->getIndex()), realTime, n + 2 * window,
-                                   readOffset + historyMargin);
-
-        histories[(size_t) channel].endBlock (history + historyMargin + 2 * window, n);
-    }
-
-    /** process() for channels 0 .. numChannels - 1 of one block at once, with the same
-        output: each voice's chain then handles its channels together. */
+    /** Replaces the n samples of channels 0 .. numChannels - 1 of one block by the sum
+        of all active voices; channel 0 is the one analysed. */
     void process (float* const* channels, int numChannels, int n, const Parameters& parameters)
     {
-        if (resetPending)
-            reset();
+        resetIfPending();
         DK_ASSERT (numChannels >= 0 && numChannels <= maxChannels && numChannels <= (int) histories.size() && n <= maxBlockSize);
         numChannels = std::min (numChannels, std::min ((int) histories.size(), maxChannels));
         if (numChannels <= 0 || n <= 0)

@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 /** Where a voice reads its channel's input history for one block. */
@@ -20,17 +18,6 @@ struct PSOLAHistoryView
     const float* history = nullptr; // the whole kept history of the channel
     int origin = 0;                 // history index of output sample 0
     int validLength = 0;            // history indices [0, validLength) hold input
-};
-
-/** True when a voice chain can post-process two channels in one call. */
-template <typename P, typename = void>
-struct hasStereoPostProcess : std::false_type
-{
-};
-
-template <typename P>
-struct hasStereoPostProcess<P, std::void_t<decltype (std::declval<P&>().processStereo (nullptr, nullptr, 0, nullptr))>> : std::true_type
-{
 };
 
 /** One voice of the PSOLA shifter: places synthesis grains at its own period against
@@ -117,54 +104,32 @@ public:
         synthesisPosition = t - n;
     }
 
-    /** Renders channel c of this block into the voice's output buffer, post-processes
-        it and adds it to out. The last channel advances the grains. */
-    void processChannel (const PSOLAHistoryView& source, float* out, int n, int channel, const Parameters& parameters, bool realTime,
-                         int readLimit, int margin)
-    {
-        if (resetPending)
-            reset();
-        if (! (active && enabled) || channel < 0 || channel >= (int) outputs.size())
-            return;
-
-        float* output = renderChannel (source, n, channel, realTime, readLimit, margin);
-        auto post = parameters.post;
-        postProcess.process (output, n, channel, &post);
-        for (int i = 0; i < n; ++i)
-            out[i] += output[i];
-    }
-
-    /** processChannel() for channels 0 .. numChannels - 1 in turn, a source and an out
-        per channel; a stereo chain post-processes the two channels in one call. */
+    /** Renders channels 0 .. numChannels - 1 of this block into the voice's output
+        buffers, post-processes them (a stereo chain both in one call) and adds each to
+        its out, a source and an out per channel. */
     void processChannels (const PSOLAHistoryView* sources, float* const* outs, int n, int numChannels, const Parameters& parameters,
                           bool realTime, int readLimit, int margin)
     {
-        if constexpr (hasStereoPostProcess<PostProcess>::value)
-        {
-            if (numChannels == 2 && channelCount == 2 && (int) outputs.size() == 2)
-            {
-                if (resetPending)
-                    reset();
-                if (! (active && enabled))
-                    return;
+        if (resetPending)
+            reset();
+        // Channels beyond the prepared ones have no buffer and no chain state.
+        numChannels = std::min (numChannels, (int) outputs.size());
+        if (! (active && enabled) || numChannels <= 0)
+            return;
 
-                renderTwoChannels (sources, n, realTime, readLimit, margin);
-                float* left = outputs[0].get();
-                float* right = outputs[1].get();
-                auto post = parameters.post;
-                postProcess.processStereo (left, right, n, &post);
-                for (int c = 0; c < 2; ++c)
-                {
-                    const float* output = c == 0 ? left : right;
-                    for (int i = 0; i < n; ++i)
-                        outs[c][i] += output[i];
-                }
-                return;
-            }
-        }
-
+        renderChannels (sources, n, numChannels, realTime, readLimit, margin);
+        auto post = parameters.post;
+        if (numChannels == 2 && channelCount == 2)
+            postProcess.processStereo (outputs[0].get(), outputs[1].get(), n, &post);
+        else
+            for (int c = 0; c < numChannels; ++c)
+                postProcess.process (outputs[(size_t) c].get(), n, c, &post);
         for (int c = 0; c < numChannels; ++c)
-            processChannel (sources[c], outs[c], n, c, parameters, realTime, readLimit, margin);
+        {
+            const float* output = outputs[(size_t) c].get();
+            for (int i = 0; i < n; ++i)
+                outs[c][i] += output[i];
+        }
     }
 
     /** The post-processed signal of channel c for the last block; null beyond the
@@ -336,13 +301,15 @@ private:
         hasPrevious = true;
     }
 
-    /** Renders channel c's grains into its output buffer; the last channel advances them. */
-    float* renderChannel (const PSOLAHistoryView& source, int n, int channel, bool realTime, int readLimit, int margin)
+    /** Renders channels 0 .. numChannels - 1 of the grains into their output buffers: a
+        grain's window is the same in every channel, so it is worked out once. The last
+        prepared channel advances the grains; a call without it leaves them in place. */
+    void renderChannels (const PSOLAHistoryView* sources, int n, int numChannels, bool realTime, int readLimit, int margin)
     {
-        float* output = outputs[(size_t) channel].get();
-        std::fill (output, output + n, 0.0f);
+        for (int c = 0; c < numChannels; ++c)
+            std::fill (outputs[(size_t) c].get(), outputs[(size_t) c].get() + n, 0.0f);
 
-        const bool lastChannel = channel == channelCount - 1;
+        const bool lastChannel = numChannels == channelCount;
         for (auto& grain : grains)
         {
             const int left = std::max (1, grain.effectiveLeft());
@@ -351,40 +318,14 @@ private:
             if (count > 0)
             {
                 grainWindow (grain, count, left, right, windowValues);
-                const float* src = grainSource (grain, source, count, channel, realTime, readLimit, margin, left, right);
-                addWindowed (output + std::max (grain.synthesisPosition, 0), src, windowValues, count);
+                const int offset = std::max (grain.synthesisPosition, 0);
+                for (int c = 0; c < numChannels; ++c)
+                    addWindowed (outputs[(size_t) c].get() + offset,
+                                 grainSource (grain, sources[c], count, c, realTime, readLimit, margin, left, right), windowValues, count);
             }
 
             if (lastChannel)
                 advance (grain, n, count);
-        }
-        return output;
-    }
-
-    /** renderChannel() for channels 0 and 1 at once: a grain's window is the same in
-        both, so it is worked out once. */
-    void renderTwoChannels (const PSOLAHistoryView* sources, int n, bool realTime, int readLimit, int margin)
-    {
-        float* left = outputs[0].get();
-        float* right = outputs[1].get();
-        std::fill (left, left + n, 0.0f);
-        std::fill (right, right + n, 0.0f);
-
-        for (auto& grain : grains)
-        {
-            const int rising = std::max (1, grain.effectiveLeft());
-            const int falling = std::max (1, grain.effectiveRight());
-            const int count = grainCount (grain, n, rising, falling);
-            if (count > 0)
-            {
-                grainWindow (grain, count, rising, falling, windowValues);
-                const int offset = std::max (grain.synthesisPosition, 0);
-                addWindowed (left + offset, grainSource (grain, sources[0], count, 0, realTime, readLimit, margin, rising, falling), windowValues,
-                             count);
-                addWindowed (right + offset, grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, rising, falling), windowValues,
-                             count);
-            }
-            advance (grain, n, count);
         }
     }
 

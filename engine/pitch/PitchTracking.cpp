@@ -62,7 +62,6 @@ void PitchTracking::reserve (int maxWindow)
         return;
     const auto n = (size_t) maxWindow;
     fft.prepare (2 * maxWindow);
-    transform.assign (2 * n, 0.0f);
     mask.assign (n + margin, 0.0f);
     power.assign (n + margin, 0.0f);
     excess.assign (n + margin, 0.0f);
@@ -88,16 +87,13 @@ void PitchTracking::process (float* samples, int count, const ProcessBlockParame
     if (samples == nullptr || count < 64 || count > reservedWindow || (count & (count - 1)) != 0)
         return;
 
-    std::copy (samples, samples + count, transform.begin());
-    std::fill (transform.begin() + count, transform.begin() + 2 * count, 0.0f);
-    fft.forward (2 * count, transform.data());
-    float* const r = re();
-    float* const i = im();
-    for (int k = 0; k < count; ++k)
-        r[k] = transform[(size_t) k];
-    for (int k = 1; k <= count - 2; ++k)
-        i[k] = transform[(size_t) (2 * count - k)];
+    // The streamed window's transform, handed the whole window at once; the stream
+    // then starts its window again.
+    fft.beginPadded (2 * count);
+    fft.pushPadded (samples, count);
+    fft.finishPadded (re(), im());
     analyseTransform (count);
+    fft.beginPadded (2 * streamWindow);
 }
 
 void PitchTracking::startStream (int windowLength) noexcept

@@ -47,7 +47,8 @@ public:
     void reset() override;
 
     /** Analyses count samples (a power of two, 64 or more, within the reserved
-        window) and stores the detected note; other lengths give no pitch. */
+        window) and stores the detected note; other lengths give no pitch. It uses the
+        stream's transform: a streamed window in progress starts again. */
     void process (float* samples, int count, const ProcessBlockParameters* parameters = nullptr) override;
 
     /** Streams windows of windowLength samples (a power of two, 64 or more, within the
@@ -89,7 +90,6 @@ private:
     int streamWindow = 0;
 
     RealFFT fft;
-    std::vector<float> transform;      // 2n, for a whole window's transform
     std::vector<float> mask;           // n + margin
     std::vector<float> power;          // n + margin
     std::vector<float> excess;         // n + margin

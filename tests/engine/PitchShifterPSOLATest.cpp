@@ -21,6 +21,18 @@ class NoPost : public MultiChannelProcessBlock<NoPostParameters>
 {
 public:
     void process (float*, int, int, const NoPostParameters*) override {}
+    void processStereo (float*, float*, int, const NoPostParameters*) {}
+};
+
+/** The voice chain with its two channels processed one after the other. */
+class ChannelByChannelChain : public VoicePostProcess
+{
+public:
+    void processStereo (float* left, float* right, int count, const VoicePostProcessParameters* parameters)
+    {
+        process (left, count, 0, parameters);
+        process (right, count, 1, parameters);
+    }
 };
 
 using Shifter = PitchShifterPSOLA<NoPostParameters, NoPost>;
@@ -70,15 +82,19 @@ Run runShifter (Shifter& shifter, const std::vector<float>& input, double rate, 
     Run run;
     run.mix.assign ((size_t) channels, std::vector<float> (input.size(), 0.0f));
     run.voices.assign (1, std::vector<std::vector<float>> ((size_t) channels, std::vector<float> (input.size(), 0.0f)));
-    std::vector<float> work ((size_t) block);
+    std::vector<std::vector<float>> work ((size_t) channels, std::vector<float> ((size_t) block));
+    float* blocks[Shifter::maxChannels] {};
+    for (int c = 0; c < channels; ++c)
+        blocks[c] = work[(size_t) c].data();
     for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
     {
         const int n = (int) std::min ((size_t) block, input.size() - pos);
         for (int c = 0; c < channels; ++c)
+            std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, blocks[c]);
+        shifter.process (blocks, channels, n, records);
+        for (int c = 0; c < channels; ++c)
         {
-            std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, work.begin());
-            shifter.process (work.data(), n, c, records);
-            std::copy (work.begin(), work.begin() + n, run.mix[(size_t) c].begin() + (long) pos);
+            std::copy (blocks[c], blocks[c] + n, run.mix[(size_t) c].begin() + (long) pos);
             const float* out = voice.getOutput (c);
             std::copy (out, out + n, run.voices[0][(size_t) c].begin() + (long) pos);
         }
@@ -409,13 +425,14 @@ TEST (PitchShifterPSOLA, InactiveVoicesAreSilentAndResetOnce)
     voice.setActive (false);
     voice.requestReset();
     std::vector<float> block (input.begin(), input.begin() + 512);
+    float* channels[] = { block.data() };
     Records records;
     records.append();
-    shifter.process (block.data(), 512, 0, records);
+    shifter.process (channels, 1, 512, records);
     for (float x : block)
         EXPECT_EQ (x, 0.0f);
     voice.setActive (true);
-    shifter.process (block.data(), 512, 0, records);
+    shifter.process (channels, 1, 512, records);
     EXPECT_FALSE (voice.isResetPending());
 }
 
@@ -451,14 +468,15 @@ TEST (PitchShifterPSOLA, BlocksLongerThanTheWindowAnalyseEveryWindow)
     Records records;
     records.append();
     std::vector<float> block (4096);
+    float* channels[] = { block.data() };
     for (int b = 0; b < 2; ++b)
     {
         std::copy (input.begin() + b * 4096, input.begin() + (b + 1) * 4096, block.begin());
-        shifter.process (block.data(), 4096, 0, records);
+        shifter.process (channels, 1, 4096, records);
     }
     EXPECT_NEAR (shifter.getTracker().getDetectedNote(), dktest::frequencyToNote (150.0), 0.1);
     std::copy (input.begin() + 2 * 4096, input.begin() + 3 * 4096, block.begin());
-    shifter.process (block.data(), 4096, 0, records);
+    shifter.process (channels, 1, 4096, records);
     EXPECT_NEAR (shifter.getTracker().getDetectedNote(), dktest::frequencyToNote (300.0), 0.1);
 }
 
@@ -499,9 +517,10 @@ TEST (PitchShifterPSOLA, ShiftedLevelDoesNotDependOnThePhaseOfTheBlocks)
 TEST (PitchShifterPSOLA, AllChannelsInOneCallMatchChannelByChannel)
 {
     // Handing the shifter a block's channels together lets each voice's chain filter
-    // them in one pass; the mix and every voice must stay exactly what the calls channel
-    // by channel give, in and out of real-time mode.
+    // them in one pass; the mix and every voice must stay exactly what the chain gives
+    // channel by channel, in and out of real-time mode.
     using ChainShifter = PitchShifterPSOLA<VoicePostProcessParameters, VoicePostProcess>;
+    using ApartShifter = PitchShifterPSOLA<VoicePostProcessParameters, ChannelByChannelChain>;
     const double rate = 48000.0;
     const int length = 24000, block = 100;
     std::vector<std::vector<float>> input { dktest::voiceLike (196.0, rate, length, 30.0), dktest::voiceLike (247.0, rate, length) };
@@ -526,14 +545,16 @@ TEST (PitchShifterPSOLA, AllChannelsInOneCallMatchChannelByChannel)
 
     for (const bool realTime : { false, true })
     {
-        ChainShifter together, apart;
-        for (auto* shifter : { &together, &apart })
-        {
-            shifter->setRealTime (realTime);
-            shifter->prepare (2, rate);
+        ChainShifter together;
+        ApartShifter apart;
+        const auto setUp = [realTime, rate] (auto& shifter) {
+            shifter.setRealTime (realTime);
+            shifter.prepare (2, rate);
             for (int v = 0; v < ChainShifter::numVoices; ++v)
-                shifter->getVoice (v).setActive (v < 4);
-        }
+                shifter.getVoice (v).setActive (v < 4);
+        };
+        setUp (together);
+        setUp (apart);
 
         std::vector<std::vector<float>> mixTogether (2, std::vector<float> ((size_t) length)), mixApart = mixTogether;
         std::vector<std::vector<float>> voiceTogether = mixTogether, voiceApart = mixTogether; // voice 2
@@ -553,9 +574,10 @@ TEST (PitchShifterPSOLA, AllChannelsInOneCallMatchChannelByChannel)
             }
 
             for (int c = 0; c < 2; ++c)
-            {
                 std::copy (input[(size_t) c].begin() + pos, input[(size_t) c].begin() + pos + block, work[c].begin());
-                apart.process (work[c].data(), block, c, records);
+            apart.process (channels, 2, block, records);
+            for (int c = 0; c < 2; ++c)
+            {
                 std::copy (work[c].begin(), work[c].end(), mixApart[(size_t) c].begin() + pos);
                 std::copy (apart.getVoice (2).getOutput (c), apart.getVoice (2).getOutput (c) + block, voiceApart[(size_t) c].begin() + pos);
             }
@@ -591,13 +613,16 @@ TEST (PitchShifterPSOLA, AResetLeavesNothingOfThePastToHear)
         shifter.setRealTime (! c.realTimeBefore);
         shifter.requestReset();
         const auto records = recordsFor (setting);
-        std::vector<float> block ((size_t) c.block);
+        std::vector<float> blocks[2] = { std::vector<float> ((size_t) c.block), std::vector<float> ((size_t) c.block) };
+        float* channels[] = { blocks[0].data(), blocks[1].data() };
         for (int b = 0; b < (int) c.rate / c.block; ++b)
         {
+            for (auto& block : blocks)
+                std::fill (block.begin(), block.end(), 0.0f);
+            shifter.process (channels, 2, c.block, records);
             for (int ch = 0; ch < 2; ++ch)
             {
-                std::fill (block.begin(), block.end(), 0.0f);
-                shifter.process (block.data(), c.block, ch, records);
+                const auto& block = blocks[ch];
                 const auto loud = std::find_if (block.begin(), block.end(), [] (float x) { return x != 0.0f; });
                 ASSERT_TRUE (loud == block.end()) << c.rate << " Hz, blocks of " << c.block << ": block " << b << " channel " << ch;
             }
