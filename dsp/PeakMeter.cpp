@@ -1,5 +1,7 @@
 #include "dsp/PeakMeter.h"
 
+#include "core/math/Vector.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,14 +38,10 @@ inline float peakOf (const float* s, int count, float* copyTo = nullptr) noexcep
     a = _mm_max_ss (a, _mm_shuffle_ps (a, a, 1));
     return _mm_cvtss_f32 (a);
 #else
+    if (copyTo != nullptr)
+        std::copy (s, s + count, copyTo);
     float peak = 0.0f;
-    for (int i = 0; i < count; ++i)
-    {
-        if (copyTo != nullptr)
-            copyTo[i] = s[i];
-        const float a = std::fabs (s[i]);
-        peak = a > peak ? a : peak;
-    }
+    DorvikDSP::vectorMaxAbs (s, (DorvikDSP::VectorLength) count, &peak);
     return peak;
 #endif
 }
