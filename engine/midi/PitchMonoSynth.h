@@ -32,10 +32,10 @@ struct HostTimeline
     uint64_t lastStart = 0;     // generation of the latest start of the transport
     double positiveTempo = 0.0; // the latest tempo above 0 (0: none yet)
     double validTempo = 0.0;    // the latest finite tempo above 0 (0: none yet)
-    bool playing = false;
 
     void sync (const PlayHeadValues& latest, int start) noexcept
     {
+        const bool wasPlaying = values.isPlaying;
         ++generation;
         values = latest;
         startSample = start;
@@ -45,9 +45,8 @@ struct HostTimeline
             validTempo = latest.tempo;
         if (! latest.isPlaying)
             lastStop = generation;
-        else if (! playing)
+        else if (! wasPlaying)
             lastStart = generation;
-        playing = latest.isPlaying;
     }
 };
 
