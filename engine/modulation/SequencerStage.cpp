@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-void SequencerStage::syncToHost (const PlayHeadValues& values)
-{
-    SyncStage::syncToHost (values);
-    sequencer.tempo = tempo;
-    sequencer.transportRunning = values.isPlaying;
-    hostPosition = std::isfinite (values.ppqPosition) ? values.ppqPosition : 0.0;
-}
-
 void SequencerStage::catchUpWithHost (const PlayHeadValues& values, double validTempo, bool stopped, bool started)
 {
     SyncStage::catchUpWithHost (values, validTempo, stopped, started);

@@ -10,9 +10,6 @@ class SequencerStage : public SyncStage
 public:
     explicit SequencerStage (Sequencer& driven) : sequencer (driven) {}
 
-    /** Takes the host's tempo, transport and the position at the start of its block;
-        called once per sub-block with the same values. */
-    void syncToHost (const PlayHeadValues& values) override;
     void catchUpWithHost (const PlayHeadValues& values, double validTempo, bool stopped, bool started) override;
 
     /** Zeroes out and places the sequencer at startSample inside the host block (as the

@@ -9,18 +9,10 @@ void SyncStage::prepare (double sampleRate)
 
 void SyncStage::syncToHost (const PlayHeadValues& values)
 {
-    const bool wasPlaying = clock.isPlaying();
-    playing = values.isPlaying;
-    if (std::isfinite (values.tempo) && values.tempo > 0.0)
-        tempo = values.tempo;
-
-    clock.setTempo (tempo);
-    clock.setPosition (values.ppqPosition);
-    if (! wasPlaying && values.isPlaying)
-        clock.forgetLastTick();
-    clock.setPlaying (values.isPlaying);
-    if (! values.isPlaying)
-        clock.disarm();
+    // One sync is a catch-up over itself alone: a stage that adds to the catch-up (the
+    // sequencer's) then follows both with one override.
+    const bool tempoValid = std::isfinite (values.tempo) && values.tempo > 0.0;
+    catchUpWithHost (values, tempoValid ? values.tempo : 0.0, ! values.isPlaying, values.isPlaying && ! clock.isPlaying());
 }
 
 void SyncStage::catchUpWithHost (const PlayHeadValues& values, double validTempo, bool stopped, bool started)
