@@ -23,17 +23,6 @@ void DryWet::computeGains (const ParameterValue& mixPercent, int count)
     auto* dryGain = dryGainBuffer.get();
     auto* wetGain = wetGainBuffer.get();
 
-    // A settled mix needs its curve (two powers) once, not per sample.
-    if (count > 1 && mixPercent.isConstantOver (count))
-    {
-        ParameterValue one;
-        one.setConstant (mixPercent.sampleValue (0));
-        computeGains (one, 1);
-        std::fill (dryGain + 1, dryGain + count, dryGain[0]);
-        std::fill (wetGain + 1, wetGain + count, wetGain[0]);
-        return;
-    }
-
     const auto len = (VectorLength) count;
     auto* m = mixBuffer.get();
 
