@@ -105,15 +105,11 @@ void PitchMonoSynth::catchUpWithHost (const HostTimeline& host) noexcept
 {
     if (hostGeneration == host.generation)
         return;
-    hostStartSample = host.startSample;
-    for (auto& lfo : lfos)
-    {
-        auto& phasor = lfo.tempoPhasor;
-        if (host.positiveTempo > 0.0)
-            phasor.beatsPerSecond = host.positiveTempo / 60.0;
-        phasor.playing = host.values.isPlaying;
-        phasor.hostPosition = phasor.beatsPerSecond / sampleRate * (double) host.startSample + std::max (host.values.ppqPosition, 0.0);
-    }
+    // The blocks this voice sat out may have ended on a tempo of 0: the LFOs take the
+    // last positive one, as they would have had they followed every block.
+    auto values = host.values;
+    values.tempo = host.positiveTempo;
+    syncToHost (values, 0, host.startSample);
     sequencerStage.catchUpWithHost (host.values, host.validTempo, host.lastStop > hostGeneration, host.lastStart > hostGeneration);
     hostGeneration = host.generation;
 }
