@@ -4,7 +4,7 @@
 # that never reaches the plug-in (the arpeggiator then steps at the default tempo).
 set -euo pipefail
 render="$1"; plugin="$2"
-here=$(cd "$(dirname "$0")" && pwd)
+midi_writer="$(cd "$(dirname "$0")/../.." && pwd)/scripts/write_midi.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A steady tone the MIDI voices shift, so each voice's level and pitch can be read anywhere.
@@ -49,7 +49,7 @@ near() { awk -v a="$1" -v b="$2" -v tol="$3" 'BEGIN { d = a - b; exit !(d <= tol
 # 2400 (110250). Channel 10: a note from tick 1200 (55125) to 2400, bent up an octave at
 # 1600 (1.667 s) and silenced by channel pressure at 2000 (2.083 s) through a pressure
 # route to the MIDI voices' volume.
-python3 "$here/write_midi.py" "$work/two-channels.mid" <<'MIDI'
+python3 "$midi_writer" "$work/two-channels.mid" <<'MIDI'
 division 480
 track
 0 ff 51 07a120
@@ -89,7 +89,7 @@ awk -v a="$loud" -v b="$pressed" 'BEGIN { exit !(b < 0.1 * a) }' || fail "channe
 # The tempo map: 100 beats a minute for four beats (to 2.4 s), then 150 (0.4 s a beat); one
 # note held for eight beats. The arpeggiator, stepping on the host's beats, may only start
 # notes on the map's beats, and after the change on beats of the new tempo.
-python3 "$here/write_midi.py" "$work/tempo-map.mid" <<'MIDI'
+python3 "$midi_writer" "$work/tempo-map.mid" <<'MIDI'
 division 480
 track
 0 ff 51 0927c0
