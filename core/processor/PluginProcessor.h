@@ -79,6 +79,7 @@ public:
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     PresetManager& getPresetManager() noexcept { return *presetManager; }
     const std::string& getProductIdentifier() const noexcept { return productIdentifier; }
+    /** Null when the settings path holds something other than a regular file. */
     juce::PropertiesFile* getSettingsFile() noexcept { return settingsFile.get(); }
     PresetDownloadQueue& getDownloadQueue() noexcept { return downloadQueue; }
 

@@ -1,0 +1,81 @@
+// The Standalone application: JUCE's own, except that its settings file is opened only when
+// its path holds a regular file or nothing.
+#include "presets/RegularFile.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace
+{
+class StandaloneApp : public juce::JUCEApplication
+{
+public:
+    StandaloneApp()
+    {
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+        options.folderName = "~/.config";
+        properties.setStorageParameters (options);
+    }
+
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        // JUCE's PropertiesFile opens its file with a blocking open(): a FIFO at the path would
+        // keep the window from ever opening, a device would be read without end. The window
+        // then keeps no settings and leaves that path alone.
+        juce::PropertySet* settings = nullptr;
+        if (RegularFile::isMissingOrRegular (options.getDefaultFile()))
+            settings = properties.getUserSettings();
+
+        const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+        window = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, settings, false);
+        window->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        window = nullptr;
+        properties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (window != nullptr)
+            window->pluginHolder->savePluginState();
+
+        // A modal dialog must close before the application can quit: ask again shortly.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, [] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    juce::PropertiesFile::Options options;
+    juce::ApplicationProperties properties;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+};
+} // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new StandaloneApp();
+}
