@@ -163,7 +163,8 @@ void PluginProcessor::handleMidiMessages (const MidiEventRef* events, int numEve
         if (status >= 0x80 && status < 0xf0 && event.size < juce::MidiMessage::getMessageLengthFromFirstByte ((uint8_t) status))
             continue;
 
-        kernel->handleMidiMessage (event.data, eventTimeFor (event.position), event.position);
+        const auto eventTime = event.eventTime != MidiEventRef::fromPosition ? event.eventTime : eventTimeFor (event.position);
+        kernel->handleMidiMessage (event.data, eventTime, event.position);
     }
 }
 
