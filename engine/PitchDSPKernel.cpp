@@ -382,8 +382,8 @@ void PitchDSPKernel::process (int numSamples, int startSample, int bus)
 
 void PitchDSPKernel::processMainBus (int n, int s)
 {
-    // Waiting messages that fall inside this call cut it where they are due, as the
-    // processor cuts its blocks at the notes it hands over at once.
+    // The processor ends its pieces where waiting messages are due; a caller that does not
+    // (a kernel driven directly) has this call cut there instead.
     busRenderedSilence.fill (true);
     int done = 0;
     while (done < n)
@@ -444,6 +444,16 @@ void PitchDSPKernel::handleMidiMessage (const uint8_t* message, int64_t eventTim
     entry.eventTime = eventTime;
     entry.bytes = { message[0], message[1], (type == 0xc0 || type == 0xd0) ? (uint8_t) 0 : message[2] };
     ++delayedMidiCount;
+}
+
+int PitchDSPKernel::samplesUntilWaitingMidi() noexcept
+{
+    // In real-time mode the next call hands every waiting message over at its start.
+    if (midiDelay() > 0)
+        for (int k = 0; k < delayedMidiCount; ++k)
+            if (const auto due = delayedMidi[(size_t) ((delayedMidiFirst + k) % delayedMidiCapacity)].due; due > midiClock)
+                return (int) std::min<int64_t> (due - midiClock, std::numeric_limits<int>::max());
+    return std::numeric_limits<int>::max();
 }
 
 void PitchDSPKernel::releaseDueMidi (int64_t upTo, int samplePosition)

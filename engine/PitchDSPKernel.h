@@ -62,6 +62,7 @@ public:
         acts, so MIDI voices, their envelopes and the arpeggiator act on the audio the
         message belongs to; in real-time mode it acts at once. */
     void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition) override;
+    int samplesUntilWaitingMidi() noexcept override;
     void allNotesOff() override;
 
     Shifter& getShifter() noexcept { return *shifter; }

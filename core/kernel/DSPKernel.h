@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,11 @@ public:
     virtual void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition);
     virtual void setParameter (int index, float value) = 0;
     virtual int getLatencySamples() { return 0; }
+    /** Samples from the next one processed until a message the kernel holds back acts (at
+        least 1; the largest int when none waits). Audio thread: the processor ends its piece
+        there, as it does at the notes it hands over at once, so that every call runs under
+        one set of held notes and the MIDI voices' buffers show the whole call. */
+    virtual int samplesUntilWaitingMidi() noexcept { return std::numeric_limits<int>::max(); }
     /** True for a slot whose value getLatencySamples reads: only a change of one of
         these is worth asking the latency again at once (any thread). */
     virtual bool changesLatency (int) const noexcept { return false; }
