@@ -71,8 +71,12 @@ echo
 echo "JUCE's host (the renderer's loader), the three in turns in one process:"
 printf "  %-6s %10s %10s %10s %10s %10s\n" block "our LV2" "our VST3" "fat1 LV2" "LV2 × fat1" "VST3 × fat1"
 for block in 64 1024; do
-    out=$("$juce_bench" --input "$input" --block "$block" --seconds "$seconds" --runs "$runs" \
-        --plugin "$lv2" --plugin "$vst3" --plugin "$fat1@$fat1_uri")
+    # JUCE's LV2 host warns that fat1's bundle is also installed; only a failure's message counts.
+    if ! out=$("$juce_bench" --input "$input" --block "$block" --seconds "$seconds" --runs "$runs" \
+        --plugin "$lv2" --plugin "$vst3" --plugin "$fat1@$fat1_uri" 2> "$work/juce.err"); then
+        cat "$work/juce.err" >&2
+        exit 1
+    fi
     ours=$(sed -n 1p <<< "$out" | figure)
     ours3=$(sed -n 2p <<< "$out" | figure)
     theirs=$(sed -n 3p <<< "$out" | figure)
