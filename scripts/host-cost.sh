@@ -3,7 +3,8 @@
 # voice sample at 48 kHz with the default patch:
 #   - the LV2 in a minimal lilv host at 64, 256 and 1024-sample blocks;
 #   - the LV2 and the VST3 in JUCE's host, beside fat1's LV2 in the same process, at 64 and 1024;
-#   - the editor, when scripts/editor-cost.sh is there to measure it.
+#   - the editor, when scripts/editor-cost.sh is there to measure it (it is called with
+#     --build <dir> and prints its own rows).
 # CPU figures are the best of several runs (this machine is shared); --instructions adds
 # instruction counts under callgrind, which the machine's load does not move.
 #
