@@ -141,7 +141,7 @@ typedef struct
 
 /* Not inlined, so callgrind can count exactly the plug-in's blocks. */
 __attribute__ ((noinline)) void dk_run_blocks (LilvInstance* instance, const Ports* ports, const float* input, long inputFrames,
-                                                long* position, int block, long numBlocks)
+                                               long* position, int block, long numBlocks)
 {
     for (long b = 0; b < numBlocks; ++b)
     {
