@@ -48,6 +48,10 @@ public:
     virtual void prepare() {}
     virtual void allNotesOff() {}
     virtual void process (int numSamples, int startSample, int bus);
+    /** Processes buses 0 to numBuses - 1 of one piece, each with process, in turn. A kernel
+        whose later buses only take copies of what bus 0 rendered may do them in one pass:
+        a host block at 64 samples would otherwise pay every bus's call for each piece. */
+    virtual void processBuses (int numSamples, int startSample, int numBuses);
     virtual void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition);
     virtual void setParameter (int index, float value) = 0;
     virtual int getLatencySamples() { return 0; }
@@ -111,7 +115,8 @@ public:
         processor before prepare, so block storage can be sized to what the host asks. */
     int maximumBlock = maxBlockSize;
 
-    std::atomic<bool> editorOpen { true };
+    /** Set while an editor shows the display values: without one no block writes them. */
+    std::atomic<bool> editorOpen { false };
     bool listBound = false;
     bool defaultsPushed = false;
     std::atomic<bool> resetRequested { false };
