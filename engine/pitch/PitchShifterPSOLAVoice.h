@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,7 @@ public:
         hasPrevious = false;
         startsFresh = true;
         periodFraction = 0.0f;
+        holdingNote = false;
         grains.clear();
         resetPending = false;
     }
@@ -95,6 +97,8 @@ public:
             if (! marks.empty())
             {
                 const PitchMark& mark = chooseMark (t, marks, realTime);
+                if (! mark.voiced)
+                    holdingNote = false; // a note after a pause chooses its scale note afresh
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), t, twoW) : std::max (1, mark.period);
                 createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
                 startsFresh = false;
@@ -158,16 +162,56 @@ public:
     int getNumGrains() const noexcept { return (int) grains.size(); }
     const PSOLAGrain& getGrain (int i) const noexcept { return grains[(size_t) i]; }
     int getSynthesisPeriod() const noexcept { return synthesisPeriod; }
-    float getCorrectionTarget() const noexcept { return correction.to; }
+    float getCorrectionTarget() const noexcept { return correctionTarget; }
     PostProcess& getPostProcess() noexcept { return postProcess; }
 
-    /** Semitones towards the nearest scale degree for a (fractional) note; also posts
-        that distance to the correction ramp. Public for inspection. */
-    float scaleCorrection (float pitch, int t, float correctionSeconds)
+    /** Semitones towards the scale note the voice is corrected to, for a (fractional)
+        note; also posts that distance as the correction target. decisionPitch (the pitch
+        steadied over a few periods; pitch itself when left out) chooses the scale note,
+        pitch alone sets the distance. Public for inspection. */
+    float scaleCorrection (float pitch, int t, float correctionSeconds, float decisionPitch = std::numeric_limits<float>::quiet_NaN())
     {
         if (! (correctionEnable > 0.0f) || scale.empty() || ! (std::abs (pitch) < 1.0e6f))
             return 0.0f;
+        if (! (std::abs (decisionPitch) < 1.0e6f))
+            decisionPitch = pitch;
 
+        // The note held stays until the pitch comes clearly nearer another scale note: a
+        // vibrato or a period's jitter around the midpoint between two notes would
+        // otherwise flip the target from grain to grain, and the output would land
+        // between the two instead of on either.
+        const float nearest = nearestScaleNote (decisionPitch);
+        if (! holdingNote || ! isScaleNote (heldNote) || std::abs (decisionPitch - nearest) + noteHysteresis < std::abs (decisionPitch - heldNote))
+        {
+            const bool changed = ! holdingNote || nearest != heldNote;
+            heldNote = nearest;
+            holdingNote = true;
+            if (changed)
+            {
+                // A new note is reached within the correction time, from where the
+                // correction stood; once there, the correction follows the pitch period by
+                // period. The glide runs on the absolute clock, so a grain's correction is
+                // the same however the host cut the blocks before it.
+                const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
+                correction.jumpTo ((heldNote - pitch) - lastCorrection);
+                correction.glideTo (0.0f, clock + t, (int64_t) std::min (length, 1.0e12));
+            }
+        }
+        correctionTarget = heldNote - pitch;
+        lastCorrection = correctionTarget - correction.valueAt (clock + t);
+        return lastCorrection * correctionEnable;
+    }
+
+private:
+    /** How much nearer another scale note the pitch must come before the voice leaves the
+        note it is corrected to, semitones: a vibrato of up to 60 cents around a note's
+        midpoint with the next stays on its note. */
+    static constexpr float noteHysteresis = 0.25f;
+
+    /** The scale note nearest a (fractional) note. A note just below the key is not
+        wrapped into the octave: its offset -1 is nearest to degree 0. */
+    float nearestScaleNote (float pitch) const noexcept
+    {
         const float r = std::round (pitch);
         const float d = (float) ((int64_t) (r - (float) key) % 12);
         const float x = pitch - r + d;
@@ -175,20 +219,15 @@ public:
         for (float degree : scale)
             if (std::abs (degree - x) < std::abs (nearest - x))
                 nearest = degree;
-        const float target = (r - d + nearest) - pitch;
-
-        // The glide runs on the absolute clock, so a grain's correction is the same
-        // however the host cut the blocks before it.
-        const int64_t now = clock + t;
-        if (target != correction.to)
-        {
-            const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
-            correction.glideTo (target, now, (int64_t) std::min (length, 1.0e12));
-        }
-        return correction.valueAt (now) * correctionEnable;
+        return r - d + nearest;
     }
 
-private:
+    bool isScaleNote (float note) const noexcept
+    {
+        const auto offset = (float) (((int64_t) std::round (note - (float) key) % 12 + 12) % 12);
+        return std::find (scale.begin(), scale.end(), offset) != scale.end();
+    }
+
     /** A voice that starts afresh (after a reset) begins at a mark, so its grid of grains and the
         input's periods line up: at unity transposition the output is then the input,
         delayed by the shifter's latency and nothing else. */
@@ -249,7 +288,10 @@ private:
         else if (pitchMode == 0)
         {
             const float inputNote = DorvikDSP::ftom ((float) (sampleRate / std::max (1.0, markPeriod)));
-            const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds);
+            // One period's length wanders with the voice's jitter and the pulse it was
+            // measured between; the scale note is chosen from a pitch steadied over a few.
+            steadyInput = holdingNote && std::abs (steadyInput - inputNote) < 1.0f ? 0.5f * (steadyInput + inputNote) : inputNote;
+            const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds, steadyInput + pitch);
             period = markPeriod / std::pow (2.0, (double) (c + pitch + fine) / 12.0);
         }
         // A note with no frequency would give an endless period; no grain is ever
@@ -450,7 +492,12 @@ private:
     float periodFraction = 0.0f;
     bool hasPrevious = false;
     bool startsFresh = true;
-    TimedRamp correction { 0.0f };
+    TimedRamp correction { 0.0f }; // what is still missing of a new note's correction
+    float correctionTarget = 0.0f;
+    float lastCorrection = 0.0f;
+    float heldNote = 0.0f; // the scale note the voice is corrected to
+    bool holdingNote = false;
+    float steadyInput = 0.0f;
     int64_t clock = 0;
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain
