@@ -30,6 +30,7 @@ struct PSOLAGrain
     float ratio = 1.0f;        // read speed inside the grain (formant shift)
     int stereoOffset = 0;      // samples, signed
     int played = 0;            // samples already output
+    float level = 1.0f;        // gain that brings the grain's content to its period's mean power
 
     int effectiveLeft() const noexcept { return leftLength < analysisPeriod ? leftLength : analysisPeriod; }
     int effectiveRight() const noexcept { return rightLength < analysisPeriod ? rightLength : analysisPeriod; }

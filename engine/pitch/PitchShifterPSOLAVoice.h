@@ -359,6 +359,8 @@ private:
             const int count = grainCount (grain, n, left, right);
             if (count > 0)
             {
+                if (grain.played == 0 && ! realTime)
+                    grain.level = contentLevel (grain, sources[0]);
                 grainWindow (grain, count, left, right, windowValues);
                 const int offset = std::max (grain.synthesisPosition, 0);
                 for (int c = 0; c < numChannels; ++c)
@@ -399,6 +401,37 @@ private:
         }
     }
 
+    /** An up-shifted grain is shorter than its input period and centred on the pulse, where
+        most of a voice's energy lies, so its window passes more than the period's mean
+        power (or less, where the pulse is narrow and the grain catches its edges). Scaled
+        to the period's mean power, every shift keeps the input's level. Outside real-time
+        mode only: the grain reads ahead of its mark, which real-time mode cannot. */
+    static float contentLevel (const PSOLAGrain& grain, const PSOLAHistoryView& source) noexcept
+    {
+        const int period = grain.analysisPeriod;
+        const int half = grain.leftLength;
+        if (! grain.voiced || half >= period || half < 1 || grain.ratio != 1.0f)
+            return 1.0f;
+        const int pulse = source.origin + grain.analysisPosition + period; // where the grain's window peaks
+        const int lastIndex = std::max (0, source.validLength - 1);
+        const auto at = [&] (int i) { return (double) source.history[std::clamp (i, 0, lastIndex)]; };
+        double periodPower = 0.0;
+        for (int i = pulse - period / 2; i < pulse - period / 2 + period; ++i)
+            periodPower += at (i) * at (i);
+        periodPower /= (double) period;
+        double windowed = 0.0, weights = 0.0;
+        const float perHalf = 1.0f / (float) half;
+        for (int i = -half + 1; i < half; ++i)
+        {
+            const double w = GrainWindow::half (1.0f - (float) std::abs (i) * perHalf);
+            windowed += w * at (pulse + i) * at (pulse + i);
+            weights += w;
+        }
+        if (! (windowed > 1.0e-12 && periodPower > 1.0e-12))
+            return 1.0f;
+        return (float) std::clamp (std::sqrt (periodPower * weights / windowed), 0.5, 2.0);
+    }
+
     /** The grain's window, times its gain, for its next count samples. */
     static void grainWindow (const PSOLAGrain& grain, int count, int left, int right, float* window) noexcept
     {
@@ -406,7 +439,7 @@ private:
         // further apart than one period, so the windows leave gaps; making up their mean
         // power keeps the voice as loud as its input.
         const int period = grain.analysisPeriod;
-        const float gain = grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f;
+        const float gain = (grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f) * grain.level;
 
         // The window rises over left samples and falls over right samples.
         const int first = grain.played;

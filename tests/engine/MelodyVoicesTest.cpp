@@ -56,3 +56,23 @@ TEST (MelodyVoices, ACorrectedMelodyLiesOnTheScale)
                 EXPECT_LT (figures.medianCents, 5.0) << scale.scale << ", speed " << speed << ", blocks of " << block;
             }
 }
+
+TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
+{
+    // An up-shifted grain is shorter than the period it is cut from and centred on its
+    // pulse: on a voice whose energy gathers around the pulse it came out louder than the
+    // input, by how much depending on the note.
+    const auto& m = melody();
+    const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { -5.0f }, { -12.0f } };
+    for (int block : { 64, 512 })
+    {
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, shifts, false, 0.0f);
+        for (size_t v = 0; v < shifts.size(); ++v)
+        {
+            const auto levels = dktest::noteLevels (take.voices[v], m, take.latency);
+            ASSERT_EQ (levels.size(), m.notes.size());
+            for (size_t k = 0; k < levels.size(); ++k)
+                EXPECT_NEAR (levels[k], 0.0, 1.3) << "shift " << shifts[v].pitch << ", note " << m.notes[k].writtenNote << ", blocks of " << block;
+        }
+    }
+}
