@@ -14,8 +14,12 @@ struct PitchMark
     bool onset = false;       // the first voiced mark after unvoiced ones: the voices' grids realign to it
     float offset = 0.0f;      // where the pulse lies between samples, -0.5 .. 0.5 from position
     float exactPeriod = 0.0f; // the period to the sub-sample, for the voices' pitch; 0: period
+    float inputPeriod = 0.0f; // the input's own period measured between its pulses, where it differs from the marks'; 0: none
 
     double pitchPeriod() const noexcept { return exactPeriod > 0.0f ? (double) exactPeriod : (double) period; }
+
+    /** The period of the input's pitch at the mark. */
+    double notePeriod() const noexcept { return inputPeriod > 0.0f ? (double) inputPeriod : pitchPeriod(); }
 };
 
 /** One synthesis grain of a PSOLA voice. */

@@ -99,6 +99,7 @@ public:
         for (auto& history : histories)
             history.clear (window);
         marks.clear();
+        pulseLocked = false;
         markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
         // The note persists; changes still queued settle at once.
         if (numNoteChanges > 0)
@@ -218,6 +219,7 @@ private:
         // their note and the input around them are known, and never placed again.
         for (auto& mark : marks)
             mark.position -= n;
+        pulse -= n;
         marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }),
                      marks.end());
         clock += n;
@@ -357,8 +359,45 @@ private:
                 previous.period = position - last;
                 previous.exactPeriod = (float) previous.period + offset - previous.offset;
             }
-            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f });
+            // Real-time marks stay where they are counted, at the tracker's period; where the
+            // singer's pitch has moved since (a vibrato, a glide) the voices take it from the
+            // pulses of the input already arrived, else the grains' content would drift
+            // against their spacing and carry the difference into every voice.
+            float inputPeriod = 0.0f;
+            if (realTime && voiced)
+                inputPeriod = followPulses (candidate, period);
+            else if (realTime)
+                pulseLocked = false;
+            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod });
         }
+    }
+
+    /** Real-time mode: moves the chain of the input's pulses on as far as the input
+        before upTo allows, a period of about period apart, and returns the latest
+        distance between two of them (0 while there is none, or when it strays so far
+        from period that a pulse was missed). Only input before upTo is read, so the
+        chain does not depend on how the host cuts its blocks. */
+    float followPulses (int upTo, int period) noexcept
+    {
+        if (! pulseLocked)
+        {
+            // Locks on to the highest pulse of the last period.
+            const int radius = std::max (1, period / 2);
+            pulse = pulseNear (upTo - radius, radius, pulseOffset);
+            pulseLocked = true;
+            pulsePeriod = 0.0f;
+        }
+        const int radius = std::max (1, period / 4);
+        while (pulse + period + radius <= upTo)
+        {
+            float offset = 0.0f;
+            const int found = pulseNear (pulse + period, radius, offset);
+            pulsePeriod = (float) (found - pulse) + offset - pulseOffset;
+            pulse = std::max (found, pulse + 1);
+            pulseOffset = offset;
+        }
+        const bool plausible = pulsePeriod > 0.75f * (float) period && pulsePeriod < 1.25f * (float) period;
+        return plausible ? pulsePeriod : 0.0f;
     }
 
     struct NoteChange
@@ -450,6 +489,10 @@ private:
     int markPeriod = 200;
     float periodFraction = 0.0f;
     std::vector<PitchMark> marks;
+    int pulse = 0; // real-time mode: the latest pulse of the input found, a position as the marks'
+    float pulseOffset = 0.0f;
+    float pulsePeriod = 0.0f;
+    bool pulseLocked = false;
     std::unique_ptr<float[]> voiceScratch;
     bool resetPending = true;
 };

@@ -99,7 +99,7 @@ public:
                 const PitchMark& mark = chooseMark (t, marks, realTime);
                 if (! mark.voiced)
                     holdingNote = false; // a note after a pause chooses its scale note afresh
-                synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), t, twoW) : std::max (1, mark.period);
+                synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), mark.notePeriod(), t, twoW) : std::max (1, mark.period);
                 createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
                 startsFresh = false;
             }
@@ -274,7 +274,10 @@ private:
         return marks[chosen];
     }
 
-    int targetPeriod (const Parameters& parameters, double markPeriod, int t, int twoW)
+    /** The synthesis period for a grain cut at marks markPeriod apart from an input whose
+        own period there is inputPeriod: a grain's content runs at the input's pitch, so
+        where the marks' period differs from it the spacing makes up the difference. */
+    int targetPeriod (const Parameters& parameters, double markPeriod, double inputPeriod, int t, int twoW)
     {
         const float fine = parameters.fine.sampleValue (t);
         const float pitch = parameters.pitch.sampleValue (t);
@@ -283,11 +286,11 @@ private:
         if (pitchMode == 1)
         {
             const float c = scaleCorrection (pitch, t, correctionSeconds);
-            period = sampleRate / (double) DorvikDSP::mtof (c + pitch + fine);
+            period = sampleRate / (double) DorvikDSP::mtof (c + pitch + fine) * markPeriod / std::max (1.0, inputPeriod);
         }
         else if (pitchMode == 0)
         {
-            const float inputNote = DorvikDSP::ftom ((float) (sampleRate / std::max (1.0, markPeriod)));
+            const float inputNote = DorvikDSP::ftom ((float) (sampleRate / std::max (1.0, inputPeriod)));
             // One period's length wanders with the voice's jitter and the pulse it was
             // measured between; the scale note is chosen from a pitch steadied over a few.
             steadyInput = holdingNote && std::abs (steadyInput - inputNote) < 1.0f ? 0.5f * (steadyInput + inputNote) : inputNote;

@@ -76,3 +76,59 @@ TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
         }
     }
 }
+
+namespace
+{
+/** Held vowels with a vibrato of 40 cents either side, sung detuneCents off their notes. */
+dktest::Melody vibratoVowels (double detuneCents)
+{
+    dktest::MelodyOptions options;
+    options.detuneCents = detuneCents;
+    options.vibratoCents = 40.0;
+    std::vector<std::vector<dktest::MelodyPhraseNote>> phrases;
+    for (int note : { 45, 52, 57, 64, 69 })
+        phrases.push_back ({ { note, 0.9, 0.0 } });
+    return dktest::makeMelody (options, phrases, 0.2);
+}
+} // namespace
+
+TEST (MelodyVoices, CorrectionNeverMakesAVibratoWorse)
+{
+    // A vibrato that stays within 45 cents of its note: correction may flatten it, never
+    // push it further from the scale, and no frame may land nearer another note. Measured
+    // once a note has had its correction time after settling.
+    for (double detune : { 0.0, 5.0, -5.0 })
+    {
+        const auto vowels = vibratoVowels (detune);
+        const auto input = dktest::scaleFigures (vowels.samples, vowels, 0, {});
+        for (float speed : { 0.0f, 0.02f })
+        {
+            const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, false, speed);
+            const auto corrected = dktest::scaleFigures (take.voices[0], vowels, take.latency, {}, 0.0, 0.03 + speed);
+            const auto where = ::testing::Message() << "detune " << detune << ", speed " << speed;
+            EXPECT_GE (corrected.fraction(), input.fraction()) << where;
+            EXPECT_LE (corrected.medianCents, input.medianCents) << where;
+            EXPECT_EQ (corrected.wrongNote, 0) << where;
+        }
+    }
+}
+
+TEST (MelodyVoices, RealTimeCorrectionFollowsTheInputsOwnPeriods)
+{
+    // Real-time marks are counted at the tracker's period, which lags a vibrato by half a
+    // window: correcting from it pulled the voice further off than the input on every
+    // swing. Measured from the input's pulses, the correction lands on the notes.
+    const auto& m = melody();
+    for (float speed : { 0.0f, 0.02f })
+    {
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, true, speed);
+        const auto figures = dktest::scaleFigures (take.voices[0], m, take.latency, {});
+        EXPECT_GE (figures.fraction(), 0.65) << "speed " << speed;
+    }
+    const auto vowels = vibratoVowels (0.0);
+    const auto input = dktest::scaleFigures (vowels.samples, vowels, 0, {});
+    const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, true, 0.0f);
+    const auto corrected = dktest::scaleFigures (take.voices[0], vowels, take.latency, {});
+    EXPECT_GE (corrected.fraction(), input.fraction());
+    EXPECT_LE (corrected.medianCents, input.medianCents);
+}

@@ -15,9 +15,9 @@ namespace dktest
 {
 struct ScaleFigures
 {
-    int frames = 0;        // voiced frames measured
-    int within = 0;        // of them, within the tolerance of a scale note
-    int wrongNote = 0;     // of them, nearer another scale note than the one intended
+    int frames = 0;           // voiced frames measured
+    int within = 0;           // of them, within the tolerance of a scale note
+    int wrongNote = 0;        // of them, nearer another scale note than the one intended
     double medianCents = 0.0; // median distance to the nearest scale note, cents
 
     double fraction() const { return frames > 0 ? (double) within / frames : 0.0; }
