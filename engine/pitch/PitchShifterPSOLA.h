@@ -328,7 +328,7 @@ private:
                 // After an unvoiced stretch the search spans a whole period, so the
                 // marks lock onto the pulse; then a quarter either side follows it.
                 const int radius = lastVoiced ? period / 4 : period / 2;
-                if (candidate + radius >= available)
+                if (candidate + radius + 1 >= available) // the search reads one sample beyond its reach
                     break;
                 position = pulseNear (candidate, radius, offset);
                 if (position <= last)
@@ -379,16 +379,18 @@ private:
         chain does not depend on how the host cuts its blocks. */
     float followPulses (int upTo, int period) noexcept
     {
+        // A search reads one sample beyond its reach (to place the pulse between samples),
+        // which must still come before upTo.
         if (! pulseLocked)
         {
             // Locks on to the highest pulse of the last period.
             const int radius = std::max (1, period / 2);
-            pulse = pulseNear (upTo - radius, radius, pulseOffset);
+            pulse = pulseNear (upTo - radius - 2, radius, pulseOffset);
             pulseLocked = true;
             pulsePeriod = 0.0f;
         }
         const int radius = std::max (1, period / 4);
-        while (pulse + period + radius <= upTo)
+        while (pulse + period + radius + 2 <= upTo)
         {
             float offset = 0.0f;
             const int found = pulseNear (pulse + period, radius, offset);

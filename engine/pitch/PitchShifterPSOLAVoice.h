@@ -340,8 +340,15 @@ private:
         if (! std::isfinite (grain.ratio) || grain.ratio <= 0.0f)
             grain.ratio = 1.0f;
 
+        // The previous grain's fall stretches to meet this one's rise, unless its fall has
+        // already begun by t: then it keeps the fall it began with, whether or not that
+        // part was played yet, so a grain does not depend on how the host cuts its blocks.
         if (hasPrevious && ! grains.empty())
-            grains.back().rightLength = grain.leftLength;
+        {
+            auto& previous = grains.back();
+            if (previous.synthesisPosition + previous.effectiveLeft() >= t)
+                previous.rightLength = grain.leftLength;
+        }
         grains.push_back (grain);
         hasPrevious = true;
     }

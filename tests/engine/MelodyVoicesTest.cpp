@@ -132,3 +132,31 @@ TEST (MelodyVoices, RealTimeCorrectionFollowsTheInputsOwnPeriods)
     EXPECT_GE (corrected.fraction(), input.fraction());
     EXPECT_LE (corrected.medianCents, input.medianCents);
 }
+
+TEST (MelodyVoices, EveryVoiceIsTheSameAtEveryBlockSize)
+{
+    // A down-shifted grain's fall began before the next grain was placed; whether that
+    // next grain then stretched it depended on whether the host's block had already
+    // played the start of the fall. Corrected, shifted and fixed-note voices, both modes.
+    const auto& m = melody();
+    const std::vector<dktest::ShiftedVoice> voices { { 0.0f, true }, { -5.0f }, { 12.0f, true }, { 60.0f, false, 1 }, { 64.0f, true, 1 } };
+    for (bool realTime : { false, true })
+    {
+        const auto reference = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, realTime, 0.0f);
+        for (int block : { 1, 37, 512, 4096 })
+        {
+            const auto run = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, voices, realTime, 0.0f);
+            for (size_t v = 0; v < voices.size(); ++v)
+            {
+                double worst = 0.0, peak = 0.0;
+                for (size_t i = 0; i < m.samples.size(); ++i)
+                {
+                    worst = std::max (worst, (double) std::abs (run.voices[v][i] - reference.voices[v][i]));
+                    peak = std::max (peak, (double) std::abs (reference.voices[v][i]));
+                }
+                ASSERT_GT (peak, 0.05);
+                EXPECT_LT (20.0 * std::log10 (worst / peak + 1.0e-15), -60.0) << "voice " << v << ", blocks of " << block << ", real time " << realTime;
+            }
+        }
+    }
+}
