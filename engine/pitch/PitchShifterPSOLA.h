@@ -233,6 +233,19 @@ private:
         const float note = tracker.getDetectedNote();
         if (! (note > lowestTrackedNote && note < highestTrackedNote) || note == latestNote)
             return;
+        // The note takes effect beyond every mark counted so far, so no mark is placed
+        // again. The last placement followed two of the notes accepted since it (at most
+        // one per window in a block), so the lead of each such pair is enough; taken over
+        // all of them, it does not depend on where the host's blocks fell.
+        const int pairs = std::min ((int) recentNotes.size() - 1, maxBlockSize / std::max (1, window) + 1);
+        int lead = 0;
+        for (int k = 0; k < pairs; ++k)
+            lead = std::max (lead, leadFor (recentNotes[(size_t) k], recentNotes[(size_t) k + 1]));
+        int64_t position = clock + wrapOffset + lead;
+        if (numNoteChanges > 0)
+            position = std::max (position, noteChanges[(size_t) numNoteChanges - 1].position + 1);
+        std::move_backward (recentNotes.begin(), recentNotes.end() - 1, recentNotes.end());
+        recentNotes[0] = note;
         latestNote = note;
         if (numNoteChanges == (int) noteChanges.size())
         {
@@ -240,17 +253,37 @@ private:
             std::move (noteChanges.begin() + 1, noteChanges.end(), noteChanges.begin());
             --numNoteChanges;
         }
-        noteChanges[(size_t) numNoteChanges++] = { clock + wrapOffset + noteLead(), note };
+        noteChanges[(size_t) numNoteChanges++] = { position, note };
     }
 
-    /** Outside real-time mode a detected note takes effect this many samples after its
-        window ended (in the voices' read positions), so that marks can be placed ahead
-        of the grains that look ahead to them. Within what the history holds. */
-    int noteLead() const noexcept
+    static std::array<float, 32> filledWith (float value) noexcept
+    {
+        std::array<float, 32> values {};
+        values.fill (value);
+        return values;
+    }
+
+    /** A voiced note's mark period, or the lowest voiced note's for a lower one. */
+    int markPeriodOf (float note) const noexcept
+    {
+        const double period = sampleRate / (double) DorvikDSP::mtof (std::max (note, lowestVoicedNote));
+        return std::isfinite (period) ? std::clamp ((int) std::ceil (period) + 1, 1, longestMarkPeriod + 1) : longestMarkPeriod + 1;
+    }
+
+    /** Outside real-time mode marks are placed this far beyond the block, so the grains
+        that look ahead to the next mark find it placed: two and a half periods of the
+        notes the marks now follow (a mark may move a quarter period back onto its pulse).
+        A detected note takes effect at least this far beyond where its window ended (in
+        the voices' read positions), past every mark already placed; the shorter the lead,
+        the sooner a new note reaches the audio of the window it was found in. Within what
+        the history holds. */
+    int noteLead() const noexcept { return leadFor (recentNotes[0], recentNotes[1]); }
+
+    int leadFor (float note, float previous) const noexcept
     {
         if (realTime)
             return 0;
-        const int wanted = std::max (window / 2, 2 * longestMarkPeriod + 2);
+        const int wanted = 5 * std::max (markPeriodOf (note), markPeriodOf (previous)) / 2 + 2;
         return std::max (0, std::min (wanted, readDelay() - longestMarkPeriod / 2 - 1));
     }
 
@@ -415,6 +448,7 @@ private:
     int windowFill = 0; // input samples of the window being gathered
     TimedRamp noteRamp { 57.0f };
     float latestNote = 57.0f;
+    std::array<float, 32> recentNotes = filledWith (57.0f); // the notes accepted, latest first
     std::array<NoteChange, 16> noteChanges {};
     int numNoteChanges = 0;
     int wrapOffset = 0;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 namespace
 {
 const std::vector<int> cMajor { 0, 2, 4, 5, 7, 9, 11 };
@@ -16,19 +14,9 @@ const dktest::Melody& melody()
     return sung;
 }
 
-/** Notes from 80 to 660 Hz, each once after a rest and once after a legato step. */
-const dktest::Melody& settleMelody()
+const dktest::Melody& settlingNotes()
 {
-    static const auto sung = [] {
-        std::vector<std::vector<dktest::MelodyPhraseNote>> phrases;
-        int k = 0;
-        for (int note : { 40, 45, 50, 55, 60, 64, 69, 72, 76 })
-        {
-            phrases.push_back ({ { note, 0.4, 0.0 } });
-            phrases.push_back ({ { note + (k++ % 2 == 0 ? -4 : 3), 0.4, 0.0 }, { note, 0.4, 0.05 } });
-        }
-        return dktest::makeMelody ({}, phrases, 0.2);
-    }();
+    static const auto sung = dktest::makeSettlingMelody();
     return sung;
 }
 } // namespace
@@ -159,4 +147,17 @@ TEST (MelodyVoices, EveryVoiceIsTheSameAtEveryBlockSize)
             }
         }
     }
+}
+
+TEST (MelodyVoices, VoicesSettleOnANewNoteSoon)
+{
+    // A note found in a window took effect a fixed 30 ms into that window's audio (the
+    // marks were placed that far ahead, for the lowest voiced note's periods); it now takes
+    // effect as soon as the marks of the notes being sung allow.
+    const auto& notes = settlingNotes();
+    const auto take = dktest::runShifterVoices (notes.samples, notes.options.sampleRate, 64, { { 0.0f, true }, { 7.0f } }, false, 0.0f);
+    const auto corrected = dktest::settleTimes (take.voices[0], notes, take.latency, 0.0, true);
+    const auto harmony = dktest::settleTimes (take.voices[1], notes, take.latency, 7.0, false);
+    EXPECT_LE (dktest::median (harmony), 0.028);
+    EXPECT_LE (dktest::median (corrected), 0.045);
 }

@@ -182,4 +182,18 @@ inline Melody makeMelody (const MelodyOptions& options = {}, const std::vector<s
     }
     return melody;
 }
+
+/** Notes from 82 to 659 Hz, each once after a rest and once after a legato step of a
+    third or fourth: for how soon a voice settles on a new note. */
+inline Melody makeSettlingMelody (const MelodyOptions& options = {})
+{
+    std::vector<std::vector<MelodyPhraseNote>> phrases;
+    int k = 0;
+    for (int note : { 40, 45, 50, 55, 60, 64, 69, 72, 76 })
+    {
+        phrases.push_back ({ { note, 0.4, 0.0 } });
+        phrases.push_back ({ { note + (k++ % 2 == 0 ? -4 : 3), 0.4, 0.0 }, { note, 0.4, 0.05 } });
+    }
+    return makeMelody (options, phrases, 0.2);
+}
 } // namespace dktest
