@@ -43,7 +43,7 @@ void printVibratoFigures (bool realTime)
     for (float speed : { 0.0f, 0.02f })
     {
         const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, realTime, speed);
-        const auto figures = dktest::scaleFigures (take.voices[0], vowels, take.latency, {}, 0.0, 0.03 + speed);
+        const auto figures = dktest::scaleFigures (take.voices[0], vowels, take.latency, {}, 0.0, 0.06 + speed);
         std::printf ("  corrected, speed %2.0f ms: %5.1f %% within 10 cents, median %4.1f cents, %d wrong-note frames   target: no worse than the input, no wrong note\n",
                      1000.0 * speed, 100.0 * figures.fraction(), figures.medianCents, figures.wrongNote);
     }

@@ -15,6 +15,7 @@ struct PitchMark
     float offset = 0.0f;      // where the pulse lies between samples, -0.5 .. 0.5 from position
     float exactPeriod = 0.0f; // the period to the sub-sample, for the voices' pitch; 0: period
     float inputPeriod = 0.0f; // the input's own period measured between its pulses, where it differs from the marks'; 0: none
+    float note = 0.0f;        // the detected note the mark was counted at
 
     double pitchPeriod() const noexcept { return exactPeriod > 0.0f ? (double) exactPeriod : (double) period; }
 

@@ -99,6 +99,7 @@ public:
                 const PitchMark& mark = chooseMark (t, marks, realTime);
                 if (! mark.voiced)
                     holdingNote = false; // a note after a pause chooses its scale note afresh
+                markNote = mark.note;
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), mark.notePeriod(), t, twoW) : std::max (1, mark.period);
                 createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
                 startsFresh = false;
@@ -293,8 +294,19 @@ private:
             const float inputNote = DorvikDSP::ftom ((float) (sampleRate / std::max (1.0, inputPeriod)));
             // One period's length wanders with the voice's jitter and the pulse it was
             // measured between; the scale note is chosen from a pitch steadied over a few.
+            // A period also follows every swing of a vibrato, so a note is chosen afresh
+            // from the detected note (a window's mean) once the periods agree with it: a
+            // choice made in a swing before the tracker caught up is not held.
             steadyInput = holdingNote && std::abs (steadyInput - inputNote) < 1.0f ? 0.5f * (steadyInput + inputNote) : inputNote;
-            const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds, steadyInput + pitch);
+            const bool agrees = std::abs (inputNote - markNote) < 0.75f;
+            float decision = steadyInput;
+            if (agrees && (! periodsAgree || ! holdingNote))
+            {
+                holdingNote = false;
+                decision = markNote;
+            }
+            periodsAgree = agrees;
+            const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds, decision + pitch);
             period = markPeriod / std::pow (2.0, (double) (c + pitch + fine) / 12.0);
         }
         // A note with no frequency would give an endless period; no grain is ever
@@ -541,6 +553,8 @@ private:
     float heldNote = 0.0f; // the scale note the voice is corrected to
     bool holdingNote = false;
     float steadyInput = 0.0f;
+    float markNote = 0.0f; // the detected note at the mark the grain is cut at
+    bool periodsAgree = false;
     int64_t clock = 0;
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain

@@ -84,7 +84,8 @@ TEST (MelodyVoices, CorrectionNeverMakesAVibratoWorse)
 {
     // A vibrato that stays within 45 cents of its note: correction may flatten it, never
     // push it further from the scale, and no frame may land nearer another note. Measured
-    // once a note has had its correction time after settling.
+    // on the held vibrato: from 60 ms after each onset (the notes come after rests, and a
+    // note found late may settle that late), plus the correction time.
     for (double detune : { 0.0, 5.0, -5.0 })
     {
         const auto vowels = vibratoVowels (detune);
@@ -92,7 +93,7 @@ TEST (MelodyVoices, CorrectionNeverMakesAVibratoWorse)
         for (float speed : { 0.0f, 0.02f })
         {
             const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, false, speed);
-            const auto corrected = dktest::scaleFigures (take.voices[0], vowels, take.latency, {}, 0.0, 0.03 + speed);
+            const auto corrected = dktest::scaleFigures (take.voices[0], vowels, take.latency, {}, 0.0, 0.06 + speed);
             const auto where = ::testing::Message() << "detune " << detune << ", speed " << speed;
             EXPECT_GE (corrected.fraction(), input.fraction()) << where;
             EXPECT_LE (corrected.medianCents, input.medianCents) << where;
@@ -159,5 +160,5 @@ TEST (MelodyVoices, VoicesSettleOnANewNoteSoon)
     const auto corrected = dktest::settleTimes (take.voices[0], notes, take.latency, 0.0, true);
     const auto harmony = dktest::settleTimes (take.voices[1], notes, take.latency, 7.0, false);
     EXPECT_LE (dktest::median (harmony), 0.028);
-    EXPECT_LE (dktest::median (corrected), 0.045);
+    EXPECT_LE (dktest::median (corrected), 0.03);
 }
