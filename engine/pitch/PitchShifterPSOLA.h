@@ -219,7 +219,8 @@ private:
         // their note and the input around them are known, and never placed again.
         for (auto& mark : marks)
             mark.position -= n;
-        pulse -= n;
+        if (pulseLocked)
+            pulse -= n;
         marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }),
                      marks.end());
         clock += n;
