@@ -435,23 +435,26 @@ private:
         if (! grain.voiced || half >= period || half < 1 || grain.ratio != 1.0f)
             return 1.0f;
         const int pulse = source.origin + grain.analysisPosition + period; // where the grain's window peaks
-        const int lastIndex = std::max (0, source.validLength - 1);
-        const auto at = [&] (int i) { return (double) source.history[std::clamp (i, 0, lastIndex)]; };
-        double periodPower = 0.0;
+        const int first = std::min (pulse - period / 2, pulse - half + 1);
+        const int end = std::max (pulse - period / 2 + period, pulse + half);
+        if (first < 0 || end > source.validLength)
+            return 1.0f;
+        const float* x = source.history;
+        float periodPower = 0.0f;
         for (int i = pulse - period / 2; i < pulse - period / 2 + period; ++i)
-            periodPower += at (i) * at (i);
-        periodPower /= (double) period;
-        double windowed = 0.0, weights = 0.0;
+            periodPower += x[i] * x[i];
+        periodPower /= (float) period;
+        float windowed = 0.0f, weights = 0.0f;
         const float perHalf = 1.0f / (float) half;
-        for (int i = -half + 1; i < half; ++i)
+        for (int i = 1 - half; i < half; ++i)
         {
-            const double w = GrainWindow::half (1.0f - (float) std::abs (i) * perHalf);
-            windowed += w * at (pulse + i) * at (pulse + i);
+            const float w = GrainWindow::half (1.0f - (float) std::abs (i) * perHalf);
+            windowed += w * x[pulse + i] * x[pulse + i];
             weights += w;
         }
-        if (! (windowed > 1.0e-12 && periodPower > 1.0e-12))
+        if (! (windowed > 1.0e-12f && periodPower > 1.0e-12f))
             return 1.0f;
-        return (float) std::clamp (std::sqrt (periodPower * weights / windowed), 0.5, 2.0);
+        return std::clamp (std::sqrt (periodPower * weights / windowed), 0.5f, 2.0f);
     }
 
     /** The grain's window, times its gain, for its next count samples. */
