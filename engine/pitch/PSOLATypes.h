@@ -14,8 +14,13 @@ struct PitchMark
     bool onset = false;       // the first voiced mark after unvoiced ones: the voices' grids realign to it
     float offset = 0.0f;      // where the pulse lies between samples, -0.5 .. 0.5 from position
     float exactPeriod = 0.0f; // the period to the sub-sample, for the voices' pitch; 0: period
+    float inputPeriod = 0.0f; // the input's own period measured between its pulses, where it differs from the marks'; 0: none
+    float note = 0.0f;        // the detected note the mark was counted at
 
     double pitchPeriod() const noexcept { return exactPeriod > 0.0f ? (double) exactPeriod : (double) period; }
+
+    /** The period of the input's pitch at the mark. */
+    double notePeriod() const noexcept { return inputPeriod > 0.0f ? (double) inputPeriod : pitchPeriod(); }
 };
 
 /** One synthesis grain of a PSOLA voice. */
@@ -30,6 +35,7 @@ struct PSOLAGrain
     float ratio = 1.0f;        // read speed inside the grain (formant shift)
     int stereoOffset = 0;      // samples, signed
     int played = 0;            // samples already output
+    float level = 1.0f;        // gain that brings the grain's content to its period's mean power
 
     int effectiveLeft() const noexcept { return leftLength < analysisPeriod ? leftLength : analysisPeriod; }
     int effectiveRight() const noexcept { return rightLength < analysisPeriod ? rightLength : analysisPeriod; }

@@ -99,6 +99,7 @@ public:
         for (auto& history : histories)
             history.clear (window);
         marks.clear();
+        pulseLocked = false;
         markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
         // The note persists; changes still queued settle at once.
         if (numNoteChanges > 0)
@@ -218,6 +219,8 @@ private:
         // their note and the input around them are known, and never placed again.
         for (auto& mark : marks)
             mark.position -= n;
+        if (pulseLocked)
+            pulse -= n;
         marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }),
                      marks.end());
         clock += n;
@@ -231,6 +234,19 @@ private:
         const float note = tracker.getDetectedNote();
         if (! (note > lowestTrackedNote && note < highestTrackedNote) || note == latestNote)
             return;
+        // The note takes effect beyond every mark counted so far, so no mark is placed
+        // again. The last placement followed two of the notes accepted since it (at most
+        // one per window in a block), so the lead of each such pair is enough; taken over
+        // all of them, it does not depend on where the host's blocks fell.
+        const int pairs = std::min ((int) recentNotes.size() - 1, maxBlockSize / std::max (1, window) + 1);
+        int lead = 0;
+        for (int k = 0; k < pairs; ++k)
+            lead = std::max (lead, leadFor (recentNotes[(size_t) k], recentNotes[(size_t) k + 1]));
+        int64_t position = clock + wrapOffset + lead;
+        if (numNoteChanges > 0)
+            position = std::max (position, noteChanges[(size_t) numNoteChanges - 1].position + 1);
+        std::move_backward (recentNotes.begin(), recentNotes.end() - 1, recentNotes.end());
+        recentNotes[0] = note;
         latestNote = note;
         if (numNoteChanges == (int) noteChanges.size())
         {
@@ -238,17 +254,37 @@ private:
             std::move (noteChanges.begin() + 1, noteChanges.end(), noteChanges.begin());
             --numNoteChanges;
         }
-        noteChanges[(size_t) numNoteChanges++] = { clock + wrapOffset + noteLead(), note };
+        noteChanges[(size_t) numNoteChanges++] = { position, note };
     }
 
-    /** Outside real-time mode a detected note takes effect this many samples after its
-        window ended (in the voices' read positions), so that marks can be placed ahead
-        of the grains that look ahead to them. Within what the history holds. */
-    int noteLead() const noexcept
+    static std::array<float, 32> filledWith (float value) noexcept
+    {
+        std::array<float, 32> values {};
+        values.fill (value);
+        return values;
+    }
+
+    /** A voiced note's mark period, or the lowest voiced note's for a lower one. */
+    int markPeriodOf (float note) const noexcept
+    {
+        const double period = sampleRate / (double) DorvikDSP::mtof (std::max (note, lowestVoicedNote));
+        return std::isfinite (period) ? std::clamp ((int) std::ceil (period) + 1, 1, longestMarkPeriod + 1) : longestMarkPeriod + 1;
+    }
+
+    /** Outside real-time mode marks are placed this far beyond the block, so the grains
+        that look ahead to the next mark find it placed: two and a half periods of the
+        notes the marks now follow (a mark may move a quarter period back onto its pulse).
+        A detected note takes effect at least this far beyond where its window ended (in
+        the voices' read positions), past every mark already placed; the shorter the lead,
+        the sooner a new note reaches the audio of the window it was found in. Within what
+        the history holds. */
+    int noteLead() const noexcept { return leadFor (recentNotes[0], recentNotes[1]); }
+
+    int leadFor (float note, float previous) const noexcept
     {
         if (realTime)
             return 0;
-        const int wanted = std::max (window / 2, 2 * longestMarkPeriod + 2);
+        const int wanted = 5 * std::max (markPeriodOf (note), markPeriodOf (previous)) / 2 + 2;
         return std::max (0, std::min (wanted, readDelay() - longestMarkPeriod / 2 - 1));
     }
 
@@ -326,7 +362,7 @@ private:
                 // After an unvoiced stretch the search spans a whole period, so the
                 // marks lock onto the pulse; then a quarter either side follows it.
                 const int radius = lastVoiced ? period / 4 : period / 2;
-                if (candidate + radius >= available)
+                if (candidate + radius + 1 >= available) // the search reads one sample beyond its reach
                     break;
                 position = pulseNear (candidate, radius, offset);
                 if (position <= last)
@@ -357,8 +393,47 @@ private:
                 previous.period = position - last;
                 previous.exactPeriod = (float) previous.period + offset - previous.offset;
             }
-            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f });
+            // Real-time marks stay where they are counted, at the tracker's period; where the
+            // singer's pitch has moved since (a vibrato, a glide) the voices take it from the
+            // pulses of the input already arrived, else the grains' content would drift
+            // against their spacing and carry the difference into every voice.
+            float inputPeriod = 0.0f;
+            if (realTime && voiced)
+                inputPeriod = followPulses (candidate, period);
+            else if (realTime)
+                pulseLocked = false;
+            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, note });
         }
+    }
+
+    /** Real-time mode: moves the chain of the input's pulses on as far as the input
+        before upTo allows, a period of about period apart, and returns the latest
+        distance between two of them (0 while there is none, or when it strays so far
+        from period that a pulse was missed). Only input before upTo is read, so the
+        chain does not depend on how the host cuts its blocks. */
+    float followPulses (int upTo, int period) noexcept
+    {
+        // A search reads one sample beyond its reach (to place the pulse between samples),
+        // which must still come before upTo.
+        if (! pulseLocked)
+        {
+            // Locks on to the highest pulse of the last period.
+            const int radius = std::max (1, period / 2);
+            pulse = pulseNear (upTo - radius - 2, radius, pulseOffset);
+            pulseLocked = true;
+            pulsePeriod = 0.0f;
+        }
+        const int radius = std::max (1, period / 4);
+        while (pulse + period + radius + 2 <= upTo)
+        {
+            float offset = 0.0f;
+            const int found = pulseNear (pulse + period, radius, offset);
+            pulsePeriod = (float) (found - pulse) + offset - pulseOffset;
+            pulse = std::max (found, pulse + 1);
+            pulseOffset = offset;
+        }
+        const bool plausible = pulsePeriod > 0.75f * (float) period && pulsePeriod < 1.25f * (float) period;
+        return plausible ? pulsePeriod : 0.0f;
     }
 
     struct NoteChange
@@ -374,6 +449,7 @@ private:
     int windowFill = 0; // input samples of the window being gathered
     TimedRamp noteRamp { 57.0f };
     float latestNote = 57.0f;
+    std::array<float, 32> recentNotes = filledWith (57.0f); // the notes accepted, latest first
     std::array<NoteChange, 16> noteChanges {};
     int numNoteChanges = 0;
     int wrapOffset = 0;
@@ -450,6 +526,10 @@ private:
     int markPeriod = 200;
     float periodFraction = 0.0f;
     std::vector<PitchMark> marks;
+    int pulse = 0; // real-time mode: the latest pulse of the input found, a position as the marks'
+    float pulseOffset = 0.0f;
+    float pulsePeriod = 0.0f;
+    bool pulseLocked = false;
     std::unique_ptr<float[]> voiceScratch;
     bool resetPending = true;
 };

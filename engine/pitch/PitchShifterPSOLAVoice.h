@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,7 @@ public:
         hasPrevious = false;
         startsFresh = true;
         periodFraction = 0.0f;
+        holdingNote = false;
         grains.clear();
         resetPending = false;
     }
@@ -95,7 +97,10 @@ public:
             if (! marks.empty())
             {
                 const PitchMark& mark = chooseMark (t, marks, realTime);
-                synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), t, twoW) : std::max (1, mark.period);
+                if (! mark.voiced)
+                    holdingNote = false; // a note after a pause chooses its scale note afresh
+                markNote = mark.note;
+                synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), mark.notePeriod(), t, twoW) : std::max (1, mark.period);
                 createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
                 startsFresh = false;
             }
@@ -158,16 +163,56 @@ public:
     int getNumGrains() const noexcept { return (int) grains.size(); }
     const PSOLAGrain& getGrain (int i) const noexcept { return grains[(size_t) i]; }
     int getSynthesisPeriod() const noexcept { return synthesisPeriod; }
-    float getCorrectionTarget() const noexcept { return correction.to; }
+    float getCorrectionTarget() const noexcept { return correctionTarget; }
     PostProcess& getPostProcess() noexcept { return postProcess; }
 
-    /** Semitones towards the nearest scale degree for a (fractional) note; also posts
-        that distance to the correction ramp. Public for inspection. */
-    float scaleCorrection (float pitch, int t, float correctionSeconds)
+    /** Semitones towards the scale note the voice is corrected to, for a (fractional)
+        note; also posts that distance as the correction target. decisionPitch (the pitch
+        steadied over a few periods; pitch itself when left out) chooses the scale note,
+        pitch alone sets the distance. Public for inspection. */
+    float scaleCorrection (float pitch, int t, float correctionSeconds, float decisionPitch = std::numeric_limits<float>::quiet_NaN())
     {
         if (! (correctionEnable > 0.0f) || scale.empty() || ! (std::abs (pitch) < 1.0e6f))
             return 0.0f;
+        if (! (std::abs (decisionPitch) < 1.0e6f))
+            decisionPitch = pitch;
 
+        // The note held stays until the pitch comes clearly nearer another scale note: a
+        // vibrato or a period's jitter around the midpoint between two notes would
+        // otherwise flip the target from grain to grain, and the output would land
+        // between the two instead of on either.
+        const float nearest = nearestScaleNote (decisionPitch);
+        if (! holdingNote || ! isScaleNote (heldNote) || std::abs (decisionPitch - nearest) + noteHysteresis < std::abs (decisionPitch - heldNote))
+        {
+            const bool changed = ! holdingNote || nearest != heldNote;
+            heldNote = nearest;
+            holdingNote = true;
+            if (changed)
+            {
+                // A new note is reached within the correction time, from where the
+                // correction stood; once there, the correction follows the pitch period by
+                // period. The glide runs on the absolute clock, so a grain's correction is
+                // the same however the host cut the blocks before it.
+                const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
+                correction.jumpTo ((heldNote - pitch) - lastCorrection);
+                correction.glideTo (0.0f, clock + t, (int64_t) std::min (length, 1.0e12));
+            }
+        }
+        correctionTarget = heldNote - pitch;
+        lastCorrection = correctionTarget - correction.valueAt (clock + t);
+        return lastCorrection * correctionEnable;
+    }
+
+private:
+    /** How much nearer another scale note the pitch must come before the voice leaves the
+        note it is corrected to, semitones: a vibrato of up to 60 cents around a note's
+        midpoint with the next stays on its note. */
+    static constexpr float noteHysteresis = 0.25f;
+
+    /** The scale note nearest a (fractional) note. A note just below the key is not
+        wrapped into the octave: its offset -1 is nearest to degree 0. */
+    float nearestScaleNote (float pitch) const noexcept
+    {
         const float r = std::round (pitch);
         const float d = (float) ((int64_t) (r - (float) key) % 12);
         const float x = pitch - r + d;
@@ -175,20 +220,15 @@ public:
         for (float degree : scale)
             if (std::abs (degree - x) < std::abs (nearest - x))
                 nearest = degree;
-        const float target = (r - d + nearest) - pitch;
-
-        // The glide runs on the absolute clock, so a grain's correction is the same
-        // however the host cut the blocks before it.
-        const int64_t now = clock + t;
-        if (target != correction.to)
-        {
-            const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
-            correction.glideTo (target, now, (int64_t) std::min (length, 1.0e12));
-        }
-        return correction.valueAt (now) * correctionEnable;
+        return r - d + nearest;
     }
 
-private:
+    bool isScaleNote (float note) const noexcept
+    {
+        const auto offset = (float) (((int64_t) std::round (note - (float) key) % 12 + 12) % 12);
+        return std::find (scale.begin(), scale.end(), offset) != scale.end();
+    }
+
     /** A voice that starts afresh (after a reset) begins at a mark, so its grid of grains and the
         input's periods line up: at unity transposition the output is then the input,
         delayed by the shifter's latency and nothing else. */
@@ -235,7 +275,10 @@ private:
         return marks[chosen];
     }
 
-    int targetPeriod (const Parameters& parameters, double markPeriod, int t, int twoW)
+    /** The synthesis period for a grain cut at marks markPeriod apart from an input whose
+        own period there is inputPeriod: a grain's content runs at the input's pitch, so
+        where the marks' period differs from it the spacing makes up the difference. */
+    int targetPeriod (const Parameters& parameters, double markPeriod, double inputPeriod, int t, int twoW)
     {
         const float fine = parameters.fine.sampleValue (t);
         const float pitch = parameters.pitch.sampleValue (t);
@@ -244,12 +287,26 @@ private:
         if (pitchMode == 1)
         {
             const float c = scaleCorrection (pitch, t, correctionSeconds);
-            period = sampleRate / (double) DorvikDSP::mtof (c + pitch + fine);
+            period = sampleRate / (double) DorvikDSP::mtof (c + pitch + fine) * markPeriod / std::max (1.0, inputPeriod);
         }
         else if (pitchMode == 0)
         {
-            const float inputNote = DorvikDSP::ftom ((float) (sampleRate / std::max (1.0, markPeriod)));
-            const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds);
+            const float inputNote = DorvikDSP::ftom ((float) (sampleRate / std::max (1.0, inputPeriod)));
+            // One period's length wanders with the voice's jitter and the pulse it was
+            // measured between; the scale note is chosen from a pitch steadied over a few.
+            // A period also follows every swing of a vibrato, so a note is chosen afresh
+            // from the detected note (a window's mean) once the periods agree with it: a
+            // choice made in a swing before the tracker caught up is not held.
+            steadyInput = holdingNote && std::abs (steadyInput - inputNote) < 1.0f ? 0.5f * (steadyInput + inputNote) : inputNote;
+            const bool agrees = std::abs (inputNote - markNote) < 0.75f;
+            float decision = steadyInput;
+            if (agrees && (! periodsAgree || ! holdingNote))
+            {
+                holdingNote = false;
+                decision = markNote;
+            }
+            periodsAgree = agrees;
+            const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds, decision + pitch);
             period = markPeriod / std::pow (2.0, (double) (c + pitch + fine) / 12.0);
         }
         // A note with no frequency would give an endless period; no grain is ever
@@ -295,8 +352,15 @@ private:
         if (! std::isfinite (grain.ratio) || grain.ratio <= 0.0f)
             grain.ratio = 1.0f;
 
+        // The previous grain's fall stretches to meet this one's rise, unless its fall has
+        // already begun by t: then it keeps the fall it began with, whether or not that
+        // part was played yet, so a grain does not depend on how the host cuts its blocks.
         if (hasPrevious && ! grains.empty())
-            grains.back().rightLength = grain.leftLength;
+        {
+            auto& previous = grains.back();
+            if (previous.synthesisPosition + previous.effectiveLeft() >= t)
+                previous.rightLength = grain.leftLength;
+        }
         grains.push_back (grain);
         hasPrevious = true;
     }
@@ -317,6 +381,8 @@ private:
             const int count = grainCount (grain, n, left, right);
             if (count > 0)
             {
+                if (grain.played == 0 && ! realTime)
+                    grain.level = contentLevel (grain, sources[0]);
                 grainWindow (grain, count, left, right, windowValues);
                 const int offset = std::max (grain.synthesisPosition, 0);
                 for (int c = 0; c < numChannels; ++c)
@@ -357,6 +423,40 @@ private:
         }
     }
 
+    /** An up-shifted grain is shorter than its input period and centred on the pulse, where
+        most of a voice's energy lies, so its window passes more than the period's mean
+        power (or less, where the pulse is narrow and the grain catches its edges). Scaled
+        to the period's mean power, every shift keeps the input's level. Outside real-time
+        mode only: the grain reads ahead of its mark, which real-time mode cannot. */
+    static float contentLevel (const PSOLAGrain& grain, const PSOLAHistoryView& source) noexcept
+    {
+        const int period = grain.analysisPeriod;
+        const int half = grain.leftLength;
+        if (! grain.voiced || half >= period || half < 1 || grain.ratio != 1.0f)
+            return 1.0f;
+        const int pulse = source.origin + grain.analysisPosition + period; // where the grain's window peaks
+        const int first = std::min (pulse - period / 2, pulse - half + 1);
+        const int end = std::max (pulse - period / 2 + period, pulse + half);
+        if (first < 0 || end > source.validLength)
+            return 1.0f;
+        const float* x = source.history;
+        float periodPower = 0.0f;
+        for (int i = pulse - period / 2; i < pulse - period / 2 + period; ++i)
+            periodPower += x[i] * x[i];
+        periodPower /= (float) period;
+        float windowed = 0.0f, weights = 0.0f;
+        const float perHalf = 1.0f / (float) half;
+        for (int i = 1 - half; i < half; ++i)
+        {
+            const float w = GrainWindow::half (1.0f - (float) std::abs (i) * perHalf);
+            windowed += w * x[pulse + i] * x[pulse + i];
+            weights += w;
+        }
+        if (! (windowed > 1.0e-12f && periodPower > 1.0e-12f))
+            return 1.0f;
+        return std::clamp (std::sqrt (periodPower * weights / windowed), 0.5f, 2.0f);
+    }
+
     /** The grain's window, times its gain, for its next count samples. */
     static void grainWindow (const PSOLAGrain& grain, int count, int left, int right, float* window) noexcept
     {
@@ -364,7 +464,7 @@ private:
         // further apart than one period, so the windows leave gaps; making up their mean
         // power keeps the voice as loud as its input.
         const int period = grain.analysisPeriod;
-        const float gain = grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f;
+        const float gain = (grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f) * grain.level;
 
         // The window rises over left samples and falls over right samples.
         const int first = grain.played;
@@ -450,7 +550,14 @@ private:
     float periodFraction = 0.0f;
     bool hasPrevious = false;
     bool startsFresh = true;
-    TimedRamp correction { 0.0f };
+    TimedRamp correction { 0.0f }; // what is still missing of a new note's correction
+    float correctionTarget = 0.0f;
+    float lastCorrection = 0.0f;
+    float heldNote = 0.0f; // the scale note the voice is corrected to
+    bool holdingNote = false;
+    float steadyInput = 0.0f;
+    float markNote = 0.0f; // the detected note at the mark the grain is cut at
+    bool periodsAgree = false;
     int64_t clock = 0;
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain

@@ -1,6 +1,7 @@
 // Fences a PSOLA shifter that misses its transposition, drifts from its latency, corrects towards the wrong degree, or reads outside its history.
 #include "engine/pitch/PitchShifterPSOLA.h"
 #include "engine/pitch/VoicePostProcess.h"
+#include "support/ShifterRun.h"
 #include "support/SignalMeasure.h"
 #include "support/TestSignals.h"
 #include "support/Yin.h"
@@ -11,18 +12,8 @@
 
 namespace
 {
-struct NoPostParameters
-{
-    float tag = 0.0f;
-};
-
-/** Leaves the voice's signal as it is, so the shifter is measured alone. */
-class NoPost : public MultiChannelProcessBlock<NoPostParameters>
-{
-public:
-    void process (float*, int, int, const NoPostParameters*) override {}
-    void processStereo (float*, float*, int, const NoPostParameters*) {}
-};
+using NoPostParameters = dktest::NoVoicePostParameters;
+using NoPost = dktest::NoVoicePost;
 
 /** The voice chain with its two channels processed one after the other. */
 class ChannelByChannelChain : public VoicePostProcess

@@ -1,6 +1,7 @@
 // Fences output that changes with the host's block size (or with blocks longer than the host announced): shifted, corrected, formant-shifted and MIDI voices must sound the same at every block size, in both latency modes.
 #include "core/params/ParameterList.h"
 #include "core/params/PitchSlots.h"
+#include "support/Melody.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
 
@@ -70,6 +71,18 @@ double differenceDb (const std::vector<float>& a, const std::vector<float>& refe
     return ref > 0.0 ? 10.0 * std::log10 (err / ref + 1.0e-30) : (err > 0.0 ? 0.0 : -300.0);
 }
 
+/** The largest sample difference over the peak of the reference, in dB (-300 for identical signals). */
+double worstSampleDb (const std::vector<float>& a, const std::vector<float>& reference)
+{
+    double worst = 0.0, peak = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        worst = std::max (worst, std::abs ((double) a[i] - reference[i]));
+        peak = std::max (peak, std::abs ((double) reference[i]));
+    }
+    return peak > 0.0 ? 20.0 * std::log10 (worst / peak + 1.0e-15) : (worst > 0.0 ? 0.0 : -300.0);
+}
+
 class BlockSizeIndependence : public ::testing::TestWithParam<Setup>
 {
 };
@@ -129,6 +142,55 @@ TEST_P (BlockSizeIndependence, BlocksLongerThanAnnouncedSoundTheSame)
             for (size_t c = 0; c < reference.buses[b].size(); ++c)
                 EXPECT_LT (differenceDb (run.buses[b][c], reference.buses[b][c]), -60.0)
                     << "announced " << announced << " block " << block << " bus " << b << " channel " << c;
+    }
+}
+
+TEST_P (BlockSizeIndependence, ASungMelodySoundsTheSameAtEveryBlockSize)
+{
+    // Legato notes with glides, vibrato and jitter, sung sharp: voice 1 corrected, voice 2
+    // a fourth below, voice 3 an octave up and corrected, and MIDI notes overlapping. No
+    // sample of any bus may move with the block size, near note changes least of all.
+    const auto phrases = dktest::defaultPhrases();
+    const auto melody = dktest::makeMelody ({}, { phrases[1], phrases[2] }, 0.15);
+    auto settings = settingsFor (GetParam().realTime);
+    for (auto& [index, value] : settings)
+    {
+        if (index == scaleIndex)
+            value = 0.0f;
+        if (index == tuneCorrectionIndex)
+            value = 2.0f + 8.0f;
+        if (index == PitchSlots::harmonyVoice (0, PitchSlot::Voice1Pitch))
+            value = 0.0f;
+        if (index == PitchSlots::harmonyVoice (1, PitchSlot::Voice1Pitch))
+            value = -5.0f;
+    }
+    std::vector<dktest::TimedMidi> midi;
+    const int sequence[] = { 60, 64, 62, 67, 65 };
+    for (int k = 0; k < 5; ++k)
+    {
+        midi.push_back ({ 20000 + 41000 * k, juce::MidiMessage::noteOn (1, sequence[k], (juce::uint8) 100) });
+        if (k > 0)
+            midi.push_back ({ 20000 + 41000 * k + 3001, juce::MidiMessage::noteOff (1, sequence[k - 1]) });
+    }
+
+    const double rate = melody.options.sampleRate;
+    PitchProcessor referenceProcessor;
+    const auto reference = dktest::runProcessor (referenceProcessor, melody.samples, rate, 64, settings, midi);
+    for (int bus : { 0, 1, 2, 3, 5 })
+    {
+        double peak = 0.0;
+        for (float x : reference.channel (bus, 0))
+            peak = std::max (peak, (double) std::abs (x));
+        ASSERT_GT (peak, 0.05) << "bus " << bus;
+    }
+
+    for (int block : { 1, 37, 512, 4096 })
+    {
+        PitchProcessor processor;
+        const auto run = dktest::runProcessor (processor, melody.samples, rate, block, settings, midi);
+        for (size_t b = 0; b < reference.buses.size(); ++b)
+            for (size_t c = 0; c < reference.buses[b].size(); ++c)
+                EXPECT_LT (worstSampleDb (run.buses[b][c], reference.buses[b][c]), -60.0) << "block " << block << " bus " << b << " channel " << c;
     }
 }
 

@@ -1,0 +1,164 @@
+// Fences voices that leave a sung melody uncorrected, settle late on its notes, make its vibrato worse, or lose its level.
+#include "support/MelodyMeasure.h"
+#include "support/ShifterRun.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const std::vector<int> cMajor { 0, 2, 4, 5, 7, 9, 11 };
+
+const dktest::Melody& melody()
+{
+    static const auto sung = dktest::makeMelody();
+    return sung;
+}
+
+const dktest::Melody& settlingNotes()
+{
+    static const auto sung = dktest::makeSettlingMelody();
+    return sung;
+}
+} // namespace
+
+TEST (MelodyVoices, ACorrectedMelodyLiesOnTheScale)
+{
+    // Every note sung 35 cents sharp with a vibrato of 20 cents either side: the peaks
+    // reach past the midpoint to the next semitone, and a jittery period's pitch strays
+    // further, yet the voice stays on each written note from 30 ms after its glide.
+    const auto& m = melody();
+    struct Case
+    {
+        const char* scale;
+        std::vector<int> degrees;
+    };
+    const Case scales[] = { { "Chromatic", {} }, { "Major", cMajor } };
+    for (const auto& scale : scales)
+        for (float speed : { 0.0f, 0.02f })
+            for (int block : { 64, 512, 4096 })
+            {
+                const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, { { 0.0f, true } }, false, speed, scale.scale);
+                const auto figures = dktest::scaleFigures (take.voices[0], m, take.latency, scale.degrees);
+                EXPECT_GT (figures.frames, 1000);
+                EXPECT_GE (figures.fraction(), 0.92) << scale.scale << ", speed " << speed << ", blocks of " << block;
+                EXPECT_LT (figures.medianCents, 5.0) << scale.scale << ", speed " << speed << ", blocks of " << block;
+            }
+}
+
+TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
+{
+    // An up-shifted grain is shorter than the period it is cut from and centred on its
+    // pulse: on a voice whose energy gathers around the pulse it came out louder than the
+    // input, by how much depending on the note.
+    const auto& m = melody();
+    const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { -5.0f }, { -12.0f } };
+    for (int block : { 64, 512 })
+    {
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, shifts, false, 0.0f);
+        for (size_t v = 0; v < shifts.size(); ++v)
+        {
+            const auto levels = dktest::noteLevels (take.voices[v], m, take.latency);
+            ASSERT_EQ (levels.size(), m.notes.size());
+            for (size_t k = 0; k < levels.size(); ++k)
+                EXPECT_NEAR (levels[k], 0.0, 1.3) << "shift " << shifts[v].pitch << ", note " << m.notes[k].writtenNote << ", blocks of " << block;
+        }
+    }
+}
+
+namespace
+{
+/** Held vowels with a vibrato of 40 cents either side, sung detuneCents off their notes. */
+dktest::Melody vibratoVowels (double detuneCents)
+{
+    dktest::MelodyOptions options;
+    options.detuneCents = detuneCents;
+    options.vibratoCents = 40.0;
+    std::vector<std::vector<dktest::MelodyPhraseNote>> phrases;
+    for (int note : { 45, 52, 57, 64, 69 })
+        phrases.push_back ({ { note, 0.9, 0.0 } });
+    return dktest::makeMelody (options, phrases, 0.2);
+}
+} // namespace
+
+TEST (MelodyVoices, CorrectionNeverMakesAVibratoWorse)
+{
+    // A vibrato that stays within 45 cents of its note: correction may flatten it, never
+    // push it further from the scale, and no frame may land nearer another note. Measured
+    // on the held vibrato: from 60 ms after each onset (the notes come after rests, and a
+    // note found late may settle that late), plus the correction time.
+    for (double detune : { 0.0, 5.0, -5.0 })
+    {
+        const auto vowels = vibratoVowels (detune);
+        const auto input = dktest::scaleFigures (vowels.samples, vowels, 0, {});
+        for (float speed : { 0.0f, 0.02f })
+        {
+            const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, false, speed);
+            const auto corrected = dktest::scaleFigures (take.voices[0], vowels, take.latency, {}, 0.0, 0.06 + speed);
+            const auto where = ::testing::Message() << "detune " << detune << ", speed " << speed;
+            EXPECT_GE (corrected.fraction(), input.fraction()) << where;
+            EXPECT_LE (corrected.medianCents, input.medianCents) << where;
+            EXPECT_EQ (corrected.wrongNote, 0) << where;
+        }
+    }
+}
+
+TEST (MelodyVoices, RealTimeCorrectionFollowsTheInputsOwnPeriods)
+{
+    // Real-time marks are counted at the tracker's period, which lags a vibrato by half a
+    // window: correcting from it pulled the voice further off than the input on every
+    // swing. Measured from the input's pulses, the correction lands on the notes.
+    const auto& m = melody();
+    for (float speed : { 0.0f, 0.02f })
+    {
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, true, speed);
+        const auto figures = dktest::scaleFigures (take.voices[0], m, take.latency, {});
+        EXPECT_GE (figures.fraction(), 0.65) << "speed " << speed;
+    }
+    const auto vowels = vibratoVowels (0.0);
+    const auto input = dktest::scaleFigures (vowels.samples, vowels, 0, {});
+    const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, true, 0.0f);
+    const auto corrected = dktest::scaleFigures (take.voices[0], vowels, take.latency, {});
+    EXPECT_GE (corrected.fraction(), input.fraction());
+    EXPECT_LE (corrected.medianCents, input.medianCents);
+}
+
+TEST (MelodyVoices, EveryVoiceIsTheSameAtEveryBlockSize)
+{
+    // A down-shifted grain's fall began before the next grain was placed; whether that
+    // next grain then stretched it depended on whether the host's block had already
+    // played the start of the fall. Corrected, shifted and fixed-note voices, both modes.
+    const auto& m = melody();
+    const std::vector<dktest::ShiftedVoice> voices { { 0.0f, true }, { -5.0f }, { 12.0f, true }, { 60.0f, false, 1 }, { 64.0f, true, 1 } };
+    for (bool realTime : { false, true })
+    {
+        const auto reference = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, realTime, 0.0f);
+        for (int block : { 1, 37, 512, 4096 })
+        {
+            const auto run = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, voices, realTime, 0.0f);
+            for (size_t v = 0; v < voices.size(); ++v)
+            {
+                double worst = 0.0, peak = 0.0;
+                for (size_t i = 0; i < m.samples.size(); ++i)
+                {
+                    worst = std::max (worst, (double) std::abs (run.voices[v][i] - reference.voices[v][i]));
+                    peak = std::max (peak, (double) std::abs (reference.voices[v][i]));
+                }
+                ASSERT_GT (peak, 0.05);
+                EXPECT_LT (20.0 * std::log10 (worst / peak + 1.0e-15), -60.0) << "voice " << v << ", blocks of " << block << ", real time " << realTime;
+            }
+        }
+    }
+}
+
+TEST (MelodyVoices, VoicesSettleOnANewNoteSoon)
+{
+    // A note found in a window took effect a fixed 30 ms into that window's audio (the
+    // marks were placed that far ahead, for the lowest voiced note's periods); it now takes
+    // effect as soon as the marks of the notes being sung allow.
+    const auto& notes = settlingNotes();
+    const auto take = dktest::runShifterVoices (notes.samples, notes.options.sampleRate, 64, { { 0.0f, true }, { 7.0f } }, false, 0.0f);
+    const auto corrected = dktest::settleTimes (take.voices[0], notes, take.latency, 0.0, true);
+    const auto harmony = dktest::settleTimes (take.voices[1], notes, take.latency, 7.0, false);
+    EXPECT_LE (dktest::median (harmony), 0.028);
+    EXPECT_LE (dktest::median (corrected), 0.03);
+}

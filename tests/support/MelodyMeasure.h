@@ -1,0 +1,135 @@
+#pragma once
+
+// What a voice made of a sung melody: how much of each held note lies on the scale, how
+// soon a note settles on its target, how loud each note comes out. Measured with the
+// tests' own frame pitch estimator, on the voice's output taken latency samples late.
+
+#include "support/Melody.h"
+#include "support/PitchFrames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace dktest
+{
+struct ScaleFigures
+{
+    int frames = 0;           // voiced frames measured
+    int within = 0;           // of them, within the tolerance of a scale note
+    int wrongNote = 0;        // of them, nearer another scale note than the one intended
+    double medianCents = 0.0; // median distance to the nearest scale note, cents
+
+    double fraction() const { return frames > 0 ? (double) within / frames : 0.0; }
+};
+
+inline double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+/** The corrected voice's pitch from settleSeconds after every note settled to its end,
+    judged against the scale (empty: chromatic); shift: the voice's transposition in
+    semitones. A frame whose nearest scale note is not the written note shifted (and its
+    nearest degree) is a wrong note. */
+inline ScaleFigures scaleFigures (const std::vector<float>& output, const Melody& melody, int latency, const std::vector<int>& degrees,
+                                  double shift = 0.0, double settleSeconds = 0.03, double toleranceCents = 10.0)
+{
+    const double rate = melody.options.sampleRate;
+    const auto hop = (size_t) (0.005 * rate), edge = (size_t) (0.01 * rate);
+    ScaleFigures figures;
+    std::vector<double> distances;
+    for (const auto& note : melody.notes)
+    {
+        const double written = note.writtenNote + shift;
+        const double expected = 440.0 * std::pow (2.0, (written - 69.0) / 12.0);
+        int intended = 0;
+        centsFromScale (expected, degrees, &intended);
+        for (size_t c = note.settled + (size_t) (settleSeconds * rate); c + edge <= note.end; c += hop)
+        {
+            const double f = framePitch (output, c + (size_t) latency, rate, expected * 0.84, expected * 1.19);
+            if (f <= 0.0)
+                continue;
+            int nearest = 0;
+            const double cents = centsFromScale (f, degrees, &nearest);
+            ++figures.frames;
+            figures.within += std::abs (cents) <= toleranceCents ? 1 : 0;
+            figures.wrongNote += nearest != intended ? 1 : 0;
+            distances.push_back (std::abs (cents));
+        }
+    }
+    figures.medianCents = median (distances);
+    return figures;
+}
+
+/** Seconds from each note's start (its glide's end, or its onset) until the voice stays
+    within toleranceCents of its target for holdSeconds: the written note shifted when
+    corrected, else the pitch sung shifted. A note that never settles counts as its length. */
+inline std::vector<double> settleTimes (const std::vector<float>& output, const Melody& melody, int latency, double shift, bool corrected,
+                                        double toleranceCents = 10.0, double holdSeconds = 0.05)
+{
+    const double rate = melody.options.sampleRate;
+    const auto hop = (size_t) (0.001 * rate), edge = (size_t) (0.01 * rate);
+    const double ratio = std::pow (2.0, shift / 12.0);
+    std::vector<double> times;
+    for (const auto& note : melody.notes)
+    {
+        const double written = 440.0 * std::pow (2.0, (note.writtenNote + shift - 69.0) / 12.0);
+        size_t runStart = 0;
+        bool inRun = false;
+        double settled = (double) (note.end - note.settled) / rate;
+        for (size_t c = note.settled; c + edge <= note.end; c += hop)
+        {
+            // A frame holds 20 ms: its own pitch is the sung pitch averaged over it.
+            double sung = 0.0;
+            for (size_t i = c - edge; i < c + edge; i += 16)
+                sung += melody.pitchHz[i];
+            sung /= (double) ((2 * edge + 15) / 16);
+            const double target = corrected ? written : sung * ratio;
+            const double f = framePitch (output, c + (size_t) latency, rate, target * 0.84, target * 1.19, 0.6);
+            const bool on = f > 0.0 && std::abs (1200.0 * std::log2 (f / target)) <= toleranceCents;
+            if (on && ! inRun)
+            {
+                inRun = true;
+                runStart = c;
+            }
+            else if (! on)
+            {
+                inRun = false;
+            }
+            if (inRun && c - runStart >= (size_t) (holdSeconds * rate))
+            {
+                settled = (double) (runStart - note.settled) / rate;
+                break;
+            }
+        }
+        times.push_back (settled);
+    }
+    return times;
+}
+
+/** Each note's level in the output against the input's, dB, over the held part of the note. */
+inline std::vector<double> noteLevels (const std::vector<float>& output, const Melody& melody, int latency, double settleSeconds = 0.05)
+{
+    const double rate = melody.options.sampleRate;
+    std::vector<double> levels;
+    for (const auto& note : melody.notes)
+    {
+        const size_t from = note.settled + (size_t) (settleSeconds * rate);
+        if (from >= note.end)
+            continue;
+        double in = 0.0, out = 0.0;
+        for (size_t i = from; i < note.end; ++i)
+        {
+            in += (double) melody.samples[i] * melody.samples[i];
+            const size_t j = i + (size_t) latency;
+            out += j < output.size() ? (double) output[j] * output[j] : 0.0;
+        }
+        levels.push_back (10.0 * std::log10 (std::max (out, 1.0e-20) / std::max (in, 1.0e-20)));
+    }
+    return levels;
+}
+} // namespace dktest
