@@ -360,6 +360,12 @@ UIContainer* Editor::getContainer (int parameterIndex) const
 
 void Editor::timerCallback()
 {
+    if (screenPresence.canBeSeen (*this))
+        refreshViews();
+}
+
+void Editor::refreshViews()
+{
     presetActions->tick();
 
     for (auto& [index, container] : containers)

@@ -5,6 +5,7 @@
 #include "editor/PageSelector.h"
 #include "editor/PluginDesign.h"
 #include "editor/PresetActions.h"
+#include "editor/WindowVisibility.h"
 #include "views/LayoutMetrics.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -40,7 +41,12 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    /** Refreshes the views while the editor can be seen; hidden, it leaves every change
+        waiting in its flags and compared values for the first tick that shows it. */
+    void timerCallback() final;
+    /** One tick's work: header, containers that refresh periodically, rules. Each view
+        repaints only when a value it shows changed. */
+    virtual void refreshViews();
 
     void pageSelected (int pageIndex) override;
     void showControlEditor (std::vector<ControlEditorItem> items) override;
@@ -112,6 +118,7 @@ private:
     bool listening = false;
     std::vector<Watchers> watchers;
     int shownPage = 0;
+    ScreenPresence screenPresence;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
