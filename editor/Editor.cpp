@@ -61,6 +61,8 @@ Editor::Editor (PluginProcessor& p, std::unique_ptr<PluginDesign> designToUse, s
                 enableRules.push_back (placement.section->switchRule.get());
     for (auto* rule : design->getEnableRules())
         enableRules.push_back (rule);
+    // Listed once: the timer applies them on every tick, and a list made there would allocate.
+    visibilitySwitches = design->getVisibilitySwitches();
     buildWatchers();
 
     addAndMakeVisible (*header);
@@ -116,6 +118,7 @@ Editor::~Editor()
 
     containers.clear();
     enableRules.clear();
+    visibilitySwitches.clear();
     pageSelector.reset();
     controlEditorOverlay.reset();
     header = nullptr;
@@ -271,7 +274,7 @@ void Editor::buildWatchers()
             watchers[(size_t) condition.parameterIndex].conditions.emplace_back (&condition, rule);
         }
     }
-    for (auto* visibilitySwitch : design->getVisibilitySwitches())
+    for (auto* visibilitySwitch : visibilitySwitches)
         if (valid (visibilitySwitch->parameterIndex) && watchers[(size_t) visibilitySwitch->parameterIndex].visibilitySwitch == nullptr)
             watchers[(size_t) visibilitySwitch->parameterIndex].visibilitySwitch = visibilitySwitch;
 }
@@ -310,7 +313,7 @@ void Editor::loadRuleStates()
             condition.currentValue = toRuleValue (processor.getParameterValue (condition.parameterIndex));
         rule->dirty = true;
     }
-    for (auto* visibilitySwitch : design->getVisibilitySwitches())
+    for (auto* visibilitySwitch : visibilitySwitches)
     {
         visibilitySwitch->currentValue = toRuleValue (processor.getParameterValue (visibilitySwitch->parameterIndex));
         visibilitySwitch->dirty = true;
@@ -322,7 +325,7 @@ void Editor::applyRules()
 {
     for (auto* rule : enableRules)
         applyEnableRule (*rule);
-    for (auto* visibilitySwitch : design->getVisibilitySwitches())
+    for (auto* visibilitySwitch : visibilitySwitches)
         applyVisibilitySwitch (*visibilitySwitch);
 }
 

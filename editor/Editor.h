@@ -80,6 +80,7 @@ public:
     std::unique_ptr<ControlEditorOverlay> controlEditorOverlay;
     std::unique_ptr<PageSelector> pageSelector;
     std::vector<EnableRule*> enableRules;
+    std::vector<VisibilitySwitch*> visibilitySwitches;
     std::unique_ptr<PresetActions> presetActions;
     EditorLayoutMetrics metrics;
     bool layoutReady = false;

@@ -1,14 +1,16 @@
 // Fences an editor that costs while nothing moves: views repainted on every tick whether or
-// not their values changed, a moving value that repaints more than its own view, and a
-// hidden editor that goes on refreshing and repainting.
+// not their values changed, an idle tick that allocates, a moving value that repaints more
+// than its own view, and a hidden editor that goes on refreshing and repainting.
 #include "core/params/PitchSlots.h"
 #include "../support/UiHarness.h"
 
+#include "containers/CurveSequencerContainer.h"
 #include "containers/MeterContainers.h"
 #include "core/params/ParameterList.h"
 #include "core/processor/PitchProcessor.h"
 #include "editor/Page.h"
 #include "editor/PitchEditor.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +51,41 @@ struct RecordedEditor
     explicit RecordedEditor (PitchProcessor& processor) : editor (std::make_unique<PitchEditor> (processor))
     {
         editor->setVisible (true);
-        editor->setCachedComponentImage (recorder = new RepaintRecorder (*editor));
+        record();
     }
 
     ~RecordedEditor() { editor->setCachedComponentImage (nullptr); }
+
+    /** Installing the recorder repaints the editor once: that is forgotten. */
+    void record()
+    {
+        editor->setCachedComponentImage (recorder = new RepaintRecorder (*editor));
+        recorder->areas.clear();
+    }
+
+    /** The whole editor as the screen shows it; the recording stops, as a cached image
+        would paint in place of the editor. */
+    juce::Image renderWhole()
+    {
+        editor->setCachedComponentImage (nullptr);
+        recorder = nullptr;
+        return dktest::render (*editor);
+    }
+
+    /** What the screen shows after painting only the areas asked for over before. */
+    juce::Image repaintOver (const juce::Image& before, const std::vector<juce::Rectangle<int>>& areas)
+    {
+        editor->setCachedComponentImage (nullptr);
+        recorder = nullptr;
+        auto image = before.createCopy();
+        juce::RectangleList<int> clip;
+        for (const auto& area : areas)
+            clip.add (area);
+        juce::Graphics g (image);
+        if (g.reduceClipRegion (clip))
+            editor->paintEntireComponent (g, true);
+        return image;
+    }
 
     void showPage (const std::string& name)
     {
@@ -135,6 +168,17 @@ TEST (EditorRepaint, AnIdleEditorAsksForNoRepaintAfterItsFirstTicksOnAnyPage)
     }
 }
 
+TEST (EditorRepaint, AnIdleTickAllocatesNothing)
+{
+    PitchProcessor processor;
+    RecordedEditor recorded (processor);
+    recorded.settle();
+    dktest::startCountingAllocations();
+    for (int tick = 0; tick < 10; ++tick)
+        recorded.editor->timerCallback();
+    EXPECT_EQ (dktest::stopCountingAllocations(), 0);
+}
+
 TEST (EditorRepaint, AChangedDisplayValueRepaintsOnlyItsOwnView)
 {
     struct Case
@@ -179,6 +223,53 @@ TEST (EditorRepaint, AChangedDisplayValueRepaintsOnlyItsOwnView)
         recorded.editor->timerCallback();
         EXPECT_TRUE (recorded.recorder->areas.empty()) << c.page << ": " << recorded.describeAreas();
     }
+}
+
+TEST (EditorRepaint, APlayHeadMovingWithinAStepRepaintsOnlyTheStripsItLeftAndEntered)
+{
+    PitchProcessor processor;
+    switchOn (processor, { S::SequencerState });
+    RecordedEditor recorded (processor);
+    recorded.showPage ("SEQUENCER");
+    recorded.settle();
+    auto* grid = dynamic_cast<CurveSequencerContainer*> (recorded.editor->getContainer (PitchSlots::index (S::SequencerStep01Value)));
+    ASSERT_NE (grid, nullptr);
+    auto* display = displayOf (processor, S::SequencerFeedback);
+
+    display[0].store (3.2f);
+    display[1].store (0.3f);
+    recorded.editor->timerCallback();
+    const auto before = recorded.renderWhole();
+    recorded.record();
+
+    // A sixtieth of a second later, as the sequencer plays on.
+    display[0].store (3.25f);
+    display[1].store (0.35f);
+    recorded.editor->timerCallback();
+
+    auto& step = *grid->grid.steps[3];
+    const auto stepArea = recorded.editor->getLocalArea (&step, step.getLocalBounds());
+    ASSERT_FALSE (recorded.recorder->areas.empty());
+    juce::Rectangle<int> repainted;
+    for (const auto& area : recorded.recorder->areas)
+    {
+        EXPECT_TRUE (stepArea.contains (area)) << recorded.whoHolds (area) << " outside step 3 at " << stepArea.toString();
+        repainted = repainted.getUnion (area);
+    }
+    const auto x = (float) stepArea.getX() + (float) step.getWidth() * 0.25f;
+    EXPECT_TRUE (repainted.getX() <= (int) x - 2 && repainted.getRight() >= (int) x + 2) << "the new play head is drawn";
+    EXPECT_LT (repainted.getWidth(), stepArea.getWidth() / 2) << "the rest of the step stays as it was";
+
+    // The screen then shows what a repaint of the whole editor would, but for the few steps
+    // by which the renderer blends antialiased edges at the border of a clipped area.
+    const auto areas = recorded.recorder->areas;
+    const auto partly = recorded.repaintOver (before, areas);
+    const auto whole = recorded.renderWhole();
+    int differing = 0;
+    for (int y = 0; y < whole.getHeight(); ++y)
+        for (int x = 0; x < whole.getWidth(); ++x)
+            differing += dktest::coloursNear (partly.getPixelAt (x, y), whole.getPixelAt (x, y)) ? 0 : 1;
+    EXPECT_EQ (differing, 0);
 }
 
 TEST (EditorRepaint, AHiddenEditorRefreshesNothingAndCatchesUpWhenShownAgain)
