@@ -363,8 +363,12 @@ UIContainer* Editor::getContainer (int parameterIndex) const
 
 void Editor::timerCallback()
 {
-    if (screenPresence.canBeSeen (*this))
-        refreshViews();
+    // The first tick comes before the window is first seen, so that it opens showing every
+    // value, rule and switch as they stand.
+    if (ticked && ! screenPresence.canBeSeen (*this))
+        return;
+    ticked = true;
+    refreshViews();
 }
 
 void Editor::refreshViews()

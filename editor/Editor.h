@@ -41,8 +41,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    /** Refreshes the views while the editor can be seen; hidden, it leaves every change
-        waiting in its flags and compared values for the first tick that shows it. */
+    /** Refreshes the views on the first tick and then while the editor can be seen;
+        hidden, it leaves every change waiting in its flags and compared values for the
+        first tick that shows it. */
     void timerCallback() final;
     /** One tick's work: header, containers that refresh periodically, rules. Each view
         repaints only when a value it shows changed. */
@@ -120,6 +121,7 @@ private:
     std::vector<Watchers> watchers;
     int shownPage = 0;
     ScreenPresence screenPresence;
+    bool ticked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

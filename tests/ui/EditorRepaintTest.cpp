@@ -303,3 +303,21 @@ TEST (EditorRepaint, AHiddenEditorRefreshesNothingAndCatchesUpWhenShownAgain)
     EXPECT_EQ (meter->view.repaintCount, repaintsBefore + 1);
     hostWindow.removeChildComponent (recorded.editor.get());
 }
+
+TEST (EditorRepaint, AnEditorNotYetShownTakesOneTickSoThatItOpensShowingItsValues)
+{
+    PitchProcessor processor;
+    auto* display = displayOf (processor, S::Lfo1Meter);
+    display[0].store (0.25f);
+    processor.editorPageIndex = 3; // MODULATION
+    PitchEditor editor (processor);
+    auto* meter = dynamic_cast<PeakMeterContainer*> (editor.getContainer (PitchSlots::index (S::Lfo1Meter)));
+    ASSERT_NE (meter, nullptr);
+
+    editor.timerCallback();
+    EXPECT_EQ (meter->view.levels[0], 0.25f);
+
+    display[0].store (0.5f);
+    editor.timerCallback();
+    EXPECT_EQ (meter->view.levels[0], 0.25f) << "still hidden, it waits";
+}
