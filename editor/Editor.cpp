@@ -40,6 +40,9 @@ Editor::Editor (PluginProcessor& p, std::unique_ptr<PluginDesign> designToUse, s
     std::vector<Parameter*> destinationLists;
     for (int index = 0; index < slotCount; ++index)
         buildControl (index, destinationLists, *builder);
+    // The timer visits every container 60 times a second: a flat list, in index order.
+    for (auto& entry : containers)
+        tickedContainers.push_back (entry.second.get());
 
     for (auto* page : design->pages)
         for (const auto& placement : page->placements)
@@ -116,6 +119,7 @@ Editor::~Editor()
         header->headerDelegate = nullptr;
     presetActions.reset();
 
+    tickedContainers.clear();
     containers.clear();
     enableRules.clear();
     visibilitySwitches.clear();
@@ -375,7 +379,7 @@ void Editor::refreshViews()
 {
     presetActions->tick();
 
-    for (auto& [index, container] : containers)
+    for (auto* container : tickedContainers)
     {
         if (container->dimmedChanged)
             container->applyDimmedTitle();

@@ -119,6 +119,7 @@ private:
     std::vector<std::unique_ptr<IndexListener>> listeners;
     bool listening = false;
     std::vector<Watchers> watchers;
+    std::vector<UIContainer*> tickedContainers;
     int shownPage = 0;
     ScreenPresence screenPresence;
     bool ticked = false;
