@@ -1,13 +1,15 @@
 // dk-editor-cost: opens the editor in a window and reports what it costs on the message
 // thread while blocks run on an audio thread at real-time pace: idle (default patch, no
 // input) or animated (LFOs, sequencer and meters moving), shown or with its window
-// unmapped. The editor is the product's own, built in, or a built VST3/LV2's through JUCE's
-// hosting (then on its opening page).
+// unmapped, or, for reference, the same process without an editor. The editor is the
+// product's own, built in, or a built VST3/LV2's through JUCE's hosting (then on its
+// opening page).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "PluginHost.h"
 #include "core/processor/PitchProcessor.h"
 #include "editor/Editor.h"
 #include "editor/Page.h"
+#include "tests/support/MessagePump.h" // JUCE's step of the message loop
 
 #include <atomic>
 #include <chrono>
@@ -15,12 +17,6 @@
 #include <ctime>
 #include <iostream>
 #include <thread>
-
-namespace juce
-{
-// JUCE's own step of the message loop; its public wrapper exists only with modal loops.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
