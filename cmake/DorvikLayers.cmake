@@ -27,7 +27,7 @@ dk_layer(dk_core DIRS core EXCLUDE "/core/processor/" DEPS dk_juce_base)
 dk_layer(dk_dsp DIRS dsp DEPS dk_core)
 dk_layer(dk_engine DIRS engine DEPS dk_dsp dk_core)
 dk_layer(dk_presets DIRS presets DEPS dk_core dk_juce_base)
-dk_layer(dk_processor DIRS core/processor EXCLUDE "/PitchProcessor.cpp$" "/PluginEntry.cpp$"
+dk_layer(dk_processor DIRS core/processor EXCLUDE "/PitchProcessor.cpp$" "/PluginEntry.cpp$" "/StandaloneApp.cpp$"
          DEPS dk_engine dk_presets dk_juce_gui)
 dk_layer(dk_ui DIRS views containers editor DEPS dk_processor dk_juce_gui)
 

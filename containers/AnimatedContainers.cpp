@@ -144,16 +144,15 @@ void FireflyViewContainer::layOutWings()
         wings[i].useSecondColour = wingFlag;
     }
     // The upper wings open with the first value, the lower with the second; each spans from
-    // the body outwards.
+    // the body outwards, and closes to nothing at the right-hand side.
     auto span = [] (FireflyWing& wing, float x0, float x1, float height) {
-        const auto left = (int) juce::jmin (x0, x1);
-        const auto right = (int) juce::jmax (x0, x1);
-        wing.setBounds (left, 0, juce::jmax (1, right - left), (int) height);
+        const auto from = (int) x0, to = (int) x1;
+        wing.setBounds (juce::jmin (from, to), 0, juce::jmax (from, to) - juce::jmin (from, to), (int) height);
     };
     span (wings[0], w / 2.0f - 1.0f, w / 4.0f * a + w / 4.0f, h);
-    span (wings[1], w / 4.0f * (1.0f - a) + w / 2.0f, w / 2.0f + 1.0f, h);
+    span (wings[1], w / 4.0f * (1.0f - a) + w / 2.0f, w / 2.0f, h);
     span (wings[2], w / 2.0f - 1.0f, w / 4.0f * b + w / 4.0f, h);
-    span (wings[3], w / 4.0f * (1.0f - b) + w / 2.0f, w / 2.0f + 1.0f, h);
+    span (wings[3], w / 4.0f * (1.0f - b) + w / 2.0f, w / 2.0f, h);
 }
 
 void FireflyViewContainer::resized()

@@ -145,6 +145,8 @@ void MultibandCompressorBandContainer::attachToState (juce::AudioProcessorValueT
     // The first parameter is the lower threshold, the second the upper one.
     view.lowerHost = bandParameters.size() > 0 ? hostOf (state, bandParameters[0]) : nullptr;
     view.upperHost = bandParameters.size() > 1 ? hostOf (state, bandParameters[1]) : nullptr;
+    view.thirdHost = hasFourParameters ? hostOf (state, bandParameters[2]) : nullptr;
+    view.fourthHost = hasFourParameters ? hostOf (state, bandParameters[3]) : nullptr;
     gestures.parameters = { view.upperHost, view.lowerHost };
 }
 
@@ -201,6 +203,9 @@ MultibandCompressorContainer::MultibandCompressorContainer (ParameterBase* main,
     : UIContainer (main, std::move (caption))
 {
     refreshesPeriodically = true;
+    // The bands cover the title area with titles of their own, which the caption would
+    // run into.
+    hideTitle();
     const size_t n = parameters.size() == 12 ? 4 : 2;
     const char* names[] = { "LOW", "MID", "HIGH" };
     for (size_t i = 0; i < 3; ++i)

@@ -101,8 +101,9 @@ void CurveSequencerContainer::parameterValueChanged (int parameterIndex, float)
 {
     // Parameter listeners hear a change before the host does, so a gesture opened here
     // reaches the host ahead of the edit's first value. Only the edit's own writes, made
-    // on the message thread, open one; automation from other threads never does.
-    if (! editing || ! juce::MessageManager::existsAndIsCurrentThread())
+    // on the message thread, open one; automation from other threads never does, and
+    // never reads the edit's state, which is the message thread's.
+    if (! juce::MessageManager::existsAndIsCurrentThread() || ! editing)
         return;
     for (size_t i = 0; i < hostParameters.size(); ++i)
         if (hostParameters[i] != nullptr && hostParameters[i]->getParameterIndex() == parameterIndex && ! touched[i])
@@ -234,8 +235,7 @@ void CurveSequencerContainer::mouseDown (const juce::MouseEvent& e)
     if (index >= parameters.size() || parameters[index] == nullptr)
         return;
 
-    // Titled like every other container, from the id.
+    // Titled with the id as it stands ("SequencerStep01Value"): the step has no caption.
     auto* parameter = parameters[index];
-    showControlEditor ({ ControlEditorItem (juce::String (toDisplayTitle (parameter->id)),
-                                            dynamic_cast<Parameter*> (parameter)) });
+    showControlEditor ({ ControlEditorItem (juce::String (parameter->id), dynamic_cast<Parameter*> (parameter)) });
 }

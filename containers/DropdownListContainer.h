@@ -56,7 +56,8 @@ public:
     Parameter* const parameterObject;
     /** The arrows take room at the sides. */
     bool showsArrows = true;
-    const bool usesItemColours;
+    /** The menu's items keep colours of their own: a later accent colour leaves them. */
+    bool usesItemColours;
     ComboBoxLookAndFeel lookAndFeel;
     juce::RangedAudioParameter* hostParameter = nullptr;
     std::atomic<int> pendingIndex { 0 };

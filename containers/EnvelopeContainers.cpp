@@ -116,8 +116,9 @@ void ADSRContainer::mouseDown (const juce::MouseEvent& e)
     {
         if (x < (float) getWidth() * (float) k / (float) n)
         {
+            // Titled with the id as it stands, unlike the containers' own titles.
             if (auto* p = parameters[(size_t) (k - 1)])
-                showControlEditor ({ ControlEditorItem (juce::String (toDisplayTitle (p->id)), dynamic_cast<Parameter*> (p)) });
+                showControlEditor ({ ControlEditorItem (juce::String (p->id), dynamic_cast<Parameter*> (p)) });
             return;
         }
     }
@@ -189,15 +190,21 @@ void SimpleCurveContainer::parameterChanged (const juce::String& parameterID, fl
     {
         view.needsRepaint = true;
     }
-    else if (modeRadio != nullptr && ! fixedBipolar && modeParameter != nullptr && parameterID == modeParameter->id.c_str())
+    else if (modeRadio != nullptr && modeParameter != nullptr && parameterID == modeParameter->id.c_str())
     {
-        view.bipolar = std::lround (newValue) != 0;
-        view.needsRepaint = true;
+        pendingBipolar.store (std::lround (newValue) != 0, std::memory_order_relaxed);
+        modePending.store (true, std::memory_order_release);
     }
 }
 
 void SimpleCurveContainer::refresh()
 {
+    // The mode's flag is the view's only on this thread, where it is drawn.
+    if (modePending.exchange (false, std::memory_order_acquire) && ! fixedBipolar)
+    {
+        view.bipolar = pendingBipolar.load (std::memory_order_relaxed);
+        view.needsRepaint = true;
+    }
     view.refreshFromDisplayValues();
     view.repaintIfNeeded();
     if (modeRadio != nullptr)

@@ -6,6 +6,7 @@
 #include "views/ADSRShape.h"
 #include "views/SimpleCurveView.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -63,5 +64,7 @@ private:
 
     ParameterBase* modeParameter = nullptr;
     juce::RangedAudioParameter* gestureParameter = nullptr;
+    /** The mode as the listener last heard it, waiting for the refresh. */
+    std::atomic<bool> pendingBipolar { false }, modePending { false };
     StateListenerRegistration listening { *this };
 };

@@ -257,7 +257,7 @@ void WavetableViewContainer::refresh()
         {
             lastMain = v;
             window.position = v;
-            window.invalidate(); // the current frame; the stacked frames are cheap to rebuild alongside
+            window.invalidateCurrentFrame();
             due = true;
         }
     }

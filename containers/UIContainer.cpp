@@ -123,6 +123,13 @@ void UIContainer::hideTitle()
     titleLabel.setVisible (false);
 }
 
+void UIContainer::showTitle()
+{
+    showsTitle = true;
+    titleHeight = getTitleHeight();
+    titleLabel.setVisible (true);
+}
+
 void UIContainer::setPaddings (bool shouldPad)
 {
     padLeft = padRight = padTop = padBottom = shouldPad;

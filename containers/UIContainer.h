@@ -65,6 +65,8 @@ public:
     void setTitle (std::string newCaption);
     /** Takes the title out of the layout: not shown, no height reserved, label hidden. */
     void hideTitle();
+    /** Puts the title back into the layout: shown, its default height, label visible. */
+    void showTitle();
     /** Switches all four paddings on or off. */
     void setPaddings (bool shouldPad);
 

@@ -246,6 +246,8 @@ void Editor::colourDestinations (const std::vector<Parameter*>& destinationLists
                                                         : design->getParameterColour (destination.name));
         }
 
+        // Marked first: a later accent colour would otherwise refill the menu in one colour.
+        dropdown->usesItemColours = true;
         auto& box = dropdown->comboBox;
         const int selected = box.getSelectedId();
         box.clear (juce::dontSendNotification);

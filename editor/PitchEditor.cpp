@@ -142,10 +142,11 @@ void PitchEditor::adjustContainers()
         {
             auto all = std::make_unique<SimpleButtonContainer> (nullptr, "ALL");
             all->setPaddings (false);
+            all->resized();
             all->setAccentColour (group->accentColour);
             all->delegate = group;
-            all->resized();
-            group->addChild (std::move (all));
+            group->addAndMakeVisible (*all);
+            group->masterChild = std::move (all);
             group->resized();
         }
     }
@@ -188,7 +189,7 @@ void PitchEditor::adjustContainers()
 
     if (auto* envelope = getContainer (midiAttack))
     {
-        envelope->setTitle (envelope->getCaption());
+        envelope->showTitle();
         envelope->resized();
     }
 

@@ -329,6 +329,7 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
     };
     workBuffer.reset (new float[size]()); // the envelope slots' scratch
     renew (voiceOutputs);
+    voiceOutputSilentFrom.fill (0); // new buffers are zeroed
     renew (allMidiVoices);
     renew (filterControls);
     renew (midiFilterControls);
@@ -380,10 +381,32 @@ void PitchDSPKernel::process (int numSamples, int startSample, int bus)
         copyVoiceBus (n, s, bus);
 }
 
+void PitchDSPKernel::processBuses (int numSamples, int startSample, int numBuses)
+{
+    // Bus 0 renders every bus; the others only take copies. Their own calls would each
+    // repeat the checks that only bus 0 acts on, fourteen times a block; a kernel told to
+    // clear a main output of its own keeps those calls, as that clearing is done per bus.
+    if (mainOutputChannels != nullptr)
+    {
+        DSPKernel::processBuses (numSamples, startSample, numBuses);
+        return;
+    }
+    if (numBuses <= 0)
+        return;
+    process (numSamples, startSample, 0);
+    const int n = std::clamp (numSamples, 0, (int) std::min<int64_t> (maxBlockSize, parameterBuffers.getCopyCapacity()));
+    const int s = std::max (0, startSample);
+    if (n == 0)
+        return;
+    for (int bus = 1; bus < std::min (numBuses, numOutputBuses); ++bus)
+        if (! leavesBusUntouched (bus))
+            copyVoiceBus (n, s, bus);
+}
+
 void PitchDSPKernel::processMainBus (int n, int s)
 {
-    // Waiting messages that fall inside this call cut it where they are due, as the
-    // processor cuts its blocks at the notes it hands over at once.
+    // The processor ends its pieces where waiting messages are due; a caller that does not
+    // (a kernel driven directly) has this call cut there instead.
     busRenderedSilence.fill (true);
     int done = 0;
     while (done < n)
@@ -446,6 +469,16 @@ void PitchDSPKernel::handleMidiMessage (const uint8_t* message, int64_t eventTim
     ++delayedMidiCount;
 }
 
+int PitchDSPKernel::samplesUntilWaitingMidi() noexcept
+{
+    // In real-time mode the next call hands every waiting message over at its start.
+    if (midiDelay() > 0)
+        for (int k = 0; k < delayedMidiCount; ++k)
+            if (const auto due = delayedMidi[(size_t) ((delayedMidiFirst + k) % delayedMidiCapacity)].due; due > midiClock)
+                return (int) std::min<int64_t> (due - midiClock, std::numeric_limits<int>::max());
+    return std::numeric_limits<int>::max();
+}
+
 void PitchDSPKernel::releaseDueMidi (int64_t upTo, int samplePosition)
 {
     while (delayedMidiCount > 0 && delayedMidi[(size_t) delayedMidiFirst].due <= upTo)
@@ -466,10 +499,7 @@ void PitchDSPKernel::allNotesOff()
 
 void PitchDSPKernel::copyVoiceBus (int n, int s, int bus)
 {
-    if (bus >= numOutputBuses || bus > 13)
-        return;
-    // Silence onto a bus that arrived silent: nothing to write.
-    if (outputArrivesSilent[(size_t) bus] && busRenderedSilence[(size_t) bus])
+    if (bus >= numOutputBuses || leavesBusUntouched (bus))
         return;
     for (int c = 0; c < std::min (channelCount, maxChannelsPerBus); ++c)
     {
@@ -600,10 +630,13 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
         for (int v = 0; v < Shifter::numVoices; ++v)
         {
             const auto& voice = shifter->getVoice (v);
-            float* dst = voiceOutputs[(size_t) (2 * v + c)].get() + local;
+            const auto output = (size_t) (2 * v + c);
+            float* dst = voiceOutputs[output].get() + local;
+            auto& silentFrom = voiceOutputSilentFrom[output];
             const float* src = voice.getOutput (c);
             if (voice.isActive() && voice.isEnabled() && src != nullptr)
             {
+                silentFrom = std::max (silentFrom, local + n);
                 if (v + 1 < 13)
                     busRenderedSilence[(size_t) (v + 1)] = false; // the voice's own bus
                 if (v >= firstMidiShifterVoice)
@@ -613,9 +646,11 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
                     for (int i = 0; i < n; ++i)
                         allMidi[i] += src[i];
             }
-            else
+            else if (silentFrom > local)
             {
-                std::fill (dst, dst + n, 0.0f);
+                // To the buffer's end, once: the voice usually stays off for many blocks.
+                std::fill (dst, voiceOutputs[output].get() + blockBufferCapacity, 0.0f);
+                silentFrom = local;
             }
         }
     }

@@ -53,6 +53,7 @@ public:
     void reset() override;
     void prepare() override;
     void process (int numSamples, int startSample, int bus) override;
+    void processBuses (int numSamples, int startSample, int numBuses) override;
     void setParameter (int index, float value) override;
     int getLatencySamples() override;
     bool changesLatency (int index) const noexcept override { return index == PitchSlots::index (PitchSlot::RealTime); }
@@ -62,6 +63,7 @@ public:
         acts, so MIDI voices, their envelopes and the arpeggiator act on the audio the
         message belongs to; in real-time mode it acts at once. */
     void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition) override;
+    int samplesUntilWaitingMidi() noexcept override;
     void allNotesOff() override;
 
     Shifter& getShifter() noexcept { return *shifter; }
@@ -123,6 +125,12 @@ private:
     /** Once a call, over its n samples, after every piece of it rendered. */
     void writeDisplayValues (int n);
     void copyVoiceBus (int n, int s, int bus);
+    /** Silence onto a bus that arrived silent, or a bus the kernel has no signal for:
+        nothing to write. */
+    bool leavesBusUntouched (int bus) const noexcept
+    {
+        return bus > 13 || (outputArrivesSilent[(size_t) bus] && busRenderedSilence[(size_t) bus]);
+    }
 
     /** A slot's display values, found once so a block writes each with one store. */
     struct DisplaySlot
@@ -168,6 +176,9 @@ private:
     std::unique_ptr<float[]> workBuffer;
     int blockBufferCapacity = 0; // samples each block buffer below holds
     std::array<std::unique_ptr<float[]>, 30> voiceOutputs;
+    /** Per voice output: every sample from this index to the buffer's end is silence, so
+        a voice that stays off need not be filled with it again every block. */
+    std::array<int, 30> voiceOutputSilentFrom {};
     std::array<std::unique_ptr<float[]>, 2> allMidiVoices;
     /** Per output bus: nothing but silence was rendered for it in this call. */
     std::array<bool, 14> busRenderedSilence {};

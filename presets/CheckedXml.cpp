@@ -2,6 +2,7 @@
 
 #include "presets/RegularFile.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace CheckedXml
@@ -183,10 +184,10 @@ std::unique_ptr<juce::XmlDocument> makeDocument (const juce::String& text)
     return std::make_unique<juce::XmlDocument> (text);
 }
 
-std::unique_ptr<juce::XmlDocument> loadDocument (const juce::File& file, const std::function<bool()>& shouldStop)
+std::unique_ptr<juce::XmlDocument> loadDocument (const juce::File& file, const std::function<bool()>& shouldStop, size_t limit)
 {
     juce::MemoryBlock bytes;
-    if (RegularFile::readAll (file, maxBytes, bytes, shouldStop) != RegularFile::Result::ok)
+    if (RegularFile::readAll (file, std::min (limit, maxBytes), bytes, shouldStop) != RegularFile::Result::ok)
         return {};
     return makeDocument (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
 }

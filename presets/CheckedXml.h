@@ -22,8 +22,10 @@ bool isAcceptable (const juce::String& text);
 std::unique_ptr<juce::XmlDocument> makeDocument (const juce::String& text);
 
 /** The file's text as a document; null when the file is missing, no regular file, too large,
-    refused, or when shouldStop (asked while the file is read) answered true. */
-std::unique_ptr<juce::XmlDocument> loadDocument (const juce::File& file, const std::function<bool()>& shouldStop = {});
+    refused, or when shouldStop (asked while the file is read) answered true. A file of more
+    than limit bytes (at most maxBytes) is refused. */
+std::unique_ptr<juce::XmlDocument> loadDocument (const juce::File& file, const std::function<bool()>& shouldStop = {},
+                                                 size_t limit = maxBytes);
 
 /** The document's root element after the same checks, or null. */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);

@@ -1,5 +1,8 @@
 #include "presets/PresetFolders.h"
 
+#include <cstdio>
+#include <mutex>
+
 namespace
 {
 /** The folder an environment variable names, or an empty file when it is unset or relative. */
@@ -37,6 +40,19 @@ bool ensureDirectoryExists (const juce::File& folder)
 
 juce::File getUserFolder (const juce::String& subFolder)
 {
+    const auto requested = juce::SystemStats::getEnvironmentVariable (DK_USER_FOLDER_ENV, {}).trim();
+    if (requested.isNotEmpty() && ! juce::File::isAbsolutePath (requested))
+    {
+        // A relative path would name another folder in each host's working directory, and the
+        // documents folder is not the folder asked for: there is no user folder at all.
+        static std::once_flag reported;
+        std::call_once (reported, [&requested] {
+            std::fprintf (stderr, "Dorvik Kalune: " DK_USER_FOLDER_ENV " \"%s\" is not an absolute path; no user presets are read or saved\n",
+                          requested.toRawUTF8());
+        });
+        return {};
+    }
+
     auto overridden = folderFromEnvironment (DK_USER_FOLDER_ENV);
     if (overridden != juce::File())
     {

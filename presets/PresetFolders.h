@@ -13,7 +13,8 @@ bool ensureDirectoryExists (const juce::File& folder);
 
 /** The per-user product folder (Documents/Dorvik/Dorvik Kalune, or $DORVIK_KALUNE_USER_DIR),
     or its sub-folder when the name is not empty. Missing levels are created; an empty file
-    when the documents folder is unknown or a level cannot be created. */
+    when the documents folder is unknown, a level cannot be created, or the variable holds a
+    relative path (said once on standard error). */
 juce::File getUserFolder (const juce::String& subFolder);
 
 /** The shared factory folder's sub-folder (/usr/share/dorvik/Dorvik Kalune, or

@@ -77,7 +77,7 @@ void PresetManager::initialise (PresetManagerDelegate* d, DSPKernel* kernel, juc
 
     scanDownloadedPacks();
     sortAndAddDefaultPreset();
-    scanUserPresets();
+    scanUserPresets (false);
     onPresetsLoaded();
     onPresetsLoadedLate();
 
@@ -131,6 +131,9 @@ bool PresetManager::readPresetData (const Preset& preset, PresetData& data)
             return data.state.isValid();
 
         case PresetSource::User:
+            document = CheckedXml::loadDocument (preset.file, {}, maxUserPresetBytes);
+            break;
+
         case PresetSource::FactoryFolder:
             document = CheckedXml::loadDocument (preset.file);
             break;

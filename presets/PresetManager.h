@@ -85,8 +85,18 @@ public:
 
     //==============================================================================
     // User presets and favourites
-    void scanUserPresets();
-    void addUserPreset (const juce::File& file, const juce::String& name);
+    /** The largest user preset file that is read. The plug-in writes a few kilobytes at most
+        (every parameter at its longest text with every category comes to about 12 KB): a
+        far larger file is no preset of its own, and reading it would slow every instance's
+        construction. A save that would exceed it is refused. */
+    static constexpr size_t maxUserPresetBytes = 256 * 1024;
+
+    /** Lists the user presets; a file over maxUserPresetBytes is left out unread and named in
+        the log. Without readCategories the presets are listed without reading their files:
+        at start-up the category scan reads their categories off the constructing thread,
+        where a thousand files would hold up the instance's construction. */
+    void scanUserPresets (bool readCategories = true);
+    void addUserPreset (const juce::File& file, const juce::String& name, bool readCategories = true);
 
     /** True when a user preset of that name is listed (compared as the list shows names). */
     bool userPresetExists (const juce::String& name);

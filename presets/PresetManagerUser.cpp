@@ -20,8 +20,18 @@ std::vector<juce::File> presetFilesIn (const juce::File& folder, const juce::Str
     if (folder == juce::File() || ! folder.isDirectory())
         return files;
     for (const auto& f : sortedChildren (folder, juce::File::findFiles, "*." + extension))
-        if (isListableName (f.getFileName()))
-            files.push_back (f);
+    {
+        if (! isListableName (f.getFileName()))
+            continue;
+        // Left out before it is read: it could hold up every instance's construction.
+        if (f.getSize() > (juce::int64) PresetManager::maxUserPresetBytes)
+        {
+            juce::Logger::writeToLog ("Dorvik Kalune: user preset " + f.getFullPathName().quoted() + " skipped, "
+                                      + juce::String (f.getSize()) + " bytes is more than any preset this plug-in saves");
+            continue;
+        }
+        files.push_back (f);
+    }
     return files;
 }
 
@@ -65,7 +75,7 @@ PresetIdentity identify (const Preset* p)
 }
 } // namespace
 
-void PresetManager::scanUserPresets()
+void PresetManager::scanUserPresets (bool readCategories)
 {
     const juce::ScopedLock sl (presetLock);
 
@@ -85,13 +95,13 @@ void PresetManager::scanUserPresets()
         {
             const auto name = presetNameFromFile (file);
             seen.insert (name);
-            addUserPreset (file, name);
+            addUserPreset (file, name, readCategories);
         }
         for (const auto& file : presetFilesIn (getUserFolder (""), fileExtension))
         {
             const auto name = presetNameFromFile (file);
             if (seen.count (name) == 0)
-                addUserPreset (file, name);
+                addUserPreset (file, name, readCategories);
         }
         std::sort (presets.begin(), presets.end(), [] (const auto& a, const auto& b) { return comparePresets (a.get(), b.get()); });
     }
@@ -119,11 +129,13 @@ void PresetManager::scanUserPresets()
     presetListChanged = true;
 }
 
-void PresetManager::addUserPreset (const juce::File& file, const juce::String& name)
+void PresetManager::addUserPreset (const juce::File& file, const juce::String& name, bool readCategories)
 {
     const juce::ScopedLock sl (presetLock);
-    auto document = CheckedXml::loadDocument (file);
-    presets.emplace_back (makeUserPreset (file, name, userDirectory, readPresetCategories (document.get())));
+    std::vector<juce::String> categories;
+    if (readCategories)
+        categories = readPresetCategories (CheckedXml::loadDocument (file, {}, maxUserPresetBytes).get());
+    presets.emplace_back (makeUserPreset (file, name, userDirectory, std::move (categories)));
 }
 
 bool PresetManager::userPresetExists (const juce::String& name)
@@ -175,6 +187,8 @@ bool PresetManager::saveUserPreset (const juce::String& rawName, std::vector<juc
     const auto bytes = writePresetBytes (*xml);
     // A file the loader would refuse (too large, say) is no saved preset: report the failure
     // and keep whatever the target held.
+    if (bytes.getSize() > maxUserPresetBytes)
+        return false;
     {
         const auto document = CheckedXml::makeDocument (bytes.toString());
         const auto root = document != nullptr ? document->getDocumentElement() : nullptr;

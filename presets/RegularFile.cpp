@@ -13,6 +13,15 @@ bool isRegular (const juce::File& file)
     return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+bool isMissingOrRegular (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info;
+    if (path.isNotEmpty() && ::lstat (path.toRawUTF8(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return isRegular (file);
+}
+
 Reader::Reader (const juce::File& file)
 {
     const auto path = file.getFullPathName();

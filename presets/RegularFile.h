@@ -15,6 +15,11 @@ namespace RegularFile
 /** True when the path (after links) names a regular file. For listings; readers check again. */
 bool isRegular (const juce::File& file);
 
+/** True when nothing lies at the path (not even a link) or it names a regular file: the only
+    paths a settings file may be read from or saved to. JUCE's PropertiesFile opens its file
+    with a blocking open(), so a FIFO there would hold its reader until a writer came. */
+bool isMissingOrRegular (const juce::File& file);
+
 /** An open regular file, read in large blocks. Fails to open anything else. */
 class Reader
 {

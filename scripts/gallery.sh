@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws every editor view in each of its states at the editor heights 295, 590 and 708
-# into out/gallery/ (one PNG per state and height, a sheet per group and contact-sheet.png).
+# into out/gallery/ (one PNG per state and height, sheets per group, and contact sheets of
+# at most 10,000 pixels' height with their index, contact-sheets.html).
 # An optional argument keeps only the states whose group or name contains it.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -18,6 +18,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev googletest libbenchmark-dev
     lv2-dev lilv-utils sox xvfb xauth x11-utils
+    libasound2-plugins
 )
 # Any one of these gives libcurl's headers and pkg-config file; the first is installed
 # when none is.

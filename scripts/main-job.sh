@@ -3,17 +3,19 @@
 # VST3 and LV2 into the user's plug-in folders, then process the bundled voice sample
 # through the installed plug-in, loaded as a JUCE-based host loads it, writing every
 # output bus to a 32-bit float WAV file whose path is printed, and say what was rendered.
+# JOBS sets the number of compile jobs (every processor unless set), as for scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
 BUILD_DIR="${BUILD_DIR:-build}"
 OUT_DIR="${OUT_DIR:-$ROOT/out}"
+JOBS="${JOBS:-$(nproc)}"
 
 ./scripts/install-deps.sh
 
 export CCACHE_BASEDIR="$ROOT"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target DorvikKalune_VST3 DorvikKalune_LV2 DorvikKalune_Standalone dk-render
+cmake --build "$BUILD_DIR" -j "$JOBS" --target DorvikKalune_VST3 DorvikKalune_LV2 DorvikKalune_Standalone dk-render
 
 build_path=$(cd "$BUILD_DIR" && pwd)
 artefacts="$build_path/DorvikKalune_artefacts/Release"
@@ -33,7 +35,8 @@ Rendering resources/voice/voice-sample.wav through the installed VST3 with this 
   Voice 3   On, -12 semitones (an octave below)
   Voice 4   Off
   MIDI      note 64 (E4), velocity 100, from 1.0 s for 2.0 s: one note, so MIDI Voice 1 sings it
-  Output    gain -9 dB, so that the main output's sum of voice and harmonies stays below full scale
+  Output    gain -9 dB, so that the main output's sum of voice and harmonies stays below full scale;
+            it acts on the Main Output only: the voice buses keep their own levels
 TEXT
 
 # The plug-in keeps presets and settings under HOME; rendering uses a home inside the build
@@ -59,4 +62,6 @@ Why some buses are silent:
   MIDI Voice 2 to 8   only one MIDI note is played, and it takes MIDI Voice 1
                       ("All MIDI Voices" carries the sum of every MIDI voice, 1 to 11)
 Every file starts where the input starts: the plug-in's latency is taken off the front.
+A voice bus may peak above 0 dBFS: the 32-bit float files keep such samples as they are,
+unclipped, so turning the file down restores the whole wave.
 TEXT

@@ -111,6 +111,9 @@ public:
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
 
+    /** A four-parameter band's third and fourth; kept for the band, not drawn. */
+    juce::RangedAudioParameter* thirdHost = nullptr;
+    juce::RangedAudioParameter* fourthHost = nullptr;
     float level1 = -60.0f, level2 = -60.0f;
     float fillAlpha = 0.4f;
     juce::Colour upperFill, lowerFill;

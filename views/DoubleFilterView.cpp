@@ -76,8 +76,6 @@ void DoubleFilterView::valueToPosition (float value, float& position, const Para
 
 void DoubleFilterView::setParameterValue (const juce::String& id, float value)
 {
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
     for (auto& f : filters)
     {
         float position = 0.0f;
@@ -85,13 +83,15 @@ void DoubleFilterView::setParameterValue (const juce::String& id, float value)
         {
             valueToPosition (value, position, &*f.frequencyAxis);
             f.xPosition = position;
-            f.handleX = (int) FilterResponse::xOfFrequency (value, w);
+            f.pendingFrequency.store (value, std::memory_order_relaxed);
+            f.frequencyPending.store (true, std::memory_order_release);
         }
         else if (matches (f.resonanceAxis, id))
         {
             valueToPosition (value, position, &*f.resonanceAxis);
             f.yPosition = position;
-            f.handleY = (int) FilterResponse::yOfLevel (value, h);
+            f.pendingResonance.store (value, std::memory_order_relaxed);
+            f.resonancePending.store (true, std::memory_order_release);
         }
         else if (hasSwitches() && matches (f.switchAxis, id))
         {
@@ -113,6 +113,17 @@ void DoubleFilterView::positionToParameter (float position, juce::RangedAudioPar
 
 void DoubleFilterView::refreshIfValuesChanged()
 {
+    // needsRepaint was set with the values, so the handles are only moved here.
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    for (auto& f : filters)
+    {
+        if (f.frequencyPending.exchange (false, std::memory_order_acquire))
+            f.handleX = (int) FilterResponse::xOfFrequency (f.pendingFrequency.load (std::memory_order_relaxed), w);
+        if (f.resonancePending.exchange (false, std::memory_order_acquire))
+            f.handleY = (int) FilterResponse::yOfLevel (f.pendingResonance.load (std::memory_order_relaxed), h);
+    }
+
     auto changed = needsRepaint.exchange (false);
     for (auto& f : filters)
     {

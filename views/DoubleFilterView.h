@@ -14,8 +14,8 @@
     show as a second, translucent curve.
 
     The view owns its axis records. setParameterValue may run on any thread and only writes
-    atomics; curves, handles and labels are rebuilt in resized and in the periodic refresh,
-    so paint only draws. A left press on a handle is one gesture (begin, end on release). */
+    atomics (it reads no size, which the message thread may be changing); curves, handles
+    and labels are rebuilt in resized and in the periodic refresh, so paint only draws. A left press on a handle is one gesture (begin, end on release). */
 class DoubleFilterView : public UIView
 {
 public:
@@ -44,6 +44,10 @@ public:
         std::atomic<bool> enabled { false };
         std::atomic<float> xPosition { 0.0f }, yPosition { 0.0f };
         std::atomic<int> handleX { 0 }, handleY { 0 };
+        /** Values heard on any thread; the handles follow them in the refresh, at the
+            view's size there. */
+        std::atomic<float> pendingFrequency { 0.0f }, pendingResonance { 0.0f };
+        std::atomic<bool> frequencyPending { false }, resonancePending { false };
         juce::Colour handleColour { 0x00000000 };
         juce::Path handlePath;
         juce::Label label;

@@ -9,6 +9,8 @@
 /** Turns the performance strip's keys and wheels into MIDI on channel 1 for the
     processor's editor queue: a key plays note-on velocity 100 and note-off velocity 0,
     the pitch wheel a 14-bit bend (centre 8192), the modulation wheel controller 1.
+    Keys carry the time they were played, in tenths of a millisecond since the sender
+    (made with the editor) was built; wheel moves carry time 0.
 
     It remembers the notes its keys hold and releases them when it goes away, so
     closing the editor mid-press leaves no note hanging. Message thread only. */
@@ -28,11 +30,15 @@ public:
 
     bool isHolding (int note) const noexcept { return note >= 0 && note < 128 && held[(size_t) note]; }
 
+    /** Tenths of a millisecond since construction, truncated. */
+    int64_t eventTime() const;
+
     static constexpr int velocity = 100;
 
 private:
     EditorMidiSink& sink;
     std::bitset<128> held;
+    const double startTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformanceMidiSender)
 };

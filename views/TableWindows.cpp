@@ -200,6 +200,11 @@ void WavetableWindow::invalidate()
     currentPath.clear();
 }
 
+void WavetableWindow::invalidateCurrentFrame()
+{
+    currentPath.clear();
+}
+
 void WavetableWindow::paint (juce::Graphics& g)
 {
     const auto t = getLineThickness (this);

@@ -81,6 +81,8 @@ public:
     void createFramePath (float position, juce::Path& path) const;
     /** Empties both curve caches (after a change of the table, counts or mode). */
     void invalidate();
+    /** Empties the current frame's cache only (after a move of the position). */
+    void invalidateCurrentFrame();
 
     void paint (juce::Graphics& g) override;
     void resized() override;

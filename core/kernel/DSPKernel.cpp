@@ -22,6 +22,12 @@ void DSPKernel::process (int, int, int bus)
     beginProcess (bus);
 }
 
+void DSPKernel::processBuses (int numSamples, int startSample, int numBuses)
+{
+    for (int bus = 0; bus < numBuses; ++bus)
+        process (numSamples, startSample, bus);
+}
+
 void DSPKernel::handleMidiMessage (const uint8_t*, int64_t, int64_t)
 {
 }

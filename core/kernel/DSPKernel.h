@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,9 +48,18 @@ public:
     virtual void prepare() {}
     virtual void allNotesOff() {}
     virtual void process (int numSamples, int startSample, int bus);
+    /** Processes buses 0 to numBuses - 1 of one piece, each with process, in turn. A kernel
+        whose later buses only take copies of what bus 0 rendered may do them in one pass:
+        a host block at 64 samples would otherwise pay every bus's call for each piece. */
+    virtual void processBuses (int numSamples, int startSample, int numBuses);
     virtual void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition);
     virtual void setParameter (int index, float value) = 0;
     virtual int getLatencySamples() { return 0; }
+    /** Samples from the next one processed until a message the kernel holds back acts (at
+        least 1; the largest int when none waits). Audio thread: the processor ends its piece
+        there, as it does at the notes it hands over at once, so that every call runs under
+        one set of held notes and the MIDI voices' buffers show the whole call. */
+    virtual int samplesUntilWaitingMidi() noexcept { return std::numeric_limits<int>::max(); }
     /** True for a slot whose value getLatencySamples reads: only a change of one of
         these is worth asking the latency again at once (any thread). */
     virtual bool changesLatency (int) const noexcept { return false; }
@@ -105,7 +115,8 @@ public:
         processor before prepare, so block storage can be sized to what the host asks. */
     int maximumBlock = maxBlockSize;
 
-    std::atomic<bool> editorOpen { true };
+    /** Set while an editor shows the display values: without one no block writes them. */
+    std::atomic<bool> editorOpen { false };
     bool listBound = false;
     bool defaultsPushed = false;
     std::atomic<bool> resetRequested { false };

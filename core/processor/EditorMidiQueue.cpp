@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-bool EditorMidiQueue::push (const uint8_t* data, int size) noexcept
+bool EditorMidiQueue::push (const uint8_t* data, int size, int64_t eventTime) noexcept
 {
     if (data == nullptr || size < 1 || size > 3)
         return false;
@@ -15,6 +15,7 @@ bool EditorMidiQueue::push (const uint8_t* data, int size) noexcept
     message.bytes = {};
     std::copy (data, data + size, message.bytes.begin());
     message.size = size;
+    message.eventTime = eventTime;
     return true;
 }
 
@@ -24,7 +25,7 @@ int EditorMidiQueue::popAll (std::array<Message, capacity>& storage, std::array<
     fifo.read (fifo.getNumReady()).forEach ([&] (int index) {
         storage[(size_t) count] = ring[(size_t) index];
         const auto& message = storage[(size_t) count];
-        events[(size_t) count] = { message.bytes.data(), message.size, 0 };
+        events[(size_t) count] = { message.bytes.data(), message.size, 0, message.eventTime };
         ++count;
     });
     return count;

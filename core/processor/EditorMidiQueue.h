@@ -21,13 +21,15 @@ public:
     {
         std::array<uint8_t, 3> bytes {};
         int size = 0;
+        int64_t eventTime = 0;
     };
 
     /** Message thread. Accepts short messages of 1 to 3 bytes; false when refused. */
-    bool push (const uint8_t* data, int size) noexcept;
+    bool push (const uint8_t* data, int size, int64_t eventTime) noexcept;
 
     /** Audio thread. Moves every queued message, oldest first, into the storage and
-        fills events with references to them at sample 0; returns the count. */
+        fills events with references to them at sample 0, each with the event time it
+        was sent with; returns the count. */
     int popAll (std::array<Message, capacity>& storage, std::array<MidiEventRef, capacity>& events) noexcept;
 
 private:

@@ -11,6 +11,7 @@ class EditorMidiSink
 public:
     virtual ~EditorMidiSink() = default;
 
-    /** Queues one short message for the next block; false when it was refused. */
-    virtual bool sendEditorMidi (const juce::MidiMessage& message) = 0;
+    /** Queues one short message for the next block, to reach the kernel with the given
+        event time rather than the block's; false when it was refused. */
+    virtual bool sendEditorMidi (const juce::MidiMessage& message, int64_t eventTime) = 0;
 };

@@ -1,53 +1,80 @@
 #include "core/processor/EffectProcessor.h"
 
+#include <algorithm>
+
 EffectProcessor::EffectProcessor (DSPKernel* k, std::string identifier, PresetManager* manager, const BusesProperties& buses)
     : MidiProcessor (k, std::move (identifier), manager, buses),
       filterKernel (dynamic_cast<FilterDSPKernel*> (k))
 {
     inputRecords.resize ((size_t) getBusCount (true));
     outputRecords.resize ((size_t) getBusCount (false));
+    updateBusPlaces();
+}
+
+void EffectProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    updateBusPlaces();
+    MidiProcessor::prepareToPlay (sampleRate, samplesPerBlock);
+}
+
+void EffectProcessor::processorLayoutsChanged()
+{
+    updateBusPlaces();
+}
+
+void EffectProcessor::updateBusPlaces()
+{
+    // Each bus's channels follow the earlier buses' in the block's buffer. Asking JUCE for
+    // every bus's channel count each block costs more than a 64-sample block's signal
+    // work on some buses; the layout only changes while no block runs.
+    const auto placeBuses = [this] (bool isInput, std::vector<BusPlace>& places, int recordCount) {
+        places.clear();
+        const int count = std::min (recordCount, getBusCount (isInput));
+        for (int j = 0, first = 0; j < count; ++j)
+        {
+            const int channels = getChannelCountOfBus (isInput, j);
+            places.push_back ({ first, channels });
+            first += channels;
+        }
+    };
+    placeBuses (true, inputPlaces, (int) inputRecords.size());
+    placeBuses (false, outputPlaces, (int) outputRecords.size());
+    mainInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
+    mainOutputChannels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
 }
 
 void EffectProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, uint64_t numSamples, int64_t startSample)
 {
-    auto in = getBusBuffer (buffer, true, 0);
-    auto out = getBusBuffer (buffer, false, 0);
-    for (int channel = in.getNumChannels(); channel < out.getNumChannels(); ++channel)
-        out.clear (channel, 0, out.getNumSamples());
-
-    // Each bus's channels follow the earlier buses' in the block's buffer: a running
-    // offset finds them without asking for every bus where it starts.
     float* const* channels = buffer.getArrayOfWritePointers();
     const int numChannels = buffer.getNumChannels();
+
+    // The main output's channels beyond the main input's (both start the buffer).
+    for (int channel = mainInputChannels; channel < std::min (mainOutputChannels, numChannels); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
     const auto fill = [channels, numChannels] (auto& record, int first, int count) {
         for (int k = 0; k < FilterDSPKernel::maxChannelsPerBus; ++k)
             record[(size_t) k] = k < count && first + k < numChannels ? channels[first + k] : nullptr;
     };
 
-    const int numInputs = std::min ((int) inputRecords.size(), getBusCount (true));
-    for (int j = 0, first = 0; j < numInputs; ++j)
-    {
-        const int count = getChannelCountOfBus (true, j);
-        fill (inputRecords[(size_t) j], first, count);
-        first += count;
-    }
+    const int numInputs = (int) inputPlaces.size();
+    for (int j = 0; j < numInputs; ++j)
+        fill (inputRecords[(size_t) j], inputPlaces[(size_t) j].first, inputPlaces[(size_t) j].count);
 
-    const int numOutputs = std::min ((int) outputRecords.size(), getBusCount (false));
-    const int mainChannels = std::min (out.getNumChannels(), FilterDSPKernel::maxChannelsPerBus);
+    const int numOutputs = (int) outputPlaces.size();
+    const int mainChannels = std::min (std::min (mainOutputChannels, numChannels), FilterDSPKernel::maxChannelsPerBus);
     // processBlock cleared every channel past the input's before the first sub-block.
     const int firstClearedChannel = getTotalNumInputChannels();
-    for (int j = 0, first = 0; j < numOutputs; ++j)
+    for (int j = 0; j < numOutputs; ++j)
     {
-        const int count = getChannelCountOfBus (false, j);
-        fill (outputRecords[(size_t) j], first, std::min (count, mainChannels));
+        const auto& place = outputPlaces[(size_t) j];
+        fill (outputRecords[(size_t) j], place.first, std::min (place.count, mainChannels));
         if (filterKernel != nullptr && j < FilterDSPKernel::maxBuses)
-            filterKernel->outputArrivesSilent[(size_t) j] = first >= firstClearedChannel;
-        first += count;
+            filterKernel->outputArrivesSilent[(size_t) j] = place.first >= firstClearedChannel;
     }
 
     if (filterKernel != nullptr)
         filterKernel->setChannelLists (inputRecords.data(), numInputs, outputRecords.data(), numOutputs);
 
-    for (int b = 0; b < numOutputs; ++b)
-        kernel->process ((int) numSamples, (int) startSample, b);
+    kernel->processBuses ((int) numSamples, (int) startSample, numOutputs);
 }

@@ -12,11 +12,25 @@ public:
 
     bool supportsMPE() const override { return false; }
     bool reportsMidiToDelegate() const override { return false; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processorLayoutsChanged() override;
     void processSubBlock (juce::AudioBuffer<float>& buffer, uint64_t numSamples, int64_t startSample) override;
 
 private:
+    /** Where a bus's channels lie in the block's buffer. */
+    struct BusPlace
+    {
+        int first = 0;
+        int count = 0;
+    };
+    /** Reads the bus layout; never while a block runs (hosts change layouts only then). */
+    void updateBusPlaces();
+
     // Looked up once: the kernel's type never changes, and sub-blocks are a hot path.
     FilterDSPKernel* const filterKernel;
     std::vector<FilterDSPKernel::ChannelList> inputRecords;
     std::vector<FilterDSPKernel::ChannelList> outputRecords;
+    std::vector<BusPlace> inputPlaces, outputPlaces;
+    int mainInputChannels = 0;
+    int mainOutputChannels = 0;
 };

@@ -36,7 +36,7 @@ void MidiSplitter::split (const juce::MidiBuffer& midi, int numSamples, const Mi
     // At sample 0 every event joins the first stretch, notes included.
     for (int i = 0; i < numLeading && events.size() < capacity; ++i)
     {
-        events.push_back ({ leading[i].data, leading[i].size, 0 });
+        events.push_back ({ leading[i].data, leading[i].size, 0, leading[i].eventTime });
         ++subBlocks.back().numEvents;
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace juce
@@ -12,9 +13,14 @@ class MidiBuffer;
 /** One MIDI event of the current host block, pointing into the host's buffer. */
 struct MidiEventRef
 {
+    /** A host event's time is taken from its position when the kernel receives it. */
+    static constexpr int64_t fromPosition = std::numeric_limits<int64_t>::min();
+
     const uint8_t* data = nullptr;
     int size = 0;
     int64_t position = 0;
+    /** Set for the editor's events: the time they were played. */
+    int64_t eventTime = fromPosition;
 };
 
 /** A stretch of the host block that starts at 0 or at a note event. */

@@ -128,12 +128,13 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         handleMidiMessages (events.data() + sub.firstEvent, sub.numEvents);
 
         // Hosts may send more than the units' limit or than they announced; process it
-        // in pieces so that no sample is left unprocessed.
+        // in pieces so that no sample is left unprocessed. A piece also ends where a message
+        // the kernel held back acts, as a sub-block ends at a note handed over at once.
         int64_t start = sub.start;
         const auto pieceLength = (int64_t) std::clamp (kernel->maximumBlock, 1, maxBlockSize);
         do
         {
-            const auto n = (uint64_t) std::min<int64_t> (sub.end - start, pieceLength);
+            const auto n = (uint64_t) std::min<int64_t> ({ sub.end - start, pieceLength, (int64_t) kernel->samplesUntilWaitingMidi() });
             processSubBlock (buffer, n, start);
             start += (int64_t) n;
         } while (start < sub.end);
@@ -162,7 +163,8 @@ void PluginProcessor::handleMidiMessages (const MidiEventRef* events, int numEve
         if (status >= 0x80 && status < 0xf0 && event.size < juce::MidiMessage::getMessageLengthFromFirstByte ((uint8_t) status))
             continue;
 
-        kernel->handleMidiMessage (event.data, eventTimeFor (event.position), event.position);
+        const auto eventTime = event.eventTime != MidiEventRef::fromPosition ? event.eventTime : eventTimeFor (event.position);
+        kernel->handleMidiMessage (event.data, eventTime, event.position);
     }
 }
 

@@ -79,6 +79,7 @@ public:
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     PresetManager& getPresetManager() noexcept { return *presetManager; }
     const std::string& getProductIdentifier() const noexcept { return productIdentifier; }
+    /** Null when the settings path holds something other than a regular file. */
     juce::PropertiesFile* getSettingsFile() noexcept { return settingsFile.get(); }
     PresetDownloadQueue& getDownloadQueue() noexcept { return downloadQueue; }
 
@@ -88,7 +89,7 @@ public:
     /** MIDI from the editor's keyboard and wheels. Message thread only: the message is
         queued and reaches the kernel at sample 0 of the next block, ahead of the host's
         MIDI of that block. Returns false when the queue is full. */
-    bool sendEditorMidi (const juce::MidiMessage& message) override;
+    bool sendEditorMidi (const juce::MidiMessage& message, int64_t eventTime) override;
 
     /** The event time of a message at a position: 0.1 ms ticks since construction. */
     int64_t eventTimeFor (int64_t samplePosition) const;

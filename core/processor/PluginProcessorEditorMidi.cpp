@@ -1,8 +1,8 @@
 // The processor's door for MIDI played in the editor.
 #include "core/processor/PluginProcessor.h"
 
-bool PluginProcessor::sendEditorMidi (const juce::MidiMessage& message)
+bool PluginProcessor::sendEditorMidi (const juce::MidiMessage& message, int64_t eventTime)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    return editorMidi.push (message.getRawData(), message.getRawDataSize());
+    return editorMidi.push (message.getRawData(), message.getRawDataSize(), eventTime);
 }

@@ -2,6 +2,7 @@
 #include "core/processor/PluginProcessor.h"
 
 #include "presets/CheckedXml.h"
+#include "presets/RegularFile.h"
 
 #include <cmath>
 
@@ -116,7 +117,8 @@ void PluginProcessor::storeFavourites (juce::String text)
 void PluginProcessor::restoreFavourites()
 {
     juce::String text;
-    if (settingsFile != nullptr)
+    // Something other than the file put there since construction is no settings either.
+    if (settingsFile != nullptr && RegularFile::isMissingOrRegular (settingsFile->getFile()))
     {
         settingsFile->reload();
         text = settingsFile->getValue (favouritesKey);
@@ -144,6 +146,11 @@ std::unique_ptr<juce::PropertiesFile> PluginProcessor::createSettingsFile()
     options.doNotSave = false;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
+
+    // A FIFO or a device at the path would hold the constructor or feed it without end: the
+    // instance then runs on defaults and leaves that path alone.
+    if (! RegularFile::isMissingOrRegular (options.getDefaultFile()))
+        return {};
 
     auto file = std::make_unique<juce::PropertiesFile> (options);
     file->setValue (productKey, "Dorvik Kalune");

@@ -15,6 +15,7 @@ PitchPolySynth::PitchPolySynth (ParameterBufferList* list, ParameterList* parame
         v->setSharedSequencerState (&sharedSequencer);
         v->setSharedFineBuffers (fine);
         v->setLeadingVoice (0);
+        v->setModWheelBuffer (modWheelBuffer.data());
     }
 }
 
@@ -28,7 +29,10 @@ void PitchPolySynth::setBlockCapacity (int samples)
         state.output.setCapacity (samples);
     const std::array<float*, 4> fine { sharedFine[0].data(), sharedFine[1].data(), sharedFine[2].data(), sharedFine[3].data() };
     for (auto& v : voices)
+    {
         v->setSharedFineBuffers (fine);
+        v->setModWheelBuffer (modWheelBuffer.data());
+    }
 }
 
 void PitchPolySynth::setBufferLookup (VoiceBufferLookup lookup) noexcept
@@ -68,13 +72,16 @@ void PitchPolySynth::render (int numSamples)
     // previous block where it lies in the shared block, which is refreshed only after all
     // voices applied theirs: no voice needs a copy of its own.
     const bool shared = motionMode < 2;
+    // Each voice learns a new leading voice after its own modulation, as before it.
+    const bool leaderChanged = leadingVoice != voicesLeadingVoice;
+    voicesLeadingVoice = leadingVoice;
     for (int i = 0; i < voiceCount; ++i)
     {
         auto& v = *voices[(size_t) i];
-        v.setModWheelBuffer (modWheelBuffer.data());
         if (! isUnheard (i))
             v.applyMidiModulation (numSamples);
-        v.setLeadingVoice (leadingVoice);
+        if (leaderChanged)
+            v.setLeadingVoice (leadingVoice);
         if (! shared || i == 0)
         {
             if (v.getSequencerStage().on)
@@ -84,8 +91,10 @@ void PitchPolySynth::render (int numSamples)
     }
     if (shared)
         std::memcpy (sharedSequencer.output.data(), voices[0]->getSequencerOutput(), sizeof (float) * (size_t) numSamples);
-    for (int i = 1; i < voiceCount; ++i)
-        voices[(size_t) i]->readSharedSequencer (shared);
+    if (shared != voicesReadSharedSequencer)
+        for (int i = 1; i < voiceCount; ++i)
+            voices[(size_t) i]->readSharedSequencer (shared);
+    voicesReadSharedSequencer = shared;
 }
 
 void PitchPolySynth::setSequencerMotionMode (int mode)

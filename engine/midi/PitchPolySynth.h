@@ -104,6 +104,10 @@ private:
     ParameterList* parameterList = nullptr;
     std::array<BlockBuffer, 4> sharedFine;
     int leadingVoice = 0;
+    /** What every voice was last told, so a block tells them only a change: each voice is
+        a cache line or more apart, and a 64-sample block would otherwise reach all eleven. */
+    int voicesLeadingVoice = 0;
+    bool voicesReadSharedSequencer = false;
     int motionMode = 0;
     bool loopMode = true;
     SharedSequencerState sharedSequencer;

@@ -137,9 +137,13 @@ protected:
     void renderNotes (int numSamples)
     {
         expressionBlock.render (channelExpression, numSamples);
+        // Told only when it moves: the voices lie apart in memory, and most blocks change nothing.
+        const bool glideMoved = glideBuffer != voicesGlideBuffer;
+        voicesGlideBuffer = glideBuffer;
         for (auto& v : voices)
         {
-            v->setGlideBuffer (glideBuffer);
+            if (glideMoved)
+                v->setGlideBuffer (glideBuffer);
             v->active = v->isActive();
             // A silent voice's trigger is all zeros already: falling silent clears it.
             if (! v->active)
@@ -292,5 +296,6 @@ protected:
     std::array<std::unique_ptr<Voice>, voiceCount> voices;
     int latestVoice = -1;
     const float* glideBuffer = nullptr;
+    const float* voicesGlideBuffer = nullptr; // what every voice was last given
     std::array<NoteRecord, NotesState::maxRecords> scratch {};
 };

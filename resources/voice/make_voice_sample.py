@@ -2,32 +2,26 @@
 """Regenerates voice-sample.wav: a short sung-vowel melody ("Voice Oohs" of the
 General MIDI sound font shipped by Debian's fluid-soundfont-gm, rendered by
 fluidsynth). Needs: fluidsynth fluid-soundfont-gm sox."""
-import os, struct, subprocess, tempfile
+import os, subprocess, sys, tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from write_midi import smf_bytes
 
 # (note, beats) at 100 bpm: a phrase in A minor around the middle of a voice's range.
 MELODY = [(57, 1), (60, 1), (64, 2), (62, 1), (60, 1), (59, 1), (57, 2)]
 TICKS = 480
 
-def var_len(n):
-    out = [n & 0x7f]
-    n >>= 7
-    while n:
-        out.insert(0, (n & 0x7f) | 0x80)
-        n >>= 7
-    return bytes(out)
-
 def midi_file():
-    ev = bytearray()
-    ev += var_len(0) + bytes([0xff, 0x51, 3]) + (600000).to_bytes(3, "big")  # 100 bpm
-    ev += var_len(0) + bytes([0xc0, 53])                                   # Voice Oohs
-    gap = 0
+    events = [(0, b"\xff\x51" + (600000).to_bytes(3, "big")),  # 100 bpm
+              (0, bytes([0xc0, 53]))]                           # Voice Oohs
+    tick = 0
     for note, beats in MELODY:
-        ev += var_len(gap) + bytes([0x90, note, 96])
-        ev += var_len(int(beats * TICKS * 0.95)) + bytes([0x80, note, 0])
-        gap = int(beats * TICKS * 0.05)
-    ev += var_len(gap + TICKS) + bytes([0xff, 0x2f, 0])
-    header = b"MThd" + struct.pack(">IHHH", 6, 0, 1, TICKS)
-    return header + b"MTrk" + struct.pack(">I", len(ev)) + bytes(ev)
+        events.append((tick, bytes([0x90, note, 96])))
+        tick += int(beats * TICKS * 0.95)
+        events.append((tick, bytes([0x80, note, 0])))
+        tick += int(beats * TICKS * 0.05)
+    events.append((tick + TICKS, b"\xff\x2f"))
+    return smf_bytes(TICKS, [events])
 
 here = os.path.dirname(os.path.abspath(__file__))
 with tempfile.TemporaryDirectory() as tmp:

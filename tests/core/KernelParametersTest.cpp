@@ -395,6 +395,7 @@ TEST (KernelParameters, FeedbackShowsEveryRowsBufferAfterEachBlockWhateverMovedI
     ASSERT_EQ (pan, 86);
 
     TestKernel kernel;
+    kernel.editorOpen = true; // until block 32
     ParameterBufferList buffers;
     buffers.reserveFor (*kernel.getParameterList());
     buffers.giveCopies (pan, true);

@@ -42,7 +42,7 @@ TEST (PitchDSPKernel, DisplayValuesAreWrittenOnlyWhileTheEditorIsOpen)
     ASSERT_NE (meter, nullptr);
     ASSERT_NE (dryWet, nullptr);
 
-    kernel.editorOpen = false;
+    // A fresh kernel: no editor has opened, so nothing reads the display values yet.
     for (int b = 0; b < 20; ++b)
         harness.process (signal.data() + b * 512, 512);
     EXPECT_EQ (meter[0].load(), 0.0f);
@@ -64,9 +64,72 @@ TEST (PitchDSPKernel, DisplayValuesAreWrittenOnlyWhileTheEditorIsOpen)
     EXPECT_EQ (meter[0].load(), frozen);
 }
 
+TEST (PitchDSPKernel, OneCallForEveryBusRendersWhatACallPerBusDoes)
+{
+    // The processor clears the buses past the input and hands every bus over in one call;
+    // the kernel then leaves a silent voice's bus alone. Voices switch on and off, notes
+    // start and end (their messages wait for the input's latency, which cuts calls into
+    // pieces), and blocks change length, longer ones after shorter.
+    PitchDSPKernel perBus, oneCall;
+    dktest::KernelHarness reference (perBus, 48000.0, 512), harness (oneCall, 48000.0, 512);
+    harness.kernel.outputArrivesSilent.fill (true);
+    harness.kernel.outputArrivesSilent[0] = false;
+    const auto tone = dktest::voiceLike (220.0, 48000.0, 48000, 30.0);
+    const int lengths[] = { 64, 173, 512, 64, 1, 300 };
+    const auto both = [&] (auto&& act) {
+        act (perBus);
+        act (oneCall);
+    };
+    const auto note = [] (PitchDSPKernel& k, uint8_t status, uint8_t key) {
+        const uint8_t message[] = { status, key, 100 };
+        k.handleMidiMessage (message, 0, 0);
+    };
+    both ([] (PitchDSPKernel& k) { k.setParameterValue (PitchSlots::index (PitchSlot::Voice2State), 1.0f, 0); });
+
+    std::array<bool, dktest::KernelHarness::numOutputBuses> sounded {};
+    size_t at = 0;
+    for (int block = 0; block < 240; ++block)
+    {
+        const bool voice3On = (block / 40) % 2 == 1;
+        both ([&] (PitchDSPKernel& k) {
+            k.setParameterValue (PitchSlots::index (PitchSlot::Voice3State), voice3On ? 1.0f : 0.0f, 0);
+            if (block % 60 == 10)
+                note (k, 0x90, (uint8_t) (60 + block / 60));
+            if (block % 60 == 45)
+                note (k, 0x80, (uint8_t) (60 + block / 60));
+        });
+        const int n = lengths[(size_t) block % std::size (lengths)];
+        if (at + (size_t) n > tone.size())
+            at = 0;
+        for (auto& bus : harness.outputs)
+            for (auto& channel : bus)
+                std::fill (channel.begin(), channel.end(), 0.0f);
+        reference.process (tone.data() + at, n);
+        for (auto& channel : harness.input)
+            std::copy (tone.data() + at, tone.data() + at + n, channel.begin());
+        oneCall.setChannelLists (harness.inputList.data(), 1, harness.outputList.data(), dktest::KernelHarness::numOutputBuses);
+        oneCall.processBuses (n, 0, dktest::KernelHarness::numOutputBuses);
+        at += (size_t) n;
+
+        for (int bus = 0; bus < dktest::KernelHarness::numOutputBuses; ++bus)
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                {
+                    const float expected = reference.outputs[(size_t) bus][(size_t) c][(size_t) i];
+                    ASSERT_EQ (harness.outputs[(size_t) bus][(size_t) c][(size_t) i], expected)
+                        << "bus " << bus << ", channel " << c << ", sample " << i << " of block " << block;
+                    sounded[(size_t) bus] = sounded[(size_t) bus] || expected != 0.0f;
+                }
+    }
+    // The run did reach the buses it means to: main, two harmony voices, a MIDI voice, all MIDI voices.
+    for (int bus : { 0, 2, 3, 5, 13 })
+        EXPECT_TRUE (sounded[(size_t) bus]) << "bus " << bus;
+}
+
 TEST (PitchDSPKernel, TheMidiMeterShowsASoundingNoteAndEmptiesAWindowAfterTheVoicesFallSilent)
 {
     PitchDSPKernel kernel;
+    kernel.editorOpen = true; // the meter is written for an editor that shows it
     kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), 1.0f, 0);
     dktest::KernelHarness harness (kernel, 48000.0, 64);
     const auto signal = dktest::voiceLike (220.0, 48000.0, 64 * 2000);

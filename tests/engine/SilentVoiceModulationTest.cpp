@@ -135,6 +135,7 @@ TEST (SilentVoiceModulation, SharedLfoFollowsVoiceZerosModulationWhileItIsSilent
 TEST (SilentVoiceModulation, DisplayFollowsAVoiceThatFallsSilentAndPlaysAgain)
 {
     Rig rig;
+    rig.kernel.editorOpen = true;                                                                                                  // displays are written for an editor that shows them
     auto shown = [&rig] { return rig.kernel.getDisplayValues (PitchSlots::index (PitchSlot::NoteOnVelocityFeedback))[0].load(); }; // voice 0's
     rig.run (2);
     EXPECT_EQ (shown(), -2.0f) << "silent";

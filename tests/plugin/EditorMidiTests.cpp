@@ -38,9 +38,9 @@ struct Fixture
 TEST (EditorMidi, ReachesTheKernelOnlyInsideTheNextBlockAtSampleZeroAheadOfTheHostsMidi)
 {
     Fixture f;
-    EXPECT_TRUE (f.processor.sendEditorMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
-    EXPECT_TRUE (f.processor.sendEditorMidi (juce::MidiMessage::pitchWheel (1, 9000)));
-    EXPECT_TRUE (f.processor.sendEditorMidi (juce::MidiMessage::noteOff (1, 60)));
+    EXPECT_TRUE (f.processor.sendEditorMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0));
+    EXPECT_TRUE (f.processor.sendEditorMidi (juce::MidiMessage::pitchWheel (1, 9000), 0));
+    EXPECT_TRUE (f.processor.sendEditorMidi (juce::MidiMessage::noteOff (1, 60), 0));
     EXPECT_TRUE (f.midiCalls().empty()) << "sending must not touch the kernel";
 
     juce::MidiBuffer hostMidi;
@@ -71,25 +71,43 @@ TEST (EditorMidi, ReachesTheKernelOnlyInsideTheNextBlockAtSampleZeroAheadOfTheHo
     EXPECT_TRUE (f.midiCalls().empty()) << "each queued message is delivered once";
 }
 
+TEST (EditorMidi, KeepsTheTimeItWasPlayedAtWhileTheHostsMidiTakesTheBlocks)
+{
+    Fixture f;
+    f.processor.sendEditorMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 1234);
+    f.processor.sendEditorMidi (juce::MidiMessage::pitchWheel (1, 9000), 0);
+    // The block comes later than the editor's events: a time taken then would differ.
+    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    juce::MidiBuffer hostMidi;
+    hostMidi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 100);
+    f.processor.processBlock (f.buffer, hostMidi);
+
+    const auto calls = f.midiCalls();
+    ASSERT_EQ (calls.size(), 3u);
+    EXPECT_EQ (calls[0].eventTime, 1234);
+    EXPECT_EQ (calls[1].eventTime, 0);
+    EXPECT_GE (calls[2].eventTime, 100) << "a host event's time counts from the processor's start, position included";
+}
+
 TEST (EditorMidi, AFullQueueRefusesRatherThanBlocks)
 {
     Fixture f;
     int accepted = 0;
     for (int i = 0; i < EditorMidiQueue::capacity + 20; ++i)
-        accepted += f.processor.sendEditorMidi (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 100)) ? 1 : 0;
+        accepted += f.processor.sendEditorMidi (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 100), 0) ? 1 : 0;
     EXPECT_EQ (accepted, EditorMidiQueue::capacity);
 
     juce::MidiBuffer empty;
     f.processor.processBlock (f.buffer, empty);
     EXPECT_EQ ((int) f.midiCalls().size(), EditorMidiQueue::capacity);
-    EXPECT_TRUE (f.processor.sendEditorMidi (juce::MidiMessage::noteOff (1, 1))) << "room again after the block";
+    EXPECT_TRUE (f.processor.sendEditorMidi (juce::MidiMessage::noteOff (1, 1), 0)) << "room again after the block";
 }
 
 TEST (EditorMidi, LongSysExIsRefused)
 {
     Fixture f;
     const juce::uint8 sysex[] = { 1, 2, 3, 4 };
-    EXPECT_FALSE (f.processor.sendEditorMidi (juce::MidiMessage::createSysExMessage (sysex, 4)));
+    EXPECT_FALSE (f.processor.sendEditorMidi (juce::MidiMessage::createSysExMessage (sysex, 4), 0));
 }
 
 TEST (EditorMidi, KeyboardPlayedWhileTheAudioThreadRunsLosesNothingAndKeepsOrder)
@@ -112,7 +130,7 @@ TEST (EditorMidi, KeyboardPlayedWhileTheAudioThreadRunsLosesNothingAndKeepsOrder
     for (int i = 0; i < 3000; ++i)
     {
         const auto message = juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) (1 + i % 127));
-        while (! f.processor.sendEditorMidi (message))
+        while (! f.processor.sendEditorMidi (message, 0))
             std::this_thread::yield();
         ++sent;
     }

@@ -1,10 +1,17 @@
-// Fences host state faults: a wrong block layout, lost preset name or modified mark, and restores of garbage that crash or corrupt the instance.
+// Fences host state faults: a wrong block layout, lost preset name or modified mark, restores of garbage that crash or corrupt the instance, and a settings path holding a FIFO that hung the constructor.
 #include "core/processor/PitchProcessor.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -44,6 +51,48 @@ struct HostStateTest : public ::testing::Test
         return nullptr;
     }
 };
+
+/** While it lives, lets any reader waiting on a FIFO in a blocking open() through (it opens
+    the FIFO for writing and closes it again, which the reader sees as an empty file) and
+    counts them: a constructor that would hang on the FIFO shows as a count, not a hung suite. */
+class FifoReaderRelease
+{
+public:
+    explicit FifoReaderRelease (const juce::File& fifo) : path (fifo.getFullPathName().toStdString()) {}
+    ~FifoReaderRelease()
+    {
+        stop = true;
+        watcher.join();
+    }
+    int released() const { return count.load(); }
+
+private:
+    void watch()
+    {
+        while (! stop)
+        {
+            // Without a reader waiting, a non-blocking open for writing fails at once.
+            if (const int fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+            {
+                ++count;
+                ::close (fd);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+
+    const std::string path;
+    std::atomic<bool> stop { false };
+    std::atomic<int> count { 0 };
+    std::thread watcher { [this] { watch(); } };
+};
+
+/** The type bits of what lies at the path, links not followed; 0 when nothing does. */
+mode_t typeAt (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
 } // namespace
 
 TEST_F (HostStateTest, ByteLayoutRightAfterConstruction)
@@ -195,6 +244,52 @@ TEST_F (HostStateTest, SettingsFileLivesUnderHomeAndKeepsTheProduct)
     const auto file = temp / ".config" / "Dorvik" / "Dorvik Kalune" / "Dorvik Kalune.settings";
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_FALSE ((temp / "Dorvik").exists());
+}
+
+TEST_F (HostStateTest, SettingsPathHoldingNoRegularFileIsNoSettings)
+{
+    const auto file = temp / ".config" / "Dorvik" / "Dorvik Kalune" / "Dorvik Kalune.settings";
+    struct Case
+    {
+        const char* what;
+        mode_t type;
+    };
+    for (const auto& c : { Case { "a FIFO", S_IFIFO }, Case { "a link to /dev/zero", S_IFLNK }, Case { "a folder", S_IFDIR } })
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        if (c.type == S_IFIFO)
+            ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+        else if (c.type == S_IFLNK)
+            ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true));
+        else
+            ASSERT_TRUE (file.createDirectory());
+
+        {
+            std::optional<FifoReaderRelease> release;
+            if (c.type == S_IFIFO)
+                release.emplace (file);
+            {
+                PitchProcessor processor;
+                EXPECT_EQ (processor.getSettingsFile(), nullptr);
+                auto& manager = processor.getPresetManager();
+                const juce::ScopedLock sl (manager.presetLock);
+                ASSERT_NE (manager.currentPreset, nullptr);
+                EXPECT_EQ (manager.currentPreset->name, "DEFAULT");
+                // Neither storing nor restoring favourites touches the path.
+                manager.presets.front()->setFavourite (true);
+                manager.saveFavourites();
+                processor.restoreFavourites();
+            }
+            if (release.has_value())
+                EXPECT_EQ (release->released(), 0) << "the instance waited to read the FIFO";
+        }
+
+        EXPECT_EQ (typeAt (file), c.type) << "the instance saved over the path";
+        if (c.type == S_IFDIR)
+            EXPECT_EQ (file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        ASSERT_TRUE (c.type == S_IFDIR ? file.deleteRecursively() : file.deleteFile());
+    }
 }
 
 TEST_F (HostStateTest, FavouritesLastIntoANewInstance)

@@ -3,20 +3,6 @@
 
 #include <thread>
 
-namespace
-{
-bool waitFor (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 500; ++i)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    return condition();
-}
-} // namespace
-
 TEST_F (ManagerTest, FactoryFolderPacksAndTheirCategories)
 {
     const auto packs = temp / "factory" / "Presets";
@@ -119,7 +105,9 @@ TEST_F (ManagerTest, ScanKeepsTheCategoriesOfAOneLinePreset)
     m.categoryScanVisits = &visits;
     m.initialise (&delegate, nullptr, PresetFixtures::makeDefaultState());
     {
+        // A rescan, as after a save, reads the file itself.
         const juce::ScopedLock sl (m.presetLock);
+        m.scanUserPresets();
         EXPECT_EQ (find ("FLAT")->categories, Names ({ "harmonize", "mpe" }));
     }
     ASSERT_TRUE (waitFor ([&] { return visits.load() >= 2; }));

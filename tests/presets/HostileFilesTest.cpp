@@ -1,4 +1,4 @@
-// Fences what odd files and folders did to the preset library: FIFOs and devices that hung or killed the host, packs shadowing fixed folders, stale temporaries, saves that cannot load back.
+// Fences what odd files and folders did to the preset library: FIFOs and devices that hung or killed the host, huge user presets read at every construction, packs shadowing fixed folders, stale temporaries, saves that cannot load back.
 #include "ManagerFixture.h"
 
 #include <sys/stat.h>
@@ -52,6 +52,23 @@ void expectLeftoversCleaned (const juce::File& folder, std::initializer_list<Lef
         EXPECT_EQ (folder.getChildFile (l.name).exists(), ! l.removed) << l.name;
 }
 
+/** Keeps every line written to the log while it lives. */
+struct LogCapture : public juce::Logger
+{
+    LogCapture() { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+
+/** A readable preset of exactly the given size: its text padded with spaces between elements. */
+juce::String presetOfSize (size_t bytes)
+{
+    const auto text = presetText ({ "tune" }, 1.0);
+    const auto end = text.lastIndexOf ("</plist>");
+    return text.substring (0, end) + juce::String::repeatedString (" ", (int) (bytes - text.getNumBytesAsUTF8())) + text.substring (end);
+}
+
 bool waitForVisits (std::atomic<int>& visits, int wanted)
 {
     for (int i = 0; i < 1000 && visits.load() < wanted; ++i)
@@ -88,6 +105,38 @@ TEST_F (ManagerTest, FifosAndDevicesAmongPresetFilesAreNotRead)
     // The background scan gets through as well, and unloading does not wait on a pipe.
     EXPECT_TRUE (waitForVisits (visits, 3));
     manager.reset();
+}
+
+TEST_F (ManagerTest, UserPresetsFarLargerThanAnySaveAreLeftOutUnreadAndLogged)
+{
+    constexpr auto cap = PresetManager::maxUserPresetBytes;
+    userPresets().createDirectory();
+    (userPresets() / "At Cap.ptprs").replaceWithText (presetOfSize (cap));
+    (userPresets() / "Over Cap.ptprs").replaceWithText (presetOfSize (cap + 1));
+    (userPresets() / "Huge.ptprs").replaceWithText (presetOfSize (4 * 1024 * 1024));
+    (legacyFolder() / "Old Huge.ptprs").replaceWithText (presetOfSize (cap + 1));
+
+    LogCapture log;
+    create();
+    EXPECT_EQ (allNames(), Names ({ "DEFAULT", "AT CAP" }));
+    for (const char* name : { "Over Cap.ptprs", "Huge.ptprs", "Old Huge.ptprs" })
+        EXPECT_TRUE (log.lines.joinIntoString ("\n").contains (name)) << name;
+    EXPECT_FALSE (log.lines.joinIntoString ("\n").contains ("At Cap.ptprs"));
+}
+
+TEST_F (ManagerTest, SaveOverTheUserPresetCapFails)
+{
+    auto& m = create();
+    // About 300 KB of parameters: within what any outside XML may be, over the user preset cap.
+    for (int i = 0; i < 2000; ++i)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", juce::String::repeatedString ("Junk", 30) + juce::String (i), nullptr);
+        child.setProperty ("value", 1.0, nullptr);
+        delegate.state.appendChild (child, nullptr);
+    }
+    EXPECT_FALSE (m.saveUserPreset ("Big", {}));
+    EXPECT_FALSE ((userPresets() / "Big.ptprs").exists());
 }
 
 TEST_F (ManagerTest, FactoryPackPictureThatIsADeviceIsLeftOut)

@@ -7,6 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
+/** True once the condition holds; false when it still does not after five seconds. */
+inline bool waitFor (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return condition();
+}
+
 /** The processor's side of the manager, kept in memory. */
 struct FakeDelegate : public PresetManagerDelegate
 {

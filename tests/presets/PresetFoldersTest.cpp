@@ -39,12 +39,18 @@ TEST (PresetFolders, UserFolderThatCannotBeCreatedIsEmpty)
     EXPECT_EQ (getUserFolder ("Presets"), juce::File());
 }
 
-TEST (PresetFolders, RelativeOverrideIsIgnored)
+TEST (PresetFolders, RelativeOverrideGivesNoFolder)
 {
+    // Neither the documents folder nor a folder below the working directory stands in for it.
     TempFolder temp;
     ScopedEnv home ("HOME", temp.folder.getFullPathName());
     ScopedEnv env (DK_USER_FOLDER_ENV, "relative/path");
-    EXPECT_TRUE (getUserFolder ("Presets").isAChildOf (temp.folder));
+    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+    temp.folder.setAsCurrentWorkingDirectory();
+    EXPECT_EQ (getUserFolder ("Presets"), juce::File());
+    EXPECT_EQ (getUserFolder (""), juce::File());
+    workingDirectory.setAsCurrentWorkingDirectory();
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST (PresetFolders, FactoryFolderIsNeverCreated)

@@ -1,6 +1,7 @@
 // Fences a wrong preset list: missing default, bad sort or filter, broken loads that reset every parameter, rescans on the audio thread.
 #include "ManagerFixture.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace PresetFixtures;
@@ -175,7 +176,12 @@ TEST_F (ManagerTest, FilterByFolderCategoriesAndSearch)
     makeArchive();
     writeUserPreset ("My Arp 2.ptprs", { "mpe" });
     writeUserPreset ("Untagged.ptprs");
-    auto& m = create();
+    std::atomic<int> visits { 0 };
+    auto& m = create (PresetSource::Archive, false);
+    m.categoryScanVisits = &visits;
+    m.initialise (&delegate, nullptr, PresetFixtures::makeDefaultState());
+    // The user presets' categories come from the background scan.
+    ASSERT_TRUE (waitFor ([&] { return visits.load() >= (int) m.presets.size(); }));
     find ("BRIGHT TUNE")->setFavourite (true);
 
     struct Case

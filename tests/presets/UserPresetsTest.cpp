@@ -33,9 +33,13 @@ TEST_F (ManagerTest, UserPresetFilesBecomeUpperCaseUserPresets)
     EXPECT_EQ (lead->folderTags, Names ({ "ALL", "USER" }));
     EXPECT_EQ (lead->directory, m.userDirectory);
     EXPECT_EQ (lead->file, userPresets().getChildFile ("my lead.ptprs"));
-    EXPECT_EQ (lead->categories, Names ({ "tune" }));
     EXPECT_EQ (find ("OLD ONE")->file, legacyFolder().getChildFile ("Old One.ptprs"));
     EXPECT_EQ (names (m.userDirectory->presets).size(), 2u);
+
+    // Start-up lists them unread (the category scan reads them); a rescan, as after a save, reads them.
+    const juce::ScopedLock sl (m.presetLock);
+    m.scanUserPresets();
+    EXPECT_EQ (find ("MY LEAD")->categories, Names ({ "tune" }));
 }
 
 TEST_F (ManagerTest, SaveWritesTheFileRemovesTheLegacyCopyAndBecomesCurrent)

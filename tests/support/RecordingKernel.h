@@ -21,6 +21,7 @@ public:
         int bus = 0;
         int status = 0;
         int64_t position = 0;
+        int64_t eventTime = 0;
     };
 
     RecordingKernel() { setParameterList (new ParameterList()); }
@@ -41,9 +42,9 @@ public:
                         channel[startSample + i] = fillValue;
     }
 
-    void handleMidiMessage (const uint8_t* message, int64_t, int64_t position) override
+    void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t position) override
     {
-        calls.push_back ({ Call::midi, 0, 0, 0, message[0], position });
+        calls.push_back ({ Call::midi, 0, 0, 0, message[0], position, eventTime });
     }
 
     void emit (PackedMidi message) { addMidiOutput (message); }

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Fences a renderer that takes wrong input without a word (an unknown text becoming a
 # default, note 200 playing another note, "--block abc" becoming 1, a note after the end of
-# the file never playing, a missing and an unreadable file reported alike): each wrong value
-# must stop the run with a message naming the flag, the value and what is accepted.
+# the file never playing, a missing and an unreadable file reported alike, channels past the
+# second dropped, a path that is no plug-in taken for a failure while running, a relative
+# user folder ignored): each wrong value must stop the run with exit code 2 and a message
+# naming the flag, the value and what is accepted. Also: --list-presets, and an output folder
+# that keeps no bus file of an earlier run.
 set -euo pipefail
 render="$1"; plugin="$2"; voice="$3"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sox "$voice" "$work/short.wav" trim 0 0.3
+sox -n -r 44100 -c 8 "$work/eight.wav" synth 0.3 sine 440
 echo "not audio" > "$work/notes.txt"
 touch "$work/a-file"
 base=(--plugin "$plugin" --input "$work/short.wav" --out-dir "$work/out")
@@ -57,10 +61,15 @@ done < <(sed -e "s#@BASE@#--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@
 2|--out-dir "@WORK@/a-file": a file, not a folder|--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@WORK@/a-file
 2|--input is missing|--plugin	@PLUGIN@	--out-dir	@WORK@/out
 2|--plugin is missing|--list-params
-1|cannot load the plug-in: "@WORK@/none.vst3" does not exist|--plugin	@WORK@/none.vst3	--list-params
+2|--input "@WORK@/eight.wav": the file has 8 channels; accepted: a mono or stereo file|--plugin	@PLUGIN@	--input	@WORK@/eight.wav	--out-dir	@WORK@/out
+2|--midi "@WORK@/missing.mid": no such file; accepted: a Standard MIDI File|@BASE@	--midi	@WORK@/missing.mid
+2|--midi "@WORK@/notes.txt": not a Standard MIDI File, or damaged|@BASE@	--midi	@WORK@/notes.txt
+2|cannot load the plug-in: "@WORK@/none.vst3" does not exist|--plugin	@WORK@/none.vst3	--list-params
+2|cannot load the plug-in: "@WORK@/a-file" is not an LV2 bundle|--plugin	@WORK@/a-file	--input	@WORK@/short.wav	--out-dir	@WORK@/out
+2|cannot load the plug-in: "@WORK@/notes.txt" is not an LV2 bundle|--plugin	@WORK@/notes.txt	--list-params
 CASES
 )
-[ "$cases" -ge 29 ] || { echo "FAIL: only $cases cases ran"; exit 1; }
+[ "$cases" -ge 34 ] || { echo "FAIL: only $cases cases ran"; exit 1; }
 
 # Accepted forms: any capitals, a number with or without its unit, a list entry, a preset by
 # name in any capitals; the preset's fourth voice (off by default) must sound.
@@ -72,6 +81,46 @@ if "$render" "${base[@]}" --block 256 --tail 0.1 --preset "gospel stack" --param
 else
     echo "FAIL: accepted forms were refused"; sed 's/^/    /' "$work/stderr"; failures=$((failures + 1))
 fi
+
+# A relative user folder would mean another folder in every working directory.
+set +e
+DORVIK_KALUNE_USER_DIR=relative/user "$render" "${base[@]}" >"$work/stdout" 2>"$work/stderr"
+got=$?
+set -e
+if [ "$got" -ne 2 ] || ! grep -qF 'DORVIK_KALUNE_USER_DIR "relative/user": a relative path; accepted: an absolute path' "$work/stderr"; then
+    echo "FAIL: a relative DORVIK_KALUNE_USER_DIR: exit $got"; sed 's/^/    /' "$work/stderr"; failures=$((failures + 1))
+fi
+
+# The output folder: bus files of an earlier run (another plug-in's, say) go; other files stay.
+mkdir -p "$work/kept"
+touch "$work/kept/99-Old_Bus.wav" "$work/kept/mix.wav" "$work/kept/notes.txt"
+"$render" --plugin "$plugin" --input "$work/short.wav" --out-dir "$work/kept" --tail 0 >/dev/null 2>&1 \
+    || { echo "FAIL: the render into a used folder failed"; failures=$((failures + 1)); }
+[ ! -e "$work/kept/99-Old_Bus.wav" ] || { echo "FAIL: an earlier run's bus file was kept"; failures=$((failures + 1)); }
+[ -e "$work/kept/mix.wav" ] && [ -e "$work/kept/notes.txt" ] && [ -e "$work/kept/00-Main_Output.wav" ] \
+    || { echo "FAIL: files that are no earlier bus file were removed, or none written"; failures=$((failures + 1)); }
+
+# --list-presets: the factory presets and the user's, by category; no plug-in needed.
+mkdir -p "$work/user/Presets"
+cp "$(dirname "$voice")/../presets/Gospel Stack.ptprs" "$work/user/Presets/My Stack.ptprs"
+DORVIK_KALUNE_USER_DIR="$work/user" "$render" --list-presets >"$work/presets"
+python3 - "$work/presets" <<'PY' || failures=$((failures + 1))
+import sys
+groups, heading, category = {}, None, None
+for line in open(sys.argv[1]):
+    if not line.startswith(" "):
+        heading = line.split()[0]
+    elif not line.startswith("    "):
+        category = line.strip()
+    else:
+        groups.setdefault((heading, category), set()).add(line.strip())
+expected = [("Factory", "harmonize", "Gospel Stack"), ("Factory", "mpe", "MPE Slide Pan"), ("User", "harmonize", "My Stack")]
+missing = [e for e in expected if e[2] not in groups.get(e[:2], set())]
+factory = set().union(*(names for (h, _), names in groups.items() if h == "Factory"))
+if missing or len(factory) < 84:
+    print("FAIL: --list-presets lacks", missing, "or lists", len(factory), "factory presets")
+    sys.exit(1)
+PY
 
 # --list-params: every parameter with its range or its values and its default.
 "$render" --plugin "$plugin" --list-params >"$work/params"

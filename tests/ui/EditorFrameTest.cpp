@@ -7,6 +7,7 @@
 #include "ContainerFixture.h"
 
 #include "containers/ButtonContainers.h"
+#include "containers/DropdownListContainer.h"
 #include "core/processor/PitchProcessor.h"
 #include "editor/Page.h"
 #include "editor/PitchEditor.h"
@@ -364,6 +365,29 @@ TEST (EditorFrame, RulesAndSwitchesFollowChangesFromAnotherThreadOnTheNextTick)
     // The title follows the dim state on the tick after.
     editor->timerCallback();
     EXPECT_EQ (editor->getContainer (lfo1NoTriplets)->getTitleLabel().findColour (juce::Label::textColourId).getAlpha(), 0x66);
+}
+
+TEST (EditorFrame, DestinationMenusKeepTheirSectionColoursUnderANewAccent)
+{
+    PitchProcessor processor;
+    auto editor = openEditor (processor);
+    const auto coloursOf = [] (DropdownListContainer& list) {
+        std::vector<juce::Colour> colours;
+        for (juce::PopupMenu::MenuItemIterator it (*list.comboBox.getRootMenu()); it.next();)
+            colours.push_back (it.getItem().colour);
+        return colours;
+    };
+    for (auto slot : { PitchSlot::ModWheelDestination1, PitchSlot::Lfo2Destination2, PitchSlot::SequencerDestination1 })
+    {
+        auto* list = dynamic_cast<DropdownListContainer*> (editor->getContainer (PitchSlots::index (slot)));
+        ASSERT_NE (list, nullptr);
+        EXPECT_TRUE (list->usesItemColours);
+        const auto before = coloursOf (*list);
+        ASSERT_GT (std::set<juce::uint32> ({ before.front().getARGB(), before.back().getARGB() }).size(), 1u)
+            << "destinations in the colours of their sections";
+        list->setAccentColour (juce::Colours::red);
+        EXPECT_EQ (coloursOf (*list), before) << PitchSlots::index (slot);
+    }
 }
 
 TEST (EditorFrame, ARightClickOpensTheControlEditorOnlyForHostParameters)

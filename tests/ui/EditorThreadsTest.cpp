@@ -1,12 +1,19 @@
 // Fences editor work reaching the audio thread: the strip fed through a pointer the editor
-// may delete, listeners that allocate or look ids up, and opening, playing or closing the
-// editor while blocks run (also run under ThreadSanitizer with DK_TSAN).
+// may delete, listeners that allocate or look ids up, listeners that touch what the message
+// thread draws, lays out or edits, and opening, playing or closing the editor while blocks
+// run (also run under ThreadSanitizer with DK_TSAN).
 #include "core/params/PitchSlots.h"
 #include "../support/UiHarness.h"
 
+#include "containers/CurveSequencerContainer.h"
+#include "containers/EnvelopeContainers.h"
+#include "core/params/Parameter.h"
 #include "core/processor/PitchProcessor.h"
 #include "editor/PitchEditor.h"
 #include "support/AllocationCounter.h"
+#include "views/DoubleFilterView.h"
+#include "views/FilterResponse.h"
+#include "views/LayoutMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +45,28 @@ struct Blocks
 
     PitchProcessor& processor;
     juce::AudioBuffer<float> buffer { 28, block };
+};
+
+/** Calls work on a second thread, over and over, until it goes out of scope. */
+struct Meanwhile
+{
+    template <typename Work>
+    explicit Meanwhile (Work work)
+        : thread ([this, work] {
+              for (int i = 0; running.load(); ++i)
+                  work (i);
+          })
+    {
+    }
+
+    ~Meanwhile()
+    {
+        running = false;
+        thread.join();
+    }
+
+    std::atomic<bool> running { true };
+    std::thread thread;
 };
 } // namespace
 
@@ -134,4 +163,81 @@ TEST (EditorThreads, OpeningPlayingAndClosingWhileBlocksRun)
     audio.join();
     automation.join();
     SUCCEED();
+}
+
+TEST (EditorThreads, ACurvesModeSetOnAnotherThreadReachesTheViewInTheRefresh)
+{
+    PitchProcessor processor;
+    auto editor = std::make_unique<PitchEditor> (processor);
+    auto* curve = dynamic_cast<SimpleCurveContainer*> (editor->getContainer (PitchSlots::index (PitchSlot::SlideCurve)));
+    ASSERT_NE (curve, nullptr);
+    ASSERT_NE (curve->modeRadio, nullptr);
+    curve->setBounds (0, 0, 200, 200);
+    auto* mode = processor.getParameterState().getParameter ("SlideMode");
+    juce::Image image (juce::Image::ARGB, 200, 200, true);
+    {
+        Meanwhile automation ([mode] (int i) { mode->setValueNotifyingHost ((i & 1) != 0 ? 1.0f : 0.0f); });
+        for (int tick = 0; tick < 200; ++tick)
+        {
+            curve->refresh();
+            juce::Graphics g (image);
+            curve->view.paint (g);
+        }
+    }
+    for (const bool bipolar : { true, false })
+    {
+        mode->setValueNotifyingHost (bipolar ? 1.0f : 0.0f);
+        curve->refresh();
+        EXPECT_EQ (curve->view.bipolar, bipolar);
+    }
+}
+
+TEST (EditorThreads, AutomatedStepsWhileTheGridIsEditedOpenNoGestureOnTheirThread)
+{
+    PitchProcessor processor;
+    auto editor = std::make_unique<PitchEditor> (processor);
+    auto* sequencer = dynamic_cast<CurveSequencerContainer*> (editor->getContainer (PitchEditor::stepGrid));
+    ASSERT_NE (sequencer, nullptr);
+    sequencer->setBounds (0, 0, 800, 300);
+    auto* step = processor.getParameterState().getParameter ("SequencerStep01Value");
+    {
+        Meanwhile automation ([step] (int i) { step->setValueNotifyingHost ((float) (i % 100) / 100.0f); });
+        dktest::MouseSim mouse (sequencer->grid);
+        const auto h = (float) sequencer->grid.getHeight();
+        for (int round = 0; round < 50; ++round)
+        {
+            mouse.down ({ 2.0f, h * 0.3f });
+            mouse.dragTo ({ 400.0f, h * 0.6f }, 4);
+            mouse.up ({ 400.0f, h * 0.6f });
+        }
+    }
+    SUCCEED();
+}
+
+TEST (EditorThreads, AFilterViewFollowsChangesFromAnotherThreadAtTheSizeItHasInTheRefresh)
+{
+    Parameter a (0, "CutoffA", 20.0f, 20000.0f, 1000.0f, {}, 1.0f), ra (0, "ResA", -24.0f, 24.0f, 0.0f, {}, 1.0f),
+        b (0, "CutoffB", 20.0f, 20000.0f, 100.0f, {}, 1.0f), rb (0, "ResB", -24.0f, 24.0f, 0.0f, {}, 1.0f);
+    LayoutMetricsHost host;
+    host.setSize (900, 200);
+    DoubleFilterView view ({ &a, &ra, nullptr, nullptr }, { &b, &rb, nullptr, nullptr });
+    host.addAndMakeVisible (view);
+    view.setBounds (0, 0, 440, 200);
+    {
+        Meanwhile automation ([&view] (int i) {
+            view.setParameterValue ("CutoffA", 100.0f + (float) (i % 1000));
+            view.setParameterValue ("ResA", (float) (i % 48) - 24.0f);
+        });
+        for (int i = 0; i < 500; ++i)
+        {
+            view.setBounds (0, 0, 300 + i % 400, 150 + i % 50);
+            view.refreshIfValuesChanged();
+        }
+    }
+    view.setBounds (0, 0, 880, 200);
+    view.setParameterValue ("CutoffA", 1000.0f);
+    view.setParameterValue ("ResA", 12.0f);
+    view.refreshIfValuesChanged();
+    EXPECT_EQ (view.filters[0].handleX.load(), (int) FilterResponse::xOfFrequency (1000.0f, 880.0f));
+    EXPECT_EQ (view.filters[0].handleY.load(), (int) FilterResponse::yOfLevel (12.0f, 200.0f));
 }

@@ -61,7 +61,7 @@ TEST_F (EnvelopeContainers, ARightClickOverAColumnOpensThatParameterTitledFromIt
     dktest::MouseSim mouse (*adsr);
     mouse.click ({ 300.0f * 2.5f / 5.0f, 80.0f }, dktest::MouseSim::right());
     ASSERT_EQ (delegate.shown.size(), 1u);
-    EXPECT_EQ (delegate.shown[0].title, "MIDI SUSTAIN");
+    EXPECT_EQ (delegate.shown[0].title, "MidiSustain");
     EXPECT_EQ (delegate.shown[0].parameter, slot ("MidiSustain"));
 
     mouse.click ({ 300.0f, 80.0f }, dktest::MouseSim::right()); // at the right edge: no column
@@ -107,16 +107,18 @@ TEST_F (EnvelopeContainers, TheModeSwitchesTheCurveBipolar)
     EXPECT_TRUE (curve.view.bipolar);
     EXPECT_EQ (curve.view.feedbackCount, 11);
 
-    setPlain ("SlideMode", 0.0f);
-    EXPECT_FALSE (curve.view.bipolar);
-    EXPECT_TRUE (curve.view.needsRepaint.load());
     curve.refresh();
+    setPlain ("SlideMode", 0.0f);
+    EXPECT_TRUE (curve.view.bipolar) << "the mode reaches the view on the next refresh";
+    curve.refresh();
+    EXPECT_FALSE (curve.view.bipolar);
     EXPECT_FALSE (curve.view.needsRepaint.load());
 
     curve.fixedBipolar = true;
     curve.view.bipolar = true;
     setPlain ("SlideMode", 1.0f);
     setPlain ("SlideMode", 0.0f);
+    curve.refresh();
     EXPECT_TRUE (curve.view.bipolar) << "a fixed flag is the owner's";
 }
 

@@ -231,6 +231,18 @@ TEST (DoubleFilterView, HandlesSitAtTheirValuesAndLabelsReadThem)
     EXPECT_EQ (f.view.filters[1].label.getText(), "100 Hz\n0.0 dB");
 }
 
+TEST (DoubleFilterView, AChangedValueMovesItsHandleInTheRefreshAtTheSizeThen)
+{
+    TwoFilters f;
+    const auto before = f.handleOf (0);
+    f.view.setParameterValue ("CutoffA", 4000.0f);
+    f.view.setParameterValue ("ResA", -12.0f);
+    EXPECT_EQ (f.handleOf (0), before) << "the listener's thread leaves the handles alone";
+    f.view.setBounds (0, 0, 880, 100);
+    f.view.refreshIfValuesChanged();
+    EXPECT_EQ (f.handleOf (0), juce::Point<int> ((int) (std::log2 (4000.0f / 12.0f) * 80.0f), (int) (100.0f - 12.0f * 100.0f / 48.0f)));
+}
+
 TEST (DoubleFilterView, APressGrabsTheNearerHandleAndTiesGoToB)
 {
     TwoFilters f;

@@ -231,6 +231,39 @@ TEST (MultibandCompressorContainer, BandsTakeTwoOrFourParametersAndShareTheWidth
     two.setBounds (0, 0, 300, 120);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (two.bands[(size_t) i]->getBounds(), juce::Rectangle<int> (i * 100, 0, 100, 120));
+
+    // Only the bands' titles show across the top: the caption would run into the middle one.
+    EXPECT_FALSE (two.getTitleLabel().isVisible());
+    for (auto& band : two.bands)
+        EXPECT_TRUE (band->getTitleLabel().isVisible()) << band->getCaption();
+}
+
+TEST (MultibandCompressorContainer, AFourParameterBandHandsAllFourHostParametersToItsView)
+{
+    Slots s;
+    dktest::FrameworkTestProcessor processor;
+    std::vector<ParameterBase*> twelve;
+    for (int band = 0; band < 3; ++band)
+        for (auto* p : { s.lower.get(), s.upper.get(), s.main.get(), s.second.get() })
+            twelve.push_back (p);
+    MultibandCompressorContainer multiband (&s.display, twelve, "MB");
+    host (multiband, processor, 300, 120);
+    for (auto& band : multiband.bands)
+    {
+        EXPECT_EQ (band->view.lowerHost, &processor.get ("Lower"));
+        EXPECT_EQ (band->view.upperHost, &processor.get ("Upper"));
+        EXPECT_EQ (band->view.thirdHost, &processor.get ("Main"));
+        EXPECT_EQ (band->view.fourthHost, &processor.get ("Second"));
+    }
+
+    std::vector<ParameterBase*> six;
+    for (int band = 0; band < 3; ++band)
+        for (auto* p : { s.lower.get(), s.upper.get() })
+            six.push_back (p);
+    MultibandCompressorContainer twoEach (&s.display, six, "MB");
+    host (twoEach, processor, 300, 120);
+    EXPECT_EQ (twoEach.bands[0]->view.thirdHost, nullptr);
+    EXPECT_EQ (twoEach.bands[0]->view.fourthHost, nullptr);
 }
 
 TEST (ThresholdContainers, DragsAreOneHostGestureAndOneUndoStep)
@@ -296,6 +329,51 @@ TEST (WavetableViewContainer, StartsStackedAndLimitsTheFramesShown)
     EXPECT_EQ (table.window.frameCount, 10u);
     EXPECT_EQ (table.window.rowCount, 6u);
     dktest::render (table);
+}
+
+TEST (WavetableViewContainer, AMovedPositionRebuildsOnlyTheCurrentFrame)
+{
+    // The display values are the kernel's; here the test hands its own over.
+    struct Wavetable : WavetableViewContainer
+    {
+        using WavetableViewContainer::mainDisplay;
+        using WavetableViewContainer::secondDisplay;
+        using WavetableViewContainer::WavetableViewContainer;
+    };
+    Slots s;
+    dktest::FrameworkTestProcessor processor;
+    Wavetable table (s.main.get(), s.second.get(), "TABLE");
+    host (table, processor);
+    std::vector<float> frames (4 * table.window.pointsPerFrame);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = (float) (i % 50) / 50.0f;
+    table.window.table = frames.data();
+    table.window.frameCount = table.window.rowCount = 4;
+    std::atomic<float> position { 0.0f }, second { 0.0f };
+    table.mainDisplay = &position;
+    table.secondDisplay = &second;
+    const auto drawn = [&] {
+        dktest::render (table.window);
+        return ! table.window.getFramesPath().isEmpty() && ! table.window.getCurrentPath().isEmpty();
+    };
+    ASSERT_TRUE (drawn());
+
+    // Drops the cached frames only for the second value.
+    struct Case
+    {
+        std::atomic<float>* display;
+        bool framesKept;
+    };
+    for (const auto& c : { Case { &position, true }, Case { &second, false } })
+    {
+        c.display->store (c.display->load() + 0.25f);
+        table.refresh();
+        EXPECT_TRUE (table.window.getCurrentPath().isEmpty());
+        EXPECT_EQ (! table.window.getFramesPath().isEmpty(), c.framesKept);
+        ASSERT_TRUE (drawn());
+    }
+    table.refresh();
+    EXPECT_FALSE (table.window.getCurrentPath().isEmpty()) << "no change, nothing dropped";
 }
 
 TEST (PhaserViewContainer, NoteScaleAndAHalfWidthDragOf63AndAHalfSemitones)
@@ -377,6 +455,45 @@ TEST (FireflyViewContainer, NoteNamesAndFrequencyTexts)
     firefly.refresh(); // a slot without a kernel: no display values, nothing read
     EXPECT_EQ (firefly.wings[0].getX(), 100);
     EXPECT_EQ (firefly.wings[0].getRight(), 199);
+}
+
+TEST (FireflyViewContainer, WingsOpenFromTheBodyAndLabelsSitInTheLowerCorners)
+{
+    Slots s;
+    dktest::FrameworkTestProcessor processor;
+    juce::Component parent;
+    parent.setSize (400, 300);
+    FireflyViewContainer firefly (&s.display, "FLY");
+    parent.addAndMakeVisible (firefly);
+    host (firefly, processor, 400, 200);
+
+    // Labels: L = 0.18 x the parent's height, a quarter of the width each.
+    EXPECT_EQ (firefly.leftLabel.getBounds(), juce::Rectangle<int> (0, 146, 100, 54));
+    EXPECT_EQ (firefly.rightLabel.getBounds(), juce::Rectangle<int> (300, 146, 100, 54));
+    EXPECT_FLOAT_EQ (firefly.leftLabel.getFont().getHeight(), 16.2f);
+
+    // W = 400: the body at x 199 .. 200, a closed wing a quarter of the width from it.
+    struct Case
+    {
+        float a, b;
+        juce::Range<int> wing[4];
+    };
+    const Case cases[] = {
+        { 0.0f, 1.0f, { { 100, 199 }, { 200, 300 }, { 199, 200 }, { 200, 200 } } },
+        { 0.5f, 0.25f, { { 150, 199 }, { 200, 250 }, { 125, 199 }, { 200, 275 } } },
+        { 1.0f, 0.0f, { { 199, 200 }, { 200, 200 }, { 100, 199 }, { 200, 300 } } },
+    };
+    for (const auto& c : cases)
+    {
+        firefly.lastWingValues = { c.a, c.b };
+        firefly.layOutWings();
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (firefly.wings[i].getBounds(), juce::Rectangle<int> (c.wing[i].getStart(), 0, c.wing[i].getLength(), 200))
+                << "wing " << i << " at " << c.a << ", " << c.b;
+            EXPECT_EQ (firefly.wings[i].level, i < 2 ? c.a : c.b);
+        }
+    }
 }
 
 TEST (StepSequencerContainer, AClickTogglesAStepAndADragSetsIt)

@@ -14,8 +14,9 @@ namespace
 {
 struct RecordingSink : EditorMidiSink
 {
-    bool sendEditorMidi (const juce::MidiMessage& m) override
+    bool sendEditorMidi (const juce::MidiMessage& m, int64_t eventTime) override
     {
+        times.push_back (eventTime);
         const auto* d = m.getRawData();
         juce::String s;
         for (int i = 0; i < m.getRawDataSize(); ++i)
@@ -25,6 +26,7 @@ struct RecordingSink : EditorMidiSink
     }
 
     juce::StringArray sent;
+    std::vector<int64_t> times;
 };
 
 constexpr int firstMidiBus = 5; // "MIDI Voice 1"
@@ -63,6 +65,25 @@ TEST (PerformanceMidi, KeysAndWheelsSendChannelOneMessages)
     for (const auto& w : wheels)
         expected.add (w.bytes);
     EXPECT_EQ (sink.sent, expected);
+}
+
+TEST (PerformanceMidi, KeysCarryTheTimeTheyWerePlayedAtAndWheelsTimeZero)
+{
+    RecordingSink sink;
+    PerformanceMidiSender sender (sink);
+    sender.keyboardKeyPressed (60);
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    sender.keyboardKeyReleased (60);
+    sender.wheelMoved (0, 0.3f);
+    sender.wheelMoved (1, 0.3f);
+
+    // Tenths of a millisecond since the sender was built.
+    ASSERT_EQ (sink.times.size(), 4u);
+    EXPECT_GE (sink.times[0], 0);
+    EXPECT_LT (sink.times[0], 10000);
+    EXPECT_GE (sink.times[1] - sink.times[0], 190);
+    EXPECT_EQ (sink.times[2], 0);
+    EXPECT_EQ (sink.times[3], 0);
 }
 
 TEST (PerformanceMidi, GoingAwayReleasesEveryHeldKeyOnce)

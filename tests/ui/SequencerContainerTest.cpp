@@ -155,11 +155,11 @@ TEST_F (SequencerContainer, ARightClickTitlesTheControlEditorWithTheStepsParamet
     dktest::MouseSim mouse (*sequencer);
     mouse.click (offset + overStep (5, 0.99f), dktest::MouseSim::right());
     ASSERT_EQ (delegate.shown.size(), 1u);
-    EXPECT_EQ (delegate.shown[0].title, "SEQUENCER STEP06 CURVE");
+    EXPECT_EQ (delegate.shown[0].title, "SequencerStep06Curve");
     EXPECT_EQ (delegate.shown[0].parameter, slot (stepId (6, "Curve")));
 
     mouse.click (offset + overStep (5, 0.05f), dktest::MouseSim::right());
-    EXPECT_EQ (delegate.shown[0].title, "SEQUENCER STEP06 VALUE");
+    EXPECT_EQ (delegate.shown[0].title, "SequencerStep06Value");
 }
 
 TEST_F (SequencerContainer, AStepWriteIsOneGestureAndOneUndoStep)

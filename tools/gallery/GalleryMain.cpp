@@ -1,5 +1,6 @@
-// Draws every registered view state at the three editor heights into PNG files and
-// contact sheets. Usage: dk_gallery <output folder> [name filter]
+// Draws every registered view state at the three editor heights into PNG files, contact
+// sheets of at most 10,000 pixels' height and an index page of them.
+// Usage: dk_gallery <output folder> [name filter]
 #include "Gallery.h"
 
 #include "core/processor/PitchProcessor.h"
@@ -78,21 +79,30 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && png.writeImageToStream (image, out);
 }
 
+constexpr int sheetMargin = 12, sheetLabelWidth = 220, sheetHeaderHeight = 44;
+
+/** The tallest sheet written: taller pictures defeat common image viewers and tools. */
+constexpr int maxSheetHeight = 10000;
+
+int rowHeightOf (const Rendered& row)
+{
+    int height = 18;
+    for (auto& image : row.images)
+        height = juce::jmax (height, image.getHeight());
+    return height;
+}
+
 /** One row per state: its name, then the three heights side by side. */
 juce::Image makeSheet (const std::vector<Rendered>& rows, const juce::String& title)
 {
-    constexpr int margin = 12, labelWidth = 220, headerHeight = 44;
+    constexpr int margin = sheetMargin, labelWidth = sheetLabelWidth, headerHeight = sheetHeaderHeight;
     int columnWidths[3] = { 0, 0, 0 };
     int totalHeight = headerHeight + margin;
     for (auto& row : rows)
     {
-        int rowHeight = 18;
         for (int i = 0; i < 3; ++i)
-        {
             columnWidths[i] = juce::jmax (columnWidths[i], row.images[i].getWidth());
-            rowHeight = juce::jmax (rowHeight, row.images[i].getHeight());
-        }
-        totalHeight += rowHeight + margin;
+        totalHeight += rowHeightOf (row) + margin;
     }
     const int totalWidth = labelWidth + columnWidths[0] + columnWidths[1] + columnWidths[2] + 4 * margin;
 
@@ -118,10 +128,7 @@ juce::Image makeSheet (const std::vector<Rendered>& rows, const juce::String& ti
     juce::String lastGroup;
     for (auto& row : rows)
     {
-        int rowHeight = 18;
-        for (auto& image : row.images)
-            rowHeight = juce::jmax (rowHeight, image.getHeight());
-
+        const int rowHeight = rowHeightOf (row);
         g.setColour (juce::Colours::white);
         const auto label = row.group == lastGroup ? row.name : row.group + ": " + row.name;
         g.drawFittedText (label, margin, y, labelWidth, juce::jmin (rowHeight, 60), juce::Justification::topLeft, 3);
@@ -141,6 +148,82 @@ juce::Image makeSheet (const std::vector<Rendered>& rows, const juce::String& ti
         y += rowHeight + margin;
     }
     return sheet;
+}
+
+/** The rows cut into runs whose sheets stay within maxSheetHeight, in order. */
+std::vector<std::vector<Rendered>> splitIntoSheets (const std::vector<Rendered>& rows)
+{
+    std::vector<std::vector<Rendered>> sheets;
+    int height = 0;
+    for (auto& row : rows)
+    {
+        const int rowHeight = rowHeightOf (row) + sheetMargin;
+        if (sheets.empty() || height + rowHeight > maxSheetHeight)
+        {
+            sheets.emplace_back();
+            height = sheetHeaderHeight + sheetMargin;
+        }
+        sheets.back().push_back (row);
+        height += rowHeight;
+    }
+    return sheets;
+}
+
+/** Writes the rows as sheets "<stem>-01.png", ... ("<stem>.png" when one sheet holds them
+    and numbering is not asked for) and returns their files with their rows; sheets of an
+    earlier run under the same stem are removed first. */
+std::vector<std::pair<juce::File, std::vector<Rendered>>> writeSheets (const std::vector<Rendered>& rows, const juce::String& title,
+                                                                       const juce::File& folder, const juce::String& stem,
+                                                                       bool alwaysNumbered, bool& failed)
+{
+    folder.getChildFile (stem + ".png").deleteFile();
+    for (const auto& stale : folder.findChildFiles (juce::File::findFiles, false, stem + "-??.png"))
+        stale.deleteFile();
+
+    const auto runs = splitIntoSheets (rows);
+    std::vector<std::pair<juce::File, std::vector<Rendered>>> written;
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        const auto number = juce::String ((int) i + 1).paddedLeft ('0', 2);
+        const auto file = folder.getChildFile (alwaysNumbered || runs.size() > 1 ? stem + "-" + number + ".png" : stem + ".png");
+        const auto sheetTitle = runs.size() > 1 ? title + " (" + juce::String ((int) i + 1) + " of " + juce::String ((int) runs.size()) + ")" : title;
+        if (! writePng (makeSheet (runs[i], sheetTitle), file))
+            failed = true;
+        written.emplace_back (file, runs[i]);
+    }
+    return written;
+}
+
+juce::String escapedForHtml (const juce::String& text)
+{
+    return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
+}
+
+juce::String stateName (const Rendered& row)
+{
+    return escapedForHtml (row.group + ": " + row.name);
+}
+
+/** A page that shows every contact sheet in order, each with the states it holds. */
+bool writeIndex (const std::vector<std::pair<juce::File, std::vector<Rendered>>>& sheets, const juce::File& file)
+{
+    juce::String html;
+    html << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Dorvik Kalune editor views</title></head>\n"
+         << "<body style=\"background:#3a3a3a;color:#fff;font-family:sans-serif\">\n<h1>Dorvik Kalune editor views</h1>\n<ol>\n";
+    for (const auto& [sheet, rows] : sheets)
+        html << "<li><a href=\"#" << sheet.getFileNameWithoutExtension() << "\">" << sheet.getFileName() << "</a>: "
+             << stateName (rows.front()) << " to " << stateName (rows.back())
+             << "</li>\n";
+    html << "</ol>\n";
+    for (const auto& [sheet, rows] : sheets)
+    {
+        html << "<h2 id=\"" << sheet.getFileNameWithoutExtension() << "\">" << sheet.getFileName() << "</h2>\n<p>";
+        for (size_t i = 0; i < rows.size(); ++i)
+            html << (i > 0 ? "; " : "") << stateName (rows[i]);
+        html << "</p>\n<img src=\"" << sheet.getFileName() << "\" alt=\"" << sheet.getFileName() << "\">\n";
+    }
+    html << "</body></html>\n";
+    return file.replaceWithText (html);
 }
 } // namespace
 
@@ -181,16 +264,19 @@ int main (int argc, char** argv)
             }
             if (rows.empty())
                 continue;
-            writePng (makeSheet (rows, group.name), outDir.getChildFile ("sheet_" + fileNameFor (group.name) + ".png"));
+            writeSheets (rows, group.name, outDir, "sheet_" + fileNameFor (group.name), false, failed);
             all.insert (all.end(), rows.begin(), rows.end());
         }
     }
 
-    const auto sheetFile = outDir.getChildFile ("contact-sheet.png");
-    if (! all.empty() && ! writePng (makeSheet (all, "Dorvik Kalune editor views"), sheetFile))
-        failed = true;
-
-    std::cout << all.size() << " states drawn into " << outDir.getFullPathName() << std::endl
-              << "contact sheet: " << sheetFile.getFullPathName() << std::endl;
+    const auto indexFile = outDir.getChildFile ("contact-sheets.html");
+    if (! all.empty())
+    {
+        const auto sheets = writeSheets (all, "Dorvik Kalune editor views", outDir, "contact-sheet", true, failed);
+        if (! writeIndex (sheets, indexFile))
+            failed = true;
+        std::cout << all.size() << " states drawn into " << outDir.getFullPathName() << std::endl
+                  << sheets.size() << " contact sheets, index: " << indexFile.getFullPathName() << std::endl;
+    }
     return failed ? 1 : 0;
 }

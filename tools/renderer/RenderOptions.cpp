@@ -9,11 +9,11 @@ namespace
 const char* const noteForm = "<note 0..127>:<start s>:<length s>[:<velocity 1..127>], e.g. 64:1.0:2.0";
 
 /** Flags that take one value and may be given once. */
-const juce::StringArray singleFlags { "--plugin", "--uri", "--input", "--out-dir", "--block", "--tail", "--preset" };
+const juce::StringArray singleFlags { "--plugin", "--uri", "--input", "--out-dir", "--midi", "--block", "--tail", "--preset" };
 /** Flags that take one value and may be repeated. */
 const juce::StringArray repeatedFlags { "--param", "--param-text", "--note" };
 /** Flags without a value. */
-const juce::StringArray switches { "--list-params", "--help" };
+const juce::StringArray switches { "--list-params", "--list-presets", "--help" };
 
 juce::String allFlags()
 {
@@ -109,8 +109,25 @@ juce::String renderUsage()
 {
     return "usage: dk-render --plugin <file.vst3 | bundle.lv2> [--uri <LV2 plug-in URI>] --input <in.wav | in.aiff>\n"
            "                 --out-dir <dir> [--preset <name>] [--param <id>=<normalised 0..1>]... [--param-text <id>=<text>]...\n"
-           "                 [--note <note>:<start s>:<length s>[:<velocity>]]... [--block <samples>] [--tail <seconds>]\n"
-           "       dk-render --plugin <file.vst3 | bundle.lv2> --list-params\n";
+           "                 [--note <note>:<start s>:<length s>[:<velocity>]]... [--midi <file.mid>]\n"
+           "                 [--block <samples>] [--tail <seconds>]\n"
+           "       dk-render --plugin <file.vst3 | bundle.lv2> [--uri <LV2 plug-in URI>] --list-params\n"
+           "       dk-render --list-presets\n"
+           "\n"
+           "  --plugin        a .vst3 bundle, or an LV2 bundle folder (--uri picks one of several plug-ins)\n"
+           "  --input         a mono or stereo WAV or AIFF file, at any sample rate (the plug-in runs at it)\n"
+           "  --out-dir       the folder for one 32-bit float WAV per output bus (NN-<bus>.wav; bus files an\n"
+           "                  earlier run left there are removed first, other files are kept)\n"
+           "  --preset        a factory or user preset by name, any capitals (VST3 only); --list-presets lists them\n"
+           "  --param         a parameter's normalised value; --param-text its value as the plug-in writes it\n"
+           "                  (--list-params lists the ids, ranges and values)\n"
+           "  --note          a note on MIDI channel 1, timed against the input (velocity 1..127, default 100)\n"
+           "  --midi          a Standard MIDI File: every channel message at its own sample, and the file's tempo\n"
+           "                  map as the host's tempo, time signature and position (playing)\n"
+           "  --block         the block size, 1..65536 samples (default 512)\n"
+           "  --tail          seconds rendered after the input ends (default 0.5)\n"
+           "\n"
+           "Exit codes: 0 done, 2 a wrong flag or value (the message names it), 1 the work itself failed.\n";
 }
 
 bool parseRenderOptions (const juce::StringArray& args, const juce::File& workingDirectory, RenderOptions& options,
@@ -125,9 +142,9 @@ bool parseRenderOptions (const juce::StringArray& args, const juce::File& workin
             options.help = true;
             continue;
         }
-        if (flag == "--list-params")
+        if (flag == "--list-params" || flag == "--list-presets")
         {
-            options.listParams = true;
+            (flag == "--list-params" ? options.listParams : options.listPresets) = true;
             continue;
         }
         if (! singleFlags.contains (flag) && ! repeatedFlags.contains (flag))
@@ -151,7 +168,7 @@ bool parseRenderOptions (const juce::StringArray& args, const juce::File& workin
             seen.add (flag);
         }
 
-        if (flag == "--plugin" || flag == "--input" || flag == "--out-dir")
+        if (flag == "--plugin" || flag == "--input" || flag == "--out-dir" || flag == "--midi")
         {
             if (value.trim().isEmpty())
             {
@@ -160,6 +177,7 @@ bool parseRenderOptions (const juce::StringArray& args, const juce::File& workin
             }
             const auto file = workingDirectory.getChildFile (value);
             (flag == "--plugin" ? options.plugin : flag == "--input" ? options.input
+                                               : flag == "--midi"    ? options.midiFile
                                                                      : options.outDir) = file;
         }
         else if (flag == "--block")
@@ -229,7 +247,7 @@ bool parseRenderOptions (const juce::StringArray& args, const juce::File& workin
         }
     }
 
-    if (options.help)
+    if (options.help || options.listPresets)
         return true;
     if (options.plugin == juce::File())
     {

@@ -20,12 +20,15 @@ struct RenderNote
 struct RenderOptions
 {
     juce::File plugin, input, outDir;
+    /** A Standard MIDI File to play; empty for none. */
+    juce::File midiFile;
     int blockSize = 512;
     double tail = 0.5;
     /** Which plug-in of an LV2 bundle that declares several; empty for the only one. */
     juce::String uri;
     juce::String preset;
     bool listParams = false;
+    bool listPresets = false;
     bool help = false;
     /** id and value, in command-line order: a later setting of the same id wins. */
     std::vector<std::pair<juce::String, float>> params;

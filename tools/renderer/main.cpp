@@ -3,8 +3,11 @@
 // with the input (the plug-in's latency is taken off the front).
 #include "ParameterText.h"
 #include "PluginHost.h"
+#include "PresetListing.h"
 #include "PresetState.h"
 #include "RenderOptions.h"
+#include "RenderTimeline.h"
+#include "presets/PresetFolders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -70,6 +73,13 @@ std::unique_ptr<juce::AudioFormatReader> openInput (const juce::File& file, juce
         error = flagError ("--input", path, "not a sound file in a format the renderer reads, or damaged", accepted);
         return nullptr;
     }
+    if (reader->numChannels > 2)
+    {
+        // The plug-in has one stereo input: further channels would be dropped without a word.
+        error = flagError ("--input", path, "the file has " + juce::String (reader->numChannels) + " channels",
+                           "a mono or stereo file (mix it down first, e.g. sox in.wav out.wav remix 1,3,5 2,4,6)");
+        return nullptr;
+    }
     if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
     {
         error = flagError ("--input", path, "the file holds no audio", accepted);
@@ -113,6 +123,28 @@ int waitForReportedLatency (juce::AudioPluginInstance& plugin)
     return plugin.getLatencySamples();
 }
 
+/** The plug-in keeps its presets under a folder this variable may move; a relative path
+    there would depend on where the host happens to run. */
+bool checkUserFolderVariable (juce::String& error)
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable (DK_USER_FOLDER_ENV, {}).trim();
+    if (value.isEmpty() || juce::File::isAbsolutePath (value))
+        return true;
+    error = DK_USER_FOLDER_ENV " \"" + value + "\": a relative path; accepted: an absolute path, or the variable unset";
+    return false;
+}
+
+/** Bus files an earlier run left: the renderer's own names (NN-<bus>.wav), nothing else. */
+void removeEarlierBusFiles (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (name.length() > 7 && name.substring (0, 2).containsOnly ("0123456789") && name[2] == '-')
+            entry.getFile().deleteFile();
+    }
+}
+
 float peakOf (const juce::AudioBuffer<float>& buffer)
 {
     float peak = 0.0f;
@@ -139,12 +171,20 @@ int main (int argc, char** argv)
         std::cout << renderUsage();
         return 0;
     }
+    if (! checkUserFolderVariable (error))
+        return fail (error, badRequest);
+
+    if (options.listPresets)
+    {
+        std::cout << PresetListing::describe();
+        return 0;
+    }
 
     if (options.listParams)
     {
         auto plugin = PluginHost::load (options.plugin, 48000.0, options.blockSize, error, options.uri);
         if (plugin == nullptr)
-            return fail ("cannot load the plug-in: " + error, failed);
+            return fail ("cannot load the plug-in: " + error, badRequest);
         for (auto* parameter : plugin->getParameters())
             if (ParameterText::isPluginParameter (*parameter))
                 std::cout << ParameterText::describe (*parameter) << "\n";
@@ -158,11 +198,24 @@ int main (int argc, char** argv)
     const int inputLength = (int) reader->lengthInSamples;
     const double inputSeconds = (double) inputLength / sampleRate;
 
+    // Rendered: the input and the tail, lined up with the input.
+    const int wanted = inputLength + (int) std::lround (options.tail * sampleRate);
+    RenderTimeline timeline (sampleRate);
     for (const auto& [note, text] : options.notes)
+    {
         if (note.start >= inputSeconds)
             return fail (flagError ("--note", text, "it starts at " + seconds (note.start) + ", after the input ends",
                                     "a start from 0 to below " + seconds (inputSeconds) + ", the input's length"),
                          badRequest);
+        timeline.addNote (note, wanted - 1);
+    }
+    if (options.midiFile != juce::File() && ! timeline.readMidiFile (options.midiFile, error))
+        return fail (error, badRequest);
+    timeline.sortEvents();
+    if (const int late = timeline.countEventsFrom (wanted); late > 0)
+        std::cerr << "dk-render: " << late << " MIDI events from " << seconds ((double) wanted / sampleRate)
+                  << " on are not played: the render ends there (the file's last event is at "
+                  << seconds (timeline.secondsOfLastEvent()) << "; --tail lengthens the render)\n";
 
     if (options.outDir.existsAsFile())
         return fail (flagError ("--out-dir", options.outDir.getFullPathName(), "a file, not a folder", "a folder"), badRequest);
@@ -174,7 +227,9 @@ int main (int argc, char** argv)
 
     auto plugin = PluginHost::load (options.plugin, sampleRate, options.blockSize, error, options.uri);
     if (plugin == nullptr)
-        return fail ("cannot load the plug-in: " + error, failed);
+        return fail ("cannot load the plug-in: " + error, badRequest);
+    if (timeline.hasTransport())
+        plugin->setPlayHead (&timeline);
     std::cerr << "dk-render: loaded " << plugin->getPluginDescription().pluginFormatName << " \"" << plugin->getName()
               << "\" from " << options.plugin.getFullPathName() << "\n";
 
@@ -208,9 +263,7 @@ int main (int argc, char** argv)
         parameter->setValueNotifyingHost (result.value);
     }
 
-    // Rendered: the input and the tail, lined up with the input. The plug-in's latency is
-    // rendered on top and then taken off the front of every output.
-    const int wanted = inputLength + (int) std::lround (options.tail * sampleRate);
+    // The plug-in's latency is rendered on top and then taken off the front of every output.
     const int blockSize = options.blockSize;
     int latency = plugin->getLatencySamples();
     const int numIn = plugin->getTotalNumInputChannels();
@@ -222,7 +275,7 @@ int main (int argc, char** argv)
 
     for (int pos = 0; pos < wanted + latency;)
     {
-        const int n = juce::jmin (blockSize, wanted + latency - pos);
+        const int n = timeline.blockLengthFrom (pos, juce::jmin (blockSize, wanted + latency - pos));
         block.setSize (block.getNumChannels(), n, false, false, true);
         block.clear();
         for (int ch = 0; ch < juce::jmin (2, numIn); ++ch)
@@ -230,17 +283,8 @@ int main (int argc, char** argv)
                 block.copyFrom (ch, 0, input, ch, pos, juce::jmin (n, inputLength - pos));
 
         midi.clear();
-        const auto last = (int64_t) (wanted + latency - 1);
-        for (const auto& [note, text] : options.notes)
-        {
-            const auto on = (int64_t) std::llround (note.start * sampleRate);
-            // A note still held at the end is released on the last sample.
-            const auto off = juce::jmin (last, (int64_t) std::llround ((note.start + note.length) * sampleRate));
-            if (on >= pos && on < pos + n)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity), (int) (on - pos));
-            if (off >= pos && off < pos + n)
-                midi.addEvent (juce::MidiMessage::noteOff (1, note.note), (int) (off - pos));
-        }
+        timeline.addEventsOfBlock (midi, pos, n);
+        timeline.setPlayPosition (pos);
 
         plugin->processBlock (block, midi);
         for (int ch = 0; ch < numOut; ++ch)
@@ -261,6 +305,7 @@ int main (int argc, char** argv)
 
     if (! options.outDir.createDirectory())
         return fail ("cannot create the folder " + options.outDir.getFullPathName(), failed);
+    removeEarlierBusFiles (options.outDir);
 
     juce::WavAudioFormat wav;
     juce::StringArray report;
@@ -270,7 +315,6 @@ int main (int argc, char** argv)
         auto* bus = plugin->getBus (false, b);
         const int channels = bus->getNumberOfChannels();
         const auto file = options.outDir.getChildFile (busFileName (b, bus->getName()));
-        file.deleteFile();
         std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
         // 32-bit float keeps a sum above full scale as it is, for the listener to turn down.
         std::unique_ptr<juce::AudioFormatWriter> writer (

@@ -1,0 +1,391 @@
+/* dk-lilv-bench: the smallest LV2 host that can run a JUCE LV2 as well as a plain one.
+ *
+ * Loads one bundle with lilv, connects every port (audio, control at its default, atom
+ * sequences, CV), and runs a sound file looped through it in fixed blocks, with no GUI.
+ * Prints the thread CPU time spent per second of audio, the best of several runs (this
+ * machine is shared: the best run is the one least disturbed). The work between two
+ * runs of the plug-in is a pointer move per audio port, so what is counted is the
+ * plug-in's own work, its wrapper's included.
+ *
+ * Under callgrind, --toggle-collect=dk_run_blocks counts only the plug-in's blocks.
+ *
+ * JUCE's LV2 wrapper refuses to start without the URID map, the options feature (with the
+ * maximum block length) and bounded block lengths, and always declares an atom sequence
+ * input; all are given here. */
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+enum
+{
+    atomCapacity = 8192,
+    maxUris = 256
+};
+
+/* ---- the URID map: a fixed table, enough for what one plug-in asks for ---- */
+static char* uris[maxUris];
+static uint32_t numUris = 0;
+
+static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
+{
+    (void) handle;
+    for (uint32_t i = 0; i < numUris; ++i)
+        if (strcmp (uris[i], uri) == 0)
+            return i + 1;
+    if (numUris == maxUris)
+        return 0;
+    uris[numUris] = strdup (uri);
+    return ++numUris;
+}
+
+static const char* unmapUri (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+{
+    (void) handle;
+    return urid >= 1 && urid <= numUris ? uris[urid - 1] : NULL;
+}
+
+/* ---- a WAV reader: 16/24/32-bit PCM or 32-bit float, first channel only ---- */
+static uint32_t readLE (const unsigned char* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+static float* readWav (const char* path, long* frames, double* rate)
+{
+    FILE* f = fopen (path, "rb");
+    if (f == NULL)
+        return NULL;
+    fseek (f, 0, SEEK_END);
+    const long size = ftell (f);
+    fseek (f, 0, SEEK_SET);
+    unsigned char* data = malloc ((size_t) size);
+    if (data == NULL || fread (data, 1, (size_t) size, f) != (size_t) size || size < 12 || memcmp (data, "RIFF", 4) != 0
+        || memcmp (data + 8, "WAVE", 4) != 0)
+    {
+        fclose (f);
+        free (data);
+        return NULL;
+    }
+    fclose (f);
+
+    int format = 0, channels = 0, bits = 0;
+    float* out = NULL;
+    for (long pos = 12; pos + 8 <= size;)
+    {
+        const long chunk = (long) readLE (data + pos + 4, 4);
+        const unsigned char* body = data + pos + 8;
+        if (pos + 8 + chunk > size)
+            break;
+        if (memcmp (data + pos, "fmt ", 4) == 0 && chunk >= 16)
+        {
+            format = (int) readLE (body, 2);
+            channels = (int) readLE (body + 2, 2);
+            *rate = (double) readLE (body + 4, 4);
+            bits = (int) readLE (body + 14, 2);
+            if (format == 0xfffe && chunk >= 26) /* extensible: the sub-format's first two bytes */
+                format = (int) readLE (body + 24, 2);
+        }
+        else if (memcmp (data + pos, "data", 4) == 0 && channels > 0 && bits > 0)
+        {
+            const int stride = channels * bits / 8;
+            *frames = chunk / stride;
+            out = malloc (sizeof (float) * (size_t) *frames);
+            for (long i = 0; out != NULL && i < *frames; ++i)
+            {
+                const unsigned char* s = body + i * stride;
+                if (format == 3 && bits == 32)
+                {
+                    uint32_t u = readLE (s, 4);
+                    memcpy (&out[i], &u, 4);
+                }
+                else if (format == 1 && (bits == 16 || bits == 24 || bits == 32))
+                {
+                    const int32_t v = (int32_t) (readLE (s, bits / 8) << (32 - bits));
+                    out[i] = (float) ((double) v / 2147483648.0);
+                }
+                else
+                {
+                    free (out);
+                    out = NULL;
+                }
+            }
+            break;
+        }
+        pos += 8 + chunk + (chunk & 1);
+    }
+    free (data);
+    return out;
+}
+
+/* ---- the host ---- */
+typedef struct
+{
+    float** audioIn;
+    int numAudioIn;
+    LV2_Atom_Sequence** atomIn;
+    int numAtomIn;
+    LV2_Atom_Sequence** atomOut;
+    int numAtomOut;
+} Ports;
+
+/* Not inlined, so callgrind can count exactly the plug-in's blocks. */
+__attribute__ ((noinline)) void dk_run_blocks (LilvInstance* instance, const Ports* ports, const float* input, long inputFrames,
+                                               long* position, int block, long numBlocks)
+{
+    for (long b = 0; b < numBlocks; ++b)
+    {
+        if (*position + block > inputFrames)
+            *position = 0;
+        /* The plug-in may not write its inputs; each audio input reads the file in place. */
+        for (int i = 0; i < ports->numAudioIn; ++i)
+            lilv_instance_connect_port (instance, (uint32_t) (size_t) ports->audioIn[i], (void*) (input + *position));
+        for (int i = 0; i < ports->numAtomIn; ++i)
+            ports->atomIn[i]->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        for (int i = 0; i < ports->numAtomOut; ++i)
+        {
+            ports->atomOut[i]->atom.size = atomCapacity - sizeof (LV2_Atom);
+            ports->atomOut[i]->atom.type = 0;
+        }
+        lilv_instance_run (instance, (uint32_t) block);
+        *position += block;
+    }
+}
+
+static double threadSeconds (void)
+{
+    struct timespec t;
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+static void usage (void)
+{
+    fprintf (stderr, "usage: dk-lilv-bench --bundle <folder.lv2> --input <file.wav> [--uri <plugin URI>]\n"
+                     "                     [--block <samples>] [--seconds <audio s>] [--runs <n>]\n"
+                     "  Runs the input (looped, at its own rate) through the plug-in in fixed blocks and prints\n"
+                     "  the thread CPU seconds per audio second, the best of --runs runs (default 3).\n");
+}
+
+int main (int argc, char** argv)
+{
+    const char* bundlePath = NULL;
+    const char* inputPath = NULL;
+    const char* wantedUri = NULL;
+    int block = 64;
+    double seconds = 30.0;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : NULL;
+        if (value == NULL)
+        {
+            usage();
+            return 2;
+        }
+        if (strcmp (arg, "--bundle") == 0)
+            bundlePath = value;
+        else if (strcmp (arg, "--input") == 0)
+            inputPath = value;
+        else if (strcmp (arg, "--uri") == 0)
+            wantedUri = value;
+        else if (strcmp (arg, "--block") == 0)
+            block = atoi (value);
+        else if (strcmp (arg, "--seconds") == 0)
+            seconds = atof (value);
+        else if (strcmp (arg, "--runs") == 0)
+            runs = atoi (value);
+        else
+        {
+            usage();
+            return 2;
+        }
+        ++i;
+    }
+    if (bundlePath == NULL || inputPath == NULL || block < 1 || block > 65536 || seconds <= 0.0 || runs < 1)
+    {
+        usage();
+        return 2;
+    }
+
+    long inputFrames = 0;
+    double rate = 0.0;
+    float* input = readWav (inputPath, &inputFrames, &rate);
+    if (input == NULL || inputFrames < block || rate <= 0.0)
+    {
+        fprintf (stderr, "dk-lilv-bench: %s: not a WAV file this host reads (16/24/32-bit PCM or 32-bit float), or shorter than a block\n",
+                 inputPath);
+        return 2;
+    }
+
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_specifications (world);
+    char bundleUri[4096];
+    const size_t length = strlen (bundlePath);
+    snprintf (bundleUri, sizeof bundleUri, "file://%s%s", bundlePath, length > 0 && bundlePath[length - 1] == '/' ? "" : "/");
+    LilvNode* bundle = lilv_new_uri (world, bundleUri);
+    lilv_world_load_bundle (world, bundle);
+
+    const LilvPlugin* plugin = NULL;
+    const LilvPlugins* plugins = lilv_world_get_all_plugins (world);
+    LILV_FOREACH (plugins, it, plugins)
+    {
+        const LilvPlugin* p = lilv_plugins_get (plugins, it);
+        if (! lilv_node_equals (lilv_plugin_get_bundle_uri (p), bundle))
+            continue;
+        if (wantedUri == NULL || strcmp (lilv_node_as_uri (lilv_plugin_get_uri (p)), wantedUri) == 0)
+        {
+            if (plugin != NULL)
+            {
+                fprintf (stderr, "dk-lilv-bench: the bundle declares several plug-ins; pick one with --uri\n");
+                return 2;
+            }
+            plugin = p;
+        }
+    }
+    if (plugin == NULL)
+    {
+        fprintf (stderr, "dk-lilv-bench: no plug-in%s%s in %s\n", wantedUri != NULL ? " " : "", wantedUri != NULL ? wantedUri : "",
+                 bundlePath);
+        return 2;
+    }
+
+    LV2_URID_Map map = { NULL, mapUri };
+    LV2_URID_Unmap unmap = { NULL, unmapUri };
+    const int32_t maxBlock = block, minBlock = block;
+    const int32_t sequenceSize = atomCapacity;
+    const float sampleRate = (float) rate;
+    const LV2_URID intType = mapUri (NULL, LV2_ATOM__Int), floatType = mapUri (NULL, LV2_ATOM__Float);
+    const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, mapUri (NULL, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, mapUri (NULL, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock },
+        { LV2_OPTIONS_INSTANCE, 0, mapUri (NULL, LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType, &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, mapUri (NULL, LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize },
+        { LV2_OPTIONS_INSTANCE, 0, mapUri (NULL, "http://lv2plug.in/ns/ext/parameters#sampleRate"), sizeof (float), floatType,
+          &sampleRate },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, NULL },
+    };
+    const LV2_Feature mapFeature = { LV2_URID__map, &map };
+    const LV2_Feature unmapFeature = { LV2_URID__unmap, &unmap };
+    const LV2_Feature optionsFeature = { LV2_OPTIONS__options, (void*) options };
+    const LV2_Feature boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, NULL };
+    const LV2_Feature fixedFeature = { LV2_BUF_SIZE__fixedBlockLength, NULL };
+    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, &fixedFeature, NULL };
+
+    LilvNode* audioClass = lilv_new_uri (world, LILV_URI_AUDIO_PORT);
+    LilvNode* controlClass = lilv_new_uri (world, LILV_URI_CONTROL_PORT);
+    LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
+    LilvNode* cvClass = lilv_new_uri (world, LILV_URI_CV_PORT);
+    LilvNode* inputClass = lilv_new_uri (world, LILV_URI_INPUT_PORT);
+
+    const uint32_t numPorts = lilv_plugin_get_num_ports (plugin);
+    float* defaults = calloc (numPorts, sizeof (float));
+    float* controls = calloc (numPorts, sizeof (float));
+    lilv_plugin_get_port_ranges_float (plugin, NULL, NULL, defaults);
+    float** audio = calloc (numPorts, sizeof (float*));
+    LV2_Atom_Sequence** atoms = calloc (numPorts, sizeof (LV2_Atom_Sequence*));
+    Ports ports = { calloc (numPorts, sizeof (float*)), 0, calloc (numPorts, sizeof (void*)), 0, calloc (numPorts, sizeof (void*)), 0 };
+    int numAudioOut = 0;
+
+    double best = -1.0;
+    for (int run = 0; run < runs; ++run)
+    {
+        /* A fresh instance each run, as a host that loads the plug-in anew. */
+        LilvInstance* instance = lilv_plugin_instantiate (plugin, rate, features);
+        if (instance == NULL)
+        {
+            fprintf (stderr, "dk-lilv-bench: the plug-in refused to start\n");
+            return 1;
+        }
+        ports.numAudioIn = ports.numAtomIn = ports.numAtomOut = numAudioOut = 0;
+        for (uint32_t p = 0; p < numPorts; ++p)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
+            const int isInput = lilv_port_is_a (plugin, port, inputClass);
+            void* where = NULL;
+            if (lilv_port_is_a (plugin, port, audioClass) || lilv_port_is_a (plugin, port, cvClass))
+            {
+                if (isInput && lilv_port_is_a (plugin, port, audioClass))
+                {
+                    ports.audioIn[ports.numAudioIn++] = (float*) (size_t) p;
+                    where = input;
+                }
+                else
+                {
+                    if (audio[p] == NULL)
+                        audio[p] = calloc ((size_t) block, sizeof (float));
+                    where = audio[p];
+                    numAudioOut += ! isInput;
+                }
+            }
+            else if (lilv_port_is_a (plugin, port, controlClass))
+            {
+                controls[p] = defaults[p] == defaults[p] ? defaults[p] : 0.0f; /* NaN when none is declared */
+                where = &controls[p];
+            }
+            else if (lilv_port_is_a (plugin, port, atomClass))
+            {
+                if (atoms[p] == NULL)
+                    atoms[p] = calloc (1, atomCapacity);
+                atoms[p]->atom.type = mapUri (NULL, LV2_ATOM__Sequence);
+                atoms[p]->atom.size = sizeof (LV2_Atom_Sequence_Body);
+                if (isInput)
+                    ports.atomIn[ports.numAtomIn++] = atoms[p];
+                else
+                    ports.atomOut[ports.numAtomOut++] = atoms[p];
+                where = atoms[p];
+            }
+            lilv_instance_connect_port (instance, p, where);
+        }
+        lilv_instance_activate (instance);
+
+        const long numBlocks = (long) (seconds * rate / block);
+        long position = 0;
+        /* One second first, so start-up work (tables, first-block paths) is not counted. */
+        dk_run_blocks (instance, &ports, input, inputFrames, &position, block, (long) (rate / block));
+        const double start = threadSeconds();
+        dk_run_blocks (instance, &ports, input, inputFrames, &position, block, numBlocks);
+        const double cost = (threadSeconds() - start) / ((double) numBlocks * block / rate);
+        if (best < 0.0 || cost < best)
+            best = cost;
+
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+    }
+
+    printf ("%s block %d: %.5f CPU s per audio s (best of %d; %d audio in, %d audio out, %.0f Hz)\n",
+            lilv_node_as_uri (lilv_plugin_get_uri (plugin)), block, best, runs, ports.numAudioIn, numAudioOut, rate);
+
+    for (uint32_t p = 0; p < numPorts; ++p)
+    {
+        free (audio[p]);
+        free (atoms[p]);
+    }
+    free (audio);
+    free (atoms);
+    free (controls);
+    free (defaults);
+    free (ports.audioIn);
+    free (ports.atomIn);
+    free (ports.atomOut);
+    free (input);
+    lilv_node_free (audioClass);
+    lilv_node_free (controlClass);
+    lilv_node_free (atomClass);
+    lilv_node_free (cvClass);
+    lilv_node_free (inputClass);
+    lilv_node_free (bundle);
+    lilv_world_free (world);
+    return 0;
+}
