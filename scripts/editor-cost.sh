@@ -5,6 +5,7 @@
 # meters moving) and with its window unmapped, on the pages given (default: VOICES and
 # SEQUENCER); and the built VST3's editor in JUCE's host, idle, animated and unmapped.
 # On demand only: these machines are shared, so read figures side by side, not alone.
+#   scripts/editor-cost.sh [--build <dir>] [PAGE...]
 # SECONDS_PER_RUN sets each measurement's length (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,19 @@ fi
 BUILD_DIR="${BUILD_DIR:-build}"
 export CCACHE_BASEDIR="$PWD"
 RUN="${SECONDS_PER_RUN:-10}"
-PAGES=("$@")
+PAGES=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build)
+            BUILD_DIR="$2"
+            shift 2
+            ;;
+        *)
+            PAGES+=("$1")
+            shift
+            ;;
+    esac
+done
 [ ${#PAGES[@]} -eq 0 ] && PAGES=(VOICES SEQUENCER)
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release > /dev/null
