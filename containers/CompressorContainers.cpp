@@ -53,7 +53,7 @@ void CompressorViewContainer::setAccentColour (juce::Colour colour)
 
 void CompressorViewContainer::refresh()
 {
-    repaint();
+    // Only the window shows moving values; the frame around it never changes on its own.
     if (window.refreshFromDisplayValues())
         window.repaint();
 }

@@ -124,18 +124,8 @@ void CurveSequencerContainer::refresh()
         {
             auto* step = steps[(size_t) k].get();
             if (currentStep != nullptr && currentStep != step)
-            {
-                currentStep->playhead = -1.0f;
-                currentStep->needsRepaint = true;
-            }
-            const auto f = p - std::floor (p);
-            const auto v = playheadValues[1].load (std::memory_order_relaxed);
-            if (step->playhead != f || step->playValue != v)
-            {
-                step->playhead = f;
-                step->playValue = v;
-                step->needsRepaint = true;
-            }
+                currentStep->setPlayhead (-1.0f, currentStep->playValue);
+            step->setPlayhead (p - std::floor (p), playheadValues[1].load (std::memory_order_relaxed));
             currentStep = step;
         }
     }

@@ -75,7 +75,6 @@ void UIContainer::setDimmed (bool shouldBeDimmed)
 
 void UIContainer::refresh()
 {
-    repaint();
 }
 
 void UIContainer::applyDimmedTitle()

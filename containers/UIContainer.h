@@ -45,7 +45,9 @@ public:
     /** Stores the flag and marks dimmedChanged; the title changes colour on the editor's
         next tick. No repaint here. */
     virtual void setDimmed (bool shouldBeDimmed);
-    /** Applies pending values and new display values; the base repaints everything. */
+    /** Applies pending values and new display values, and repaints only what they changed.
+        The base has neither, so it repaints nothing: the editor refreshes 60 times a
+        second, and a container drawn afresh on every tick costs while nothing moves. */
     virtual void refresh();
 
     /** 1.2 x the default font height while the title shows, else 0. */

@@ -40,6 +40,9 @@ Editor::Editor (PluginProcessor& p, std::unique_ptr<PluginDesign> designToUse, s
     std::vector<Parameter*> destinationLists;
     for (int index = 0; index < slotCount; ++index)
         buildControl (index, destinationLists, *builder);
+    // The timer visits every container 60 times a second: a flat list, in index order.
+    for (auto& entry : containers)
+        tickedContainers.push_back (entry.second.get());
 
     for (auto* page : design->pages)
         for (const auto& placement : page->placements)
@@ -61,6 +64,8 @@ Editor::Editor (PluginProcessor& p, std::unique_ptr<PluginDesign> designToUse, s
                 enableRules.push_back (placement.section->switchRule.get());
     for (auto* rule : design->getEnableRules())
         enableRules.push_back (rule);
+    // Listed once: the timer applies them on every tick, and a list made there would allocate.
+    visibilitySwitches = design->getVisibilitySwitches();
     buildWatchers();
 
     addAndMakeVisible (*header);
@@ -114,8 +119,10 @@ Editor::~Editor()
         header->headerDelegate = nullptr;
     presetActions.reset();
 
+    tickedContainers.clear();
     containers.clear();
     enableRules.clear();
+    visibilitySwitches.clear();
     pageSelector.reset();
     controlEditorOverlay.reset();
     header = nullptr;
@@ -273,7 +280,7 @@ void Editor::buildWatchers()
             watchers[(size_t) condition.parameterIndex].conditions.emplace_back (&condition, rule);
         }
     }
-    for (auto* visibilitySwitch : design->getVisibilitySwitches())
+    for (auto* visibilitySwitch : visibilitySwitches)
         if (valid (visibilitySwitch->parameterIndex) && watchers[(size_t) visibilitySwitch->parameterIndex].visibilitySwitch == nullptr)
             watchers[(size_t) visibilitySwitch->parameterIndex].visibilitySwitch = visibilitySwitch;
 }
@@ -312,7 +319,7 @@ void Editor::loadRuleStates()
             condition.currentValue = toRuleValue (processor.getParameterValue (condition.parameterIndex));
         rule->dirty = true;
     }
-    for (auto* visibilitySwitch : design->getVisibilitySwitches())
+    for (auto* visibilitySwitch : visibilitySwitches)
     {
         visibilitySwitch->currentValue = toRuleValue (processor.getParameterValue (visibilitySwitch->parameterIndex));
         visibilitySwitch->dirty = true;
@@ -324,7 +331,7 @@ void Editor::applyRules()
 {
     for (auto* rule : enableRules)
         applyEnableRule (*rule);
-    for (auto* visibilitySwitch : design->getVisibilitySwitches())
+    for (auto* visibilitySwitch : visibilitySwitches)
         applyVisibilitySwitch (*visibilitySwitch);
 }
 
@@ -362,9 +369,19 @@ UIContainer* Editor::getContainer (int parameterIndex) const
 
 void Editor::timerCallback()
 {
+    // The first tick comes before the window is first seen, so that it opens showing every
+    // value, rule and switch as they stand.
+    if (ticked && ! screenPresence.canBeSeen (*this))
+        return;
+    ticked = true;
+    refreshViews();
+}
+
+void Editor::refreshViews()
+{
     presetActions->tick();
 
-    for (auto& [index, container] : containers)
+    for (auto* container : tickedContainers)
     {
         if (container->dimmedChanged)
             container->applyDimmedTitle();

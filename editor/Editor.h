@@ -5,6 +5,7 @@
 #include "editor/PageSelector.h"
 #include "editor/PluginDesign.h"
 #include "editor/PresetActions.h"
+#include "editor/WindowVisibility.h"
 #include "views/LayoutMetrics.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -40,7 +41,13 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    /** Refreshes the views on the first tick and then while the editor can be seen;
+        hidden, it leaves every change waiting in its flags and compared values for the
+        first tick that shows it. */
+    void timerCallback() final;
+    /** One tick's work: header, containers that refresh periodically, rules. Each view
+        repaints only when a value it shows changed. */
+    virtual void refreshViews();
 
     void pageSelected (int pageIndex) override;
     void showControlEditor (std::vector<ControlEditorItem> items) override;
@@ -74,6 +81,7 @@ public:
     std::unique_ptr<ControlEditorOverlay> controlEditorOverlay;
     std::unique_ptr<PageSelector> pageSelector;
     std::vector<EnableRule*> enableRules;
+    std::vector<VisibilitySwitch*> visibilitySwitches;
     std::unique_ptr<PresetActions> presetActions;
     EditorLayoutMetrics metrics;
     bool layoutReady = false;
@@ -111,7 +119,10 @@ private:
     std::vector<std::unique_ptr<IndexListener>> listeners;
     bool listening = false;
     std::vector<Watchers> watchers;
+    std::vector<UIContainer*> tickedContainers;
     int shownPage = 0;
+    ScreenPresence screenPresence;
+    bool ticked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -32,9 +32,9 @@ void MidiEditor::resized()
     performanceView->setBounds (0, (int) ((float) getHeight() - sh), getWidth(), (int) sh);
 }
 
-void MidiEditor::timerCallback()
+void MidiEditor::refreshViews()
 {
-    Editor::timerCallback();
+    Editor::refreshViews();
     midiProcessor.getPerformanceMarks().applyTo (*performanceView);
     performanceView->refresh();
 }

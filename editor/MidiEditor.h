@@ -19,7 +19,7 @@ public:
     ~MidiEditor() override;
 
     void resized() override;
-    void timerCallback() override;
+    void refreshViews() override;
 
     MidiProcessor& midiProcessor;
     std::unique_ptr<PerformanceMidiSender> midiSender;

@@ -237,9 +237,9 @@ void PitchEditor::parameterValueChanged (int parameterIndex, float value)
     }
 }
 
-void PitchEditor::timerCallback()
+void PitchEditor::refreshViews()
 {
-    MidiEditor::timerCallback();
+    MidiEditor::refreshViews();
     for (auto& watched : watchedParameters)
         if (watched.dirty.exchange (false, std::memory_order_acquire))
             applyWatched (watched);

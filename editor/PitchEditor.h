@@ -22,7 +22,7 @@ public:
     ~PitchEditor() override;
 
     void parameterValueChanged (int parameterIndex, float value) override;
-    void timerCallback() override;
+    void refreshViews() override;
     void simpleButtonClicked (SimpleButtonContainer* button) override;
 
     /** A sequencer parameter whose change the timer applies to the step grid. */

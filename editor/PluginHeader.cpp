@@ -194,8 +194,12 @@ void PluginHeader::update()
     auto& packView = presetBrowser->packInfoView;
     if (packView.packInfo != nullptr)
     {
-        packView.statusBar.progress = packView.packInfo->downloadProgress.load();
-        packView.statusBar.repaint();
+        const auto progress = packView.packInfo->downloadProgress.load();
+        if (progress != packView.statusBar.progress)
+        {
+            packView.statusBar.progress = progress;
+            packView.statusBar.repaint();
+        }
     }
 
     if (noticeText.isNotEmpty() && ! helpButton.isVisible() && isHttps (noticeText))

@@ -170,7 +170,9 @@ void CurveSequencerGrid::layoutLabels()
 
         const auto& line = gridLines[i];
         const auto y = lineY (line.value);
-        label.setVisible (y <= c);
+        // An empty label draws nothing, yet each one spans the grid and would be painted
+        // under every repaint of a step's play head.
+        label.setVisible (y <= c && line.label.isNotEmpty());
         const auto f = label.getFont().getHeight();
         label.setBounds (0, (int) (line.labelBelow ? y : y - 1.5f * f), getWidth(), (int) (2.0f * f));
     }

@@ -99,6 +99,30 @@ void CurveSequencerStep::advanceFlash()
     repaint();
 }
 
+juce::Rectangle<int> CurveSequencerStep::playheadArea() const
+{
+    if (playhead < 0.0f)
+        return {};
+    // The line (t wide) and the dot (8 t across) centred on it, with a pixel of
+    // antialiasing either side.
+    const auto t = getLineThickness (this);
+    const auto x = curveWidth * playhead;
+    const auto halfDot = 4.0f * t;
+    const auto left = x - halfDot;
+    const auto right = x + juce::jmax (t, halfDot);
+    return juce::Rectangle<float> (left, 0.0f, right - left, (float) getHeight()).getSmallestIntegerContainer().expanded (1, 0);
+}
+
+void CurveSequencerStep::setPlayhead (float position, float value)
+{
+    if (position == playhead && value == playValue)
+        return;
+    const auto before = playheadArea();
+    playhead = position;
+    playValue = value;
+    repaint (before.getUnion (playheadArea()));
+}
+
 void CurveSequencerStep::resized()
 {
     const auto w = (float) getWidth();

@@ -44,6 +44,12 @@ public:
     /** Message thread: one refresh of a running white flash, which fades out over
         flashLength refreshes. */
     void advanceFlash();
+    /** Moves the play head (position -1: none) and repaints only the strips it left and
+        entered: it moves on every tick while the sequencer plays, and the rest of the
+        step (and its footer) has not changed. Message thread. */
+    void setPlayhead (float position, float value);
+    /** Where the play head draws, in the step's coordinates; empty without one. */
+    juce::Rectangle<int> playheadArea() const;
 
     /** The user set the value (0..1): stored and written to the value parameter. */
     void setValueFromUser (float newValue);

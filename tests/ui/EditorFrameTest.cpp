@@ -24,9 +24,12 @@ namespace
 {
 constexpr int voicesPage = 2;
 
+/** Visible, as a host shows it: a hidden editor's ticks refresh nothing. */
 std::unique_ptr<PitchEditor> openEditor (PitchProcessor& processor)
 {
-    return std::make_unique<PitchEditor> (processor);
+    auto editor = std::make_unique<PitchEditor> (processor);
+    editor->setVisible (true);
+    return editor;
 }
 
 juce::RangedAudioParameter& hostParameter (PitchProcessor& processor, int index)

@@ -80,6 +80,7 @@ TEST (EditorThreads, TheStripShowsWhatTheProcessorKeptOnTheNextTick)
     EXPECT_TRUE (processor.getPerformanceMarks().isHeld (60, false));
 
     auto editor = std::make_unique<PitchEditor> (processor);
+    editor->setVisible (true);
     auto& keys = *editor->performanceView->keyboard;
     editor->timerCallback();
     EXPECT_TRUE (keys.getKey (60)->inputNote.load()) << "a note held before the editor opened shows";
@@ -149,6 +150,7 @@ TEST (EditorThreads, OpeningPlayingAndClosingWhileBlocksRun)
     for (int round = 0; round < 4; ++round)
     {
         auto editor = std::make_unique<PitchEditor> (processor);
+        editor->setVisible (true);
         for (int tick = 0; tick < 20; ++tick)
         {
             editor->timerCallback();

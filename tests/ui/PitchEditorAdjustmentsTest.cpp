@@ -233,6 +233,7 @@ TEST (PitchEditorAdjustments, TheWatchedSequencerParametersReachTheGridOnTheNext
 {
     PitchProcessor processor;
     auto editor = std::make_unique<PitchEditor> (processor);
+    editor->setVisible (true); // as a host shows it: a hidden editor's ticks wait
     editor->timerCallback();
     auto& grid = containerOf<CurveSequencerContainer> (*editor, S::SequencerStep01Value);
     for (int k = 0; k < CurveSequencerContainer::numSteps; ++k)
