@@ -33,7 +33,7 @@ Onset firstNoteOnset (bool realTime, bool arpeggiated, int block, int64_t noteAt
     {
         kernel.setParameterValue (PitchSlots::index (PitchSlot::ArpState), 1.0f, 0);
         kernel.setParameterValue (PitchSlots::index (PitchSlot::ArpSyncMode), 2.0f, 0); // "Beat": on the host's beats
-        kernel.setParameterValue (PitchSlots::index (PitchSlot::ArpSyncRate), 5.0f, 0); // 1/4
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::ArpSyncRate), 8.0f, 0); // "1/4": a step a beat
         kernel.setParameterValue (PitchSlots::index (PitchSlot::ArpGate), 70.0f, 0);
     }
     dktest::KernelHarness harness (kernel, rate, block);
@@ -106,7 +106,8 @@ TEST (MidiVoiceOnset, FirstNoteOfAVoiceSoundsFromItsTrigger)
         for (bool realTime : { false, true })
             for (int block : { 64, 512, 4096 })
             {
-                const auto onset = firstNoteOnset (realTime, arpeggiated, block, (noteAt / block) * block);
+                const int64_t sent = (noteAt / block) * block;
+                const auto onset = firstNoteOnset (realTime, arpeggiated, block, sent);
                 SCOPED_TRACE (testing::Message() << (arpeggiated ? "arpeggiated" : "plain") << " note, real time " << realTime
                                                  << ", blocks of " << block << ", trigger at " << onset.trigger);
                 ASSERT_GE (onset.trigger, 0);
@@ -114,5 +115,6 @@ TEST (MidiVoiceOnset, FirstNoteOfAVoiceSoundsFromItsTrigger)
                 // The attack (10 ms) reaches half its level within about 5 ms; the first
                 // grain comes within one period of the note (4.5 ms at 220 Hz).
                 EXPECT_LT ((double) (onset.sound - onset.trigger) / rate, 0.015);
+                EXPECT_GE (onset.trigger, sent) << "a note cannot start before it arrives";
             }
 }
