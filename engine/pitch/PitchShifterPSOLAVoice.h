@@ -68,6 +68,7 @@ public:
         startsFresh = true;
         periodFraction = 0.0f;
         holdingNote = false;
+        awaitingPitchUntil = 0;
         grains.clear();
         resetPending = false;
     }
@@ -97,16 +98,32 @@ public:
             if (! marks.empty())
             {
                 const PitchMark& mark = chooseMark (t, marks, realTime);
+                if (t < awaitingPitchUntil && mark.voiced && ! hasPeriod (parameters, mark, t, twoW))
+                {
+                    t = nextGrainPosition (t, std::max (1, std::min (mark.period, awaitingPitchUntil - t)), n, marks);
+                    continue;
+                }
                 if (! mark.voiced)
                     holdingNote = false; // a note after a pause chooses its scale note afresh
                 markNote = mark.note;
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), mark.notePeriod(), t, twoW) : std::max (1, mark.period);
                 createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
                 startsFresh = false;
+                if (mark.voiced && periodCapped)
+                {
+                    // A pitch with no usable period (a MIDI voice's note 0 before its first
+                    // note) would keep the next grain two windows away, and a note starting
+                    // meanwhile would wait for it: until then the voice looks again every
+                    // input period, and places its next grain as soon as the pitch has one.
+                    awaitingPitchUntil = t + synthesisPeriod;
+                    t = nextGrainPosition (t, std::max (1, std::min (mark.period, synthesisPeriod)), n, marks);
+                    continue;
+                }
             }
             t = nextGrainPosition (t, std::max (1, synthesisPeriod), n, marks);
         }
         synthesisPosition = t - n;
+        awaitingPitchUntil = std::max (0, awaitingPitchUntil - n);
     }
 
     /** Renders channels 0 .. numChannels - 1 of this block into the voice's output
@@ -287,7 +304,7 @@ private:
         if (pitchMode == 1)
         {
             const float c = scaleCorrection (pitch, t, correctionSeconds);
-            period = sampleRate / (double) DorvikDSP::mtof (c + pitch + fine) * markPeriod / std::max (1.0, inputPeriod);
+            period = periodFor (c + pitch + fine, markPeriod, inputPeriod);
         }
         else if (pitchMode == 0)
         {
@@ -307,11 +324,12 @@ private:
             }
             periodsAgree = agrees;
             const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds, decision + pitch);
-            period = markPeriod / std::pow (2.0, (double) (c + pitch + fine) / 12.0);
+            period = periodFor (c + pitch + fine, markPeriod, inputPeriod);
         }
         // A note with no frequency would give an endless period; no grain is ever
         // further apart than the history the shifter keeps.
-        if (! std::isfinite (period) || period > (double) twoW)
+        periodCapped = ! std::isfinite (period) || period > (double) twoW;
+        if (periodCapped)
             period = (double) twoW;
         period = std::max ((double) minimumPeriod, period);
 
@@ -322,6 +340,25 @@ private:
         const int rounded = std::max (minimumPeriod, (int) std::round (carried));
         periodFraction = (float) std::clamp (carried - (double) rounded, -0.5, 0.5);
         return rounded;
+    }
+
+    /** The synthesis period for a pitch (the target note in Flatten mode, the shift in
+        Transpose mode, in semitones with any correction and fine tune), unrounded. */
+    double periodFor (float semitones, double markPeriod, double inputPeriod) const noexcept
+    {
+        if (pitchMode == 1)
+            return sampleRate / (double) DorvikDSP::mtof (semitones) * markPeriod / std::max (1.0, inputPeriod);
+        if (pitchMode == 0)
+            return markPeriod / std::pow (2.0, (double) semitones / 12.0);
+        return 0.0;
+    }
+
+    /** Whether the voice's pitch at t gives a grain period the history can hold, before
+        any scale correction (which moves it by less than a semitone); no state changes. */
+    bool hasPeriod (const Parameters& parameters, const PitchMark& mark, int t, int twoW) const noexcept
+    {
+        const double period = periodFor (parameters.pitch.sampleValue (t) + parameters.fine.sampleValue (t), mark.pitchPeriod(), mark.notePeriod());
+        return std::isfinite (period) && period <= (double) twoW;
     }
 
     void createGrain (bool voiced, int markPosition, int t, int markPeriod, int period, const Parameters& parameters, int twoW)
@@ -550,6 +587,8 @@ private:
     float periodFraction = 0.0f;
     bool hasPrevious = false;
     bool startsFresh = true;
+    bool periodCapped = false;     // the last voiced grain's pitch gave no usable period
+    int awaitingPitchUntil = 0;    // until then (next block's samples) a pitch with a period places a grain at once
     TimedRamp correction { 0.0f }; // what is still missing of a new note's correction
     float correctionTarget = 0.0f;
     float lastCorrection = 0.0f;

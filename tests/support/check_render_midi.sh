@@ -12,10 +12,12 @@ sox -n -r 44100 -c 1 -b 16 "$work/tone.wav" synth 5 sine 220 vol 0.5
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# measure FILE WHAT [ARGS]: onset FROM (the first sample from FROM on above 1e-6, or -1),
+# measure FILE WHAT [ARGS], on both channels summed (the dispatch routing pans successive
+# arpeggiator notes hard left and right, so one channel alone misses every other note):
+# onset FROM (the first sample from FROM on above 1e-6, or -1),
 # peak A B (seconds), freq A B (from the zero crossings), onsets (where bursts start, seconds).
 measure() {
-    sox "$1" -t f32 - remix 1 2>/dev/null | python3 -c '
+    sox "$1" -t f32 - remix -m 1,2 2>/dev/null | python3 -c '
 import struct, sys
 data = sys.stdin.buffer.read()
 x = struct.unpack("<%df" % (len(data) // 4), data)
