@@ -27,8 +27,12 @@ std::vector<float> loadVoice()
 {
     const auto data = juce::File (juce::SystemStats::getEnvironmentVariable ("DK_TEST_DATA", {}));
     const auto file = data.getParentDirectory().getParentDirectory().getChildFile ("resources/voice/voice-sample.wav");
+    // JUCE's WAV reader dereferences the stream it is given, so a missing file must stop here.
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
     if (reader == nullptr)
         return {};
     const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (sampleRate * 6.0));
