@@ -264,10 +264,13 @@ private:
         return values;
     }
 
+    /** A note's period in samples, unrounded; the lowest voiced note's for a lower one. */
+    double voicedPeriodOf (float note) const noexcept { return sampleRate / (double) DorvikDSP::mtof (std::max (note, lowestVoicedNote)); }
+
     /** A voiced note's mark period, or the lowest voiced note's for a lower one. */
     int markPeriodOf (float note) const noexcept
     {
-        const double period = sampleRate / (double) DorvikDSP::mtof (std::max (note, lowestVoicedNote));
+        const double period = voicedPeriodOf (note);
         return std::isfinite (period) ? std::clamp ((int) std::ceil (period) + 1, 1, longestMarkPeriod + 1) : longestMarkPeriod + 1;
     }
 
@@ -374,7 +377,7 @@ private:
 
             // Unvoiced marks keep no longer a period than the lowest voiced note's, so
             // the marks placed ahead always cover the grains that look ahead to them.
-            const double exact = sampleRate / (double) DorvikDSP::mtof (std::max (note, lowestVoicedNote)) + (double) periodFraction;
+            const double exact = voicedPeriodOf (note) + (double) periodFraction;
             if (std::isfinite (exact))
             {
                 markPeriod = std::clamp ((int) std::round (exact), 1, longestMarkPeriod);
