@@ -328,7 +328,7 @@ private:
         }
         // A note with no frequency would give an endless period; no grain is ever
         // further apart than the history the shifter keeps.
-        periodCapped = ! std::isfinite (period) || period > (double) twoW;
+        periodCapped = ! fitsHistory (period, twoW);
         if (periodCapped)
             period = (double) twoW;
         period = std::max ((double) minimumPeriod, period);
@@ -357,9 +357,11 @@ private:
         any scale correction (which moves it by less than a semitone); no state changes. */
     bool hasPeriod (const Parameters& parameters, const PitchMark& mark, int t, int twoW) const noexcept
     {
-        const double period = periodFor (parameters.pitch.sampleValue (t) + parameters.fine.sampleValue (t), mark.pitchPeriod(), mark.notePeriod());
-        return std::isfinite (period) && period <= (double) twoW;
+        return fitsHistory (periodFor (parameters.pitch.sampleValue (t) + parameters.fine.sampleValue (t), mark.pitchPeriod(), mark.notePeriod()), twoW);
     }
+
+    /** No grain is ever further apart than the history the shifter keeps. */
+    static bool fitsHistory (double period, int twoW) noexcept { return std::isfinite (period) && period <= (double) twoW; }
 
     void createGrain (bool voiced, int markPosition, int t, int markPeriod, int period, const Parameters& parameters, int twoW)
     {
