@@ -360,9 +360,7 @@ void PitchDSPKernel::process (int numSamples, int startSample, int bus)
 {
     DK_ASSERT (numSamples >= 0 && numSamples <= parameterBuffers.getCopyCapacity() && startSample >= 0);
     DK_ASSERT (bus >= 0 && bus < FilterDSPKernel::maxBuses);
-    // The parameter copies hold the prepared block: a caller that skips the processor
-    // (which splits longer blocks) gets no more processed than they hold.
-    const int n = std::clamp (numSamples, 0, (int) std::min<int64_t> (maxBlockSize, parameterBuffers.getCopyCapacity()));
+    const int n = samplesHeld (numSamples);
     const int s = std::max (0, startSample);
     if (bus == 0)
         releaseDueMidi (midiDelay() > 0 ? midiClock : std::numeric_limits<int64_t>::max(), s);
@@ -394,13 +392,12 @@ void PitchDSPKernel::processBuses (int numSamples, int startSample, int numBuses
     if (numBuses <= 0)
         return;
     process (numSamples, startSample, 0);
-    const int n = std::clamp (numSamples, 0, (int) std::min<int64_t> (maxBlockSize, parameterBuffers.getCopyCapacity()));
+    const int n = samplesHeld (numSamples);
     const int s = std::max (0, startSample);
     if (n == 0)
         return;
     for (int bus = 1; bus < std::min (numBuses, numOutputBuses); ++bus)
-        if (! leavesBusUntouched (bus))
-            copyVoiceBus (n, s, bus);
+        copyVoiceBus (n, s, bus);
 }
 
 void PitchDSPKernel::processMainBus (int n, int s)

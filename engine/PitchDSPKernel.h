@@ -13,6 +13,7 @@
 #include "engine/pitch/PitchShifterPSOLA.h"
 #include "engine/pitch/VoicePostProcess.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -125,6 +126,12 @@ private:
     /** Once a call, over its n samples, after every piece of it rendered. */
     void writeDisplayValues (int n);
     void copyVoiceBus (int n, int s, int bus);
+    /** The parameter copies hold the prepared block: a caller that skips the processor
+        (which splits longer blocks) gets no more processed than they hold. */
+    int samplesHeld (int numSamples) const noexcept
+    {
+        return std::clamp (numSamples, 0, (int) std::min<int64_t> (maxBlockSize, parameterBuffers.getCopyCapacity()));
+    }
     /** Silence onto a bus that arrived silent, or a bus the kernel has no signal for:
         nothing to write. */
     bool leavesBusUntouched (int bus) const noexcept
