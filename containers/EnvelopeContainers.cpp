@@ -192,17 +192,16 @@ void SimpleCurveContainer::parameterChanged (const juce::String& parameterID, fl
     }
     else if (modeRadio != nullptr && modeParameter != nullptr && parameterID == modeParameter->id.c_str())
     {
-        pendingBipolar.store (std::lround (newValue) != 0, std::memory_order_relaxed);
-        modePending.store (true, std::memory_order_release);
+        pendingMode.post (newValue);
     }
 }
 
 void SimpleCurveContainer::refresh()
 {
     // The mode's flag is the view's only on this thread, where it is drawn.
-    if (modePending.exchange (false, std::memory_order_acquire) && ! fixedBipolar)
+    if (float mode = 0.0f; pendingMode.take (mode) && ! fixedBipolar)
     {
-        view.bipolar = pendingBipolar.load (std::memory_order_relaxed);
+        view.bipolar = std::lround (mode) != 0;
         view.needsRepaint = true;
     }
     view.refreshFromDisplayValues();

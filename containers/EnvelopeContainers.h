@@ -4,9 +4,9 @@
 #include "containers/SliderContainer.h"
 #include "containers/UIContainer.h"
 #include "views/ADSRShape.h"
+#include "views/PendingValue.h"
 #include "views/SimpleCurveView.h"
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -65,6 +65,6 @@ private:
     ParameterBase* modeParameter = nullptr;
     juce::RangedAudioParameter* gestureParameter = nullptr;
     /** The mode as the listener last heard it, waiting for the refresh. */
-    std::atomic<bool> pendingBipolar { false }, modePending { false };
+    PendingValue pendingMode;
     StateListenerRegistration listening { *this };
 };

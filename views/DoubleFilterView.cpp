@@ -83,15 +83,13 @@ void DoubleFilterView::setParameterValue (const juce::String& id, float value)
         {
             valueToPosition (value, position, &*f.frequencyAxis);
             f.xPosition = position;
-            f.pendingFrequency.store (value, std::memory_order_relaxed);
-            f.frequencyPending.store (true, std::memory_order_release);
+            f.pendingFrequency.post (value);
         }
         else if (matches (f.resonanceAxis, id))
         {
             valueToPosition (value, position, &*f.resonanceAxis);
             f.yPosition = position;
-            f.pendingResonance.store (value, std::memory_order_relaxed);
-            f.resonancePending.store (true, std::memory_order_release);
+            f.pendingResonance.post (value);
         }
         else if (hasSwitches() && matches (f.switchAxis, id))
         {
@@ -118,10 +116,11 @@ void DoubleFilterView::refreshIfValuesChanged()
     const auto h = (float) getHeight();
     for (auto& f : filters)
     {
-        if (f.frequencyPending.exchange (false, std::memory_order_acquire))
-            f.handleX = (int) FilterResponse::xOfFrequency (f.pendingFrequency.load (std::memory_order_relaxed), w);
-        if (f.resonancePending.exchange (false, std::memory_order_acquire))
-            f.handleY = (int) FilterResponse::yOfLevel (f.pendingResonance.load (std::memory_order_relaxed), h);
+        float value = 0.0f;
+        if (f.pendingFrequency.take (value))
+            f.handleX = (int) FilterResponse::xOfFrequency (value, w);
+        if (f.pendingResonance.take (value))
+            f.handleY = (int) FilterResponse::yOfLevel (value, h);
     }
 
     auto changed = needsRepaint.exchange (false);

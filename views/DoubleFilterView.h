@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/PendingValue.h"
 #include "views/UIView.h"
 #include "views/ViewGesture.h"
 
@@ -46,8 +47,7 @@ public:
         std::atomic<int> handleX { 0 }, handleY { 0 };
         /** Values heard on any thread; the handles follow them in the refresh, at the
             view's size there. */
-        std::atomic<float> pendingFrequency { 0.0f }, pendingResonance { 0.0f };
-        std::atomic<bool> frequencyPending { false }, resonancePending { false };
+        PendingValue pendingFrequency, pendingResonance;
         juce::Colour handleColour { 0x00000000 };
         juce::Path handlePath;
         juce::Label label;
