@@ -50,16 +50,16 @@ void WheelView::resized()
 
 void WheelView::setPendingValue (float value) noexcept
 {
-    pendingValue.store (value, std::memory_order_relaxed);
-    pendingChanged.store (true, std::memory_order_release);
+    pendingMove.post (value);
 }
 
 void WheelView::refresh()
 {
     // Shown only: telling the delegate would send the reported MIDI back into the engine,
     // where it would land ahead of the host's newer moves.
-    if (pendingChanged.exchange (false, std::memory_order_acquire))
-        slider.setValue (pendingValue.load (std::memory_order_relaxed), juce::dontSendNotification);
+    float value = 0.0f;
+    if (pendingMove.take (value))
+        slider.setValue (value, juce::dontSendNotification);
 }
 
 void WheelView::sliderValueChanged (juce::Slider*)

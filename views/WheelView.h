@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "views/PendingValue.h"
 
-#include <atomic>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /** Told when the user (or a reported MIDI move) changes a wheel. */
 class WheelViewDelegate
@@ -27,9 +27,8 @@ public:
 
 /** A pitch or modulation wheel of the performance strip.
 
-    pendingValue and pendingChanged are written on the audio thread by the strip when
-    the processor reports a wheel move (the value first, then the flag) and applied by
-    refresh on the message thread. */
+    pendingMove is posted on the audio thread by the strip when the processor reports a
+    wheel move and applied by refresh on the message thread. */
 class WheelView : public juce::Component,
                   private juce::Slider::Listener
 {
@@ -53,8 +52,7 @@ public:
     WheelLookAndFeel lookAndFeel;
     const int wheelIndex;
     juce::Slider slider;
-    std::atomic<float> pendingValue { 0.0f };
-    std::atomic<bool> pendingChanged { false };
+    PendingValue pendingMove;
 
 private:
     void sliderValueChanged (juce::Slider*) override;
