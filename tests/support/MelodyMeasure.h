@@ -6,6 +6,7 @@
 
 #include "support/Melody.h"
 #include "support/PitchFrames.h"
+#include "support/Yin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +23,6 @@ struct ScaleFigures
 
     double fraction() const { return frames > 0 ? (double) within / frames : 0.0; }
 };
-
-inline double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 /** The corrected voice's pitch from settleSeconds after every note settled to its end,
     judged against the scale (empty: chromatic); shift: the voice's transposition in
@@ -90,7 +83,7 @@ inline std::vector<double> settleTimes (const std::vector<float>& output, const 
             sung /= (double) ((2 * edge + 15) / 16);
             const double target = corrected ? written : sung * ratio;
             const double f = framePitch (output, c + (size_t) latency, rate, target * 0.84, target * 1.19, 0.6);
-            const bool on = f > 0.0 && std::abs (1200.0 * std::log2 (f / target)) <= toleranceCents;
+            const bool on = f > 0.0 && std::abs (centsBetween (f, target)) <= toleranceCents;
             if (on && ! inRun)
             {
                 inRun = true;
