@@ -104,6 +104,26 @@ inline std::vector<double> settleTimes (const std::vector<float>& output, const 
     return times;
 }
 
+/** How far a take of a voice strays from a reference take: the largest sample difference,
+    and the reference's peak. */
+struct TakeDifference
+{
+    double worst = 0.0, peak = 0.0;
+
+    double db() const { return 20.0 * std::log10 (worst / peak + 1.0e-15); }
+};
+
+inline TakeDifference differenceOf (const std::vector<float>& take, const std::vector<float>& reference)
+{
+    TakeDifference d;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        d.worst = std::max (d.worst, (double) std::abs (take[i] - reference[i]));
+        d.peak = std::max (d.peak, (double) std::abs (reference[i]));
+    }
+    return d;
+}
+
 /** Each note's level in the output against the input's, dB, over the held part of the note. */
 inline std::vector<double> noteLevels (const std::vector<float>& output, const Melody& melody, int latency, double settleSeconds = 0.05)
 {
