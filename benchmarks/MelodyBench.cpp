@@ -31,13 +31,7 @@ void printScaleFigures (const dktest::Melody& melody, bool realTime)
 
 void printVibratoFigures (bool realTime)
 {
-    dktest::MelodyOptions options;
-    options.detuneCents = 0.0;
-    options.vibratoCents = 40.0;
-    std::vector<std::vector<dktest::MelodyPhraseNote>> phrases;
-    for (int note : { 45, 52, 57, 64, 69 })
-        phrases.push_back ({ { note, 0.9, 0.0 } });
-    const auto vowels = dktest::makeMelody (options, phrases, 0.2);
+    const auto vowels = dktest::makeVibratoVowels (0.0);
     const auto input = dktest::scaleFigures (vowels.samples, vowels, 0, {});
     std::printf ("  input: %5.1f %% within 10 cents, median %4.1f cents\n", 100.0 * input.fraction(), input.medianCents);
     for (float speed : { 0.0f, 0.02f })
@@ -90,13 +84,7 @@ void printBlockFigures (const dktest::Melody& melody, bool realTime)
         double worstDb = -300.0;
         for (size_t v = 0; v < voices.size(); ++v)
         {
-            double worst = 0.0, peak = 0.0;
-            for (size_t i = 0; i < melody.samples.size(); ++i)
-            {
-                worst = std::max (worst, (double) std::abs (run.voices[v][i] - reference.voices[v][i]));
-                peak = std::max (peak, (double) std::abs (reference.voices[v][i]));
-            }
-            worstDb = std::max (worstDb, 20.0 * std::log10 (worst / peak + 1.0e-15));
+            worstDb = std::max (worstDb, dktest::differenceOf (run.voices[v], reference.voices[v]).db());
         }
         std::printf ("  blocks of %4d against 64: worst voice sample %7.1f dB of its peak   target < -60 dB\n", block, worstDb);
     }

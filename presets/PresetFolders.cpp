@@ -53,9 +53,9 @@ juce::File getUserFolder (const juce::String& subFolder)
         return {};
     }
 
-    auto overridden = folderFromEnvironment (DK_USER_FOLDER_ENV);
-    if (overridden != juce::File())
+    if (requested.isNotEmpty())
     {
+        const juce::File overridden (requested);
         if (! ensureDirectoryExists (overridden))
             return {};
         return descend (overridden, { subFolder });

@@ -65,21 +65,6 @@ TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
     }
 }
 
-namespace
-{
-/** Held vowels with a vibrato of 40 cents either side, sung detuneCents off their notes. */
-dktest::Melody vibratoVowels (double detuneCents)
-{
-    dktest::MelodyOptions options;
-    options.detuneCents = detuneCents;
-    options.vibratoCents = 40.0;
-    std::vector<std::vector<dktest::MelodyPhraseNote>> phrases;
-    for (int note : { 45, 52, 57, 64, 69 })
-        phrases.push_back ({ { note, 0.9, 0.0 } });
-    return dktest::makeMelody (options, phrases, 0.2);
-}
-} // namespace
-
 TEST (MelodyVoices, CorrectionNeverMakesAVibratoWorse)
 {
     // A vibrato that stays within 45 cents of its note: correction may flatten it, never
@@ -88,7 +73,7 @@ TEST (MelodyVoices, CorrectionNeverMakesAVibratoWorse)
     // note found late may settle that late), plus the correction time.
     for (double detune : { 0.0, 5.0, -5.0 })
     {
-        const auto vowels = vibratoVowels (detune);
+        const auto vowels = dktest::makeVibratoVowels (detune);
         const auto input = dktest::scaleFigures (vowels.samples, vowels, 0, {});
         for (float speed : { 0.0f, 0.02f })
         {
@@ -114,7 +99,7 @@ TEST (MelodyVoices, RealTimeCorrectionFollowsTheInputsOwnPeriods)
         const auto figures = dktest::scaleFigures (take.voices[0], m, take.latency, {});
         EXPECT_GE (figures.fraction(), 0.65) << "speed " << speed;
     }
-    const auto vowels = vibratoVowels (0.0);
+    const auto vowels = dktest::makeVibratoVowels (0.0);
     const auto input = dktest::scaleFigures (vowels.samples, vowels, 0, {});
     const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, true, 0.0f);
     const auto corrected = dktest::scaleFigures (take.voices[0], vowels, take.latency, {});
@@ -137,14 +122,9 @@ TEST (MelodyVoices, EveryVoiceIsTheSameAtEveryBlockSize)
             const auto run = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, voices, realTime, 0.0f);
             for (size_t v = 0; v < voices.size(); ++v)
             {
-                double worst = 0.0, peak = 0.0;
-                for (size_t i = 0; i < m.samples.size(); ++i)
-                {
-                    worst = std::max (worst, (double) std::abs (run.voices[v][i] - reference.voices[v][i]));
-                    peak = std::max (peak, (double) std::abs (reference.voices[v][i]));
-                }
-                ASSERT_GT (peak, 0.05);
-                EXPECT_LT (20.0 * std::log10 (worst / peak + 1.0e-15), -60.0) << "voice " << v << ", blocks of " << block << ", real time " << realTime;
+                const auto difference = dktest::differenceOf (run.voices[v], reference.voices[v]);
+                ASSERT_GT (difference.peak, 0.05);
+                EXPECT_LT (difference.db(), -60.0) << "voice " << v << ", blocks of " << block << ", real time " << realTime;
             }
         }
     }

@@ -196,4 +196,16 @@ inline Melody makeSettlingMelody (const MelodyOptions& options = {})
     }
     return makeMelody (options, phrases, 0.2);
 }
+
+/** Held vowels with a vibrato of 40 cents either side, sung detuneCents off their notes. */
+inline Melody makeVibratoVowels (double detuneCents)
+{
+    MelodyOptions options;
+    options.detuneCents = detuneCents;
+    options.vibratoCents = 40.0;
+    std::vector<std::vector<MelodyPhraseNote>> phrases;
+    for (int note : { 45, 52, 57, 64, 69 })
+        phrases.push_back ({ { note, 0.9, 0.0 } });
+    return makeMelody (options, phrases, 0.2);
+}
 } // namespace dktest

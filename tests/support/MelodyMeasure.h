@@ -6,6 +6,7 @@
 
 #include "support/Melody.h"
 #include "support/PitchFrames.h"
+#include "support/Yin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +23,6 @@ struct ScaleFigures
 
     double fraction() const { return frames > 0 ? (double) within / frames : 0.0; }
 };
-
-inline double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 /** The corrected voice's pitch from settleSeconds after every note settled to its end,
     judged against the scale (empty: chromatic); shift: the voice's transposition in
@@ -90,7 +83,7 @@ inline std::vector<double> settleTimes (const std::vector<float>& output, const 
             sung /= (double) ((2 * edge + 15) / 16);
             const double target = corrected ? written : sung * ratio;
             const double f = framePitch (output, c + (size_t) latency, rate, target * 0.84, target * 1.19, 0.6);
-            const bool on = f > 0.0 && std::abs (1200.0 * std::log2 (f / target)) <= toleranceCents;
+            const bool on = f > 0.0 && std::abs (centsBetween (f, target)) <= toleranceCents;
             if (on && ! inRun)
             {
                 inRun = true;
@@ -109,6 +102,26 @@ inline std::vector<double> settleTimes (const std::vector<float>& output, const 
         times.push_back (settled);
     }
     return times;
+}
+
+/** How far a take of a voice strays from a reference take: the largest sample difference,
+    and the reference's peak. */
+struct TakeDifference
+{
+    double worst = 0.0, peak = 0.0;
+
+    double db() const { return 20.0 * std::log10 (worst / peak + 1.0e-15); }
+};
+
+inline TakeDifference differenceOf (const std::vector<float>& take, const std::vector<float>& reference)
+{
+    TakeDifference d;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        d.worst = std::max (d.worst, (double) std::abs (take[i] - reference[i]));
+        d.peak = std::max (d.peak, (double) std::abs (reference[i]));
+    }
+    return d;
 }
 
 /** Each note's level in the output against the input's, dB, over the held part of the note. */

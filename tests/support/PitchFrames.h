@@ -4,6 +4,8 @@
 // lag later, searched over a band of lags the caller expects: time-domain, and sharing
 // nothing with the engine's spectral tracker, so the two cannot be wrong together.
 
+#include "support/TestSignals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -56,7 +58,7 @@ inline double framePitch (const std::vector<float>& x, size_t centre, double sam
     nearest semitone when degrees is empty; nearest: that note (MIDI). */
 inline double centsFromScale (double f, const std::vector<int>& degrees, int* nearest = nullptr)
 {
-    const double note = 69.0 + 12.0 * std::log2 (f / 440.0);
+    const double note = frequencyToNote (f);
     double best = 1.0e9;
     int bestNote = 0;
     for (int n = (int) std::floor (note) - 12; n <= (int) std::ceil (note) + 12; ++n)

@@ -5,10 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace dktest
 {
+/** The middle value (the upper of the two middle ones for an even count); 0 for none. */
+inline double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 /** Estimates the fundamental (Hz) of one frame; 0 when the frame has no clear period. */
 inline double yinFrame (const float* x, int frameLength, double sampleRate, double minHz = 50.0, double maxHz = 2000.0,
                         double threshold = 0.12)
@@ -78,10 +88,7 @@ inline double yinMedian (const std::vector<float>& x, size_t start, size_t end, 
         if (f > 0.0)
             estimates.push_back (f);
     }
-    if (estimates.empty())
-        return 0.0;
-    std::nth_element (estimates.begin(), estimates.begin() + (long) estimates.size() / 2, estimates.end());
-    return estimates[estimates.size() / 2];
+    return median (std::move (estimates));
 }
 
 inline double centsBetween (double f, double reference)

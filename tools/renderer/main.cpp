@@ -130,7 +130,7 @@ bool checkUserFolderVariable (juce::String& error)
     const auto value = juce::SystemStats::getEnvironmentVariable (DK_USER_FOLDER_ENV, {}).trim();
     if (value.isEmpty() || juce::File::isAbsolutePath (value))
         return true;
-    error = DK_USER_FOLDER_ENV " \"" + value + "\": a relative path; accepted: an absolute path, or the variable unset";
+    error = flagError (DK_USER_FOLDER_ENV, value, "a relative path", "an absolute path, or the variable unset");
     return false;
 }
 
