@@ -245,12 +245,6 @@ std::vector<double> frameErrors (const std::vector<float>& x, size_t from, doubl
     }
     return errors;
 }
-
-double median (std::vector<double> v)
-{
-    std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
 } // namespace
 
 TEST (HarmonyVoices, PitchAccuracyAndCorrectionFigures)
@@ -268,7 +262,7 @@ TEST (HarmonyVoices, PitchAccuracyAndCorrectionFigures)
         for (int v = 0; v < 4; ++v)
         {
             const double expected = f0 * std::pow (2.0, intervals[(size_t) v] / 12.0);
-            EXPECT_LT (median (frameErrors (run.channel (1 + v, 0), (size_t) (rate * 0.5), expected, rate)), 2.0)
+            EXPECT_LT (dktest::median (frameErrors (run.channel (1 + v, 0), (size_t) (rate * 0.5), expected, rate)), 2.0)
                 << "f0 " << f0 << " interval " << intervals[(size_t) v];
         }
     }
@@ -279,5 +273,5 @@ TEST (HarmonyVoices, PitchAccuracyAndCorrectionFigures)
     const auto run = dktest::runProcessor (processor, vowel, rate, 256, { { scale, 0.0f }, { tuneCorrection, 2.0f }, { quantizeSpeed, 20.0f } });
     const auto errors = frameErrors (run.channel (1, 0), (size_t) (rate * 0.5), 220.0, rate);
     const auto within = std::count_if (errors.begin(), errors.end(), [] (double e) { return e <= 10.0; });
-    EXPECT_GE ((double) within / (double) errors.size(), 0.99) << "median " << median (errors);
+    EXPECT_GE ((double) within / (double) errors.size(), 0.99) << "median " << dktest::median (errors);
 }
