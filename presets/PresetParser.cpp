@@ -3,6 +3,7 @@
 #include "presets/CheckedXml.h"
 #include "presets/TextCase.h"
 
+#include <charconv>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -20,18 +21,26 @@ juce::String textOf (const juce::XmlElement& e)
     return e.getAllSubText();
 }
 
-/** A finite number for a value text; texts that are not numbers read as 0 like the parameter
-    state reads them, but NaN and infinities never reach a parameter. */
-bool isFiniteNumberText (const juce::String& text)
-{
-    return std::isfinite (text.getDoubleValue());
-}
-
 juce::ValueTree childWithId (juce::ValueTree& state, const juce::String& id)
 {
     return state.getChildWithProperty ("id", id);
 }
 } // namespace
+
+std::optional<double> parsePresetNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const char* first = trimmed.toRawUTF8();
+    const char* const last = first + trimmed.getNumBytesAsUTF8();
+    // from_chars takes no plus sign; other writers may put one before a positive number.
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+')
+        ++first;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (first, last, value);
+    if (error != std::errc() || end != last || first == last || ! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
 
 juce::String formatPresetNumber (double value)
 {
@@ -82,11 +91,13 @@ PresetData PresetParser::parsePreset (juce::ValueTree base, juce::XmlDocument* d
 
         if (tag == "real" || tag == "integer")
         {
-            if (! isFiniteNumberText (text))
+            // A text that is no number counts as a missing entry: the base value stays.
+            const auto number = parsePresetNumber (text);
+            if (! number.has_value())
                 continue;
             auto child = childWithId (result.state, key);
             if (child.isValid())
-                child.setProperty ("value", text, nullptr);
+                child.setProperty ("value", *number, nullptr);
         }
         else if (tag == "string")
         {
@@ -106,7 +117,7 @@ PresetData PresetParser::parsePreset (juce::ValueTree base, juce::XmlDocument* d
                     if (names[i] == text)
                     {
                         if (child.isValid())
-                            child.setProperty ("value", juce::String ((int) i), nullptr);
+                            child.setProperty ("value", (int) i, nullptr);
                         break;
                     }
                 }
@@ -126,7 +137,7 @@ PresetData PresetParser::parsePreset (juce::ValueTree base, juce::XmlDocument* d
                     }
                 }
                 if (child.isValid())
-                    child.setProperty ("value", juce::String (found), nullptr);
+                    child.setProperty ("value", found, nullptr);
             }
         }
     }

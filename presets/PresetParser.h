@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ParameterList;
@@ -52,6 +53,12 @@ std::vector<juce::String> readPresetCategories (juce::XmlDocument* document);
 /** The categories of a preset file, read exactly as a preset load reads them. Empty for a file
     that cannot be read, and when shouldStop (asked while the file is read) answered true. */
 std::vector<juce::String> readCategoriesFromFile (const juce::File& file, const std::function<bool()>& shouldStop = {});
+
+/** The number a value text holds when the whole text (spaces around it aside) is one finite
+    number in the files' notation ("0.5", "-3", "1e+06"; a point, never a comma, whatever the
+    locale); nothing for any other text. Text that is only partly a number ("12dB", "0.5x")
+    is no number: read as one, it would be carried along as text into every later save. */
+std::optional<double> parsePresetNumber (const juce::String& text);
 
 /** A value as preset files write it: narrowed to float, six significant digits, shortest form,
     always with a decimal point, never a comma, whatever the locale. */

@@ -79,7 +79,8 @@ public:
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     PresetManager& getPresetManager() noexcept { return *presetManager; }
     const std::string& getProductIdentifier() const noexcept { return productIdentifier; }
-    /** Null when the settings path holds something other than a regular file. */
+    /** Null when the settings path holds something other than a regular file, or a file this
+        process cannot read. */
     juce::PropertiesFile* getSettingsFile() noexcept { return settingsFile.get(); }
     PresetDownloadQueue& getDownloadQueue() noexcept { return downloadQueue; }
 

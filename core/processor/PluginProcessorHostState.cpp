@@ -2,15 +2,26 @@
 #include "core/processor/PluginProcessor.h"
 
 #include "presets/CheckedXml.h"
+#include "presets/PresetParser.h"
 #include "presets/RegularFile.h"
 
 #include <cmath>
+#include <optional>
+#include <set>
 
 namespace
 {
 const char* const favouritesKey = "favourites";
 const char* const productKey = "product";
 constexpr juce::uint32 hostStateMagic = 0x21324356;
+
+/** True when the settings path may be read and saved to: nothing lies there, or a regular
+    file this process can open. A file that cannot be read would load as empty settings, and
+    the next save would put those over the favourites it holds. */
+bool isUsableSettingsPath (const juce::File& file)
+{
+    return RegularFile::isMissingOrRegular (file) && (! file.existsAsFile() || RegularFile::Reader (file).openedOk());
+}
 
 /** The XML of a block in copyXmlToBinary's format, read with the same checks as any outside XML. */
 std::unique_ptr<juce::XmlElement> readHostStateXml (const void* data, int sizeInBytes)
@@ -27,10 +38,11 @@ std::unique_ptr<juce::XmlElement> readHostStateXml (const void* data, int sizeIn
 }
 
 /** The state as the parameter state wants it: its own type, the two properties a host state
-    carries, and one entry per known parameter, holding only its id and a finite value. Anything
-    else a project's state brings along (unknown ids, other elements and attributes) would be
-    carried into every later host save and user preset, so it is dropped; a parameter without a
-    usable entry keeps its current value. */
+    carries, and one entry per known parameter, holding only its id and a finite number.
+    Anything else a project's state brings along (unknown ids, other elements and attributes,
+    a value that is text) would be carried into every later host save and user preset, so it is
+    dropped. A parameter without a usable entry keeps its current value: the parameter state
+    would give a parameter it finds no entry for its default, so the entry is written here. */
 juce::ValueTree sanitised (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     juce::ValueTree result (parameters.state.getType());
@@ -38,22 +50,40 @@ juce::ValueTree sanitised (const juce::ValueTree& tree, juce::AudioProcessorValu
         if (tree.hasProperty (property))
             result.setProperty (property, tree.getProperty (property), nullptr);
 
-    juce::StringArray seen;
+    std::set<juce::String> seen;
     for (const auto& child : tree)
     {
         const auto id = child.getProperty ("id").toString();
-        if (! child.hasType ("PARAM") || parameters.getParameter (id) == nullptr || seen.contains (id))
+        if (! child.hasType ("PARAM") || parameters.getParameter (id) == nullptr || seen.count (id) != 0)
             continue;
         juce::ValueTree entry ("PARAM");
         entry.setProperty ("id", id, nullptr);
         if (child.hasProperty ("value"))
         {
-            if (! std::isfinite ((double) child.getProperty ("value")))
+            const auto& value = child.getProperty ("value");
+            const auto number = value.isString() ? parsePresetNumber (value.toString())
+                                                 : std::optional<double> ((double) value);
+            if (! number.has_value() || ! std::isfinite (*number))
                 continue;
-            entry.setProperty ("value", child.getProperty ("value"), nullptr);
+            entry.setProperty ("value", *number, nullptr);
         }
-        seen.add (id);
+        seen.insert (id);
         result.appendChild (entry, nullptr);
+    }
+
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || seen.count (ranged->getParameterID()) != 0)
+            continue;
+        const auto id = ranged->getParameterID();
+        if (const auto* current = parameters.getRawParameterValue (id))
+        {
+            juce::ValueTree entry ("PARAM");
+            entry.setProperty ("id", id, nullptr);
+            entry.setProperty ("value", (double) current->load(), nullptr);
+            result.appendChild (entry, nullptr);
+        }
     }
     return result;
 }
@@ -108,7 +138,9 @@ void PluginProcessor::applyPresetState (juce::ValueTree state)
 
 void PluginProcessor::storeFavourites (juce::String text)
 {
-    if (settingsFile == nullptr)
+    // A file made unreadable since construction would be saved over with what this instance
+    // last read: it is left as it is.
+    if (settingsFile == nullptr || ! isUsableSettingsPath (settingsFile->getFile()))
         return;
     settingsFile->setValue (favouritesKey, text);
     settingsFile->saveIfNeeded();
@@ -118,7 +150,7 @@ void PluginProcessor::restoreFavourites()
 {
     juce::String text;
     // Something other than the file put there since construction is no settings either.
-    if (settingsFile != nullptr && RegularFile::isMissingOrRegular (settingsFile->getFile()))
+    if (settingsFile != nullptr && isUsableSettingsPath (settingsFile->getFile()))
     {
         settingsFile->reload();
         text = settingsFile->getValue (favouritesKey);
@@ -149,10 +181,36 @@ std::unique_ptr<juce::PropertiesFile> PluginProcessor::createSettingsFile()
 
     // A FIFO or a device at the path would hold the constructor or feed it without end: the
     // instance then runs on defaults and leaves that path alone.
-    if (! RegularFile::isMissingOrRegular (options.getDefaultFile()))
+    const auto path = options.getDefaultFile();
+    if (! RegularFile::isMissingOrRegular (path))
         return {};
+    // Likewise a file it may not read: its favourites are the user's, whatever this process may see.
+    if (! isUsableSettingsPath (path))
+    {
+        juce::Logger::writeToLog ("Dorvik Kalune: the settings file " + path.getFullPathName().quoted()
+                                  + " cannot be read; favourites are neither read nor saved until it can");
+        return {};
+    }
 
     auto file = std::make_unique<juce::PropertiesFile> (options);
+    // A file that read as nothing at all (not a settings file, or damaged) is kept aside for
+    // the user, not written over.
+    if (path.getSize() > 0 && (! file->isValidFile() || file->getAllProperties().size() == 0))
+    {
+        auto aside = path.getSiblingFile (path.getFileName() + ".unreadable");
+        if (aside.exists())
+            aside = aside.getNonexistentSibling (false);
+        if (! path.moveFileTo (aside))
+        {
+            juce::Logger::writeToLog ("Dorvik Kalune: the settings file " + path.getFullPathName().quoted()
+                                      + " could not be read and could not be kept aside; it is left as it is");
+            file->setNeedsToBeSaved (false);
+            return {};
+        }
+        juce::Logger::writeToLog ("Dorvik Kalune: the settings file " + path.getFullPathName().quoted()
+                                  + " could not be read; it was kept as " + aside.getFullPathName().quoted());
+        file = std::make_unique<juce::PropertiesFile> (options);
+    }
     file->setValue (productKey, "Dorvik Kalune");
     file->saveIfNeeded();
     return file;

@@ -1,5 +1,7 @@
 // Fences host state faults: a wrong block layout, lost preset name or modified mark, restores of garbage that crash or corrupt the instance, and a settings path holding a FIFO that hung the constructor.
 #include "core/processor/PitchProcessor.h"
+#include "presets/CheckedXml.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
+#include <map>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -92,6 +96,62 @@ mode_t typeAt (const juce::File& file)
 {
     struct stat info;
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+/** Runs the process as "nobody" while it lives, when the tests run as root: root may read a
+    file of mode 000, so only an unprivileged user shows what such a file does. The folder is
+    handed to that user first, as a user's home belongs to them. Without root nothing changes:
+    file modes already count. */
+class ScopedUnprivileged
+{
+public:
+    explicit ScopedUnprivileged (const juce::File& home)
+    {
+        if (::geteuid() != 0)
+        {
+            usable = true;
+            return;
+        }
+        const auto* nobody = ::getpwnam ("nobody");
+        if (nobody == nullptr || nobody->pw_uid == 0)
+            return;
+        const auto hand = [nobody] (const juce::File& f) {
+            return ::lchown (f.getFullPathName().toRawUTF8(), nobody->pw_uid, nobody->pw_gid) == 0;
+        };
+        bool handed = hand (home);
+        for (const auto& entry : juce::RangedDirectoryIterator (home, true, "*", juce::File::findFilesAndDirectories))
+            handed = hand (entry.getFile()) && handed;
+        // The group first: once the user is nobody, the group can no longer be changed.
+        if (! handed || ::setegid (nobody->pw_gid) != 0)
+            return;
+        if (::seteuid (nobody->pw_uid) != 0)
+        {
+            ::setegid (0);
+            return;
+        }
+        dropped = true;
+        usable = true;
+    }
+    ~ScopedUnprivileged()
+    {
+        if (dropped)
+        {
+            ::seteuid (0);
+            ::setegid (0);
+        }
+    }
+    /** False when running as root and no unprivileged user could be taken on. */
+    bool usable = false;
+
+private:
+    bool dropped = false;
+};
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
 }
 } // namespace
 
@@ -234,6 +294,100 @@ TEST_F (HostStateTest, NonFiniteValuesAreDroppedNotApplied)
     }
 }
 
+TEST_F (HostStateTest, RestoredStateKeepsWhatItDoesNotNameOrCannotRead)
+{
+    // From a fresh instance, keeping the current value and going back to the default look
+    // the same: the values are moved away from their defaults first.
+    PitchProcessor processor;
+    auto& state = processor.getParameterState();
+    const char* const ids[] = { "OutputGain", "Voice1Pitch", "Voice2State", "MidiVolume" };
+    std::map<juce::String, float> moved;
+    for (const char* id : ids)
+    {
+        auto* param = state.getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        param->setValueNotifyingHost (param->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+        moved[id] = param->getValue();
+        ASSERT_NE (moved[id], param->getDefaultValue()) << id;
+    }
+    const auto saved = juce::parseXML (xmlOf (processor));
+    ASSERT_NE (saved, nullptr);
+
+    // A missing entry, and entries whose value is no finite number: each one a case.
+    for (const char* value : { (const char*) nullptr, "nan", "inf", "-inf", "loud", "12dB", "" })
+    {
+        SCOPED_TRACE (value == nullptr ? "missing" : value);
+        juce::XmlElement xml (*saved);
+        for (auto* child = xml.getFirstChildElement(); child != nullptr;)
+        {
+            auto* next = child->getNextElement();
+            if (moved.count (child->getStringAttribute ("id")) != 0)
+            {
+                if (value == nullptr)
+                    xml.removeChildElement (child, true);
+                else
+                    child->setAttribute ("value", value);
+            }
+            child = next;
+        }
+        const auto block = wrap (xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        for (const char* id : ids)
+            EXPECT_FLOAT_EQ (state.getParameter (id)->getValue(), moved[id]) << id;
+        // Each parameter still has exactly one entry, holding a number.
+        const auto restored = processor.copyCurrentState();
+        EXPECT_EQ (restored.getNumChildren(), (int) processor.getParameters().size());
+        for (const char* id : ids)
+            EXPECT_FALSE (restored.getChildWithProperty ("id", id).getProperty ("value").isString()) << id;
+    }
+}
+
+TEST_F (HostStateTest, TextInValuesLeavesACleanStateBehind)
+{
+    // Any text read as 0 (finite) was kept as text, so each later save carried it on, and a
+    // state grown past the read cap came back as nothing at all.
+    PitchProcessor processor;
+    const auto clean = stateOf (processor);
+    const juce::String text = juce::String::repeatedString ("x", 1000);
+
+    auto xml = juce::parseXML (xmlOf (processor));
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("PresetName", "DEFAULT");
+    xml->setAttribute ("HasPresetBeenModified", "0");
+    for (auto* child : xml->getChildIterator())
+        child->setAttribute ("value", child->getStringAttribute ("value") + text);
+    const auto damaged = wrap (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    ASSERT_GT (damaged.getSize(), 20 * clean.getSize());
+
+    processor.setStateInformation (damaged.getData(), (int) damaged.getSize());
+    const auto after = stateOf (processor);
+    EXPECT_EQ (after.getSize(), clean.getSize());
+    EXPECT_LE (after.getSize(), CheckedXml::maxBytes);
+
+    // The same through a user preset whose numbers hold text.
+    auto& manager = processor.getPresetManager();
+    ASSERT_TRUE (manager.saveUserPreset ("Damaged", {}));
+    juce::File file;
+    {
+        const juce::ScopedLock sl (manager.presetLock);
+        file = manager.currentPreset->file;
+    }
+    juce::String presetText = file.loadFileAsString();
+    ASSERT_TRUE (presetText.contains ("<real>"));
+    presetText = presetText.replace ("</real>", text + "</real>");
+    ASSERT_LT ((size_t) presetText.getNumBytesAsUTF8(), PresetManager::maxUserPresetBytes);
+    ASSERT_TRUE (file.replaceWithText (presetText));
+    manager.scanUserPresets();
+    ASSERT_TRUE (manager.selectPresetByName ("Default", true));
+    ASSERT_TRUE (manager.selectPresetByName ("Damaged", true));
+    {
+        const juce::ScopedLock sl (manager.presetLock);
+        ASSERT_EQ (manager.currentPreset->name, "DAMAGED");
+    }
+    // "DAMAGED" is as long as "DEFAULT".
+    EXPECT_EQ (stateOf (processor).getSize(), clean.getSize());
+}
+
 TEST_F (HostStateTest, SettingsFileLivesUnderHomeAndKeepsTheProduct)
 {
     {
@@ -289,6 +443,84 @@ TEST_F (HostStateTest, SettingsPathHoldingNoRegularFileIsNoSettings)
         if (c.type == S_IFDIR)
             EXPECT_EQ (file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
         ASSERT_TRUE (c.type == S_IFDIR ? file.deleteRecursively() : file.deleteFile());
+    }
+}
+
+TEST_F (HostStateTest, SettingsFileThisProcessCannotReadIsLeftAlone)
+{
+    const auto file = temp / ".config" / "Dorvik" / "Dorvik Kalune" / "Dorvik Kalune.settings";
+    {
+        PitchProcessor processor;
+        auto& manager = processor.getPresetManager();
+        const juce::ScopedLock sl (manager.presetLock);
+        for (size_t i = 1; i <= 3; ++i)
+            manager.presets[i]->setFavourite (true);
+        manager.saveFavourites();
+    }
+    const auto before = bytesOf (file);
+    ASSERT_GT (before.getSize(), 0u);
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    {
+        ScopedUnprivileged unprivileged (temp.folder);
+        if (! unprivileged.usable)
+        {
+            ::chmod (file.getFullPathName().toRawUTF8(), 0600);
+            GTEST_SKIP() << "running as root without an unprivileged user to switch to: a mode-000 file is readable";
+        }
+        LogCapture log;
+        {
+            PitchProcessor processor;
+            EXPECT_EQ (processor.getSettingsFile(), nullptr);
+            auto& manager = processor.getPresetManager();
+            const juce::ScopedLock sl (manager.presetLock);
+            manager.presets[4]->setFavourite (true);
+            manager.saveFavourites();
+            processor.restoreFavourites();
+        }
+        EXPECT_EQ (log.count (file.getFullPathName()), 1) << log.text();
+    }
+
+    struct stat info;
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0u) << "the file was replaced";
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_TRUE (bytesOf (file) == before);
+
+    // Readable again, it still holds the three favourites.
+    PitchProcessor processor;
+    auto& manager = processor.getPresetManager();
+    const juce::ScopedLock sl (manager.presetLock);
+    for (size_t i = 1; i <= 3; ++i)
+        EXPECT_TRUE (manager.presets[i]->favourite) << i;
+}
+
+TEST_F (HostStateTest, SettingsFileThatReadsAsNothingIsKeptAside)
+{
+    const auto file = temp / ".config" / "Dorvik" / "Dorvik Kalune" / "Dorvik Kalune.settings";
+    const auto aside = file.getSiblingFile ("Dorvik Kalune.settings.unreadable");
+    juce::Random random (7);
+    juce::MemoryBlock garbage (2048);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "random bytes", garbage },
+        { "other XML", juce::MemoryBlock ("<notes>mine</notes>", 19) },
+    };
+    for (const auto& [what, content] : cases)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+        {
+            LogCapture log;
+            PitchProcessor processor;
+            ASSERT_NE (processor.getSettingsFile(), nullptr);
+            EXPECT_EQ (log.count (aside.getFullPathName()), 1);
+        }
+        EXPECT_TRUE (bytesOf (aside) == content);
+        EXPECT_NE (juce::PropertiesFile (file, {}).getValue ("product"), juce::String());
+        ASSERT_TRUE (aside.deleteFile());
+        ASSERT_TRUE (file.deleteFile());
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <locale>
+#include <optional>
 
 using namespace PresetFixtures;
 
@@ -194,6 +195,58 @@ TEST (PresetReader, NonFiniteNumbersNeverReachAParameter)
     EXPECT_EQ (valueOf (data.state, "OutputGain"), 0.0);
     EXPECT_EQ (valueOf (data.state, "Voice1Pitch"), 0.0);
     EXPECT_EQ (valueOf (data.state, "Voice2Pan"), 0.0);
+}
+
+TEST (PresetReader, OnlyWholeNumbersAreValuesAndTheyAreStoredAsNumbers)
+{
+    // A text read as the number it starts with (or as 0) was kept as text in the state and
+    // carried into every later host save and user preset.
+    PresetParser parser;
+    const auto table = makeTable();
+    // A base value that no text reads as.
+    auto base = makeDefaultState();
+    base.getChildWithProperty ("id", "Voice2Pan").setProperty ("value", 0.75, nullptr);
+    struct Case
+    {
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        { "0.25", 0.25 },
+        { " -3 ", -3.0 },
+        { "+4", 4.0 },
+        { "1e+06", 1.0e6 },
+        { ".5", 0.5 },
+        { "abc", {} },
+        { "12dB", {} },
+        { "0.5x", {} },
+        { "1,5", {} },
+        { "0x10", {} },
+        { "- 1", {} },
+        { "+-1", {} },
+        { "nan", {} },
+        { "inf", {} },
+        { "1e999", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (parsePresetNumber (c.text), c.expected);
+        for (const char* tag : { "real", "integer" })
+        {
+            juce::XmlDocument doc (juce::String ("<plist><dict><key>Voice2Pan</key><") + tag + ">" + c.text + "</" + tag
+                                   + "></dict></plist>");
+            const auto data = parser.parsePreset (base, &doc, table);
+            const auto value = data.state.getChildWithProperty ("id", "Voice2Pan").getProperty ("value");
+            // A text that is no number counts as a missing key: the base value stays.
+            EXPECT_EQ ((double) value, c.expected.value_or (0.75)) << tag;
+            EXPECT_FALSE (value.isString()) << tag;
+        }
+    }
+
+    // Choices stored from texts are numbers too.
+    const auto choice = parseText (parser, "<plist><dict><key>ScaleMode</key><string>B</string></dict></plist>", table);
+    EXPECT_FALSE (choice.state.getChildWithProperty ("id", "ScaleMode").getProperty ("value").isString());
 }
 
 TEST (PresetReader, ExtraKeysAreHandedOn)
