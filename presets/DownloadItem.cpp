@@ -1,6 +1,5 @@
 #include "presets/DownloadItem.h"
 
-#include <cstdio>
 #include <thread>
 
 namespace
@@ -144,12 +143,12 @@ DownloadItem::~DownloadItem()
     targetFile.deleteFile();
 }
 
-void DownloadItem::progress (juce::URL::DownloadTask* t, juce::int64 done, juce::int64 total)
+void DownloadItem::progress (juce::URL::DownloadTask*, juce::int64 done, juce::int64 total)
 {
-    const auto path = t != nullptr ? t->getTargetLocation().getFullPathName() : targetFile.getFullPathName();
-    const auto line = path + " %% " + juce::String (done) + " / " + juce::String (total) + "\n";
-    std::fputs (line.toRawUTF8(), stdout);
-    std::fflush (stdout);
+    // The standard output belongs to the host; the pack's view shows the progress.
+    if (! startLogged.exchange (true))
+        juce::Logger::writeToLog ("Dorvik Kalune: downloading " + url + " (" + (total >= 0 ? juce::String (total) : "unknown")
+                                  + " bytes)");
 
     if (delegate != nullptr)
         delegate->downloadProgressChanged (total > 0 ? juce::jlimit (0.0f, 1.0f, (float) done / (float) total)
@@ -158,6 +157,7 @@ void DownloadItem::progress (juce::URL::DownloadTask* t, juce::int64 done, juce:
 
 void DownloadItem::finished (juce::URL::DownloadTask*, bool success)
 {
+    juce::Logger::writeToLog ("Dorvik Kalune: download of " + url + (success ? " finished" : " failed"));
     auto* wake = finishedEvent;
     if (delegate != nullptr)
         delegate->downloadFinished (success);

@@ -18,12 +18,14 @@ public:
     DownloadItem (DownloadItemDelegate* delegate, juce::String url, juce::File targetFile);
     ~DownloadItem() override;
 
-    /** Called on the transfer's thread when it ended, unless it was cancelled. The delegate
+    /** Called on the transfer's thread when it ended, unless it was cancelled; writes the log's
+        line for the end. The delegate
         finishes its work (unpacking) before the item counts as finished, so the queue never
         removes an item whose delegate is still busy. */
     void finished (juce::URL::DownloadTask* task, bool success) override;
-    /** Called on the transfer's thread: writes the progress line and reports the fraction,
-        or indeterminateProgress when the total is unknown. */
+    /** Called on the transfer's thread: reports the fraction to the delegate (the pack, whose
+        view shows it), or indeterminateProgress when the total is unknown. Only the first
+        call writes a line, to the log. */
     void progress (juce::URL::DownloadTask* task, juce::int64 bytesDownloaded, juce::int64 totalLength) override;
 
     /** The fraction reported while the total size is unknown. */
@@ -35,6 +37,8 @@ public:
     std::unique_ptr<juce::URL::DownloadTask> task;
     std::atomic<bool> hasFinished { false };
     bool hasStarted = false;
+    /** The log's line for the start is written. */
+    std::atomic<bool> startLogged { false };
     /** Signalled when the item finishes, to wake its queue; may be null. */
     juce::WaitableEvent* finishedEvent = nullptr;
 

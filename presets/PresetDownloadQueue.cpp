@@ -1,5 +1,7 @@
 #include "presets/PresetDownloadQueue.h"
 
+#include <optional>
+
 PresetDownloadQueue::PresetDownloadQueue() : juce::Thread ("PresetDownloadQueue")
 {
 }
@@ -109,6 +111,66 @@ void PresetDownloadQueue::shutdown()
     remaining.clear();
 }
 
+namespace
+{
+/** An absolute address cut into its scheme and authority, its path and what follows the path. */
+struct AddressParts
+{
+    juce::String origin;
+    juce::String path;
+    juce::String rest;
+};
+
+std::optional<AddressParts> splitAddress (const juce::String& address)
+{
+    const auto schemeEnd = address.indexOf ("://");
+    if (schemeEnd <= 0)
+        return std::nullopt;
+    const auto authorityEnd = address.indexOfAnyOf ("/?#", schemeEnd + 3);
+    if (authorityEnd < 0)
+        return AddressParts { address, {}, {} };
+    const auto tail = address.substring (authorityEnd);
+    const auto pathEnd = tail.indexOfAnyOf ("?#");
+    return AddressParts { address.substring (0, authorityEnd), pathEnd < 0 ? tail : tail.substring (0, pathEnd),
+                          pathEnd < 0 ? juce::String() : tail.substring (pathEnd) };
+}
+
+/** The path with its "." and ".." segments resolved as a server resolves them; nothing for a
+    segment that only decodes to a dot segment ("%2e%2e"), which servers treat in different ways. */
+std::optional<juce::String> withoutDotSegments (const juce::String& path)
+{
+    juce::StringArray segments;
+    bool endsInFolder = false;
+    int start = path.startsWithChar ('/') ? 1 : 0;
+    while (start <= path.length())
+    {
+        const auto end = path.indexOfChar (start, '/');
+        const auto segment = path.substring (start, end < 0 ? path.length() : end);
+        endsInFolder = false;
+        if (segment == "." || segment == "..")
+        {
+            if (segment == ".." && ! segments.isEmpty())
+                segments.remove (segments.size() - 1);
+            endsInFolder = true;
+        }
+        else
+        {
+            const auto decoded = juce::URL::removeEscapeChars (segment);
+            if (decoded == "." || decoded == "..")
+                return std::nullopt;
+            segments.add (segment);
+        }
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    auto result = "/" + segments.joinIntoString ("/");
+    if (endsInFolder && ! result.endsWithChar ('/'))
+        result << "/";
+    return result;
+}
+} // namespace
+
 juce::String makePackDownloadAddress (const juce::URL& packageURL, const OnlineSettings& settings)
 {
     const auto base = settings.packBaseAddress.trim();
@@ -116,20 +178,31 @@ juce::String makePackDownloadAddress (const juce::URL& packageURL, const OnlineS
     if (base.isEmpty() || address.isEmpty())
         return {};
 
-    juce::String result;
+    juce::String joined;
     if (address.contains ("://"))
     {
-        // Under the base address, not merely sharing its first characters with it.
-        if (! address.startsWithIgnoreCase (base))
-            return {};
-        if (! base.endsWithChar ('/') && address.length() > base.length() && address[base.length()] != '/')
-            return {};
-        result = address;
+        joined = address;
     }
     else
     {
         const auto separator = base.endsWithChar ('/') || address.startsWithChar ('/') ? "" : "/";
-        result = base + separator + (base.endsWithChar ('/') ? address.trimCharactersAtStart ("/") : address);
+        joined = base + separator + (base.endsWithChar ('/') ? address.trimCharactersAtStart ("/") : address);
     }
+
+    // Compared as the server will see them: "x/../../y" leaves the base as surely as "/y" does.
+    const auto baseParts = splitAddress (base);
+    const auto parts = splitAddress (joined);
+    if (! baseParts.has_value() || ! parts.has_value())
+        return {};
+    const auto basePath = withoutDotSegments (baseParts->path);
+    const auto path = withoutDotSegments (parts->path);
+    if (! basePath.has_value() || ! path.has_value())
+        return {};
+    // Under the base path, not merely sharing its first characters with it, nor the base itself.
+    const auto folder = basePath->endsWithChar ('/') ? *basePath : *basePath + "/";
+    if (! parts->origin.equalsIgnoreCase (baseParts->origin) || ! path->startsWith (folder) || path->length() <= folder.length())
+        return {};
+
+    const auto result = parts->origin + *path + parts->rest;
     return settings.permits (result) ? result : juce::String();
 }

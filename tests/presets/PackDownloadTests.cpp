@@ -3,6 +3,7 @@
 #include "presets/PresetDirectory.h"
 #include "presets/PresetDownloadQueue.h"
 #include "presets/PresetFolders.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempFolder.h"
 #include "support/ZipWriter.h"
@@ -122,16 +123,25 @@ protected:
 
 TEST_F (PackDownload, UnpacksIntoItsPackFolderAndReports)
 {
-    const auto archive = goodPack();
+    // Large enough for many blocks: each one wrote a line to the host's standard output.
+    auto zip = ZipWriter().add ("Alpha.ptprs", "<plist>alpha</plist>").add ("Beta.ptprs", "<plist>beta</plist>");
+    juce::Random random (3);
+    std::string noise (1024 * 1024, ' ');
+    for (auto& c : noise)
+        c = (char) random.nextInt (256);
+    const auto archive = zip.add ("packInfo.plist", "<plist>info</plist>")
+                             .add ("packImage.png", std::string ("\x89PNG\r\n\x1a\n", 8) + noise)
+                             .build();
     server.setRoute ("/packs/vocal.zip", serve (archive));
     auto pack = makePack ("Vocal", "vocal.zip");
 
+    LogCapture log;
     testing::internal::CaptureStdout();
     pack->requestDownload (queue);
     EXPECT_EQ (pack->packInfo.downloadStatus, PackDownloadStatus::requested);
     const auto status = waitForOutcome (*pack);
     queue.shutdown();
-    const auto output = juce::String (testing::internal::GetCapturedStdout());
+    const auto output = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ (status, PackDownloadStatus::installed);
     const auto target = packsFolder() / "VOCAL";
@@ -147,20 +157,10 @@ TEST_F (PackDownload, UnpacksIntoItsPackFolderAndReports)
     EXPECT_EQ (owner.names(), std::vector<juce::String> { "VOCAL" });
     EXPECT_EQ (server.requests(), std::vector<std::string> { "/packs/vocal.zip" });
 
-    // Progress lines: the archive's path, " %% ", bytes so far, " / ", the total.
-    juce::StringArray lines;
-    lines.addLines (output.trimEnd());
-    ASSERT_GE (lines.size(), 2);
-    const auto total = juce::String ((juce::int64) archive.size());
-    for (const auto& line : lines)
-    {
-        const auto path = line.upToFirstOccurrenceOf (" %% ", false, false);
-        EXPECT_TRUE (juce::File (path).isAChildOf (workFolder())) << line;
-        EXPECT_TRUE (path.endsWith (".zip")) << line;
-        EXPECT_TRUE (line.fromFirstOccurrenceOf (" / ", false, false) == total) << line;
-    }
-    EXPECT_EQ (lines[0].fromFirstOccurrenceOf (" %% ", false, false), "0 / " + total);
-    EXPECT_EQ (lines[lines.size() - 1].fromFirstOccurrenceOf (" %% ", false, false), total + " / " + total);
+    // The progress reaches the pack (and its view), not the host's output; the log has a
+    // line for the start and one for the end.
+    EXPECT_EQ (output, "");
+    EXPECT_EQ (log.count ("vocal.zip"), 2) << log.text();
 }
 
 TEST_F (PackDownload, AbsolutePackageAddressKeepsItsScheme)
@@ -199,6 +199,7 @@ TEST_F (PackDownload, RefusedAddressesQueueNothing)
         { "vocal.zip", "", true, PackDownloadStatus::none },                                  // switched off
         { "vocal.zip", nullptr, false, PackDownloadStatus::failed },                          // plain http without the test switch
         { "https://elsewhere.invalid/vocal.zip", nullptr, true, PackDownloadStatus::failed }, // not the maker's service
+        { "../../../etc/passwd", nullptr, true, PackDownloadStatus::failed },                 // out of the base path
         { "", nullptr, true, PackDownloadStatus::none },                                      // nothing to download
     };
     for (const auto& c : cases)
@@ -239,6 +240,18 @@ TEST (PackDownloadAddress, JoinsOrKeepsAddressesUnderTheBase)
     EXPECT_EQ (make ("http://dl.dorvik.invalid/packs/v.zip"), "");
     EXPECT_EQ (make ("https://other.invalid/packs/v.zip"), "");
     EXPECT_EQ (make (""), "");
+
+    // Dot segments are resolved as the server resolves them before the address is checked.
+    EXPECT_EQ (make ("./v.zip"), "https://dl.dorvik.invalid/packs/v.zip");
+    EXPECT_EQ (make ("a/../v.zip"), "https://dl.dorvik.invalid/packs/v.zip");
+    EXPECT_EQ (make ("https://dl.dorvik.invalid/packs/a/./../v.zip"), "https://dl.dorvik.invalid/packs/v.zip");
+    for (const char* escaping : { "../../../etc/passwd", "..", "a/../../v.zip", "../packsevil/v.zip", "x/..",
+                                  "https://dl.dorvik.invalid/packs/../v.zip", "https://dl.dorvik.invalid/packs/..",
+                                  "%2e%2e/%2e%2e/etc/passwd", "a/%2E./v.zip" })
+        EXPECT_EQ (make (escaping), "") << escaping;
+    s.packBaseAddress = "https://dl.dorvik.invalid/a/../packs/";
+    EXPECT_EQ (make ("vocal.zip"), "https://dl.dorvik.invalid/packs/vocal.zip");
+    EXPECT_EQ (make ("../a/vocal.zip"), "");
     s.packBaseAddress = "http://dl.dorvik.invalid/packs/";
     EXPECT_EQ (make ("vocal.zip"), "");
     s.packBaseAddress = {};
@@ -503,15 +516,15 @@ TEST (DownloadItem, ProgressIsAFractionOrIndeterminate)
     const auto target = folder / "p.zip";
     DownloadItem item (&delegate, "https://dl.dorvik.invalid/p.zip", target);
 
+    LogCapture log;
     testing::internal::CaptureStdout();
     item.progress (nullptr, 1024, 4096);
     item.progress (nullptr, 0, 0);
     item.progress (nullptr, 500, -1);
     const auto output = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ (output, target.getFullPathName().toStdString() + " %% 1024 / 4096\n"
-                           + target.getFullPathName().toStdString() + " %% 0 / 0\n"
-                           + target.getFullPathName().toStdString() + " %% 500 / -1\n");
+    EXPECT_EQ (output, "");
+    EXPECT_EQ (log.count ("https://dl.dorvik.invalid/p.zip"), 1) << log.text();
     ASSERT_EQ (delegate.fractions.size(), 3u);
     EXPECT_FLOAT_EQ (delegate.fractions[0], 0.25f);
     EXPECT_EQ (delegate.fractions[1], DownloadItem::indeterminateProgress);
