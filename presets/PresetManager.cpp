@@ -31,7 +31,10 @@ PresetManager::~PresetManager()
         if (task.valid())
             task.wait();
 
-    // Presets leave their directories' lists on deletion, so they go first.
+    // Presets leave their directories' lists on deletion, so they go first; the lists are
+    // emptied before, or each deletion would search a list as long as the library.
+    for (auto& directory : directories)
+        directory->presets.clear();
     presets.clear();
     directories.clear();
     parser.reset();
@@ -135,7 +138,8 @@ bool PresetManager::readPresetData (const Preset& preset, PresetData& data)
             break;
 
         case PresetSource::FactoryFolder:
-            document = CheckedXml::loadDocument (preset.file);
+            // Pack presets are listed under the user presets' cap; one grown since is refused alike.
+            document = CheckedXml::loadDocument (preset.file, {}, maxUserPresetBytes);
             break;
 
         case PresetSource::Archive:
@@ -263,7 +267,7 @@ void PresetManager::performPendingRescan()
 
     // Cleared before the work, so a change reported meanwhile asks for another pass.
     rescanPending = false;
-    scanDownloadedPacks();
+    scanCategoriesLater (scanDownloadedPacks());
     std::sort (presets.begin(), presets.end(), [] (const auto& a, const auto& b) { return comparePresets (a.get(), b.get()); });
     if (delegate != nullptr)
         delegate->restoreFavourites();

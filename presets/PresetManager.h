@@ -79,13 +79,15 @@ public:
     /** Lists the packs unpacked into the user folder's "Packs" folder: their presets join the
         pack of the same name (taking the place of listed presets whose files are missing), or
         a new pack directory. Runs at start-up and with every rescan, so a finished download
-        shows up. */
-    void scanDownloadedPacks();
+        shows up. Like user presets, pack presets are listed without reading them (their
+        categories come from a background scan), and a file over maxUserPresetBytes is left
+        out and named in the log. Returns the presets it added or gave a new file. */
+    std::vector<Preset*> scanDownloadedPacks();
     void addFolderPreset (const juce::File& file, PresetDirectory* directory);
 
     //==============================================================================
     // User presets and favourites
-    /** The largest user preset file that is read. The plug-in writes a few kilobytes at most
+    /** The largest user or pack preset file that is read. The plug-in writes a few kilobytes at most
         (every parameter at its longest text with every category comes to about 12 KB): a
         far larger file is no preset of its own, and reading it would slow every instance's
         construction. A save that would exceed it is refused. */
@@ -177,6 +179,11 @@ private:
     juce::StringArray storedFavourites;
     /** saveFavourites, dropping the stored line forgottenLine unless a listed preset has it. */
     void storeFavouriteMarks (const juce::String& forgottenLine);
+    /** Reads one preset's categories off the lock and stores them while the preset is still
+        listed with that file; false once the manager is stopping. Then pauses briefly. */
+    bool readCategoriesOf (Preset* preset, const juce::File& file);
+    /** Reads the categories of presets a rescan added, in a background task of their own. */
+    void scanCategoriesLater (std::vector<Preset*> added);
     juce::WaitableEvent stopSignal { true };
     bool initialised = false;
 

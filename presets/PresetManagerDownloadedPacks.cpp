@@ -1,5 +1,4 @@
 // Packs that a download unpacked into the user folder.
-#include "presets/CheckedXml.h"
 #include "presets/PackFolder.h"
 #include "presets/PackInstaller.h"
 #include "presets/PresetFileNames.h"
@@ -9,6 +8,7 @@
 #include "presets/TextCase.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace
 {
@@ -16,11 +16,17 @@ bool hasUsableFile (const Preset& preset)
 {
     return preset.file.existsAsFile() && preset.file.getSize() > 0;
 }
+
+struct NameHash
+{
+    size_t operator() (const juce::String& name) const noexcept { return (size_t) name.hash(); }
+};
 } // namespace
 
-void PresetManager::scanDownloadedPacks()
+std::vector<Preset*> PresetManager::scanDownloadedPacks()
 {
     const juce::ScopedLock sl (presetLock);
+    std::vector<Preset*> added;
     // Looked up without creating anything: no download yet, no folder.
     const auto userFolder = getUserFolder ({});
     // Longer than a download may run (PresetDownloadQueue::deadlineMs), so none under way is touched.
@@ -28,7 +34,7 @@ void PresetManager::scanDownloadedPacks()
         removeStaleWorkFiles (userFolder.getChildFile (".downloads"), juce::RelativeTime::minutes (30));
     const auto packsFolder = userFolder.getChildFile ("Packs");
     if (userFolder == juce::File() || ! packsFolder.isDirectory())
-        return;
+        return added;
 
     bool addedDirectory = false;
     for (const auto& folder : sortedChildren (packsFolder, juce::File::findDirectories | juce::File::ignoreHiddenFiles, "*"))
@@ -58,26 +64,41 @@ void PresetManager::scanDownloadedPacks()
             addedDirectory = true;
         }
 
+        // Looked up by name: a rescan of a large pack compares each file once, not with every
+        // listed preset. The first listed preset of a name counts, as in the list's order.
+        std::unordered_map<juce::String, Preset*, NameHash> listedByName;
+        listedByName.reserve (directory->presets.size());
+        for (auto* p : directory->presets)
+            listedByName.emplace (p->name, p);
+
         for (const auto& file : sortedChildren (folder, juce::File::findFiles, "*." + fileExtension))
         {
-            if (file.isSymbolicLink() || ! isListableName (file.getFileName()))
+            if (! isListableName (file.getFileName()))
                 continue;
             const auto presetName = presetNameFromFile (file);
-            auto listed = std::find_if (directory->presets.begin(), directory->presets.end(),
-                                        [&] (const Preset* p) { return p->name == presetName; });
-            if (listed == directory->presets.end())
+            const auto listed = listedByName.find (presetName);
+            if (listed != listedByName.end() && listed->second->file == file)
+                continue;
+            if (file.isSymbolicLink())
+                continue;
+            // Left out before it is read, as a user preset of that size is.
+            if (file.getSize() > (juce::int64) maxUserPresetBytes)
+            {
+                juce::Logger::writeToLog ("Dorvik Kalune: pack preset " + file.getFullPathName().quoted() + " skipped, "
+                                          + juce::String (file.getSize()) + " bytes is more than any preset holds");
+                continue;
+            }
+            if (listed == listedByName.end())
             {
                 addFolderPreset (file, directory);
-                if (auto document = CheckedXml::loadDocument (file))
-                    presets.back()->categories = readPresetCategories (document.get());
+                added.push_back (presets.back().get());
+                listedByName.emplace (presetName, presets.back().get());
             }
-            else if ((*listed)->file != file && ! hasUsableFile (**listed)
-                     && (*listed)->source == PresetSource::FactoryFolder)
+            else if (! hasUsableFile (*listed->second) && listed->second->source == PresetSource::FactoryFolder)
             {
                 // The pack listed this preset without its content; the download brought it.
-                (*listed)->file = file;
-                if (auto document = CheckedXml::loadDocument (file))
-                    (*listed)->categories = readPresetCategories (document.get());
+                listed->second->file = file;
+                added.push_back (listed->second);
             }
         }
     }
@@ -85,4 +106,5 @@ void PresetManager::scanDownloadedPacks()
     if (addedDirectory)
         std::sort (directories.begin(), directories.end(),
                    [] (const auto& a, const auto& b) { return comparePresetDirectories (a.get(), b.get()); });
+    return added;
 }

@@ -45,7 +45,11 @@ TEST_F (DownloadedPacks, PackFoldersInTheUserFolderAreListedAtStartUp)
     ASSERT_NE (preset, nullptr);
     EXPECT_EQ (preset->directory, directory);
     EXPECT_EQ (preset->folderTags, (Names { "ALL", "ZED" }));
-    EXPECT_EQ (preset->categories, (Names { "tune" }));
+    // From the background scan, as for user presets.
+    EXPECT_TRUE (waitFor ([&] {
+        const juce::ScopedLock sl (m.presetLock);
+        return preset->categories == Names { "tune" };
+    }));
     EXPECT_EQ (find ("HIDDEN"), nullptr);
     EXPECT_EQ (directoryNamed (m, ".DOWNLOADS"), nullptr);
 }
@@ -103,10 +107,12 @@ TEST_F (DownloadedPacks, AFinishedDownloadAppearsInThePresetList)
     const auto installed = temp / "user" / "Packs" / "VOCAL";
     ASSERT_NE (find ("ALPHA"), nullptr);
     EXPECT_EQ (find ("ALPHA")->file, installed / "Alpha.ptprs");
-    EXPECT_EQ (find ("ALPHA")->categories, (Names { "double" }));
     ASSERT_NE (find ("BETA"), nullptr);
     EXPECT_EQ (find ("BETA")->directory, pack);
-    EXPECT_EQ (find ("BETA")->categories, (Names { "tune" }));
+    EXPECT_TRUE (waitFor ([&] {
+        const juce::ScopedLock sl (m.presetLock);
+        return find ("ALPHA")->categories == Names { "double" } && find ("BETA")->categories == Names { "tune" };
+    }));
 
     m.selectedDirectory = pack;
     EXPECT_EQ (names (m.getFilteredPresets()), (Names { "ALPHA", "BETA" }));

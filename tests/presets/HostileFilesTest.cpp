@@ -1,5 +1,6 @@
 // Fences what odd files and folders did to the preset library: FIFOs and devices that hung or killed the host, huge user presets read at every construction, packs shadowing fixed folders, stale temporaries, saves that cannot load back.
 #include "ManagerFixture.h"
+#include "support/LogCapture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,15 +52,6 @@ void expectLeftoversCleaned (const juce::File& folder, std::initializer_list<Lef
     for (const auto& l : leftovers)
         EXPECT_EQ (folder.getChildFile (l.name).exists(), ! l.removed) << l.name;
 }
-
-/** Keeps every line written to the log while it lives. */
-struct LogCapture : public juce::Logger
-{
-    LogCapture() { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray lines;
-};
 
 /** A readable preset of exactly the given size: its text padded with spaces between elements. */
 juce::String presetOfSize (size_t bytes)
@@ -120,8 +112,56 @@ TEST_F (ManagerTest, UserPresetsFarLargerThanAnySaveAreLeftOutUnreadAndLogged)
     create();
     EXPECT_EQ (allNames(), Names ({ "DEFAULT", "AT CAP" }));
     for (const char* name : { "Over Cap.ptprs", "Huge.ptprs", "Old Huge.ptprs" })
-        EXPECT_TRUE (log.lines.joinIntoString ("\n").contains (name)) << name;
-    EXPECT_FALSE (log.lines.joinIntoString ("\n").contains ("At Cap.ptprs"));
+        EXPECT_TRUE (log.text().contains (name)) << name;
+    EXPECT_FALSE (log.text().contains ("At Cap.ptprs"));
+}
+
+TEST_F (ManagerTest, PackPresetsAreListedUnderTheUserPresetCapWithoutBeingRead)
+{
+    // Pack folders were read in full at every construction, whatever their files' sizes.
+    constexpr auto cap = PresetManager::maxUserPresetBytes;
+    const auto pack = temp / "user" / "Packs" / "Big";
+    ASSERT_TRUE (pack.createDirectory());
+    (pack / "At Cap.ptprs").replaceWithText (presetOfSize (cap));
+    (pack / "Over Cap.ptprs").replaceWithText (presetOfSize (cap + 1));
+    (pack / "Huge.ptprs").replaceWithText (presetOfSize (4 * 1024 * 1024));
+
+    LogCapture log;
+    auto& m = create (PresetSource::Archive, false);
+    // No background scan: whatever categories a preset has, construction read them.
+    m.keepRunning = false;
+    m.initialise (&delegate, nullptr, PresetFixtures::makeDefaultState());
+    EXPECT_EQ (allNames(), Names ({ "DEFAULT", "AT CAP" }));
+    for (const char* name : { "Over Cap.ptprs", "Huge.ptprs" })
+        EXPECT_EQ (log.count (name), 1) << name;
+    EXPECT_EQ (log.count ("At Cap.ptprs"), 0);
+    EXPECT_TRUE (find ("AT CAP")->categories.empty());
+
+    // A listed preset that grew past the cap since is refused like a user preset.
+    (pack / "At Cap.ptprs").replaceWithText (presetOfSize (cap + 1));
+    EXPECT_FALSE (m.loadPreset (find ("AT CAP")));
+}
+
+TEST_F (ManagerTest, PackPresetsGetTheirCategoriesFromTheBackgroundScan)
+{
+    const auto pack = temp / "user" / "Packs" / "Zed";
+    ASSERT_TRUE (pack.createDirectory());
+    (pack / "Z One.ptprs").replaceWithText (presetText ({ "tune" }, 1.0));
+    auto& m = create();
+    EXPECT_TRUE (waitFor ([&] {
+        const juce::ScopedLock sl (m.presetLock);
+        return find ("Z ONE")->categories == Names { "tune" };
+    }));
+
+    // One added by a rescan too.
+    (pack / "Z Two.ptprs").replaceWithText (presetText ({ "double" }, 1.0));
+    m.rescanPending = true;
+    m.performPendingRescan();
+    ASSERT_NE (find ("Z TWO"), nullptr);
+    EXPECT_TRUE (waitFor ([&] {
+        const juce::ScopedLock sl (m.presetLock);
+        return find ("Z TWO")->categories == Names { "double" };
+    }));
 }
 
 TEST_F (ManagerTest, SaveOverTheUserPresetCapFails)
