@@ -1,7 +1,9 @@
 // What user presets cost an instance's construction: the largest preset file the plug-in can
 // write (every parameter at its longest text, every category) beside the cap on user preset
 // files, and the construction time a folder of user presets adds to that in an empty folder,
-// for 1,000 presets as the plug-in saves them, 1,000 of the largest size, and one 4 MB file.
+// for 1,000 presets as the plug-in saves them, 1,000 of the largest size, and one 4 MB file;
+// 10,000 presets in a downloaded pack's folder beside 10,000 user presets, and the message
+// thread's rescan with such a pack.
 #include "core/processor/PitchProcessor.h"
 #include "editor/PitchDesign.h"
 #include "presets/PresetFolders.h"
@@ -180,6 +182,86 @@ void constructionWithUserPresets (benchmark::State& state)
     if (state.range (0) == ownPresets)
         state.counters["target_added_ms"] = 100.0;
 }
+
+enum Library
+{
+    userLibrary,  // 10,000 typical presets in the user preset folder
+    packLibrary,  // the same 10,000 in a downloaded pack's folder
+    hugePackFiles // 20 files of 4 MB in a downloaded pack's folder
+};
+
+void writeLibrary (const ScratchHome& home, Library library, const juce::MemoryBlock& typical)
+{
+    const auto folder = library == userLibrary ? home.presetFolder() : home.userFolder().getChildFile ("Packs").getChildFile ("Big");
+    folder.createDirectory();
+    if (library == hugePackFiles)
+    {
+        const auto huge = hugePreset();
+        for (int i = 0; i < 20; ++i)
+            folder.getChildFile ("Huge " + juce::String (i) + ".ptprs").replaceWithText (huge);
+        return;
+    }
+    for (int i = 0; i < 10000; ++i)
+        folder.getChildFile ("Preset " + juce::String (i).paddedLeft ('0', 5) + ".ptprs").replaceWithData (typical.getData(), typical.getSize());
+}
+
+/** What a library adds to construction, measured beside the same number of user presets:
+    medians of the three homes' constructions taken in turn, so all see the same machine. */
+void constructionWithPackPresets (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ScratchHome emptyHome, userHome, packHome;
+    {
+        PitchProcessor processor;
+        const auto typical = typicalPreset (processor);
+        writeLibrary (userHome, userLibrary, typical);
+        writeLibrary (packHome, (Library) state.range (0), typical);
+    }
+
+    std::vector<double> empty, user, pack;
+    for (auto _ : state)
+    {
+        ::setenv (DK_USER_FOLDER_ENV, emptyHome.userFolder().getFullPathName().toRawUTF8(), 1);
+        empty.push_back (constructionSeconds());
+        ::setenv (DK_USER_FOLDER_ENV, userHome.userFolder().getFullPathName().toRawUTF8(), 1);
+        user.push_back (constructionSeconds());
+        ::setenv (DK_USER_FOLDER_ENV, packHome.userFolder().getFullPathName().toRawUTF8(), 1);
+        const auto seconds = constructionSeconds();
+        pack.push_back (seconds);
+        state.SetIterationTime (seconds);
+    }
+    state.counters["empty_ms"] = 1000.0 * median (empty);
+    state.counters["user_10k_added_ms"] = 1000.0 * (median (user) - median (empty));
+    state.counters["pack_added_ms"] = 1000.0 * (median (pack) - median (empty));
+}
+
+/** A rescan of the preset library on the message thread (after a download finished) with
+    10,000 presets in a downloaded pack: it lists the pack folder again and reads no preset. */
+void rescanWithPackPresets (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ScratchHome home;
+    {
+        PitchProcessor processor;
+        writeLibrary (home, packLibrary, typicalPreset (processor));
+    }
+    ::setenv (DK_USER_FOLDER_ENV, home.userFolder().getFullPathName().toRawUTF8(), 1);
+    PitchProcessor processor;
+    auto& manager = processor.getPresetManager();
+    std::vector<double> taken;
+    for (auto _ : state)
+    {
+        manager.rescanPending = true;
+        const auto start = std::chrono::steady_clock::now();
+        manager.performPendingRescan();
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        taken.push_back (seconds.count());
+        state.SetIterationTime (seconds.count());
+    }
+    state.counters["rescan_ms"] = 1000.0 * median (taken);
+    state.counters["target_ms"] = 50.0;
+    state.counters["presets"] = (double) manager.presets.size();
+}
 } // namespace
 
 BENCHMARK (largestPresetFile)->Iterations (1)->Unit (benchmark::kMillisecond);
@@ -189,3 +271,11 @@ BENCHMARK (constructionWithUserPresets)
     ->UseManualTime()
     ->Iterations (15)
     ->Unit (benchmark::kMillisecond);
+BENCHMARK (constructionWithPackPresets)
+    ->ArgName ("library")
+    ->Arg (packLibrary)
+    ->Arg (hugePackFiles)
+    ->UseManualTime()
+    ->Iterations (7)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (rescanWithPackPresets)->UseManualTime()->Iterations (15)->Unit (benchmark::kMillisecond);

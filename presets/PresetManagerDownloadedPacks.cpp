@@ -8,6 +8,7 @@
 #include "presets/TextCase.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace
@@ -15,6 +16,16 @@ namespace
 bool hasUsableFile (const Preset& preset)
 {
     return preset.file.existsAsFile() && preset.file.getSize() > 0;
+}
+
+/** The file's size, or -1 for a link or anything that cannot be looked at: one status call,
+    where asking JUCE for both would make two for each file of a large pack. */
+juce::int64 sizeOfPlainFile (const juce::File& file)
+{
+    struct stat info;
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISLNK (info.st_mode))
+        return -1;
+    return (juce::int64) info.st_size;
 }
 
 struct NameHash
@@ -79,13 +90,14 @@ std::vector<Preset*> PresetManager::scanDownloadedPacks()
             const auto listed = listedByName.find (presetName);
             if (listed != listedByName.end() && listed->second->file == file)
                 continue;
-            if (file.isSymbolicLink())
+            const auto size = sizeOfPlainFile (file);
+            if (size < 0)
                 continue;
             // Left out before it is read, as a user preset of that size is.
-            if (file.getSize() > (juce::int64) maxUserPresetBytes)
+            if (size > (juce::int64) maxUserPresetBytes)
             {
                 juce::Logger::writeToLog ("Dorvik Kalune: pack preset " + file.getFullPathName().quoted() + " skipped, "
-                                          + juce::String (file.getSize()) + " bytes is more than any preset holds");
+                                          + juce::String (size) + " bytes is more than any preset holds");
                 continue;
             }
             if (listed == listedByName.end())
