@@ -137,6 +137,16 @@ TEST_F (ManagerTest, PackPresetsAreListedUnderTheUserPresetCapWithoutBeingRead)
     EXPECT_EQ (log.count ("At Cap.ptprs"), 0);
     EXPECT_TRUE (find ("AT CAP")->categories.empty());
 
+    // Nor does a rescan that lists a new one read it, nor one over the cap.
+    (pack / "Later.ptprs").replaceWithText (presetText ({ "tune" }, 1.0));
+    (pack / "Later Huge.ptprs").replaceWithText (presetOfSize (cap + 1));
+    m.rescanPending = true;
+    m.performPendingRescan();
+    ASSERT_NE (find ("LATER"), nullptr);
+    EXPECT_TRUE (find ("LATER")->categories.empty());
+    EXPECT_EQ (find ("LATER HUGE"), nullptr);
+    EXPECT_EQ (log.count ("Later Huge.ptprs"), 1);
+
     // A listed preset that grew past the cap since is refused like a user preset.
     (pack / "At Cap.ptprs").replaceWithText (presetOfSize (cap + 1));
     EXPECT_FALSE (m.loadPreset (find ("AT CAP")));
