@@ -1,0 +1,108 @@
+#pragma once
+
+// The recorded-voice fixtures of tests/data/voices (sampled sung melodies and spoken
+// words; see the README there): read as a Melody, so the melody measures apply to them.
+
+#include "support/Melody.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dktest
+{
+inline std::string voiceFixturePath (const std::string& name)
+{
+    const char* data = std::getenv ("DK_TEST_DATA");
+#ifdef DK_TEST_DATA_DIR
+    const std::string folder = data != nullptr ? data : DK_TEST_DATA_DIR;
+#else
+    const std::string folder = data != nullptr ? data : "tests/data";
+#endif
+    return folder + "/voices/" + name;
+}
+
+/** A mono 16-bit PCM WAV file's samples and rate; throws when it is not one. */
+inline std::vector<float> readMonoWav (const std::string& path, double& sampleRate)
+{
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        throw std::runtime_error ("cannot open " + path);
+    const std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    auto u32 = [&] (size_t at) { return (uint32_t) (uint8_t) bytes[at] | (uint32_t) (uint8_t) bytes[at + 1] << 8 | (uint32_t) (uint8_t) bytes[at + 2] << 16 | (uint32_t) (uint8_t) bytes[at + 3] << 24; };
+    auto u16 = [&] (size_t at) { return (uint16_t) ((uint8_t) bytes[at] | (uint8_t) bytes[at + 1] << 8); };
+    if (bytes.size() < 12 || bytes.compare (0, 4, "RIFF") != 0 || bytes.compare (8, 4, "WAVE") != 0)
+        throw std::runtime_error (path + " is not a WAV file");
+    bool formatSeen = false;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const std::string id = bytes.substr (at, 4);
+        const size_t size = u32 (at + 4), body = at + 8;
+        if (body + size > bytes.size())
+            break;
+        if (id == "fmt ")
+        {
+            if (size < 16 || u16 (body) != 1 || u16 (body + 2) != 1 || u16 (body + 14) != 16)
+                throw std::runtime_error (path + " is not mono 16-bit PCM");
+            sampleRate = (double) u32 (body + 4);
+            formatSeen = true;
+        }
+        else if (id == "data" && formatSeen)
+        {
+            std::vector<float> samples (size / 2);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = (float) (int16_t) u16 (body + 2 * i) / 32768.0f;
+            return samples;
+        }
+        at = body + size + (size & 1);
+    }
+    throw std::runtime_error (path + " has no sample data");
+}
+
+/** A sampled-voice melody: its samples, and its notes as notes.csv lists them (the
+    written note in tune; the pitch sung is the note bent by its cents). A note settles
+    attackSeconds after its start, when the sampled voice's own attack has passed. */
+inline Melody loadVoiceMelody (const std::string& file, double attackSeconds = 0.08)
+{
+    Melody melody;
+    melody.samples = readMonoWav (voiceFixturePath (file), melody.options.sampleRate);
+    melody.pitchHz.assign (melody.samples.size(), 0.0);
+    melody.options.detuneCents = 0.0;
+    melody.options.vibratoCents = 0.0;
+    std::ifstream notes (voiceFixturePath ("notes.csv"));
+    std::string line;
+    std::getline (notes, line); // the header
+    const double rate = melody.options.sampleRate;
+    while (std::getline (notes, line))
+    {
+        std::stringstream fields (line);
+        std::string name, start, end, note, cents;
+        if (! (std::getline (fields, name, ',') && std::getline (fields, start, ',') && std::getline (fields, end, ',')
+               && std::getline (fields, note, ',') && std::getline (fields, cents, ','))
+            || name != file)
+            continue;
+        MelodyNote n;
+        n.writtenNote = std::stod (note);
+        n.start = (size_t) (std::stod (start) * rate);
+        n.settled = n.start + (size_t) (attackSeconds * rate);
+        n.end = std::min ((size_t) (std::stod (end) * rate), melody.samples.size());
+        n.afterSilence = melody.notes.empty();
+        const double hz = 440.0 * std::pow (2.0, (n.writtenNote + std::stod (cents) / 100.0 - 69.0) / 12.0);
+        std::fill (melody.pitchHz.begin() + (long) n.start, melody.pitchHz.begin() + (long) n.end, hz);
+        melody.notes.push_back (n);
+    }
+    if (melody.notes.empty())
+        throw std::runtime_error ("notes.csv lists no note of " + file);
+    return melody;
+}
+
+/** A spoken fixture's samples (no notes). */
+inline std::vector<float> loadSpeech (const std::string& file, double& sampleRate)
+{
+    return readMonoWav (voiceFixturePath (file), sampleRate);
+}
+} // namespace dktest
