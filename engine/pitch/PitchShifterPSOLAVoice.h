@@ -397,8 +397,19 @@ private:
         if (hasPrevious && ! grains.empty())
         {
             auto& previous = grains.back();
-            if (previous.synthesisPosition + previous.effectiveLeft() >= t)
+            const int fall = previous.synthesisPosition + previous.effectiveLeft();
+            if (fall >= t)
                 previous.rightLength = grain.leftLength;
+            else if (fall + previous.effectiveRight() > t + grain.effectiveLeft() && previous.cutStart < 0)
+            {
+                // A fall that would outlast this grain's rise (a long grain of the last
+                // note before short ones of a higher one) added to grains whose windows
+                // already make up the whole: the input's level came out up to twice over.
+                // It fades out as this grain rises; no block has played it from t on, so
+                // the cut does not depend on how the host cut its blocks.
+                previous.cutStart = t - previous.synthesisPosition;
+                previous.cutLength = std::max (1, grain.effectiveLeft());
+            }
         }
         grains.push_back (grain);
         hasPrevious = true;
@@ -437,7 +448,7 @@ private:
     /** How many of the block's samples the grain still adds to. */
     static int grainCount (const PSOLAGrain& grain, int n, int left, int right) noexcept
     {
-        int count = std::max (0, std::min (n, left + right - grain.played));
+        int count = std::max (0, std::min (n, std::min (left + right, grain.length()) - grain.played));
         if (grain.synthesisPosition > 0)
             count = std::min (count, n - grain.synthesisPosition);
         return count;
@@ -516,6 +527,13 @@ private:
         const int fallen = first - left; // sample i lies fallen + i into the falling half
         for (int i = rising; i < count; ++i)
             window[i] = GrainWindow::half (1.0f - (float) (fallen + i) * perRight) * gain;
+
+        if (grain.cutStart >= 0)
+        {
+            const float perCut = 1.0f / (float) std::max (1, grain.cutLength);
+            for (int i = std::max (0, grain.cutStart - first); i < count; ++i)
+                window[i] *= GrainWindow::half (std::max (0.0f, 1.0f - (float) (first + i - grain.cutStart) * perCut));
+        }
     }
 
     static void addWindowed (float* dst, const float* src, const float* window, int count) noexcept

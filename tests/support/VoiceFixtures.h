@@ -4,6 +4,8 @@
 // words; see the README there): read as a Melody, so the melody measures apply to them.
 
 #include "support/Melody.h"
+#include "support/PitchFrames.h"
+#include "support/Yin.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -104,5 +106,88 @@ inline Melody loadVoiceMelody (const std::string& file, double attackSeconds = 0
 inline std::vector<float> loadSpeech (const std::string& file, double& sampleRate)
 {
     return readMonoWav (voiceFixturePath (file), sampleRate);
+}
+} // namespace dktest
+
+namespace dktest
+{
+/** A harmony voice's pitch against the input's own pitch track shifted by the interval:
+    per 5 ms frame where the input has a clear pitch, the voice's distance from that pitch
+    shifted, cents. A frame where the voice has no clear pitch within half an octave of it
+    (an octave off, or noise) counts as 1200 cents off. */
+struct HarmonyFigures
+{
+    int frames = 0;
+    int offBy50 = 0;          // frames more than 50 cents off
+    int within10 = 0;         // frames within 10 cents
+    int nearInput = 0;        // frames within 50 cents of the unshifted input pitch
+    int nearInputPairs = 0;   // two consecutive such frames
+    double medianCents = 0.0; // median absolute error
+
+    double offShare() const { return frames > 0 ? (double) offBy50 / frames : 0.0; }
+    double withinShare() const { return frames > 0 ? (double) within10 / frames : 0.0; }
+};
+
+inline void addHarmonyFrame (HarmonyFigures& figures, std::vector<double>& errors, bool& lastNearInput, const std::vector<float>& output,
+                             size_t at, double rate, double inputHz, double shift)
+{
+    const double target = inputHz * std::pow (2.0, shift / 12.0);
+    const double f = framePitch (output, at, rate, target * 0.7, target * 1.42, 0.6);
+    const double cents = f > 0.0 ? std::abs (centsBetween (f, target)) : 1200.0;
+    ++figures.frames;
+    figures.offBy50 += cents > 50.0 ? 1 : 0;
+    figures.within10 += cents <= 10.0 ? 1 : 0;
+    errors.push_back (cents);
+    // Falling back to the input's own pitch: the voice heard at the sung note.
+    const double g = framePitch (output, at, rate, inputHz * 0.9, inputHz * 1.1, 0.6);
+    const bool nearInput = g > 0.0 && std::abs (centsBetween (g, inputHz)) <= 50.0 && (f <= 0.0 || cents > 50.0);
+    figures.nearInput += nearInput ? 1 : 0;
+    figures.nearInputPairs += nearInput && lastNearInput ? 1 : 0;
+    lastNearInput = nearInput;
+}
+
+/** Over a sampled melody's notes (the input's pitch searched near each written note). */
+inline HarmonyFigures harmonyFigures (const std::vector<float>& output, const Melody& melody, int latency, double shift)
+{
+    const double rate = melody.options.sampleRate;
+    const auto hop = (size_t) (0.005 * rate);
+    HarmonyFigures figures;
+    std::vector<double> errors;
+    bool lastNearInput = false;
+    for (const auto& note : melody.notes)
+    {
+        const double nominal = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
+        for (size_t c = note.start; c < note.end; c += hop)
+        {
+            const double inputHz = framePitch (melody.samples, c, rate, nominal * 0.8, nominal * 1.25);
+            if (inputHz > 0.0)
+                addHarmonyFrame (figures, errors, lastNearInput, output, c + (size_t) latency, rate, inputHz, shift);
+        }
+    }
+    figures.medianCents = median (errors);
+    return figures;
+}
+
+/** Over speech: voiced frames are those where two estimators (the frame pitch and YIN)
+    agree on the input within 30 cents. */
+inline HarmonyFigures speechHarmonyFigures (const std::vector<float>& output, const std::vector<float>& input, double rate, int latency,
+                                            double shift)
+{
+    const auto hop = (size_t) (0.005 * rate);
+    const int yinLength = (int) (0.04 * rate);
+    HarmonyFigures figures;
+    std::vector<double> errors;
+    bool lastNearInput = false;
+    for (size_t c = (size_t) yinLength; c + (size_t) yinLength < input.size(); c += hop)
+    {
+        const double a = framePitch (input, c, rate, 70.0, 400.0);
+        const double b = yinFrame (input.data() + c - (size_t) yinLength / 2, yinLength, rate, 70.0, 400.0);
+        if (a > 0.0 && b > 0.0 && std::abs (centsBetween (a, b)) <= 30.0)
+            addHarmonyFrame (figures, errors, lastNearInput, output, c + (size_t) latency, rate, a, shift);
+        else
+            lastNearInput = false;
+    }
+    figures.medianCents = median (errors);
+    return figures;
 }
 } // namespace dktest
