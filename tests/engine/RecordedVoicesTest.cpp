@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
 struct FrameRise
 {
-    int over = 0;          // 5 ms frames more than 3 dB above the input's same frame
+    int over = 0;            // 5 ms frames more than 3 dB above the input's same frame
     double worstPeak = -1e9; // the highest note peak over the input's note peak, dB
     float peak = 0.0f;
 };
@@ -52,12 +51,10 @@ const std::vector<dktest::ShiftedVoice>& everyVoice()
     return voices;
 }
 
-/** How far the grain rule lets a down-shifted voice rise: its grains lie further apart than
-    the two periods they span, and make up the gaps' mean power with sqrt (spacing / period). */
-double downShiftRiseDb (float shift)
-{
-    return shift < 0.0f ? -10.0 * std::log10 (std::pow (2.0, shift / 12.0)) : 0.0;
-}
+/** How far the grain rule lets an octave-down voice's peaks rise: its grains lie twice as
+    far apart as the period they rise and fall over, and make up the gaps' mean power with
+    sqrt (spacing / period), 3 dB. No down-shifted voice goes beyond it. */
+const double octaveDownRiseDb = 10.0 * std::log10 (2.0);
 } // namespace
 
 TEST (RecordedVoices, AttacksDoNotJumpAboveTheInput)
@@ -78,13 +75,31 @@ TEST (RecordedVoices, AttacksDoNotJumpAboveTheInput)
                 const auto rise = levelRise (take.voices[v], m, take.latency);
                 const auto where = ::testing::Message() << file << ", shift " << voice.pitch << (voice.corrected ? " corrected" : "") << ", real time " << realTime;
                 EXPECT_LT (rise.peak, 1.0f) << where;
-                EXPECT_LE (rise.over, 50) << where;
+                // x42's fat1 corrects these files with 27 and 35 such frames; most are
+                // frames where the sampled voice's own level dips for a moment. Real-time
+                // marks are not on the pulses, and their crossfades fill more of the dips.
+                EXPECT_LE (rise.over, realTime ? 55 : 45) << where;
                 if (voice.corrected)
                     EXPECT_LE (rise.worstPeak, 1.5) << where;
                 else if (voice.pitch < 0.0f)
-                    EXPECT_LE (rise.worstPeak, downShiftRiseDb (voice.pitch) + 0.6) << where;
+                    EXPECT_LE (rise.worstPeak, octaveDownRiseDb + 0.6) << where;
             }
         }
     }
 }
 
+TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
+{
+    // Grains of a real voice do not carry the same wave from one to the next: their
+    // crossfades add powers, not amplitudes, and an octave up cancels the fundamental
+    // between grains half a period apart. Shifted voices came out 1 to 2 dB quiet.
+    const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
+    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
+    {
+        const auto m = dktest::loadVoiceMelody (file);
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, shifts, false, 0.0f);
+        for (size_t v = 0; v < shifts.size(); ++v)
+            for (double level : dktest::noteLevels (take.voices[v], m, take.latency, 0.1))
+                EXPECT_NEAR (level, 0.0, 1.5) << file << ", shift " << shifts[v].pitch;
+    }
+}

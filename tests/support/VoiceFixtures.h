@@ -7,6 +7,7 @@
 #include "support/PitchFrames.h"
 #include "support/Yin.h"
 
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -189,5 +190,95 @@ inline HarmonyFigures speechHarmonyFigures (const std::vector<float>& output, co
     }
     figures.medianCents = median (errors);
     return figures;
+}
+} // namespace dktest
+
+namespace dktest
+{
+/** In-place radix-2 FFT of a power-of-two length. */
+inline void fft (std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (a[i], a[j]);
+    }
+    for (size_t length = 2; length <= n; length <<= 1)
+    {
+        const double angle = -2.0 * 3.141592653589793 / (double) length;
+        const std::complex<double> step (std::cos (angle), std::sin (angle));
+        for (size_t i = 0; i < n; i += length)
+        {
+            std::complex<double> w (1.0, 0.0);
+            for (size_t k = 0; k < length / 2; ++k)
+            {
+                const auto u = a[i + k], v = a[i + k + length / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + length / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+/** How rough a voice is: per note, over its core (100 ms after the onset to 50 ms before
+    the end) under one Hann window, the spectral energy between 0.5 f0 and 8 kHz further than
+    max (8 Hz, 1.5 % of the harmonic's frequency) from every harmonic of the note's expected
+    f0, against all the energy in that range, dB; the median over the notes. The expected
+    f0: the written note when corrected, else the input's own pitch over the core shifted
+    by the interval. */
+inline double roughnessDb (const std::vector<float>& output, const Melody& melody, int latency, double shift, bool corrected)
+{
+    const double rate = melody.options.sampleRate;
+    std::vector<double> figures;
+    for (const auto& note : melody.notes)
+    {
+        const size_t from = note.start + (size_t) (0.1 * rate), to = note.end - (size_t) (0.05 * rate);
+        if (to <= from + (size_t) (0.05 * rate) || to + (size_t) latency > output.size())
+            continue;
+        const double nominal = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
+        double f0 = nominal * std::pow (2.0, shift / 12.0);
+        if (! corrected)
+        {
+            std::vector<double> track;
+            for (size_t c = from; c < to; c += (size_t) (0.005 * rate))
+                if (const double f = framePitch (melody.samples, c, rate, nominal * 0.8, nominal * 1.25); f > 0.0)
+                    track.push_back (f);
+            if (track.empty())
+                continue;
+            f0 = median (track) * std::pow (2.0, shift / 12.0);
+        }
+        const size_t length = to - from;
+        size_t n = 1;
+        while (n < 4 * length)
+            n <<= 1;
+        std::vector<std::complex<double>> spectrum (n);
+        for (size_t i = 0; i < length; ++i)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * 3.141592653589793 * (double) i / (double) (length - 1));
+            spectrum[i] = w * output[from + i + (size_t) latency];
+        }
+        fft (spectrum);
+        double all = 0.0, between = 0.0;
+        for (size_t k = 0; k <= n / 2; ++k)
+        {
+            const double f = (double) k * rate / (double) n;
+            if (f < 0.5 * f0 || f > 8000.0)
+                continue;
+            const double power = std::norm (spectrum[k]);
+            all += power;
+            const double harmonic = std::max (1.0, std::round (f / f0)) * f0;
+            if (std::abs (f - harmonic) > std::max (8.0, 0.015 * harmonic))
+                between += power;
+        }
+        if (all > 0.0)
+            figures.push_back (10.0 * std::log10 (std::max (between, 1.0e-30) / all));
+    }
+    return median (figures);
 }
 } // namespace dktest
