@@ -145,7 +145,8 @@ public:
             return;
 
         renderChannels (sources, n, numChannels, realTime, readLimit, margin);
-        matchInputLevel (sources[0], n, numChannels, parameters);
+        if (pitchMode == 0)
+            matchInputLevel (sources[0], n, numChannels, parameters);
         auto post = parameters.post;
         if (numChannels == 2 && channelCount == 2)
             postProcess.processStereo (outputs[0].get(), outputs[1].get(), n, &post);
@@ -461,7 +462,9 @@ private:
         levels a note without shaping its waveform. A voice shifted down is turned up
         only as far as its peaks stay within an octave down's: its grains lie further apart
         than they are long, and the gain that fills those gaps (sqrt (spacing / period))
-        already lifts its peaks, by 3 dB an octave down.
+        already lifts its peaks, by 3 dB an octave down. Transposing voices only: a
+        voice that sings a fixed note (the MIDI voices) has its level shaped on purpose,
+        by its envelope and its expression.
         Sample by sample on state that runs across blocks: the host's block size does
         not change it. */
     void matchInputLevel (const PSOLAHistoryView& source, int n, int numChannels, const Parameters& parameters) noexcept
@@ -475,7 +478,7 @@ private:
             outputPower += powerCoefficient * (y[i] * y[i] - outputPower);
             if (inputPower > silentPower && outputPower > silentPower)
             {
-                const float shift = pitchMode == 0 ? parameters.pitch.sampleValue (i) + parameters.fine.sampleValue (i) : 0.0f;
+                const float shift = parameters.pitch.sampleValue (i) + parameters.fine.sampleValue (i);
                 const float highest = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
                 const float wanted = std::clamp (std::sqrt (inputPower / outputPower), lowestLevelGain, highest);
                 levelGain += gainCoefficient * (wanted - levelGain);
