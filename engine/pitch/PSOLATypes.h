@@ -36,10 +36,18 @@ struct PSOLAGrain
     int stereoOffset = 0;      // samples, signed
     int played = 0;            // samples already output
     float level = 1.0f;        // gain that brings the grain's content to its period's mean power
+    int cutStart = -1;         // samples into the grain where its fall is cut short, or -1
+    int cutLength = 0;         // how long the cut fades it out
 
     int effectiveLeft() const noexcept { return leftLength < analysisPeriod ? leftLength : analysisPeriod; }
     int effectiveRight() const noexcept { return rightLength < analysisPeriod ? rightLength : analysisPeriod; }
-    bool finished() const noexcept { return played >= effectiveLeft() + effectiveRight(); }
+    /** How many samples the grain lasts, a cut included. */
+    int length() const noexcept
+    {
+        const int whole = effectiveLeft() + effectiveRight();
+        return cutStart >= 0 && cutStart + cutLength < whole ? cutStart + cutLength : whole;
+    }
+    bool finished() const noexcept { return played >= length(); }
 };
 
 /** What one PSOLA voice is asked to do for one block. Every field is a constant or a

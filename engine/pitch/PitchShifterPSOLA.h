@@ -386,10 +386,14 @@ private:
 
             // A mark's period is its distance to the next mark, set once the next is
             // placed: at unity the grains then follow the marks period by period, and
-            // the output is the input however the pulses wander. A mark that had to move
-            // more than a little (locking on after an unvoiced stretch, or onto another
-            // pulse) is an onset the voices' grids realign to.
-            const bool onset = position - candidate > std::max (2, period / 16) || candidate - position > std::max (2, period / 16);
+            // the output is the input however the pulses wander. A mark that locked on
+            // after an unvoiced stretch is an onset the voices' grids realign to. Inside a
+            // voiced stretch the grid keeps its own spacing: a mark moving onto another
+            // pulse there (a smooth wave's crest wanders from period to period) put a
+            // second grain a few samples after one already sounding, and the two added
+            // up to twice the input's level.
+            const bool moved = position - candidate > std::max (2, period / 16) || candidate - position > std::max (2, period / 16);
+            const bool onset = moved && ! lastVoiced;
             if (! first && ! realTime)
             {
                 auto& previous = marks.back();

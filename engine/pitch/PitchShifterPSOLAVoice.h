@@ -53,6 +53,8 @@ public:
     {
         ProcessBlock::prepare (numChannels, newSampleRate);
         postProcess.prepare (numChannels, newSampleRate);
+        powerCoefficient = (float) (1.0 - std::exp (-1.0 / (0.02 * newSampleRate)));
+        gainCoefficient = (float) (1.0 - std::exp (-1.0 / (0.01 * newSampleRate)));
         outputs.resize ((size_t) std::max (numChannels, 0));
         for (auto& buffer : outputs)
             if (buffer == nullptr)
@@ -70,6 +72,9 @@ public:
         holdingNote = false;
         awaitingPitchUntil = 0;
         grains.clear();
+        inputPower = 0.0f;
+        outputPower = 0.0f;
+        levelGain = 1.0f;
         resetPending = false;
     }
 
@@ -140,6 +145,8 @@ public:
             return;
 
         renderChannels (sources, n, numChannels, realTime, readLimit, margin);
+        if (pitchMode == 0)
+            matchInputLevel (sources[0], n, numChannels, parameters);
         auto post = parameters.post;
         if (numChannels == 2 && channelCount == 2)
             postProcess.processStereo (outputs[0].get(), outputs[1].get(), n, &post);
@@ -397,8 +404,19 @@ private:
         if (hasPrevious && ! grains.empty())
         {
             auto& previous = grains.back();
-            if (previous.synthesisPosition + previous.effectiveLeft() >= t)
+            const int fall = previous.synthesisPosition + previous.effectiveLeft();
+            if (fall >= t)
                 previous.rightLength = grain.leftLength;
+            else if (fall + previous.effectiveRight() > t + grain.effectiveLeft() && previous.cutStart < 0)
+            {
+                // A fall that would outlast this grain's rise (a long grain of the last
+                // note before short ones of a higher one) added to grains whose windows
+                // already make up the whole: the input's level came out up to twice over.
+                // It fades out as this grain rises; no block has played it from t on, so
+                // the cut does not depend on how the host cut its blocks.
+                previous.cutStart = t - previous.synthesisPosition;
+                previous.cutLength = std::max (1, grain.effectiveLeft());
+            }
         }
         grains.push_back (grain);
         hasPrevious = true;
@@ -434,10 +452,51 @@ private:
         }
     }
 
+    /** Overlap-add keeps a voice's level only where neighbouring grains carry the same
+        wave: where their content differs in phase (every shift, on a real voice whose
+        periods are not copies of one another) the crossfades add powers rather than
+        amplitudes and lose up to 1.25 dB, and an octave up cancels the input's
+        fundamental between grains half a period apart (3 dB on a voice that is mostly
+        fundamental). The voice is brought back to the power of the input it is cut from,
+        both followed over a few periods; the gain moves slowly and within bounds, so it
+        levels a note without shaping its waveform. A voice shifted down is turned up
+        only as far as its peaks stay within an octave down's: its grains lie further apart
+        than they are long, and the gain that fills those gaps (sqrt (spacing / period))
+        already lifts its peaks, by 3 dB an octave down. Transposing voices only: a
+        voice that sings a fixed note (the MIDI voices) has its level shaped on purpose,
+        by its envelope and its expression.
+        Sample by sample on state that runs across blocks: the host's block size does
+        not change it. */
+    void matchInputLevel (const PSOLAHistoryView& source, int n, int numChannels, const Parameters& parameters) noexcept
+    {
+        const float* x = source.history + source.origin;
+        const float* y = outputs[0].get();
+        float* gains = windowValues; // free once the grains are rendered
+        for (int i = 0; i < n; ++i)
+        {
+            inputPower += powerCoefficient * (x[i] * x[i] - inputPower);
+            outputPower += powerCoefficient * (y[i] * y[i] - outputPower);
+            if (inputPower > silentPower && outputPower > silentPower)
+            {
+                const float shift = parameters.pitch.sampleValue (i) + parameters.fine.sampleValue (i);
+                const float highest = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
+                const float wanted = std::clamp (std::sqrt (inputPower / outputPower), lowestLevelGain, highest);
+                levelGain += gainCoefficient * (wanted - levelGain);
+            }
+            gains[i] = levelGain;
+        }
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* out = outputs[(size_t) c].get();
+            for (int i = 0; i < n; ++i)
+                out[i] *= gains[i];
+        }
+    }
+
     /** How many of the block's samples the grain still adds to. */
     static int grainCount (const PSOLAGrain& grain, int n, int left, int right) noexcept
     {
-        int count = std::max (0, std::min (n, left + right - grain.played));
+        int count = std::max (0, std::min (n, std::min (left + right, grain.length()) - grain.played));
         if (grain.synthesisPosition > 0)
             count = std::min (count, n - grain.synthesisPosition);
         return count;
@@ -516,6 +575,13 @@ private:
         const int fallen = first - left; // sample i lies fallen + i into the falling half
         for (int i = rising; i < count; ++i)
             window[i] = GrainWindow::half (1.0f - (float) (fallen + i) * perRight) * gain;
+
+        if (grain.cutStart >= 0)
+        {
+            const float perCut = 1.0f / (float) std::max (1, grain.cutLength);
+            for (int i = std::max (0, grain.cutStart - first); i < count; ++i)
+                window[i] *= GrainWindow::half (std::max (0.0f, 1.0f - (float) (first + i - grain.cutStart) * perCut));
+        }
     }
 
     static void addWindowed (float* dst, const float* src, const float* window, int count) noexcept
@@ -600,6 +666,14 @@ private:
     float markNote = 0.0f; // the detected note at the mark the grain is cut at
     bool periodsAgree = false;
     int64_t clock = 0;
+    static constexpr float silentPower = 1.0e-8f;   // below -80 dBFS the gain stays where it is
+    static constexpr float lowestLevelGain = 0.84f; // -1.5 dB
+    static constexpr float highestLevelGain = 1.1f; // +0.8 dB
+    float powerCoefficient = 0.001f;                // about 20 ms, set by prepare
+    float gainCoefficient = 0.002f;                 // about 10 ms, set by prepare
+    float inputPower = 0.0f;
+    float outputPower = 0.0f;
+    float levelGain = 1.0f;
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain
     std::vector<std::unique_ptr<float[]>> outputs;

@@ -1,0 +1,253 @@
+// What the voices make of recorded voices (the sampled sung melodies and spoken words of
+// tests/data/voices), printed beside the targets for both latency modes, and beside x42's
+// fat1 (corrected) and rubberband R3 (harmonies) when they are installed (Debian packages
+// x42-plugins and rubberband-cli; the rows are left out without them). Measured with the
+// tests' own pitch estimator. Run on demand: dk_benchmarks --benchmark_filter=recordedVoice
+//
+// Roughness: per note, over its core (from 100 ms after the onset to 50 ms before its end)
+// under one Hann window, the spectral energy between 0.5 f0 and 8 kHz that lies further than
+// max (8 Hz, 1.5 % of the harmonic's frequency) from every harmonic of the note's expected f0,
+// relative to all the energy in that range, in dB; the median over the notes. The expected
+// f0 is the written note for a corrected voice, and the input's own pitch over the core
+// (shifted by the interval) for the input and the harmonies.
+#include "support/MelodyMeasure.h"
+#include "support/ShifterRun.h"
+#include "support/VoiceFixtures.h"
+#include "tools/renderer/PluginHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace
+{
+const char* const melodies[] = { "oohs-in-tune.wav", "oohs-sharp.wav", "aahs-sharp.wav" };
+const char* const speech[] = { "speech-front-center.wav", "speech-rear-left.wav", "speech-side-right.wav" };
+const float shifts[] = { 12.0f, 7.0f, 4.0f, -5.0f, -12.0f };
+
+/** How far the grain rule lets a down-shifted voice's peaks rise: grains further apart
+    than the two periods they span make up the gaps' mean power with sqrt (spacing / period). */
+double downShiftRiseDb (float shift)
+{
+    return shift < 0.0f ? -10.0 * std::log10 (std::pow (2.0, shift / 12.0)) : 0.0;
+}
+
+struct Rise
+{
+    int over = 0;            // 5 ms frames more than 3 dB above the input's same frame
+    double worstPeak = -1e9; // the highest note peak over the input's note peak, dB
+    float peak = 0.0f;
+};
+
+Rise levelRise (const std::vector<float>& output, const dktest::Melody& m, int latency)
+{
+    Rise r;
+    const size_t frame = (size_t) (0.005 * m.options.sampleRate);
+    for (const auto& note : m.notes)
+    {
+        float inPeak = 0.0f, outPeak = 0.0f;
+        for (size_t i = note.start; i < note.end; ++i)
+        {
+            inPeak = std::max (inPeak, std::abs (m.samples[i]));
+            if (i + (size_t) latency < output.size())
+                outPeak = std::max (outPeak, std::abs (output[i + (size_t) latency]));
+        }
+        r.worstPeak = std::max (r.worstPeak, 20.0 * std::log10 (outPeak / inPeak));
+        for (size_t f = note.start; f + frame <= note.end; f += frame)
+        {
+            double in = 0.0, out = 0.0;
+            for (size_t i = f; i < f + frame; ++i)
+            {
+                in += (double) m.samples[i] * m.samples[i];
+                const size_t j = i + (size_t) latency;
+                out += j < output.size() ? (double) output[j] * output[j] : 0.0;
+            }
+            if (in > 1e-8 * (double) frame && out > 2.0 * in)
+                ++r.over;
+        }
+    }
+    for (float x : output)
+        r.peak = std::max (r.peak, std::abs (x));
+    return r;
+}
+
+struct Peer
+{
+    std::vector<float> output;
+    int latency = 0;
+    bool ok = false;
+};
+
+/** x42's fat1 on the input at its defaults (chromatic, full correction), as a host runs it. */
+Peer runFat1 (const std::vector<float>& input, double rate)
+{
+    Peer peer;
+    const juce::File bundle ("/usr/lib/lv2/fat1.lv2");
+    if (! bundle.isDirectory())
+        return peer;
+    juce::String error;
+    auto instance = PluginHost::load (bundle, rate, 64, error, "http://gareus.org/oss/lv2/fat1");
+    if (instance == nullptr)
+        return peer;
+    const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, 64);
+    juce::MidiBuffer midi;
+    peer.output.assign (input.size(), 0.0f);
+    for (size_t pos = 0; pos < input.size(); pos += 64)
+    {
+        const int n = (int) std::min ((size_t) 64, input.size() - pos);
+        buffer.clear();
+        for (int c = 0; c < instance->getTotalNumInputChannels(); ++c)
+            buffer.copyFrom (c, 0, input.data() + pos, n);
+        instance->processBlock (buffer, midi);
+        midi.clear();
+        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, peer.output.begin() + (long) pos);
+    }
+    peer.latency = instance->getLatencySamples();
+    peer.ok = true;
+    return peer;
+}
+
+void writeWav (const std::string& path, const std::vector<float>& x, double rate)
+{
+    std::ofstream out (path, std::ios::binary);
+    auto u32 = [&] (uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
+    auto u16 = [&] (uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
+    out.write ("RIFF", 4);
+    u32 (36 + 2 * (uint32_t) x.size());
+    out.write ("WAVEfmt ", 8);
+    u32 (16), u16 (1), u16 (1), u32 ((uint32_t) rate), u32 ((uint32_t) rate * 2), u16 (2), u16 (16);
+    out.write ("data", 4);
+    u32 (2 * (uint32_t) x.size());
+    for (float s : x)
+        u16 ((uint16_t) (int16_t) std::lround (std::clamp (s, -1.0f, 1.0f) * 32767.0f));
+}
+
+/** rubberband R3 (its command line, which aligns its output with its input). */
+Peer runRubberband (const std::vector<float>& input, double rate, float shift)
+{
+    Peer peer;
+    if (std::system ("command -v rubberband > /dev/null 2>&1") != 0)
+        return peer;
+    const auto folder = juce::File::createTempFile ("rb");
+    folder.createDirectory();
+    const auto in = folder.getChildFile ("in.wav").getFullPathName().toStdString();
+    const auto out = folder.getChildFile ("out.wav").getFullPathName().toStdString();
+    writeWav (in, input, rate);
+    const auto command = "rubberband -3 -q -p " + std::to_string (shift) + " '" + in + "' '" + out + "' > /dev/null 2>&1";
+    if (std::system (command.c_str()) == 0)
+    {
+        double outRate = 0.0;
+        try
+        {
+            peer.output = dktest::readMonoWav (out, outRate);
+            peer.output.resize (input.size(), 0.0f);
+            peer.ok = true;
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+    folder.deleteRecursively();
+    return peer;
+}
+
+void printLevels (const char* who, const std::vector<float>& output, const dktest::Melody& m, int latency, float shift, bool corrected)
+{
+    auto levels = dktest::noteLevels (output, m, latency, 0.1);
+    std::sort (levels.begin(), levels.end());
+    const auto rise = levelRise (output, m, latency);
+    std::printf ("    %-10s %+3.0f%s level per note %+5.2f .. %+5.2f dB (median %+5.2f), target within +-1.5 dB;"
+                 " peak %+5.2f dB over the note's input peak%s; %3d frames > 3 dB over the input's; peak %.3f (< 1)\n",
+                 who, shift, corrected ? "c" : " ", levels.front(), levels.back(), dktest::median (levels), rise.worstPeak,
+                 corrected ? " (target <= 1.5)" : shift < 0.0f ? (" (grain rule " + std::to_string (downShiftRiseDb (shift)).substr (0, 4) + ")").c_str()
+                                                               : "",
+                 rise.over, rise.peak);
+}
+
+void printHarmony (const char* who, const std::vector<float>& output, const dktest::Melody& m, int latency, float shift, bool realTime)
+{
+    const auto h = dktest::harmonyFigures (output, m, latency, shift);
+    std::printf ("    %-10s %+3.0f  %5.2f %% of %d frames > 50 c off, median %4.1f c   target%s <= 0.5 %%, <= 2 c\n", who, shift,
+                 100.0 * h.offShare(), h.frames, h.medianCents, realTime ? " (outside RealTime)" : "");
+}
+
+void printRoughness (const char* who, const std::vector<float>& output, const dktest::Melody& m, int latency, float shift, bool corrected,
+                     const char* target)
+{
+    std::printf ("    %-10s %+3.0f%s roughness %6.1f dB   %s\n", who, shift, corrected ? "c" : " ",
+                 dktest::roughnessDb (output, m, latency, shift, corrected), target);
+}
+
+void recordedVoiceFigures (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (auto _ : state)
+    {
+        for (const char* file : melodies)
+        {
+            const auto m = dktest::loadVoiceMelody (file);
+            const double rate = m.options.sampleRate;
+            std::printf ("\n== %s\n", file);
+            printRoughness ("input", m.samples, m, 0, 0.0f, false, "");
+            const auto fat1 = runFat1 (m.samples, rate);
+            if (fat1.ok)
+            {
+                printLevels ("fat1", fat1.output, m, fat1.latency, 0.0f, true);
+                printRoughness ("fat1", fat1.output, m, fat1.latency, 0.0f, true, "");
+            }
+            std::vector<Peer> rubberband;
+            for (float shift : shifts)
+                rubberband.push_back (runRubberband (m.samples, rate, shift));
+            for (size_t k = 0; k < rubberband.size(); ++k)
+                if (rubberband[k].ok)
+                {
+                    printLevels ("rubberband", rubberband[k].output, m, 0, shifts[k], false);
+                    printHarmony ("rubberband", rubberband[k].output, m, 0, shifts[k], false);
+                    printRoughness ("rubberband", rubberband[k].output, m, 0, shifts[k], false, "");
+                }
+            for (const bool realTime : { false, true })
+            {
+                std::printf ("  -- RealTime %s, speed 0, blocks of 64\n", realTime ? "on" : "off");
+                std::vector<dktest::ShiftedVoice> voices { { 0.0f, true } };
+                for (float shift : shifts)
+                    voices.push_back ({ shift });
+                const auto take = dktest::runShifterVoices (m.samples, rate, 64, voices, realTime, 0.0f);
+                for (size_t v = 0; v < voices.size(); ++v)
+                    printLevels ("ours", take.voices[v], m, take.latency, voices[v].pitch, voices[v].corrected);
+                for (size_t v = 1; v < voices.size(); ++v)
+                    printHarmony ("ours", take.voices[v], m, take.latency, voices[v].pitch, realTime);
+                for (size_t v = 0; v < voices.size(); ++v)
+                    printRoughness ("ours", take.voices[v], m, take.latency, voices[v].pitch, voices[v].corrected,
+                                    v == 0 ? "target within 4 dB of fat1's, no rougher than RealTime on"
+                                           : "target within 4 dB of rubberband's, no rougher than RealTime on");
+            }
+        }
+        for (const char* file : speech)
+        {
+            double rate = 0.0;
+            const auto x = dktest::loadSpeech (file, rate);
+            std::printf ("\n== %s, +7 uncorrected\n", file);
+            const auto rubberband = runRubberband (x, rate, 7.0f);
+            if (rubberband.ok)
+            {
+                const auto h = dktest::speechHarmonyFigures (rubberband.output, x, rate, 0, 7.0);
+                std::printf ("    rubberband: %d voiced frames, %5.1f %% within 10 c, %d consecutive pairs near the input's pitch\n", h.frames,
+                             100.0 * h.withinShare(), h.nearInputPairs);
+            }
+            for (const bool realTime : { false, true })
+            {
+                const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f } }, realTime, 0.0f);
+                const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 7.0);
+                std::printf ("    ours, RealTime %-3s: %d voiced frames, %5.1f %% within 10 c (target >= 75 %%), %d consecutive pairs near the input's pitch (target 0)\n",
+                             realTime ? "on" : "off", h.frames, 100.0 * h.withinShare(), h.nearInputPairs);
+            }
+        }
+    }
+}
+} // namespace
+
+BENCHMARK (recordedVoiceFigures)->Iterations (1)->Unit (benchmark::kSecond);

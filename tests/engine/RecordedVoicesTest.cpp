@@ -1,0 +1,105 @@
+// Fences voices that lose or jump in level, or leave their pitch, on recordings of real voices.
+#include "support/MelodyMeasure.h"
+#include "support/ShifterRun.h"
+#include "support/VoiceFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct FrameRise
+{
+    int over = 0;            // 5 ms frames more than 3 dB above the input's same frame
+    double worstPeak = -1e9; // the highest note peak over the input's note peak, dB
+    float peak = 0.0f;
+};
+
+FrameRise levelRise (const std::vector<float>& output, const dktest::Melody& m, int latency)
+{
+    FrameRise r;
+    const size_t frame = (size_t) (0.005 * m.options.sampleRate);
+    for (const auto& note : m.notes)
+    {
+        float inPeak = 0.0f, outPeak = 0.0f;
+        for (size_t i = note.start; i < note.end; ++i)
+        {
+            inPeak = std::max (inPeak, std::abs (m.samples[i]));
+            if (i + (size_t) latency < output.size())
+                outPeak = std::max (outPeak, std::abs (output[i + (size_t) latency]));
+        }
+        r.worstPeak = std::max (r.worstPeak, 20.0 * std::log10 (outPeak / inPeak));
+        for (size_t f = note.start; f + frame <= note.end; f += frame)
+        {
+            double in = 0.0, out = 0.0;
+            for (size_t i = f; i < f + frame; ++i)
+            {
+                in += (double) m.samples[i] * m.samples[i];
+                const size_t j = i + (size_t) latency;
+                out += j < output.size() ? (double) output[j] * output[j] : 0.0;
+            }
+            if (in > 1e-8 * (double) frame && out > 2.0 * in)
+                ++r.over;
+        }
+    }
+    for (float x : output)
+        r.peak = std::max (r.peak, std::abs (x));
+    return r;
+}
+const std::vector<dktest::ShiftedVoice>& everyVoice()
+{
+    static const std::vector<dktest::ShiftedVoice> voices { { 0.0f, true }, { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
+    return voices;
+}
+
+/** How far the grain rule lets an octave-down voice's peaks rise: its grains lie twice as
+    far apart as the period they rise and fall over, and make up the gaps' mean power with
+    sqrt (spacing / period), 3 dB. No down-shifted voice goes beyond it. */
+const double octaveDownRiseDb = 10.0 * std::log10 (2.0);
+} // namespace
+
+TEST (RecordedVoices, AttacksDoNotJumpAboveTheInput)
+{
+    // A smooth wave's crest wanders from period to period, and a mark moving onto another
+    // crest was taken for an onset: the voice put a second grain a few samples after one
+    // already sounding, and the note came out up to twice as loud. A long grain of the
+    // last note, still falling under short ones of the next, added up the same way.
+    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
+    {
+        const auto m = dktest::loadVoiceMelody (file);
+        for (bool realTime : { false, true })
+        {
+            const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, everyVoice(), realTime, 0.0f);
+            for (size_t v = 0; v < everyVoice().size(); ++v)
+            {
+                const auto& voice = everyVoice()[v];
+                const auto rise = levelRise (take.voices[v], m, take.latency);
+                const auto where = ::testing::Message() << file << ", shift " << voice.pitch << (voice.corrected ? " corrected" : "") << ", real time " << realTime;
+                EXPECT_LT (rise.peak, 1.0f) << where;
+                // x42's fat1 corrects these files with 27 and 35 such frames; most are
+                // frames where the sampled voice's own level dips for a moment. Real-time
+                // marks are not on the pulses, and their crossfades fill more of the dips.
+                EXPECT_LE (rise.over, realTime ? 55 : 45) << where;
+                if (voice.corrected)
+                    EXPECT_LE (rise.worstPeak, 1.5) << where;
+                else if (voice.pitch < 0.0f)
+                    EXPECT_LE (rise.worstPeak, octaveDownRiseDb + 0.6) << where;
+            }
+        }
+    }
+}
+
+TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
+{
+    // Grains of a real voice do not carry the same wave from one to the next: their
+    // crossfades add powers, not amplitudes, and an octave up cancels the fundamental
+    // between grains half a period apart. Shifted voices came out 1 to 2 dB quiet.
+    const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
+    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
+    {
+        const auto m = dktest::loadVoiceMelody (file);
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, shifts, false, 0.0f);
+        for (size_t v = 0; v < shifts.size(); ++v)
+            for (double level : dktest::noteLevels (take.voices[v], m, take.latency, 0.1))
+                EXPECT_NEAR (level, 0.0, 1.5) << file << ", shift " << shifts[v].pitch;
+    }
+}
