@@ -33,6 +33,15 @@ struct HeaderRoad : public ::testing::Test
 
     int rowOf (const juce::String& name) { return listedNames().indexOf (name); }
 
+    /** Whether the whole row lies inside the part of the preset list the user sees. */
+    bool rowInView (int row)
+    {
+        auto* viewport = browser.presetList.getViewport();
+        const auto top = row * browser.presetList.getRowHeight();
+        return row >= 0 && viewport->getViewHeight() > 0 && top >= viewport->getViewPositionY()
+               && top + browser.presetList.getRowHeight() <= viewport->getViewPositionY() + viewport->getViewHeight();
+    }
+
     PresetDirectory* directoryNamed (const juce::String& name)
     {
         for (auto* o : browser.directoryModel.items)
@@ -184,6 +193,40 @@ TEST_F (HeaderRoad, DeleteOnlyAfterConfirmation)
     press (browser.confirmDialog.confirmButton);
     EXPECT_FALSE (userFile ("Doomed").existsAsFile());
     EXPECT_EQ (rowOf ("DOOMED"), -1);
+}
+
+TEST_F (HeaderRoad, TheCurrentPresetIsMarkedAndInViewWheneverTheBrowserOpensOrItsListIsRebuilt)
+{
+    // As when a host reopens a project: the preset is loaded and the list rebuilt before the
+    // browser has a size.
+    browser.setSize (0, 0);
+    ASSERT_TRUE (manager.selectPresetByName ("THIRDS ABOVE", true));
+    manager.presetListChanged = true;
+    actions.tick();
+    browser.setSize (1500, 480);
+    auto row = rowOf ("THIRDS ABOVE");
+    EXPECT_EQ (browser.presetList.getLastRowSelected(), row);
+    EXPECT_TRUE (rowInView (row)) << "laid out with the row marked";
+
+    // Scrolled away, then opened.
+    browser.presetList.getViewport()->setViewPosition (0, 0);
+    ASSERT_FALSE (rowInView (row)) << "the row must lie below the first screen for this test";
+    press (header.presetNameButton);
+    ASSERT_TRUE (browser.isVisible());
+    EXPECT_TRUE (rowInView (row)) << "opened";
+
+    // A filter that keeps the preset moves it to another row.
+    browser.presetList.getViewport()->setViewPosition (0, 0);
+    type (browser.searchField, "s");
+    row = rowOf ("THIRDS ABOVE");
+    ASSERT_GT (row, 0);
+    EXPECT_EQ (browser.presetList.getLastRowSelected(), row);
+    EXPECT_TRUE (rowInView (row)) << "filtered";
+    type (browser.searchField, "");
+    row = rowOf ("THIRDS ABOVE");
+    EXPECT_EQ (browser.presetList.getLastRowSelected(), row);
+    EXPECT_TRUE (rowInView (row)) << "filter cleared";
+    EXPECT_EQ (manager.currentPreset->name, "THIRDS ABOVE");
 }
 
 TEST_F (HeaderRoad, StarsMarkFavouritesThatTheFavouritesFolderLists)
