@@ -125,7 +125,8 @@ public:
     void loadFavourites (const juce::String& text);
 
     //==============================================================================
-    /** The background category scan's body. */
+    /** The background category scan's body. It raises presetListChanged when stored
+        categories changed, at most once per 250 ms and once at its end. */
     void scanPresetCategories();
 
     //==============================================================================
@@ -161,6 +162,8 @@ public:
     juce::CriticalSection presetLock;
     /** When set, the category scan counts the presets it visited here (lets tests see it stop). */
     std::atomic<int>* categoryScanVisits = nullptr;
+    /** When set, the category scan counts here the list-changed notices it raised. */
+    std::atomic<int>* categoryScanNotices = nullptr;
 
 protected:
     /** True when the pointer is one of the listed presets (compares pointers only). */

@@ -1,8 +1,26 @@
 // The background task that gives presets read from disk their categories.
 #include "presets/PresetManager.h"
 
+#include <chrono>
+
 void PresetManager::scanPresetCategories()
 {
+    // Stored categories change what a category filter lets through, so the editor is told to
+    // rebuild its list; at most once per noticeInterval while the scan runs, since a rebuild
+    // per preset would keep the message thread busy for the whole scan, and once more at the
+    // end for what arrived after the last notice.
+    using Clock = std::chrono::steady_clock;
+    const auto noticeInterval = std::chrono::milliseconds (250);
+    auto lastNotice = Clock::now();
+    bool unannounced = false;
+    const auto announce = [&] {
+        presetListChanged = true;
+        unannounced = false;
+        lastNotice = Clock::now();
+        if (categoryScanNotices != nullptr)
+            ++*categoryScanNotices;
+    };
+
     for (size_t position = 0;; ++position)
     {
         Preset* preset = nullptr;
@@ -11,7 +29,11 @@ void PresetManager::scanPresetCategories()
         {
             const juce::ScopedLock sl (presetLock);
             if (position >= presets.size())
+            {
+                if (unannounced)
+                    announce();
                 return;
+            }
             preset = presets[position].get();
             source = preset->source;
             file = preset->file;
@@ -26,9 +48,14 @@ void PresetManager::scanPresetCategories()
             if (stopping())
                 return;
             const juce::ScopedLock sl (presetLock);
-            if (isListed (preset) && preset->file == file)
+            if (isListed (preset) && preset->file == file && preset->categories != categories)
+            {
                 preset->categories = std::move (categories);
+                unannounced = true;
+            }
         }
+        if (unannounced && Clock::now() - lastNotice >= noticeInterval)
+            announce();
 
         if (categoryScanVisits != nullptr)
             ++*categoryScanVisits;
