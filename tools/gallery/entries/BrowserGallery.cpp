@@ -218,7 +218,11 @@ gallery::Registrar headerViews { "header", {
                                                header ("modified, undo", [] (HeaderView& h) {
                                                    h.load ("GOSPEL STACK");
                                                    // The header's dice: one undoable step that modifies the preset.
+                                                   h.processor.getParameterState().copyState();
+                                                   h.processor.getUndoManager().clearUndoHistory();
                                                    h.processor.randomiseParameters();
+                                                   // The state's own timer would bring the values into the undo history.
+                                                   h.processor.getParameterState().copyState();
                                                    h.actions->tick();
                                                }),
                                                header ("newer version and notice", [] (HeaderView& h) {
