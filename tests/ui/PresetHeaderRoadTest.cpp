@@ -327,3 +327,37 @@ TEST_F (HeaderRoad, NewerVersionAndNoticeShowOnceAndOnlyForSafeLinks)
     header.update();
     EXPECT_TRUE (header.helpButton.isVisible());
 }
+
+TEST (HeaderRoadScan, ACategoryChosenAtOnceShowsEveryMatchingUserPresetOnceTheScanEnds)
+{
+    ScratchProductFolders folders;
+    const auto presets = folders.temp / "user" / "Presets";
+    presets.createDirectory();
+    for (int i = 0; i < 60; ++i)
+        presets.getChildFile ("Mpe Take " + juce::String (i) + ".ptprs")
+            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Categories</key>"
+                              "<array><string>MPE</string></array></dict></plist>\n");
+
+    PitchProcessor processor;
+    PluginHeader header { nullptr, {}, {}, { "Tune", "Double", "Harmonize", "Morph", "Utility", "Sequence", "MIDI", "MPE" }, false, "dvrkkalune" };
+    PresetActions actions { processor, header };
+    header.presetBrowser->setSize (1500, 480);
+    actions.attach();
+    actions.tick(); // the editor's first tick takes the start-up notice
+
+    // MPE, chosen before the scan read the user presets' files.
+    press (*header.presetBrowser->categoriesSelector.buttons[7]);
+    const auto userRows = [&] {
+        int n = 0;
+        for (auto* o : header.presetBrowser->presetModel.items)
+            n += static_cast<Preset*> (o)->source == PresetSource::User ? 1 : 0;
+        return n;
+    };
+    ASSERT_LT (userRows(), 60) << "this test needs the scan still running";
+
+    auto& manager = processor.getPresetManager();
+    ASSERT_FALSE (manager.backgroundTasks.empty());
+    manager.backgroundTasks.front().wait();
+    actions.tick();
+    EXPECT_EQ (userRows(), 60) << "without touching the filter";
+}
