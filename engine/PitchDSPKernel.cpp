@@ -106,6 +106,9 @@ PitchDSPKernel::PitchDSPKernel()
         meterDisplays[(size_t) k] = findDisplaySlot (voiceSlot (k, S::Voice1Meter));
     meterDisplays[4] = findDisplaySlot (indexOf (S::MidiMeter));
     envelopeMeterDisplay = findDisplaySlot (indexOf (S::EnvelopeMeter));
+    // The meter shows 1 minus the envelope: until a block runs it reads as a silent
+    // envelope, not as the full one a zeroed slot would draw.
+    envelopeMeterDisplay.set (0, 1.0f);
     modWheelDisplay = findDisplaySlot (indexOf (S::ModWheelFeedback));
     midiLedDisplay = findDisplaySlot (indexOf (S::MidiLEDs));
     sequencerDisplay = findDisplaySlot (indexOf (S::SequencerFeedback));

@@ -106,7 +106,9 @@ public:
     /** Saves the current parameter state as a user preset and makes it the current preset.
         Refuses (false) a name that is not a safe file name, and the name of an existing user
         preset unless overwriteExisting is set. The file is written through a temporary file
-        and replaced only by a complete write; false when the write failed. */
+        and replaced only by a complete write; false when the write failed. Only the saved
+        preset's entry is listed anew: no other preset file is read, and the other entries
+        stay valid. */
     bool saveUserPreset (const juce::String& name, std::vector<juce::String> categories, bool overwriteExisting = false);
 
     /** Where a preset of that name is saved: an existing file of that name in any letter case,
@@ -115,7 +117,7 @@ public:
     juce::File getUserPresetFile (const juce::String& name);
 
     /** Deletes the user preset's own file (and a legacy copy of the same name); true when the
-        file was deleted. */
+        file was deleted. Only its entry leaves the list; the other entries stay valid. */
     bool deleteUserPreset (Preset* preset);
     void deleteLegacyPresetFile (const juce::String& name);
 
@@ -127,7 +129,8 @@ public:
     void loadFavourites (const juce::String& text);
 
     //==============================================================================
-    /** The background category scan's body. */
+    /** The background category scan's body. It raises presetListChanged when stored
+        categories changed, at most once per 250 ms and once at its end. */
     void scanPresetCategories();
 
     //==============================================================================
@@ -163,6 +166,8 @@ public:
     juce::CriticalSection presetLock;
     /** When set, the category scan counts the presets it visited here (lets tests see it stop). */
     std::atomic<int>* categoryScanVisits = nullptr;
+    /** When set, the category scan counts here the list-changed notices it raised. */
+    std::atomic<int>* categoryScanNotices = nullptr;
 
 protected:
     /** True when the pointer is one of the listed presets (compares pointers only). */
@@ -177,11 +182,15 @@ private:
     /** The lines of the favourites text as last read or stored: what this instance's changes
         are measured against. */
     juce::StringArray storedFavourites;
+    /** Lists a just-saved user preset file with its categories: updates its entry, or adds one
+        in list order, replacing a legacy entry of that name. Returns the entry. */
+    Preset* listSavedUserPreset (const juce::File& file, std::vector<juce::String> categories);
     /** saveFavourites, dropping the stored line forgottenLine unless a listed preset has it. */
     void storeFavouriteMarks (const juce::String& forgottenLine);
     /** Reads one preset's categories off the lock and stores them while the preset is still
-        listed with that file; false once the manager is stopping. Then pauses briefly. */
-    bool readCategoriesOf (Preset* preset, const juce::File& file);
+        listed with that file, setting changed when they differ from those stored; false once
+        the manager is stopping. Then pauses briefly. */
+    bool readCategoriesOf (Preset* preset, const juce::File& file, bool& changed);
     /** Reads the categories of presets a rescan added, in a background task of their own. */
     void scanCategoriesLater (std::vector<Preset*> added);
     juce::WaitableEvent stopSignal { true };

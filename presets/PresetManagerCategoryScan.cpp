@@ -4,7 +4,54 @@
 #include <algorithm>
 #include <chrono>
 
-bool PresetManager::readCategoriesOf (Preset* preset, const juce::File& file)
+namespace
+{
+// Stored categories change what a category filter lets through, so the editor is told to
+// rebuild its list; at most once per interval while a scan runs, since a rebuild per preset
+// would keep the message thread busy for the whole scan, and once more at its end for what
+// arrived after the last notice.
+class CategoryNotices
+{
+public:
+    CategoryNotices (std::atomic<bool>& listChangedToRaise, std::atomic<int>* noticeCounter)
+        : listChanged (listChangedToRaise), counter (noticeCounter)
+    {
+    }
+
+    void stored()
+    {
+        unannounced = true;
+        if (Clock::now() - lastNotice >= interval)
+            announce();
+    }
+
+    void finished()
+    {
+        if (unannounced)
+            announce();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto interval = std::chrono::milliseconds (250);
+
+    void announce()
+    {
+        listChanged = true;
+        unannounced = false;
+        lastNotice = Clock::now();
+        if (counter != nullptr)
+            ++*counter;
+    }
+
+    std::atomic<bool>& listChanged;
+    std::atomic<int>* counter;
+    Clock::time_point lastNotice = Clock::now();
+    bool unannounced = false;
+};
+} // namespace
+
+bool PresetManager::readCategoriesOf (Preset* preset, const juce::File& file, bool& changed)
 {
     // The file is read without the lock; the list may change meanwhile. A large file must not
     // hold up the destructor, so the stop is asked while it is read.
@@ -14,8 +61,11 @@ bool PresetManager::readCategoriesOf (Preset* preset, const juce::File& file)
         return false;
     {
         const juce::ScopedLock sl (presetLock);
-        if (isListed (preset) && preset->file == file)
+        if (isListed (preset) && preset->file == file && preset->categories != categories)
+        {
             preset->categories = std::move (categories);
+            changed = true;
+        }
     }
 
     if (categoryScanVisits != nullptr)
@@ -28,6 +78,7 @@ bool PresetManager::readCategoriesOf (Preset* preset, const juce::File& file)
 
 void PresetManager::scanPresetCategories()
 {
+    CategoryNotices notices (presetListChanged, categoryScanNotices);
     for (size_t position = 0;; ++position)
     {
         Preset* preset = nullptr;
@@ -36,7 +87,10 @@ void PresetManager::scanPresetCategories()
         {
             const juce::ScopedLock sl (presetLock);
             if (position >= presets.size())
+            {
+                notices.finished();
                 return;
+            }
             preset = presets[position].get();
             source = preset->source;
             file = preset->file;
@@ -51,8 +105,11 @@ void PresetManager::scanPresetCategories()
                 return;
             continue;
         }
-        if (! readCategoriesOf (preset, file))
+        bool changed = false;
+        if (! readCategoriesOf (preset, file, changed))
             return;
+        if (changed)
+            notices.stored();
     }
 }
 
@@ -73,8 +130,15 @@ void PresetManager::scanCategoriesLater (std::vector<Preset*> added)
     for (auto* preset : added)
         work.emplace_back (preset, preset->file);
     backgroundTasks.push_back (std::async (std::launch::async, [this, work = std::move (work)] {
+        CategoryNotices notices (presetListChanged, categoryScanNotices);
         for (const auto& [preset, file] : work)
-            if (! readCategoriesOf (preset, file))
+        {
+            bool changed = false;
+            if (! readCategoriesOf (preset, file, changed))
                 return;
+            if (changed)
+                notices.stored();
+        }
+        notices.finished();
     }));
 }

@@ -189,32 +189,82 @@ bool PresetManager::saveUserPreset (const juce::String& rawName, std::vector<juc
     // and keep whatever the target held.
     if (bytes.getSize() > maxUserPresetBytes)
         return false;
+    std::vector<juce::String> savedCategories;
     {
         const auto document = CheckedXml::makeDocument (bytes.toString());
         const auto root = document != nullptr ? document->getDocumentElement() : nullptr;
         if (root == nullptr || root->getFirstChildElement() == nullptr)
             return false;
+        // What a rescan would read back from the file.
+        savedCategories = readPresetCategories (document.get());
     }
     if (! writeFileAtomically (file, bytes.getData(), bytes.getSize()))
         return false;
 
     // Only now is the older copy redundant.
     deleteLegacyPresetFile (name);
-    scanUserPresets();
+    auto* saved = listSavedUserPreset (file, std::move (savedCategories));
 
     // The saved file holds exactly the current values: it is the current, unmodified preset.
+    currentPreset = saved;
+    selectedPreset = saved;
+    presetModified = false;
+    currentPresetChanged = true;
+    return true;
+}
+
+Preset* PresetManager::listSavedUserPreset (const juce::File& file, std::vector<juce::String> categories)
+{
+    const juce::ScopedLock sl (presetLock);
+    // Only this preset's entry changes: reading every other user preset again would stall
+    // the editor for each save in a large library, and their entries stay valid.
+    const auto name = presetNameFromFile (file);
+    const auto legacy = getUserFolder ("");
+    Preset* saved = nullptr;
     for (auto& p : presets)
-    {
         if (p->source == PresetSource::User && p->file == file)
+            saved = p.get();
+
+    // A legacy copy of that name was listed in its place; its file is gone now.
+    const auto replacedLegacy = [&] (const std::unique_ptr<Preset>& p) {
+        return p.get() != saved && p->source == PresetSource::User && p->name == name && legacy != juce::File()
+               && isDirectChildOf (p->file, legacy) && ! p->file.existsAsFile();
+    };
+    for (auto& p : presets)
+        if (replacedLegacy (p))
         {
-            currentPreset = p.get();
-            selectedPreset = p.get();
-            presetModified = false;
-            currentPresetChanged = true;
-            break;
+            if (currentPreset == p.get())
+                currentPreset = nullptr;
+            if (selectedPreset == p.get())
+                selectedPreset = nullptr;
+        }
+    presets.erase (std::remove_if (presets.begin(), presets.end(), replacedLegacy), presets.end());
+
+    if (saved != nullptr)
+    {
+        saved->categories = std::move (categories);
+    }
+    else
+    {
+        std::unique_ptr<Preset> added (makeUserPreset (file, name, userDirectory, std::move (categories)));
+        saved = added.get();
+        const auto less = [] (const auto& a, const auto& b) { return comparePresets (a.get(), b.get()); };
+        if (std::is_sorted (presets.begin(), presets.end(), less))
+        {
+            presets.insert (std::upper_bound (presets.begin(), presets.end(), added, less), std::move (added));
+        }
+        else
+        {
+            presets.push_back (std::move (added));
+            std::sort (presets.begin(), presets.end(), less);
         }
     }
-    return true;
+
+    // As after a rescan: the stored marks name the new entry too.
+    if (delegate != nullptr)
+        delegate->restoreFavourites();
+    presetListChanged = true;
+    return saved;
 }
 
 bool PresetManager::deleteUserPreset (Preset* preset)
@@ -234,7 +284,24 @@ bool PresetManager::deleteUserPreset (Preset* preset)
     const auto name = preset->name;
     const auto line = favouriteLine (*preset);
     deleteLegacyPresetFile (name);
-    scanUserPresets();
+
+    // Only this preset's entry goes (with a legacy entry of its name, whose file went too):
+    // the other entries stay valid and need not be read again.
+    const auto gone = [&] (const std::unique_ptr<Preset>& p) {
+        return p.get() == preset
+               || (p->source == PresetSource::User && p->name == name && legacy != juce::File() && isDirectChildOf (p->file, legacy)
+                   && ! p->file.existsAsFile());
+    };
+    for (auto& p : presets)
+        if (gone (p))
+        {
+            if (currentPreset == p.get())
+                currentPreset = nullptr;
+            if (selectedPreset == p.get())
+                selectedPreset = nullptr;
+        }
+    presets.erase (std::remove_if (presets.begin(), presets.end(), gone), presets.end());
+    presetListChanged = true;
     // Its mark goes with it, rather than being kept as a line for a preset listed elsewhere.
     storeFavouriteMarks (line);
     return true;

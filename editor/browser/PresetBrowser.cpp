@@ -97,8 +97,36 @@ void PresetBrowser::setDirectories (std::vector<PresetDirectory*> directories)
 
 void PresetBrowser::setPresets (std::vector<Preset*> presets)
 {
-    presetModel.setItems (asObjects (presets));
+    auto items = asObjects (presets);
+    if (items == presetModel.items)
+    {
+        refreshLists();
+        return;
+    }
+
+    // The list's selection is kept as row numbers, which mean other presets in a new list:
+    // the mark follows its preset instead.
+    auto* marked = presetModel.getItem (presetList.getLastRowSelected());
+    presetModel.setItems (std::move (items));
     refreshLists();
+    const auto row = presetModel.indexOfPreset (marked);
+    if (row != presetList.getLastRowSelected())
+    {
+        const juce::ScopedValueSetter<bool> quiet (presetModel.suppressReports, true);
+        if (row >= 0)
+            presetList.selectRow (row, true, true);
+        else
+            presetList.deselectAllRows();
+    }
+    scrollToMarkedRow();
+}
+
+void PresetBrowser::scrollToMarkedRow()
+{
+    // A list without a size yet cannot tell which rows it shows; resized asks again.
+    const auto row = presetList.getLastRowSelected();
+    if (row >= 0 && presetList.getHeight() > 0)
+        presetList.scrollToEnsureRowIsOnscreen (row);
 }
 
 void PresetBrowser::refreshLists()
@@ -122,6 +150,9 @@ void PresetBrowser::setCurrentPreset (Preset* preset)
         else
             presetList.deselectAllRows();
     }
+    // Also when the row was marked already: it may have been marked before the list had a
+    // size, or scrolled away from since.
+    scrollToMarkedRow();
 
     const auto isUser = preset != nullptr && preset->source == PresetSource::User;
     saveButton.setEnabled (isUser);
@@ -266,6 +297,7 @@ void PresetBrowser::resized()
     directoryList.setRowHeight (rowHeight);
     presetList.setRowHeight (rowHeight);
     refreshLists();
+    scrollToMarkedRow();
 
     const auto t = getThickLineThickness (this) / 2.0f;
     juce::TextButton* buttons[] = { &saveButton, &saveAsButton, &deleteButton, &doneButton };
@@ -281,6 +313,7 @@ void PresetBrowser::visibilityChanged()
 {
     if (! isVisible())
         return;
+    scrollToMarkedRow();
     presetList.toFront (true);
     confirmDialog.toFront (false);
     saveAsDialog.toFront (false);

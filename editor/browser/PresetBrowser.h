@@ -45,8 +45,10 @@ public:
     ~PresetBrowser() override;
 
     void setDirectories (std::vector<PresetDirectory*> directories);
+    /** Shows a new preset list; the marked preset stays marked and in view when it is listed. */
     void setPresets (std::vector<Preset*> presets);
-    /** Marks a preset as the current one without reporting it: only a user's pick loads. */
+    /** Marks a preset as the current one without reporting it (only a user's pick loads) and
+        scrolls it into view. */
     void setCurrentPreset (Preset* preset);
     /** Selects a row of the preset list as a user pick, reporting it (previous and next). */
     void selectPresetRow (int row);
@@ -89,6 +91,8 @@ public:
 
 private:
     void showConfirmation (int mode);
+    /** Brings the marked row into the list's view. */
+    void scrollToMarkedRow();
 
     /** A save-as that waits for the overwrite confirmation. */
     bool saveAsPending = false;

@@ -114,3 +114,44 @@ TEST_F (ManagerTest, ScanKeepsTheCategoriesOfAOneLinePreset)
     const juce::ScopedLock sl (m.presetLock);
     EXPECT_EQ (find ("FLAT")->categories, Names ({ "harmonize", "mpe" }));
 }
+
+TEST_F (ManagerTest, StoredCategoriesReachTheBrowserThroughTheListNoticeAtMostFourTimesASecond)
+{
+    userPresets().createDirectory();
+    for (int i = 0; i < 150; ++i)
+        userPresets().getChildFile ("Tuned " + juce::String (i) + ".ptprs").replaceWithText (presetText ({ "tune" }, 1.0));
+    writeUserPreset ("Untagged.ptprs");
+
+    std::atomic<int> notices { 0 };
+    auto& m = create (PresetSource::Archive, false);
+    m.categoryScanNotices = &notices;
+    const auto start = std::chrono::steady_clock::now();
+    m.initialise (&delegate, nullptr, PresetFixtures::makeDefaultState());
+    {
+        // A filter chosen at once, as the editor would, and its list built.
+        const juce::ScopedLock sl (m.presetLock);
+        m.presetListChanged = false;
+        m.selectedCategories = { "tune" };
+        EXPECT_LT (m.getFilteredPresets().size(), 150u) << "this test needs the scan still running";
+    }
+
+    ASSERT_EQ (m.backgroundTasks.size(), 1u);
+    m.backgroundTasks.front().wait();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_TRUE (m.presetListChanged.load()) << "the scan's end is announced";
+    EXPECT_EQ (m.getFilteredPresets().size(), 150u);
+    EXPECT_GE (notices.load(), 1);
+    EXPECT_LE (notices.load(), 1 + (int) (elapsed / std::chrono::milliseconds (250))) << "one notice per 250 ms at most";
+}
+
+TEST_F (ManagerTest, AScanThatChangesNoCategoriesRaisesNoNotice)
+{
+    writeUserPreset ("Empty.ptprs");
+    std::atomic<int> notices { 0 };
+    auto& m = create (PresetSource::Archive, false);
+    m.categoryScanNotices = &notices;
+    m.initialise (&delegate, nullptr, PresetFixtures::makeDefaultState());
+    m.backgroundTasks.front().wait();
+    EXPECT_EQ (notices.load(), 0);
+}

@@ -260,3 +260,89 @@ TEST_F (ManagerTest, MissingUserFolderGivesNoUserPresetsAndSavesFail)
     EXPECT_EQ (allNames(), Names ({ "DEFAULT" }));
     EXPECT_FALSE (m.saveUserPreset ("X", {}));
 }
+
+namespace
+{
+/** Everything a rescan decides about the list: order, files, categories and favourites. */
+juce::StringArray listing (const PresetManager& m)
+{
+    juce::StringArray rows;
+    for (const auto& p : m.presets)
+    {
+        juce::StringArray categories;
+        for (const auto& c : p->categories)
+            categories.add (c);
+        rows.add (p->name + " | " + p->file.getFullPathName() + " | " + categories.joinIntoString (",") + " | "
+                  + (p->favourite ? "favourite" : "-"));
+    }
+    return rows;
+}
+} // namespace
+
+TEST_F (ManagerTest, SaveAndDeleteReadNoOtherPresetFile)
+{
+    for (auto* name : { "A.ptprs", "B.ptprs", "C.ptprs" })
+        writeUserPreset (name, { "Tune" });
+    auto& m = create();
+    m.backgroundTasks.front().wait();
+    std::vector<Preset*> before;
+    for (auto* name : { "A", "B", "C" })
+    {
+        before.push_back (find (name));
+        ASSERT_EQ (find (name)->categories, Names ({ "tune" }));
+    }
+
+    // The other files change behind the manager's back: a save or delete that read them
+    // again would show their new categories, and new entries.
+    for (auto* name : { "A.ptprs", "B.ptprs", "C.ptprs" })
+        userPresets().getChildFile (name).replaceWithText (presetText ({ "MPE" }, 3.0));
+    ASSERT_TRUE (m.saveUserPreset ("New", { "morph" }));
+    EXPECT_EQ (find ("NEW")->categories, Names ({ "morph" }));
+    ASSERT_TRUE (m.saveUserPreset ("b", { "double" }, true));
+    EXPECT_EQ (find ("B")->categories, Names ({ "double" }));
+    ASSERT_TRUE (m.deleteUserPreset (find ("NEW")));
+    for (auto* name : { "A", "C" })
+        EXPECT_EQ (find (name)->categories, Names ({ "tune" })) << name;
+    EXPECT_EQ (find ("A"), before[0]);
+    EXPECT_EQ (find ("B"), before[1]) << "an overwrite keeps its entry";
+    EXPECT_EQ (find ("C"), before[2]);
+}
+
+TEST_F (ManagerTest, AfterSavesAndDeletesTheListIsWhatAFullRescanGives)
+{
+    writeUserPreset ("Alpha.ptprs", { "Tune" });
+    writeUserPreset ("mid lead.ptprs", { "Harmonize", "MIDI" });
+    writeUserPreset ("Zed.ptprs");
+    legacyFolder().getChildFile ("Old Pad.ptprs").replaceWithText (presetText ({ "Morph" }, 1.0));
+    legacyFolder().getChildFile ("Old Keys.ptprs").replaceWithText (presetText ({ "Utility" }, 1.0));
+    makeArchive();
+    auto& m = create();
+    m.backgroundTasks.front().wait();
+    find ("ZED")->setFavourite (true);
+    find ("OLD PAD")->setFavourite (true);
+    m.saveFavourites();
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> step;
+    } steps[] = {
+        { "a new name between others", [&] { return m.saveUserPreset ("Beta", { "double" }); } },
+        { "a new name sorting first", [&] { return m.saveUserPreset ("0 First", {}); } },
+        { "over a preset in another letter case", [&] { return m.saveUserPreset ("MID LEAD", { "sequence" }, true); } },
+        { "over a legacy preset", [&] { return m.saveUserPreset ("old pad", { "mpe" }, true); } },
+        { "the same name as a factory preset", [&] { return m.saveUserPreset ("Plain", { "tune" }); } },
+        { "a favourite deleted", [&] { return m.deleteUserPreset (find ("ZED")); } },
+        { "a legacy preset deleted", [&] { return m.deleteUserPreset (find ("OLD KEYS")); } },
+        { "a saved preset deleted", [&] { return m.deleteUserPreset (find ("BETA")); } },
+        { "saved again after its deletion", [&] { return m.saveUserPreset ("Beta", { "midi" }); } },
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        ASSERT_TRUE (s.step());
+        const auto incremental = listing (m);
+        m.scanUserPresets();
+        EXPECT_EQ (listing (m), incremental);
+    }
+}

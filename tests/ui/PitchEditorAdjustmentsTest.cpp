@@ -11,6 +11,7 @@
 #include "containers/EnvelopeContainers.h"
 #include "containers/MeterContainers.h"
 #include "containers/SliderContainer.h"
+#include "core/params/ParameterList.h"
 #include "core/processor/PitchProcessor.h"
 #include "editor/PitchDesign.h"
 #include "editor/PitchEditor.h"
@@ -278,4 +279,26 @@ TEST (PitchEditorAdjustments, TheWatchedSequencerParametersReachTheGridOnTheNext
     editor->parameterValueChanged (index (S::SequencerGridSnap), 0.0f);
     editor->timerCallback();
     EXPECT_FALSE (grid.grid.snapToGrid);
+}
+
+TEST (PitchEditorAdjustments, EveryMeterReadsEmptyBeforeAnyAudioRuns)
+{
+    // A stopped host: the processor was never prepared and no block has run.
+    PitchProcessor processor;
+    auto editor = std::make_unique<PitchEditor> (processor);
+    editor->setVisible (true);
+    editor->timerCallback();
+    int meters = 0;
+    for (int i = 0; i < processor.getKernel().getParameterList()->getNumSlots(); ++i)
+    {
+        auto* meter = dynamic_cast<PeakMeterContainer*> (editor->getContainer (i));
+        if (meter == nullptr)
+            continue;
+        ++meters;
+        meter->refresh();
+        meter->view.setSize (20, 100);
+        for (int channel = 0; channel < (meter->view.stereo ? 2 : 1); ++channel)
+            EXPECT_EQ (meter->view.barBounds (channel).getHeight(), 0.0f) << "slot " << i << " channel " << channel;
+    }
+    EXPECT_EQ (meters, 8);
 }

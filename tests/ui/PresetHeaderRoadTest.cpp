@@ -33,6 +33,15 @@ struct HeaderRoad : public ::testing::Test
 
     int rowOf (const juce::String& name) { return listedNames().indexOf (name); }
 
+    /** Whether the whole row lies inside the part of the preset list the user sees. */
+    bool rowInView (int row)
+    {
+        auto* viewport = browser.presetList.getViewport();
+        const auto top = row * browser.presetList.getRowHeight();
+        return row >= 0 && viewport->getViewHeight() > 0 && top >= viewport->getViewPositionY()
+               && top + browser.presetList.getRowHeight() <= viewport->getViewPositionY() + viewport->getViewHeight();
+    }
+
     PresetDirectory* directoryNamed (const juce::String& name)
     {
         for (auto* o : browser.directoryModel.items)
@@ -186,6 +195,40 @@ TEST_F (HeaderRoad, DeleteOnlyAfterConfirmation)
     EXPECT_EQ (rowOf ("DOOMED"), -1);
 }
 
+TEST_F (HeaderRoad, TheCurrentPresetIsMarkedAndInViewWheneverTheBrowserOpensOrItsListIsRebuilt)
+{
+    // As when a host reopens a project: the preset is loaded and the list rebuilt before the
+    // browser has a size.
+    browser.setSize (0, 0);
+    ASSERT_TRUE (manager.selectPresetByName ("THIRDS ABOVE", true));
+    manager.presetListChanged = true;
+    actions.tick();
+    browser.setSize (1500, 480);
+    auto row = rowOf ("THIRDS ABOVE");
+    EXPECT_EQ (browser.presetList.getLastRowSelected(), row);
+    EXPECT_TRUE (rowInView (row)) << "laid out with the row marked";
+
+    // Scrolled away, then opened.
+    browser.presetList.getViewport()->setViewPosition (0, 0);
+    ASSERT_FALSE (rowInView (row)) << "the row must lie below the first screen for this test";
+    press (header.presetNameButton);
+    ASSERT_TRUE (browser.isVisible());
+    EXPECT_TRUE (rowInView (row)) << "opened";
+
+    // A filter that keeps the preset moves it to another row.
+    browser.presetList.getViewport()->setViewPosition (0, 0);
+    type (browser.searchField, "s");
+    row = rowOf ("THIRDS ABOVE");
+    ASSERT_GT (row, 0);
+    EXPECT_EQ (browser.presetList.getLastRowSelected(), row);
+    EXPECT_TRUE (rowInView (row)) << "filtered";
+    type (browser.searchField, "");
+    row = rowOf ("THIRDS ABOVE");
+    EXPECT_EQ (browser.presetList.getLastRowSelected(), row);
+    EXPECT_TRUE (rowInView (row)) << "filter cleared";
+    EXPECT_EQ (manager.currentPreset->name, "THIRDS ABOVE");
+}
+
 TEST_F (HeaderRoad, StarsMarkFavouritesThatTheFavouritesFolderLists)
 {
     const auto row = rowOf ("OCTAVE UP");
@@ -283,4 +326,38 @@ TEST_F (HeaderRoad, NewerVersionAndNoticeShowOnceAndOnlyForSafeLinks)
     header.noticeText = "https://example.invalid/notice";
     header.update();
     EXPECT_TRUE (header.helpButton.isVisible());
+}
+
+TEST (HeaderRoadScan, ACategoryChosenAtOnceShowsEveryMatchingUserPresetOnceTheScanEnds)
+{
+    ScratchProductFolders folders;
+    const auto presets = folders.temp / "user" / "Presets";
+    presets.createDirectory();
+    for (int i = 0; i < 60; ++i)
+        presets.getChildFile ("Mpe Take " + juce::String (i) + ".ptprs")
+            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Categories</key>"
+                              "<array><string>MPE</string></array></dict></plist>\n");
+
+    PitchProcessor processor;
+    PluginHeader header { nullptr, {}, {}, { "Tune", "Double", "Harmonize", "Morph", "Utility", "Sequence", "MIDI", "MPE" }, false, "dvrkkalune" };
+    PresetActions actions { processor, header };
+    header.presetBrowser->setSize (1500, 480);
+    actions.attach();
+    actions.tick(); // the editor's first tick takes the start-up notice
+
+    // MPE, chosen before the scan read the user presets' files.
+    press (*header.presetBrowser->categoriesSelector.buttons[7]);
+    const auto userRows = [&] {
+        int n = 0;
+        for (auto* o : header.presetBrowser->presetModel.items)
+            n += static_cast<Preset*> (o)->source == PresetSource::User ? 1 : 0;
+        return n;
+    };
+    ASSERT_LT (userRows(), 60) << "this test needs the scan still running";
+
+    auto& manager = processor.getPresetManager();
+    ASSERT_FALSE (manager.backgroundTasks.empty());
+    manager.backgroundTasks.front().wait();
+    actions.tick();
+    EXPECT_EQ (userRows(), 60) << "without touching the filter";
 }

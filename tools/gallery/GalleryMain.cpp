@@ -4,9 +4,11 @@
 #include "Gallery.h"
 
 #include "core/processor/PitchProcessor.h"
+#include "presets/PresetFolders.h"
 #include "views/EmbeddedFont.h"
 #include "views/LayoutMetrics.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace gallery
@@ -229,6 +231,16 @@ bool writeIndex (const std::vector<std::pair<juce::File, std::vector<Rendered>>>
 
 int main (int argc, char** argv)
 {
+    // The plug-in as a fresh install draws it: the entries' preset managers and settings read
+    // (and their processors write) a scratch home of the gallery's own, never the user's
+    // presets and favourites.
+    const auto home = juce::File::createTempFile ("dk-gallery-home");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv (DK_USER_FOLDER_ENV, home.getChildFile ("user").getFullPathName().toRawUTF8(), 1);
+    ::setenv (DK_FACTORY_FOLDER_ENV, home.getChildFile ("factory").getFullPathName().toRawUTF8(), 1);
+    const juce::ScopeGuard removeHome { [&home] { home.deleteRecursively(); } };
+
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     const juce::File outDir = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "out/gallery");

@@ -1,14 +1,35 @@
-// The preset browser, its dialogs, the pack view, the header and the About overlay.
+// The preset browser, its dialogs, the pack view, the header and the About overlay. The
+// browser, header and About are the product design's, over a real preset manager, as the
+// editor draws them; the pack view shows a small library of its own.
 #include "Gallery.h"
 
+#include "core/processor/PitchProcessor.h"
 #include "editor/OverlaysManager.h"
+#include "editor/PitchDesign.h"
 #include "editor/PluginHeader.h"
+#include "editor/PresetActions.h"
 #include "editor/browser/PresetBrowser.h"
 #include "presets/PresetDirectory.h"
+#include "presets/PresetManager.h"
 
 namespace
 {
-const std::vector<juce::String> categories { "Tune", "Double", "Harmonize", "Morph", "Utility", "Sequence", "MIDI", "MPE" };
+/** What a completed click does: a toggle flips first, then the handler runs. */
+void press (juce::Button& button)
+{
+    if (button.getClickingTogglesState())
+        button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+    if (button.onClick)
+        button.onClick();
+}
+
+/** Typing into a field: the text, then the change report the field would post. */
+void type (juce::TextEditor& field, const juce::String& text)
+{
+    field.setText (text, false);
+    if (field.onTextChange)
+        field.onTextChange();
+}
 
 /** Owns a small library, as the preset manager would, beside the component that shows it. */
 template <typename Shown>
@@ -55,25 +76,65 @@ struct WithLibrary : juce::Component
     Shown shown;
 };
 
-using BrowserWithLibrary = WithLibrary<PresetBrowser>;
-
-gallery::Entry browser (juce::String name, std::function<void (BrowserWithLibrary&)> setUp)
+/** The header side of an editor: the product design's header (its icon and categories) with
+    the editor's preset actions on the preset manager of a processor of its own, so that what
+    the entries choose or load leaves the other entries' parameters alone. */
+struct HeaderOnItsOwnProcessor : juce::Component
 {
-    return { name, 1500, 470,
-             [] (gallery::Context&) {
-                 auto b = std::make_unique<BrowserWithLibrary> (categories, false);
-                 b->shown.setDirectories (b->directories);
-                 b->shown.setPresets (b->list);
-                 b->shown.setVisible (true);
-                 return b;
+    HeaderOnItsOwnProcessor()
+    {
+        design.build (processor.getProductIdentifier());
+        header = design.header.get();
+        actions = std::make_unique<PresetActions> (processor, *header);
+        actions->attach();
+    }
+    ~HeaderOnItsOwnProcessor() override
+    {
+        removeAllChildren();
+        header->headerDelegate = nullptr;
+        actions.reset();
+    }
+
+    /** Loads a factory preset as a click in the browser would, and ticks the editor once. */
+    void load (const juce::String& name)
+    {
+        auto& manager = processor.getPresetManager();
+        manager.selectPresetByName (name, true);
+        actions->refreshPresetList();
+        actions->tick();
+    }
+
+    PitchProcessor processor;
+    PitchDesign design;
+    PluginHeader* header = nullptr;
+    std::unique_ptr<PresetActions> actions;
+};
+
+/** The browser as the editor shows it over its pages. */
+struct BrowserView : HeaderOnItsOwnProcessor
+{
+    BrowserView()
+    {
+        addChildComponent (*header->presetBrowser);
+        header->presetBrowser->setVisible (true);
+    }
+    void resized() override { header->presetBrowser->setBounds (getLocalBounds()); }
+};
+
+gallery::Entry browser (juce::String name, std::function<void (BrowserView&)> setUp)
+{
+    return { name, 1500, 470, [] (gallery::Context&) { return std::make_unique<BrowserView>(); },
+             [setUp] (juce::Component& c) {
+                 auto& view = static_cast<BrowserView&> (c);
+                 setUp (view);
+                 view.actions->tick();
              },
-             [setUp] (juce::Component& c) { setUp (static_cast<BrowserWithLibrary&> (c)); },
              juce::Colour (0xff1d1d1d) };
 }
 
 gallery::Entry dialog (juce::String name, std::function<void (PresetBrowser&)> setUp)
 {
-    return browser (name, [setUp] (BrowserWithLibrary& b) { setUp (b.shown); });
+    return browser (name, [setUp] (BrowserView& b) { setUp (*b.header->presetBrowser); });
 }
 
 using PackWithLibrary = WithLibrary<PresetPackInfoView>;
@@ -98,27 +159,30 @@ gallery::Entry pack (juce::String name, int status, float progress, bool package
              } };
 }
 
-struct HeaderView : juce::Component
+/** The header alone, as the editor places it. */
+struct HeaderView : HeaderOnItsOwnProcessor
 {
-    HeaderView() : header (nullptr, {}, {}, categories, false, "dvrkkalune") { addAndMakeVisible (header); }
-    void resized() override { header.setBounds (getLocalBounds()); }
-    PluginHeader header;
+    HeaderView() { addAndMakeVisible (*header); }
+    void resized() override { header->setBounds (getLocalBounds()); }
 };
 
-gallery::Entry header (juce::String name, std::function<void (PluginHeader&)> setUp)
+gallery::Entry header (juce::String name, std::function<void (HeaderView&)> setUp)
 {
     return { name, 1500, 50, [] (gallery::Context&) { return std::make_unique<HeaderView>(); },
-             [setUp] (juce::Component& c) { setUp (static_cast<HeaderView&> (c).header); } };
+             [setUp] (juce::Component& c) { setUp (static_cast<HeaderView&> (c)); } };
 }
 
 gallery::Registrar browserViews { "preset browser", {
-                                                        browser ("directories and presets", [] (BrowserWithLibrary&) {}),
-                                                        browser ("selection, categories, favourites", [] (BrowserWithLibrary& b) {
-                                                            b.shown.setCurrentPreset (b.list[3]);
-                                                            b.shown.categoriesSelector.setSelectedCategories ({ "tune", "double" });
-                                                            b.shown.directoryList.selectRow (0);
+                                                        browser ("directories and presets", [] (BrowserView&) {}),
+                                                        browser ("loaded preset far down the list", [] (BrowserView& b) { b.load ("THIRDS ABOVE"); }),
+                                                        browser ("categories chosen", [] (BrowserView& b) {
+                                                            b.load ("GOSPEL STACK");
+                                                            auto& selector = b.header->presetBrowser->categoriesSelector;
+                                                            for (auto& button : selector.buttons)
+                                                                if (button->getButtonText() == "HARMONIZE" || button->getButtonText() == "Harmonize")
+                                                                    press (*button);
                                                         }),
-                                                        browser ("search text", [] (BrowserWithLibrary& b) { b.shown.searchField.setText ("DOUBLE", false); }),
+                                                        browser ("search text", [] (BrowserView& b) { type (b.header->presetBrowser->searchField, "DOUBLE"); }),
                                                         dialog ("confirm delete", [] (PresetBrowser& b) {
                                                             b.confirmDialog.setMode (ConfirmDialog::deleteMode);
                                                             b.confirmDialog.setVisible (true);
@@ -150,28 +214,34 @@ gallery::Registrar packViews { "pack view", {
                                             } };
 
 gallery::Registrar headerViews { "header", {
-                                               header ("default", [] (PluginHeader& h) { h.setPresetName ("GOSPEL STACK"); }),
-                                               header ("modified, undo", [] (PluginHeader& h) {
-                                                   h.presetNameButton.setButtonText ("*GOSPEL STACK");
-                                                   h.undoButton.setEnabled (true);
+                                               header ("default", [] (HeaderView& h) { h.load ("GOSPEL STACK"); }),
+                                               header ("modified, undo", [] (HeaderView& h) {
+                                                   h.load ("GOSPEL STACK");
+                                                   // The header's dice: one undoable step that modifies the preset.
+                                                   h.processor.getParameterState().copyState();
+                                                   h.processor.getUndoManager().clearUndoHistory();
+                                                   h.processor.randomiseParameters();
+                                                   // The state's own timer would bring the values into the undo history.
+                                                   h.processor.getParameterState().copyState();
+                                                   h.actions->tick();
                                                }),
-                                               header ("newer version and notice", [] (PluginHeader& h) {
-                                                   h.setPresetName ("DEFAULT");
-                                                   h.latestVersionText = "1.2.10";
-                                                   h.noticeText = "https://dorvik.invalid/notice";
-                                                   h.update();
+                                               header ("newer version and notice", [] (HeaderView& h) {
+                                                   h.header->latestVersionText = "1.2.10";
+                                                   h.header->noticeText = "https://dorvik.invalid/notice";
+                                                   h.actions->tick();
                                                }),
                                            } };
 
-struct AboutView : juce::Component
+/** The About overlay of the product design's header, as the editor shows it. */
+struct AboutView : HeaderOnItsOwnProcessor
 {
-    AboutView() : about (nullptr, {})
+    AboutView()
     {
-        addAndMakeVisible (about);
+        auto& about = *header->overlaysManager->aboutOverlay;
+        addChildComponent (about);
         about.setVisible (true);
     }
-    void resized() override { about.setBounds (getLocalBounds()); }
-    AboutOverlay about;
+    void resized() override { header->overlaysManager->aboutOverlay->setBounds (getLocalBounds()); }
 };
 
 gallery::Registrar aboutViews { "about", {

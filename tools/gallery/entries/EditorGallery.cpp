@@ -35,11 +35,28 @@ gallery::Entry page (const char* name, int index)
              } };
 }
 
+/** The editor with an overlay opened from its header, over the page it covers. */
+gallery::Entry overlay (const char* name, bool browser)
+{
+    return { name, 1500, 590, [] (gallery::Context&) { return std::unique_ptr<juce::Component> (std::make_unique<EditorOnItsOwnProcessor> (2)); },
+             [browser] (juce::Component& c) {
+                 auto& editor = *static_cast<EditorOnItsOwnProcessor&> (c).editor;
+                 editor.timerCallback();
+                 auto& header = editor.getHeader();
+                 if (browser)
+                     header.togglePresetBrowser();
+                 else
+                     header.toggleAboutOverlay();
+             } };
+}
+
 gallery::Registrar reg { "editor", {
                                        page ("performance", 0),
                                        page ("midi", 1),
                                        page ("voices", 2),
                                        page ("modulation", 3),
                                        page ("sequencer", 4),
+                                       overlay ("preset browser open", true),
+                                       overlay ("about open", false),
                                    } };
 } // namespace
