@@ -201,23 +201,25 @@ public:
         const float nearest = nearestScaleNote (decisionPitch);
         if (! holdingNote || ! isScaleNote (heldNote) || std::abs (decisionPitch - nearest) + noteHysteresis < std::abs (decisionPitch - heldNote))
         {
-            const bool changed = ! holdingNote || nearest != heldNote;
             heldNote = nearest;
             holdingNote = true;
-            if (changed)
-            {
-                // A new note is reached within the correction time, from where the
-                // correction stood; once there, the correction follows the pitch period by
-                // period. The glide runs on the absolute clock, so a grain's correction is
-                // the same however the host cut the blocks before it.
-                const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
-                correction.jumpTo ((heldNote - pitch) - lastCorrection);
-                correction.glideTo (0.0f, clock + t, (int64_t) std::min (length, 1.0e12));
-            }
         }
-        correctionTarget = heldNote - pitch;
-        lastCorrection = correctionTarget - correction.valueAt (clock + t);
-        return lastCorrection * correctionEnable;
+
+        // Every change of the target starts a new glide of the correction time from where
+        // the correction stands: a glide restarted each period towards where the pitch now
+        // is lags it like a first-order filter with the correction time as its time
+        // constant, so a slow speed lets a vibrato through and a fast one flattens it. The
+        // glides run on the absolute clock, so a grain's correction is the same however
+        // the host cut the blocks before it.
+        const int64_t now = clock + t;
+        const float target = heldNote - pitch;
+        if (target != correctionTarget)
+        {
+            correctionTarget = target;
+            const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
+            correction.glideTo (target, now, (int64_t) std::min (length, 1.0e12));
+        }
+        return correction.valueAt (now) * correctionEnable;
     }
 
 private:
@@ -591,9 +593,8 @@ private:
     bool startsFresh = true;
     bool periodCapped = false;     // the last voiced grain's pitch gave no usable period
     int awaitingPitchUntil = 0;    // until then (next block's samples) a pitch with a period places a grain at once
-    TimedRamp correction { 0.0f }; // what is still missing of a new note's correction
+    TimedRamp correction { 0.0f }; // semitones added to the pitch, gliding towards the target
     float correctionTarget = 0.0f;
-    float lastCorrection = 0.0f;
     float heldNote = 0.0f; // the scale note the voice is corrected to
     bool holdingNote = false;
     float steadyInput = 0.0f;
