@@ -68,6 +68,8 @@ public:
         startsFresh = true;
         periodFraction = 0.0f;
         holdingNote = false;
+        choosingNote = false;
+        lastOnset = std::numeric_limits<int64_t>::min() / 2;
         awaitingPitchUntil = 0;
         grains.clear();
         resetPending = false;
@@ -105,6 +107,20 @@ public:
                 }
                 if (! mark.voiced)
                     holdingNote = false; // a note after a pause chooses its scale note afresh
+                if (mark.voiced && mark.onset)
+                {
+                    // The marks locked onto a new note's pulses after a stretch without (a
+                    // pause): the detected note there may still be the last note's, held
+                    // through the pause. Within a note the marks move onto another pulse
+                    // now and then, which is no new note.
+                    if (clock + t - lastOnset > (int64_t) (choiceWaitSeconds * sampleRate))
+                    {
+                        choosingNote = true;
+                        staleNote = mark.note;
+                        choosingSince = clock + t;
+                    }
+                    lastOnset = clock + t;
+                }
                 markNote = mark.note;
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), mark.notePeriod(), t, twoW) : std::max (1, mark.period);
                 createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
@@ -228,6 +244,10 @@ private:
         midpoint with the next stays on its note. */
     static constexpr float noteHysteresis = 0.25f;
 
+    /** How long a new note waits for the detected note to come to rest before the periods'
+        choice stands: the tracker's window, the lead of its note and the note's glide. */
+    static constexpr double choiceWaitSeconds = 0.15;
+
     /** The scale note nearest a (fractional) note. A note just below the key is not
         wrapped into the octave: its offset -1 is nearest to degree 0. */
     float nearestScaleNote (float pitch) const noexcept
@@ -323,7 +343,28 @@ private:
             {
                 holdingNote = false;
                 decision = markNote;
+                if (std::abs (markNote - staleNote) >= 0.75f)
+                    choosingNote = false; // the detected note came from another note to this one
             }
+            // After a pause the detected note may still be the last note's, held through
+            // the pause: where the two notes lie within a semitone of each other it agrees
+            // with the new note's periods, and a note chosen from it, and held, would stay a
+            // semitone off for as long as the singer stays near the midpoint. So such a note
+            // is chosen again once its own detected note has come to rest.
+            if (choosingNote)
+            {
+                const bool arrived = agrees && markNote == previousMarkNote && markNote != staleNote;
+                // Taken only where the periods point to the same note: a detected note that
+                // caught a vibrato's swing past the midpoint is not.
+                if (arrived && nearestScaleNote (markNote + pitch) == nearestScaleNote (steadyInput + pitch))
+                {
+                    holdingNote = false;
+                    decision = markNote;
+                }
+                if (arrived || clock + t - choosingSince > (int64_t) (choiceWaitSeconds * sampleRate))
+                    choosingNote = false;
+            }
+            previousMarkNote = markNote;
             periodsAgree = agrees;
             const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds, decision + pitch);
             period = periodFor (c + pitch + fine, markPeriod, inputPeriod);
@@ -600,6 +641,11 @@ private:
     float steadyInput = 0.0f;
     float markNote = 0.0f; // the detected note at the mark the grain is cut at
     bool periodsAgree = false;
+    bool choosingNote = false; // the note is still to be chosen from the detected note, once it comes to rest
+    float staleNote = 0.0f;    // the detected note when the marks locked onto a new note
+    float previousMarkNote = 0.0f;
+    int64_t choosingSince = 0;
+    int64_t lastOnset = std::numeric_limits<int64_t>::min() / 2;
     int64_t clock = 0;
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain

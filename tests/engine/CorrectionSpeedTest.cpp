@@ -1,5 +1,6 @@
 // Fences a correction speed that does not lag the correction behind the singer: slow speeds
-// must let a vibrato through and settle a detuned note gradually, fast ones flatten both.
+// must let a vibrato through and settle a detuned note gradually, fast ones flatten both; and
+// a correction that flips a semitone where the singer stays just short of the midpoint.
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"
 #include "support/SungNotes.h"
@@ -131,4 +132,21 @@ TEST (CorrectionSpeed, AModulatedSpeedMovesTheLagSmoothly)
         held = std::max (held, largestStep (corrected (m, speed).voices[0]));
     EXPECT_LE (largestStep (swept), held);
     EXPECT_GT (largestStep (swept), 0.0f);
+}
+
+TEST (CorrectionSpeed, ANoteSungNearTheMidpointStaysOnItsNote)
+{
+    // Notes 44 to 49 cents off, each after a rest, some within a few cents of the note
+    // before: the detected note, held over the pause, was still the last note's when the
+    // new one began, the scale note was chosen from it and held all through the note.
+    // Chromatic, and in a scale where the next semitone is a degree too.
+    const auto m = dktest::makeHoveringNotes();
+    for (const char* scale : { "Chromatic", "Major" })
+    {
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, false, 0.0f, scale);
+        const auto figures = dktest::offNoteFigures (take.voices[0], m, take.latency, 0.06);
+        EXPECT_GT (figures.frames, 1000);
+        EXPECT_LE (figures.outputOff, figures.inputOff) << scale;
+        EXPECT_LT (figures.longestOutputRun, 2) << scale;
+    }
 }

@@ -22,10 +22,10 @@ struct SungNote
 {
     int writtenNote = 60;
     double seconds = 0.8;
-    double fromCents = 0.0;   // sung this far from the written note at the onset ...
-    double toCents = 0.0;     // ... and this far at the end, in a straight line between
-    double hoverCents = 0.0;  // a slow sway of this depth either side of that line, at hoverHz
-    double hoverHz = 1.3;     // (a singer drifting about a pitch, far slower than a vibrato)
+    double fromCents = 0.0;    // sung this far from the written note at the onset ...
+    double toCents = 0.0;      // ... and this far at the end, in a straight line between
+    double hoverCents = 0.0;   // a slow sway of this depth either side of that line, at hoverHz
+    double hoverHz = 1.3;      // (a singer drifting about a pitch, far slower than a vibrato)
     double vibratoCents = 0.0; // depth either side, full from the onset
     double vibratoHz = 5.5;
 };
@@ -164,7 +164,8 @@ inline Melody makeHoveringNotes (double seconds = 0.8)
         n.writtenNote = note;
         n.seconds = seconds;
         const int degree = note % 12;
-        const double sign = (degree == 4 || degree == 11) ? 1.0 : (degree == 5 || degree == 0) ? -1.0 : (k % 2 == 0 ? 1.0 : -1.0);
+        const double sign = (degree == 4 || degree == 11) ? 1.0 : (degree == 5 || degree == 0) ? -1.0
+                                                                                               : (k % 2 == 0 ? 1.0 : -1.0);
         n.fromCents = n.toCents = 46.5 * sign;
         n.hoverCents = 2.5;
         n.hoverHz = 1.1 + 0.1 * (double) (k % 4);
