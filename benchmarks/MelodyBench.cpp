@@ -15,8 +15,10 @@ namespace
 void printScaleFigures (const dktest::Melody& melody, bool realTime)
 {
     const std::vector<int> cMajor { 0, 2, 4, 5, 7, 9, 11 };
+    // At speed 0: a slower speed lets the vibrato through by design (its figures by speed
+    // are melodyCorrectionBySpeed's).
     for (const char* scale : { "Chromatic", "Major" })
-        for (float speed : { 0.0f, 0.02f })
+        for (float speed : { 0.0f })
             for (int block : { 64, 512, 4096 })
             {
                 const auto take = dktest::runShifterVoices (melody.samples, melody.options.sampleRate, block, { { 0.0f, true } }, realTime,
@@ -34,7 +36,7 @@ void printVibratoFigures (bool realTime)
     const auto vowels = dktest::makeVibratoVowels (0.0);
     const auto input = dktest::scaleFigures (vowels.samples, vowels, 0, {});
     std::printf ("  input: %5.1f %% within 10 cents, median %4.1f cents\n", 100.0 * input.fraction(), input.medianCents);
-    for (float speed : { 0.0f, 0.02f })
+    for (float speed : { 0.0f })
     {
         const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, realTime, speed);
         const auto figures = dktest::scaleFigures (take.voices[0], vowels, take.latency, {}, 0.0, 0.06 + speed);

@@ -70,6 +70,8 @@ public:
         startsFresh = true;
         periodFraction = 0.0f;
         holdingNote = false;
+        choosingNote = false;
+        lastOnset = std::numeric_limits<int64_t>::min() / 2;
         awaitingPitchUntil = 0;
         grains.clear();
         inputPower = 0.0f;
@@ -110,6 +112,20 @@ public:
                 }
                 if (! mark.voiced)
                     holdingNote = false; // a note after a pause chooses its scale note afresh
+                if (mark.voiced && mark.onset)
+                {
+                    // The marks locked onto a new note's pulses after a stretch without (a
+                    // pause): the detected note there may still be the last note's, held
+                    // through the pause. Within a note the marks move onto another pulse
+                    // now and then, which is no new note.
+                    if (clock + t - lastOnset > (int64_t) (choiceWaitSeconds * sampleRate))
+                    {
+                        choosingNote = true;
+                        staleNote = mark.note;
+                        choosingSince = clock + t;
+                    }
+                    lastOnset = clock + t;
+                }
                 markNote = mark.note;
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), mark.notePeriod(), t, twoW) : std::max (1, mark.period);
                 createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
@@ -208,23 +224,25 @@ public:
         const float nearest = nearestScaleNote (decisionPitch);
         if (! holdingNote || ! isScaleNote (heldNote) || std::abs (decisionPitch - nearest) + noteHysteresis < std::abs (decisionPitch - heldNote))
         {
-            const bool changed = ! holdingNote || nearest != heldNote;
             heldNote = nearest;
             holdingNote = true;
-            if (changed)
-            {
-                // A new note is reached within the correction time, from where the
-                // correction stood; once there, the correction follows the pitch period by
-                // period. The glide runs on the absolute clock, so a grain's correction is
-                // the same however the host cut the blocks before it.
-                const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
-                correction.jumpTo ((heldNote - pitch) - lastCorrection);
-                correction.glideTo (0.0f, clock + t, (int64_t) std::min (length, 1.0e12));
-            }
         }
-        correctionTarget = heldNote - pitch;
-        lastCorrection = correctionTarget - correction.valueAt (clock + t);
-        return lastCorrection * correctionEnable;
+
+        // Every change of the target starts a new glide of the correction time from where
+        // the correction stands: a glide restarted each period towards where the pitch now
+        // is lags it like a first-order filter with the correction time as its time
+        // constant, so a slow speed lets a vibrato through and a fast one flattens it. The
+        // glides run on the absolute clock, so a grain's correction is the same however
+        // the host cut the blocks before it.
+        const int64_t now = clock + t;
+        const float target = heldNote - pitch;
+        if (target != correctionTarget)
+        {
+            correctionTarget = target;
+            const double length = std::max (0.0, (double) correctionSeconds * sampleRate);
+            correction.glideTo (target, now, (int64_t) std::min (length, 1.0e12));
+        }
+        return correction.valueAt (now) * correctionEnable;
     }
 
 private:
@@ -232,6 +250,10 @@ private:
         note it is corrected to, semitones: a vibrato of up to 60 cents around a note's
         midpoint with the next stays on its note. */
     static constexpr float noteHysteresis = 0.25f;
+
+    /** How long a new note waits for the detected note to come to rest before the periods'
+        choice stands: the tracker's window, the lead of its note and the note's glide. */
+    static constexpr double choiceWaitSeconds = 0.15;
 
     /** The scale note nearest a (fractional) note. A note just below the key is not
         wrapped into the octave: its offset -1 is nearest to degree 0. */
@@ -328,7 +350,28 @@ private:
             {
                 holdingNote = false;
                 decision = markNote;
+                if (std::abs (markNote - staleNote) >= 0.75f)
+                    choosingNote = false; // the detected note came from another note to this one
             }
+            // After a pause the detected note may still be the last note's, held through
+            // the pause: where the two notes lie within a semitone of each other it agrees
+            // with the new note's periods, and a note chosen from it, and held, would stay a
+            // semitone off for as long as the singer stays near the midpoint. So such a note
+            // is chosen again once its own detected note has come to rest.
+            if (choosingNote)
+            {
+                const bool arrived = agrees && markNote == previousMarkNote && markNote != staleNote;
+                // Taken only where the periods point to the same note: a detected note that
+                // caught a vibrato's swing past the midpoint is not.
+                if (arrived && nearestScaleNote (markNote + pitch) == nearestScaleNote (steadyInput + pitch))
+                {
+                    holdingNote = false;
+                    decision = markNote;
+                }
+                if (arrived || clock + t - choosingSince > (int64_t) (choiceWaitSeconds * sampleRate))
+                    choosingNote = false;
+            }
+            previousMarkNote = markNote;
             periodsAgree = agrees;
             const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds, decision + pitch);
             period = periodFor (c + pitch + fine, markPeriod, inputPeriod);
@@ -657,14 +700,18 @@ private:
     bool startsFresh = true;
     bool periodCapped = false;     // the last voiced grain's pitch gave no usable period
     int awaitingPitchUntil = 0;    // until then (next block's samples) a pitch with a period places a grain at once
-    TimedRamp correction { 0.0f }; // what is still missing of a new note's correction
+    TimedRamp correction { 0.0f }; // semitones added to the pitch, gliding towards the target
     float correctionTarget = 0.0f;
-    float lastCorrection = 0.0f;
     float heldNote = 0.0f; // the scale note the voice is corrected to
     bool holdingNote = false;
     float steadyInput = 0.0f;
     float markNote = 0.0f; // the detected note at the mark the grain is cut at
     bool periodsAgree = false;
+    bool choosingNote = false; // the note is still to be chosen from the detected note, once it comes to rest
+    float staleNote = 0.0f;    // the detected note when the marks locked onto a new note
+    float previousMarkNote = 0.0f;
+    int64_t choosingSince = 0;
+    int64_t lastOnset = std::numeric_limits<int64_t>::min() / 2;
     int64_t clock = 0;
     static constexpr float silentPower = 1.0e-8f;   // below -80 dBFS the gain stays where it is
     static constexpr float lowestLevelGain = 0.84f; // -1.5 dB

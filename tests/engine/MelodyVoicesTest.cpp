@@ -34,15 +34,14 @@ TEST (MelodyVoices, ACorrectedMelodyLiesOnTheScale)
     };
     const Case scales[] = { { "Chromatic", {} }, { "Major", cMajor } };
     for (const auto& scale : scales)
-        for (float speed : { 0.0f, 0.02f })
-            for (int block : { 64, 512, 4096 })
-            {
-                const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, { { 0.0f, true } }, false, speed, scale.scale);
-                const auto figures = dktest::scaleFigures (take.voices[0], m, take.latency, scale.degrees);
-                EXPECT_GT (figures.frames, 1000);
-                EXPECT_GE (figures.fraction(), 0.92) << scale.scale << ", speed " << speed << ", blocks of " << block;
-                EXPECT_LT (figures.medianCents, 5.0) << scale.scale << ", speed " << speed << ", blocks of " << block;
-            }
+        for (int block : { 64, 512, 4096 })
+        {
+            const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, { { 0.0f, true } }, false, 0.0f, scale.scale);
+            const auto figures = dktest::scaleFigures (take.voices[0], m, take.latency, scale.degrees);
+            EXPECT_GT (figures.frames, 1000);
+            EXPECT_GE (figures.fraction(), 0.92) << scale.scale << ", blocks of " << block;
+            EXPECT_LT (figures.medianCents, 5.0) << scale.scale << ", blocks of " << block;
+        }
 }
 
 TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
@@ -70,20 +69,17 @@ TEST (MelodyVoices, CorrectionNeverMakesAVibratoWorse)
     // A vibrato that stays within 45 cents of its note: correction may flatten it, never
     // push it further from the scale, and no frame may land nearer another note. Measured
     // on the held vibrato: from 60 ms after each onset (the notes come after rests, and a
-    // note found late may settle that late), plus the correction time.
+    // note found late may settle that late). At speed 0: slower speeds let the vibrato
+    // through by design.
     for (double detune : { 0.0, 5.0, -5.0 })
     {
         const auto vowels = dktest::makeVibratoVowels (detune);
         const auto input = dktest::scaleFigures (vowels.samples, vowels, 0, {});
-        for (float speed : { 0.0f, 0.02f })
-        {
-            const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, false, speed);
-            const auto corrected = dktest::scaleFigures (take.voices[0], vowels, take.latency, {}, 0.0, 0.06 + speed);
-            const auto where = ::testing::Message() << "detune " << detune << ", speed " << speed;
-            EXPECT_GE (corrected.fraction(), input.fraction()) << where;
-            EXPECT_LE (corrected.medianCents, input.medianCents) << where;
-            EXPECT_EQ (corrected.wrongNote, 0) << where;
-        }
+        const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, false, 0.0f);
+        const auto corrected = dktest::scaleFigures (take.voices[0], vowels, take.latency, {}, 0.0, 0.06);
+        EXPECT_GE (corrected.fraction(), input.fraction()) << "detune " << detune;
+        EXPECT_LE (corrected.medianCents, input.medianCents) << "detune " << detune;
+        EXPECT_EQ (corrected.wrongNote, 0) << "detune " << detune;
     }
 }
 
@@ -93,16 +89,12 @@ TEST (MelodyVoices, RealTimeCorrectionFollowsTheInputsOwnPeriods)
     // window: correcting from it pulled the voice further off than the input on every
     // swing. Measured from the input's pulses, the correction lands on the notes.
     const auto& m = melody();
-    for (float speed : { 0.0f, 0.02f })
-    {
-        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, true, speed);
-        const auto figures = dktest::scaleFigures (take.voices[0], m, take.latency, {});
-        EXPECT_GE (figures.fraction(), 0.65) << "speed " << speed;
-    }
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, true, 0.0f);
+    EXPECT_GE (dktest::scaleFigures (take.voices[0], m, take.latency, {}).fraction(), 0.65);
     const auto vowels = dktest::makeVibratoVowels (0.0);
     const auto input = dktest::scaleFigures (vowels.samples, vowels, 0, {});
-    const auto take = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, true, 0.0f);
-    const auto corrected = dktest::scaleFigures (take.voices[0], vowels, take.latency, {});
+    const auto vowelTake = dktest::runShifterVoices (vowels.samples, vowels.options.sampleRate, 64, { { 0.0f, true } }, true, 0.0f);
+    const auto corrected = dktest::scaleFigures (vowelTake.voices[0], vowels, vowelTake.latency, {});
     EXPECT_GE (corrected.fraction(), input.fraction());
     EXPECT_LE (corrected.medianCents, input.medianCents);
 }
@@ -111,23 +103,26 @@ TEST (MelodyVoices, EveryVoiceIsTheSameAtEveryBlockSize)
 {
     // A down-shifted grain's fall began before the next grain was placed; whether that
     // next grain then stretched it depended on whether the host's block had already
-    // played the start of the fall. Corrected, shifted and fixed-note voices, both modes.
+    // played the start of the fall. Corrected, shifted and fixed-note voices, both modes,
+    // with the correction hard and gliding (its glides run on the absolute clock).
     const auto& m = melody();
     const std::vector<dktest::ShiftedVoice> voices { { 0.0f, true }, { -5.0f }, { 12.0f, true }, { 60.0f, false, 1 }, { 64.0f, true, 1 } };
     for (bool realTime : { false, true })
-    {
-        const auto reference = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, realTime, 0.0f);
-        for (int block : { 1, 37, 512, 4096 })
+        for (float speed : { 0.0f, 0.02f, 0.2f })
         {
-            const auto run = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, voices, realTime, 0.0f);
-            for (size_t v = 0; v < voices.size(); ++v)
+            const auto reference = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, realTime, speed);
+            for (int block : { 1, 37, 512, 4096 })
             {
-                const auto difference = dktest::differenceOf (run.voices[v], reference.voices[v]);
-                ASSERT_GT (difference.peak, 0.05);
-                EXPECT_LT (difference.db(), -60.0) << "voice " << v << ", blocks of " << block << ", real time " << realTime;
+                const auto run = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, voices, realTime, speed);
+                for (size_t v = 0; v < voices.size(); ++v)
+                {
+                    const auto difference = dktest::differenceOf (run.voices[v], reference.voices[v]);
+                    ASSERT_GT (difference.peak, 0.05);
+                    EXPECT_LT (difference.db(), -60.0)
+                        << "voice " << v << ", blocks of " << block << ", real time " << realTime << ", speed " << speed;
+                }
             }
         }
-    }
 }
 
 TEST (MelodyVoices, VoicesSettleOnANewNoteSoon)
