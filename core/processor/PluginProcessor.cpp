@@ -108,6 +108,16 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 values.loopEnd = loop->ppqEnd;
             }
             values.isPlaying = position->getIsPlaying();
+
+            // A bounce must not depend on how long the engine ran before it: the kernel's
+            // timeline begins again where the transport starts, or jumps while rolling.
+            const auto samples = position->getTimeInSamples();
+            const bool jumped = samples.hasValue() && transportWasPlaying && *samples != expectedTransportSample;
+            if (values.isPlaying && (! transportWasPlaying || jumped))
+                kernel->transportStarted();
+            transportWasPlaying = values.isPlaying;
+            if (samples.hasValue())
+                expectedTransportSample = *samples + buffer.getNumSamples();
         }
     }
 
