@@ -72,10 +72,30 @@ void PluginProcessor::updateLatency()
         setLatencySamples (latency);
 }
 
+namespace
+{
+/** Ardour (its editor, and luasession behind ardour7-lua) asks a VST3 on a mono track for a
+    mono main bus, then hands over the bus's two declared channels; JUCE's wrapper refuses
+    such a block and the track goes silent. Kept stereo, the track's channel reaches the
+    left input (the right one is silent) and the left output goes back to the track. */
+bool hostGivesVst3MainBusTwoChannels()
+{
+    static const bool ardour = [] {
+        if (juce::PluginHostType().isArdour())
+            return true;
+        const auto host = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName();
+        return host.containsIgnoreCase ("ardour") || host == "luasession";
+    }();
+    return ardour;
+}
+} // namespace
+
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();
     if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    if (out == juce::AudioChannelSet::mono() && wrapperType == wrapperType_VST3 && hostGivesVst3MainBusTwoChannels())
         return false;
     return layouts.getMainInputChannelSet() == out;
 }
