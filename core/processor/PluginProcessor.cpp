@@ -106,6 +106,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     juce::ScopedNoDenormals noDenormals;
     presetManager->processPendingRescan();
 
+    bool positionGiven = false;
     if (auto* head = getPlayHead())
     {
         if (const auto position = head->getPosition())
@@ -137,9 +138,16 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 kernel->transportStarted();
             transportWasPlaying = values.isPlaying;
             if (samples.hasValue())
+            {
                 expectedTransportSample = *samples + buffer.getNumSamples();
+                positionGiven = true;
+            }
         }
     }
+    // An LV2 host tells the position only where the transport changes course; meanwhile
+    // a rolling transport moves on by the block.
+    if (! positionGiven && transportWasPlaying)
+        expectedTransportSample += buffer.getNumSamples();
 
     updateLatency();
 

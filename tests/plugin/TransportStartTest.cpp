@@ -66,8 +66,10 @@ std::vector<std::vector<float>> bounce (const Bounce& b, const std::vector<float
 
     transport.playing = true;
     const std::vector<std::pair<int64_t, juce::MidiMessage>> notes = {
-        { 12000, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) }, { 40000, juce::MidiMessage::noteOff (1, 64) },
-        { 50000, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90) },  { 90000, juce::MidiMessage::noteOff (1, 67) },
+        { 12000, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
+        { 40000, juce::MidiMessage::noteOff (1, 64) },
+        { 50000, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90) },
+        { 90000, juce::MidiMessage::noteOff (1, 67) },
     };
     std::vector<std::vector<float>> out ((size_t) channels, std::vector<float> (input.size(), 0.0f));
     for (size_t pos = 0; pos + (size_t) b.block <= input.size(); pos += (size_t) b.block)
