@@ -52,14 +52,14 @@ cat > "$home/.config/ardour7/config" << 'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour><Config><Option name="discover-plugins-on-start" value="1"/></Config></Ardour>
 XML
-# Ardour lists a VST3 once its scanner has indexed it.
-HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Dorvik Kalune.vst3"
 
 # bounce <plug-in> <name> [VAR=value ...]: one headless Ardour run of tools/ardour-check/Bounce.lua.
 # Ardour 7.3 may crash while quitting after the export; the export and the printed figures count.
 bounce() {
     local kind=$1 name=$2
     shift 2
+    # Ardour 7.3 lists the VST3 only in the first run after its scanner indexed it.
+    HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Dorvik Kalune.vst3"
     env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" DK_NAME="$name" "$@" \
         ardour7-lua "$root/tools/ardour-check/Bounce.lua" > "$work/out/$name.log" 2>&1 || true
     if [ ! -f "$work/out/$name.wav" ]; then
@@ -106,13 +106,16 @@ voice="$work/voice48.wav"
 sox resources/voice/voice-sample.wav -r 48000 -c 1 -b 16 "$voice"
 frames=$(soxi -s "$voice")
 region_session() {
-    env HOME="$home" DK_SESSION="$work/out/$1" ardour7-lua "$root/tools/ardour-check/MakeSession.lua" > /dev/null 2>&1 || true
-    cp "$voice" "$work/out/$1"/interchange/*/audiofiles/voice.wav
+    env HOME="$home" DK_SESSION="$work/out/$1" ardour7-lua "$root/tools/ardour-check/MakeSession.lua" > "$work/out/$1.log" 2>&1 || true
+    if [ ! -d "$work/out/$1/interchange/$1/audiofiles" ]; then
+        echo "ardour-check: no session $1:" >&2
+        grep -v '^$' "$work/out/$1.log" | tail -5 >&2
+        exit 1
+    fi
+    cp "$voice" "$work/out/$1/interchange/$1/audiofiles/voice.wav"
     python3 tools/ardour-check/AddRegion.py "$work/out/$1/s.ardour" voice.wav "$frames"
 }
-# Ardour 7.3 headless does not list the VST3 once it has loaded a saved session (it does in a
-# new one), so this check runs the LV2 and fat1.
-for kind in lv2 fat1; do
+for kind in vst3 lv2 fat1; do
     for before in 0.3 0.75; do
         region_session "region-$kind-$before"
         bounce "$kind" "rerun-$kind-$before" DK_SESSION="$work/out/region-$kind-$before" DK_SECONDS=5.5 DK_RUN_BEFORE="$before"
