@@ -6,12 +6,32 @@
 #include <algorithm>
 #include <ctime>
 
+namespace
+{
+/** Ardour (its editor, and luasession behind ardour7-lua) asks a VST3 on a mono track for a
+    mono main bus, then hands over the bus's two declared channels; JUCE's wrapper refuses
+    such a block and the track goes silent. Kept stereo, the track's channel reaches the
+    left input (the right one is silent) and the left output goes back to the track. */
+bool hostGivesVst3MainBusTwoChannels()
+{
+    static const bool ardour = [] {
+        if (juce::PluginHostType().isArdour())
+            return true;
+        const auto host = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName();
+        return host.containsIgnoreCase ("ardour") || host == "luasession";
+    }();
+    return ardour;
+}
+} // namespace
+
 PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetManager* manager, const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       kernel (k),
       parameterState (*this, &undoManager, "Parameters", createParameterLayout()),
       presetManager (manager)
 {
+    // Looked up here, on the message thread: Ardour asks about layouts on its audio thread.
+    hostGivesVst3MainBusTwoChannels();
     settingsFile = createSettingsFile();
     constructionTime = 10.0 * juce::Time::getMillisecondCounterHiRes();
     hostTimer.start (16);
@@ -71,24 +91,6 @@ void PluginProcessor::updateLatency()
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 }
-
-namespace
-{
-/** Ardour (its editor, and luasession behind ardour7-lua) asks a VST3 on a mono track for a
-    mono main bus, then hands over the bus's two declared channels; JUCE's wrapper refuses
-    such a block and the track goes silent. Kept stereo, the track's channel reaches the
-    left input (the right one is silent) and the left output goes back to the track. */
-bool hostGivesVst3MainBusTwoChannels()
-{
-    static const bool ardour = [] {
-        if (juce::PluginHostType().isArdour())
-            return true;
-        const auto host = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName();
-        return host.containsIgnoreCase ("ardour") || host == "luasession";
-    }();
-    return ardour;
-}
-} // namespace
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
