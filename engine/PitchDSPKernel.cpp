@@ -351,6 +351,13 @@ void PitchDSPKernel::reset()
     midiVoices.reset();
 }
 
+void PitchDSPKernel::transportStarted()
+{
+    // The shifter's analysis windows, detected note, marks and correction glides run on a
+    // clock that counts from prepare; from a transport start on they count from there.
+    shifter->restartTimeline();
+}
+
 const float* PitchDSPKernel::getVoiceOutput (int voice, int channel) const noexcept
 {
     DK_ASSERT (voice >= 0 && voice < Shifter::numVoices && channel >= 0 && channel <= 1);

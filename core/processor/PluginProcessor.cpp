@@ -6,12 +6,32 @@
 #include <algorithm>
 #include <ctime>
 
+namespace
+{
+/** Ardour (its editor, and luasession behind ardour7-lua) asks a VST3 on a mono track for a
+    mono main bus, then hands over the bus's two declared channels; JUCE's wrapper refuses
+    such a block and the track goes silent. Kept stereo, the track's channel reaches the
+    left input (the right one is silent) and the left output goes back to the track. */
+bool hostGivesVst3MainBusTwoChannels()
+{
+    static const bool ardour = [] {
+        if (juce::PluginHostType().isArdour())
+            return true;
+        const auto host = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName();
+        return host.containsIgnoreCase ("ardour") || host == "luasession";
+    }();
+    return ardour;
+}
+} // namespace
+
 PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetManager* manager, const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       kernel (k),
       parameterState (*this, &undoManager, "Parameters", createParameterLayout()),
       presetManager (manager)
 {
+    // Looked up here, on the message thread: Ardour asks about layouts on its audio thread.
+    hostGivesVst3MainBusTwoChannels();
     settingsFile = createSettingsFile();
     constructionTime = 10.0 * juce::Time::getMillisecondCounterHiRes();
     hostTimer.start (16);
@@ -77,6 +97,8 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto out = layouts.getMainOutputChannelSet();
     if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
         return false;
+    if (out == juce::AudioChannelSet::mono() && wrapperType == wrapperType_VST3 && hostGivesVst3MainBusTwoChannels())
+        return false;
     return layouts.getMainInputChannelSet() == out;
 }
 
@@ -86,6 +108,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     juce::ScopedNoDenormals noDenormals;
     presetManager->processPendingRescan();
 
+    bool positionGiven = false;
     if (auto* head = getPlayHead())
     {
         if (const auto position = head->getPosition())
@@ -108,8 +131,25 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 values.loopEnd = loop->ppqEnd;
             }
             values.isPlaying = position->getIsPlaying();
+
+            // A bounce must not depend on how long the engine ran before it: the kernel's
+            // timeline begins again where the transport starts, or jumps while rolling.
+            const auto samples = position->getTimeInSamples();
+            const bool jumped = samples.hasValue() && transportWasPlaying && *samples != expectedTransportSample;
+            if (values.isPlaying && (! transportWasPlaying || jumped))
+                kernel->transportStarted();
+            transportWasPlaying = values.isPlaying;
+            if (samples.hasValue())
+            {
+                expectedTransportSample = *samples + buffer.getNumSamples();
+                positionGiven = true;
+            }
         }
     }
+    // An LV2 host tells the position only where the transport changes course; meanwhile
+    // a rolling transport moves on by the block.
+    if (! positionGiven && transportWasPlaying)
+        expectedTransportSample += buffer.getNumSamples();
 
     updateLatency();
 

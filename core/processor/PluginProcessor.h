@@ -145,6 +145,8 @@ protected:
     DetachableTimer hostTimer { [this] { timerCallback(); } };
 
 private:
+    bool transportWasPlaying = false;
+    int64_t expectedTransportSample = 0; // where a transport rolling on would stand next block
     MidiSplitter midiSplitter;
     EditorMidiQueue editorMidi;
     std::array<EditorMidiQueue::Message, EditorMidiQueue::capacity> editorMidiStorage {};

@@ -108,6 +108,24 @@ public:
         resetPending = false;
     }
 
+    /** Begins the timeline again, as at a host's transport start: as after a reset, and
+        with the analysis windows counted from this sample, no note detected yet and no
+        correction under way, so what follows depends on the input from here on, not on
+        how long the shifter ran before (a bounce repeats whenever the engine started). */
+    void restartTimeline()
+    {
+        reset();
+        windowFill = 0;
+        tracker.startStream (window);
+        noteRamp.jumpTo (initialNote);
+        latestNote = initialNote;
+        recentNotes = filledWith (initialNote);
+        markPeriod = initialMarkPeriod;
+        periodFraction = 0.0f;
+        for (auto& voice : voices)
+            voice->restartTimeline();
+    }
+
     /** Replaces the n samples of channels 0 .. numChannels - 1 of one block by the sum
         of all active voices; channel 0 is the one analysed. */
     void process (float* const* channels, int numChannels, int n, const Parameters& parameters)
@@ -188,6 +206,8 @@ private:
     }
 
     static constexpr float lowestTrackedNote = 20.0f;
+    static constexpr float initialNote = 57.0f;
+    static constexpr int initialMarkPeriod = 200;
     static constexpr float highestTrackedNote = 96.0f;
     static constexpr float lowestVoicedNote = 36.0f;
 
@@ -454,9 +474,9 @@ private:
     int window = 4096;
     PitchTracking tracker;
     int windowFill = 0; // input samples of the window being gathered
-    TimedRamp noteRamp { 57.0f };
-    float latestNote = 57.0f;
-    std::array<float, 32> recentNotes = filledWith (57.0f); // the notes accepted, latest first
+    TimedRamp noteRamp { initialNote };
+    float latestNote = initialNote;
+    std::array<float, 32> recentNotes = filledWith (initialNote); // the notes accepted, latest first
     std::array<NoteChange, 16> noteChanges {};
     int numNoteChanges = 0;
     int wrapOffset = 0;
@@ -530,7 +550,7 @@ private:
     };
 
     std::vector<History> histories;
-    int markPeriod = 200;
+    int markPeriod = initialMarkPeriod;
     float periodFraction = 0.0f;
     std::vector<PitchMark> marks;
     int pulse = 0; // real-time mode: the latest pulse of the input found, a position as the marks'

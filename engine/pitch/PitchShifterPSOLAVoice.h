@@ -80,6 +80,21 @@ public:
         resetPending = false;
     }
 
+    /** As after a reset, with no correction under way and the pitch state of a new
+        voice: the shifter's timeline begins again (a host's transport start). */
+    void restartTimeline()
+    {
+        reset();
+        correction.jumpTo (0.0f);
+        correctionTarget = 0.0f;
+        heldNote = 0.0f;
+        steadyInput = 0.0f;
+        markNote = 0.0f;
+        periodsAgree = false;
+        periodCapped = false;
+        synthesisPeriod = 200;
+    }
+
     /** Places this block's grains against the marks; called once per block before any
         channel is rendered. blockClock is the absolute position of the block's first
         sample, the clock the correction glides run on. */

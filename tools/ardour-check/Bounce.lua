@@ -1,0 +1,88 @@
+-- One bounce in Ardour, headless on its Dummy backend at 48 kHz: a mono track (strict I/O as
+-- set) plays through the plug-in, the engine running a given time with the transport
+-- stopped before the export. Prints the plug-in's latency and its
+-- per-block timing (PluginInsert:get_stats, in microseconds) over the export.
+-- Settings come from the environment (scripts/ardour-check.sh sets them).
+io.stdout:setvbuf ("no")
+local kind = os.getenv ("DK_PLUGIN") or "none"
+local block = tonumber (os.getenv ("DK_BLOCK") or "1024")
+local before = tonumber (os.getenv ("DK_RUN_BEFORE") or "0.3")
+local seconds = tonumber (os.getenv ("DK_SECONDS") or "4")
+local strict = (os.getenv ("DK_STRICT") or "1") == "1"
+local folder = os.getenv ("DK_OUT")
+local name = os.getenv ("DK_NAME") or "bounce"
+local count = tonumber (os.getenv ("DK_INSTANCES") or "1")
+
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+backend:set_sample_rate (48000)
+backend:set_buffer_size (block)
+local s, track
+if os.getenv ("DK_SESSION") then
+	-- A saved session whose track plays a region (scripts/ardour-check.sh puts it there).
+	s = load_session (os.getenv ("DK_SESSION"), "s")
+	assert (s, "no session")
+	for t in s:get_tracks ():iter () do track = t break end
+else
+	-- A new session whose track plays the test voice (TestVoice.lua): what it plays is a
+	-- function of the transport position, silent while stopped, as a region is, except
+	-- where Ardour's latency compensation moves a region and not a processor.
+	s = create_session (folder .. "/session-" .. name, "s", 48000)
+	assert (s, "no session")
+	track = s:new_audio_track (1, 1, nil, 1, "Voc", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+	local gen = ARDOUR.LuaAPI.new_luaproc (s, "DK Test Voice")
+	assert (not gen:isnil (), "the test voice script is not installed")
+	track:add_processor_by_index (gen, 0, nil, true)
+end
+track:set_strict_io (strict)
+
+local function find (pname, ptype)
+	for p in ARDOUR.LuaAPI.list_plugins ():iter () do
+		if p.name == pname and p.type == ptype then return p.unique_id end
+	end
+	error ("Ardour does not list " .. pname)
+end
+
+local function new_plugin ()
+	if kind == "vst3" then
+		return ARDOUR.LuaAPI.new_plugin (s, find ("Dorvik Kalune", ARDOUR.PluginType.VST3), ARDOUR.PluginType.VST3, "")
+	elseif kind == "lv2" then
+		return ARDOUR.LuaAPI.new_plugin (s, find ("Dorvik Kalune", ARDOUR.PluginType.LV2), ARDOUR.PluginType.LV2, "")
+	elseif kind == "null" then
+		return ARDOUR.LuaAPI.new_plugin (s, "urn:dorvik:null-layout", ARDOUR.PluginType.LV2, "")
+	elseif kind == "fat1" then
+		return ARDOUR.LuaAPI.new_plugin (s, "http://gareus.org/oss/lv2/fat1", ARDOUR.PluginType.LV2, "")
+	end
+end
+
+local plug
+if kind ~= "none" then
+	-- Inserting count instances (the first on the measured track) times the insertion.
+	local t0 = ARDOUR.LuaAPI.monotonic_time ()
+	for i = 1, count do
+		local p = new_plugin ()
+		assert (not p:isnil (), "the plug-in did not load")
+		track:add_processor_by_index (p, i + (os.getenv ("DK_SESSION") and -1 or 0), nil, true)
+		if i == 1 then plug = p end
+	end
+	print (string.format ("insert %d: %.3f s", count, (ARDOUR.LuaAPI.monotonic_time () - t0) / 1e6))
+	print ("latency " .. plug:signal_latency ())
+end
+
+ARDOUR.LuaAPI.usleep (math.floor (before * 1e6))
+if plug then plug:to_insert ():clear_stats () end
+
+local ex = s:simple_export ()
+ex:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348")
+ex:set_folder (folder)
+ex:set_name (name)
+ex:set_range (0, math.floor (seconds * 48000))
+assert (ex:run_export (), "the export failed")
+
+if plug then
+	local ok, r = plug:to_insert ():get_stats (0, 0, 0, 0)
+	local min, max, avg, dev = r[1], r[2], r[3], r[4]
+	if ok then print (string.format ("stats avg %.2f min %.2f max %.2f dev %.2f", avg, min, max, dev)) end
+end
+s:save_state ("", false, false, false, false, false)
+close_session ()
+quit ()
