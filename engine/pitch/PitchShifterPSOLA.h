@@ -429,7 +429,7 @@ private:
                 inputPeriod = followPulses (candidate, period);
             else if (realTime)
                 pulseLocked = false;
-            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, note });
+            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, note, moved });
         }
     }
 

@@ -127,12 +127,13 @@ public:
                 }
                 if (! mark.voiced)
                     holdingNote = false; // a note after a pause chooses its scale note afresh
-                if (mark.voiced && mark.onset)
+                if (mark.voiced && mark.moved)
                 {
                     // The marks locked onto a new note's pulses after a stretch without (a
                     // pause): the detected note there may still be the last note's, held
-                    // through the pause. Within a note the marks move onto another pulse
-                    // now and then, which is no new note.
+                    // through the pause, and the marks with it, so this is no grid onset.
+                    // Within a note the marks move onto another pulse now and then, which
+                    // is no new note.
                     if (clock + t - lastOnset > (int64_t) (choiceWaitSeconds * sampleRate))
                     {
                         choosingNote = true;
