@@ -23,6 +23,7 @@ for take in 01-Vocal 15-My_Vocal_Take 01-Verse; do
     cmp -s "$work/short.wav" "$out/$take.wav" || fail "$take.wav was removed or changed"
 done
 [ -s "$out/00-Main_Output.wav" ] || fail "no bus file written"
+cp "$out/00-Main_Output.wav" "$work/first-main.wav" 2>/dev/null || true
 if grep -q "removed" "$work/stderr"; then fail "a first run removed something"; sed 's/^/    /' "$work/stderr"; fi
 
 # A bus file an earlier run wrote and this one does not write again goes, and is named; a
@@ -36,6 +37,9 @@ run --input "$out/01-Vocal.wav" --out-dir "$out" || fail "the second render fail
 grep -qF "removed $out/99-Old_Bus.wav" "$work/stderr" || { fail "the removal was not printed"; sed 's/^/    /' "$work/stderr"; }
 [ "$(grep -c "removed" "$work/stderr")" -eq 1 ] || { fail "more than the earlier bus file was removed"; sed 's/^/    /' "$work/stderr"; }
 [ -e "$work/outside.wav" ] && [ -e "$out/01-Vocal.wav" ] && [ -e "$out/01-Verse.wav" ] || fail "a file outside the marker's own was removed"
+# A bus file written again replaces the earlier one whole (a stream appending to it would
+# leave the earlier run's audio in the file).
+[ "$(stat -c %s "$out/00-Main_Output.wav")" -eq "$(stat -c %s "$work/first-main.wav")" ] || fail "the second run's Main Output is not the size of the first's ($(stat -c %s "$out/00-Main_Output.wav") against $(stat -c %s "$work/first-main.wav") bytes)"
 
 # An input named like a bus file, in the output folder, is refused, not written over.
 cp "$work/short.wav" "$out/00-Main_Output.wav"

@@ -328,7 +328,10 @@ int main (int argc, char** argv)
         auto* bus = plugin->getBus (false, b);
         const int channels = bus->getNumberOfChannels();
         const auto file = options.outDir.getChildFile (busFiles[b]);
-        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        // Written beside it, then moved over it: a file stream appends to what is there, and
+        // a failed run leaves an earlier file whole.
+        juce::TemporaryFile temporary (file);
+        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream());
         // 32-bit float keeps a sum above full scale as it is, for the listener to turn down.
         std::unique_ptr<juce::AudioFormatWriter> writer (
             stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, (unsigned int) juce::jmax (1, channels), 32, {}, 0)
@@ -341,6 +344,9 @@ int main (int argc, char** argv)
         for (int ch = 0; ch < channels; ++ch)
             busAudio.copyFrom (ch, 0, output, channel + ch, latency, wanted);
         if (! writer->writeFromAudioSampleBuffer (busAudio, 0, wanted))
+            return fail ("cannot write " + file.getFullPathName(), failed);
+        writer.reset(); // completes the header
+        if (! temporary.overwriteTargetFileWithTemporary())
             return fail ("cannot write " + file.getFullPathName(), failed);
         channel += channels;
         std::cout << file.getFullPathName() << "\n";
