@@ -1,10 +1,19 @@
 #include "presets/PresetFolders.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
 namespace
 {
+std::atomic<bool> createUserFolders { true };
+
+/** True when the folder is there, or was created when creating is allowed. */
+bool reach (const juce::File& folder)
+{
+    return createUserFolders ? ensureDirectoryExists (folder) : folder.exists();
+}
+
 /** The folder an environment variable names, or an empty file when it is unset or relative. */
 juce::File folderFromEnvironment (const char* variable)
 {
@@ -22,7 +31,7 @@ juce::File descend (juce::File folder, std::initializer_list<juce::String> names
         if (name.isEmpty())
             continue;
         folder = folder.getChildFile (name);
-        if (! ensureDirectoryExists (folder))
+        if (! reach (folder))
             return {};
     }
     return folder;
@@ -36,6 +45,11 @@ bool ensureDirectoryExists (const juce::File& folder)
     if (folder.exists())
         return true;
     return folder.createDirectory().wasOk();
+}
+
+void setUserFolderCreation (bool create)
+{
+    createUserFolders = create;
 }
 
 juce::File getUserFolder (const juce::String& subFolder)
@@ -56,7 +70,7 @@ juce::File getUserFolder (const juce::String& subFolder)
     if (requested.isNotEmpty())
     {
         const juce::File overridden (requested);
-        if (! ensureDirectoryExists (overridden))
+        if (! reach (overridden))
             return {};
         return descend (overridden, { subFolder });
     }

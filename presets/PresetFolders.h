@@ -17,6 +17,10 @@ bool ensureDirectoryExists (const juce::File& folder);
     relative path (said once on standard error). */
 juce::File getUserFolder (const juce::String& subFolder);
 
+/** Whether getUserFolder creates missing levels (the default). A tool that only reads the
+    user's presets turns it off: a missing level then gives an empty file. Any thread. */
+void setUserFolderCreation (bool create);
+
 /** The shared factory folder's sub-folder (/usr/share/dorvik/Dorvik Kalune, or
     $DORVIK_KALUNE_FACTORY_DIR). The folder belongs to the system and is read-only for the
     plug-in, which never creates it: an empty file when it is not there. */

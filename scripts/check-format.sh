@@ -47,4 +47,4 @@ if [ -n "$changed" ]; then
     echo "check-format: scripts/format.sh formats them" >&2
     exit 1
 fi
-echo "check-format: $(list_sources | wc -l) files formatted"
+echo "check-format: all $(list_sources | wc -l) files already match .clang-format (checked, none changed)"

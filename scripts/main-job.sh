@@ -23,9 +23,9 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/Dorvik Kalune.vst3" "$HOME/.lv2/Dorvik Kalune.lv2"
 cp -r "$artefacts/VST3/Dorvik Kalune.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/Dorvik Kalune.lv2" "$HOME/.lv2/"
-echo "Installed: $HOME/.vst3/Dorvik Kalune.vst3"
-echo "Installed: $HOME/.lv2/Dorvik Kalune.lv2"
-echo "Standalone application: $artefacts/Standalone/Dorvik Kalune"
+# Paths in quotes: they hold a space, and a pasted path must work as it stands.
+echo "Installed: \"$HOME/.vst3/Dorvik Kalune.vst3\""
+echo "Installed: \"$HOME/.lv2/Dorvik Kalune.lv2\""
 
 cat <<'TEXT'
 
@@ -39,6 +39,9 @@ Rendering resources/voice/voice-sample.wav through the installed VST3 with this 
             it acts on the Main Output only: the voice buses keep their own levels
 TEXT
 
+# The renderer prints each file's path; they are shown after its report, in quotes.
+written=$(mktemp)
+trap 'rm -f "$written"' EXIT
 # The plug-in keeps presets and settings under HOME; rendering uses a home inside the build
 # folder, so the job leaves nothing in the user's home but the installed plug-ins.
 vst3="$HOME/.vst3/Dorvik Kalune.vst3"
@@ -53,7 +56,10 @@ HOME="$render_home" "$build_path/tools/renderer/dk-render" \
     --param-text Voice3State=On --param-text Voice3Pitch=-12 \
     --param-text Voice4State=Off --param-text OutputGain=-9dB \
     --note 64:1.0:2.0 \
-    ${DK_RENDER_ARGS:-}
+    ${DK_RENDER_ARGS:-} >"$written"
+echo
+echo "Files written (paths in quotes, for pasting):"
+while IFS= read -r file; do printf '  "%s"\n' "$file"; done <"$written"
 
 cat <<'TEXT'
 
@@ -64,4 +70,12 @@ Why some buses are silent:
 Every file starts where the input starts: the plug-in's latency is taken off the front.
 A voice bus may peak above 0 dBFS: the 32-bit float files keep such samples as they are,
 unclipped, so turning the file down restores the whole wave.
+TEXT
+
+cat <<TEXT
+
+The Standalone application (built, not installed); start it with its path in quotes:
+  "$artefacts/Standalone/Dorvik Kalune"
+It opens with audio input muted: put on headphones, then click "Settings..." in its bar and
+untick "Mute audio input".
 TEXT

@@ -83,6 +83,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     prepareKernel (*kernel, sampleRate, channels, std::clamp (samplesPerBlock, 512, maxBlockSize));
     // Hosts ask for the latency right after preparing, before any block.
     updateLatency();
+    settleRampsOnNextBlock.store (true, std::memory_order_release);
 }
 
 void PluginProcessor::updateLatency()
@@ -107,6 +108,9 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
     presetManager->processPendingRescan();
+    // A host hands over the values it set before playing with or just before this block.
+    if (settleRampsOnNextBlock.exchange (false, std::memory_order_acq_rel))
+        kernel->settleParameterRamps();
 
     bool positionGiven = false;
     if (auto* head = getPlayHead())

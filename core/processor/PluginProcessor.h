@@ -10,6 +10,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <future>
 #include <map>
 #include <string>
@@ -147,6 +148,10 @@ protected:
 private:
     bool transportWasPlaying = false;
     int64_t expectedTransportSample = 0; // where a transport rolling on would stand next block
+    /** Set by prepareToPlay: the first block then starts every parameter at the value last
+        set, rather than gliding from an earlier one (a render or bounce sets its values
+        before it plays). */
+    std::atomic<bool> settleRampsOnNextBlock { true };
     MidiSplitter midiSplitter;
     EditorMidiQueue editorMidi;
     std::array<EditorMidiQueue::Message, EditorMidiQueue::capacity> editorMidiStorage {};

@@ -1,5 +1,6 @@
 // The Standalone application: JUCE's own, except that its settings file is opened only when
-// its path holds a regular file or nothing, and that libjack's messages are dropped.
+// its path holds a regular file or nothing, that libjack's messages are dropped, and that it
+// says so and stops when there is no display to open its window on.
 #include "presets/RegularFile.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -12,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <initializer_list>
+#include <iostream>
 
 namespace
 {
@@ -55,6 +57,17 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Without an X server JUCE finds no display, and opening the window would crash.
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            std::cerr << getApplicationName() << ": the Standalone needs a graphical display, and none was found "
+                      << "(DISPLAY is unset or its X server cannot be reached). Start it from a desktop session; "
+                      << "to process a file without a display, use dk-render.\n";
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+
         quietJackMessages();
 
         // JUCE's PropertiesFile opens its file with a blocking open(): a FIFO at the path would

@@ -166,7 +166,7 @@ TEST_P (BlockSizeIndependence, ASungMelodySoundsTheSameAtEveryBlockSize)
     }
     std::vector<dktest::TimedMidi> midi;
     const int sequence[] = { 60, 64, 62, 67, 65 };
-    for (int k = 0; k < 5; ++k)
+    for (size_t k = 0; k < 5; ++k)
     {
         midi.push_back ({ 20000 + 41000 * k, juce::MidiMessage::noteOn (1, sequence[k], (juce::uint8) 100) });
         if (k > 0)

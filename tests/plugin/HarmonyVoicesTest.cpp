@@ -140,6 +140,21 @@ TEST (HarmonyVoices, DryPathIsAlignedToTheReportedLatency)
     }
 }
 
+TEST (HarmonyVoices, ValuesSetBeforeTheFirstBlockHoldFromItsFirstSample)
+{
+    // A render or a bounce sets its values, then plays: Dry/Wet 0 must leave the main output
+    // the dry input from the first sample, not after a glide from the default mix.
+    const double rate = 48000.0;
+    const auto input = dktest::voiceLike (230.0, rate, (size_t) (rate * 0.3));
+    for (bool rt : { false, true })
+    {
+        PitchProcessor processor;
+        const auto run = dktest::runProcessor (processor, input, rate, 256, { { dryWet, 0.0f }, { realTime, rt ? 1.0f : 0.0f } });
+        for (int c = 0; c < 2; ++c)
+            EXPECT_LT (residualDb (run.channel (0, c), input, run.latency, 0), -100.0) << "real time " << rt;
+    }
+}
+
 TEST (HarmonyVoices, VoiceAtDelayZeroLinesUpWithTheDryPath)
 {
     // Voice 1 at unity, DryWet 50: dry and wet both at full gain. In step, every

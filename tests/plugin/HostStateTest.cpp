@@ -436,12 +436,16 @@ TEST_F (HostStateTest, SettingsPathHoldingNoRegularFileIsNoSettings)
                 processor.restoreFavourites();
             }
             if (release.has_value())
+            {
                 EXPECT_EQ (release->released(), 0) << "the instance waited to read the FIFO";
+            }
         }
 
         EXPECT_EQ (typeAt (file), c.type) << "the instance saved over the path";
         if (c.type == S_IFDIR)
+        {
             EXPECT_EQ (file.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        }
         ASSERT_TRUE (c.type == S_IFDIR ? file.deleteRecursively() : file.deleteFile());
     }
 }

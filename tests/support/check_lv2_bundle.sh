@@ -2,7 +2,8 @@
 # Fences a renderer that loads some other installed copy of an LV2 instead of the bundle it
 # is given: whole or broken copies with the same URI in ~/.lv2 and on LV2_PATH must neither
 # replace the given bundle nor stand in for a broken or missing one. A bundle that declares
-# several plug-ins loads the one --uri names, and only that way.
+# several plug-ins loads the one --uri names, and only that way. Its stepped parameters
+# take the plug-in's own steps and names.
 set -euo pipefail
 render="$1"; bundle="$2"; voice="$3"
 work=$(mktemp -d)
@@ -70,6 +71,21 @@ elif ! grep -q -- "declares no plug-in <http://dorvik.invalid/none>" "$work/stde
     fail "an undeclared URI: the message does not name it"
 fi
 run "$work/twin.lv2" --uri "$uri" || fail "the bundle's own plug-in did not load by its URI"
+
+# JUCE's LV2 host sees whole-number and choice parameters as continuous ports: their steps
+# and names come from the plug-in's own table, so a fraction is refused, a choice is taken
+# by either of its names, and what was set is printed in the plug-in's words.
+"$render" --plugin "$bundle" --list-params >"$work/params" 2>"$work/stderr" || fail "--list-params failed"
+grep -qF 'ArpOctaveRange: one of "0", "1", "2", "3", "4", "5"' "$work/params" || fail "ArpOctaveRange is not listed by its steps: $(grep ArpOctaveRange "$work/params")"
+grep -qF 'Key: one of "C", "C#/Db"' "$work/params" || fail "Key is not listed by its names: $(grep '^Key:' "$work/params")"
+if run "$bundle" --param-text ArpOctaveRange=1.25; then
+    fail "ArpOctaveRange=1.25 was accepted"
+elif ! grep -qF '"1.25" is not one of its values of ArpOctaveRange' "$work/stderr"; then
+    fail "ArpOctaveRange=1.25: the message does not say it is not one of its values"
+fi
+run "$bundle" --param-text Key=Eb --param-text ArpOctaveRange=2 --param-text Voice1State=On \
+    || fail "Key=Eb, ArpOctaveRange=2 and Voice1State=On were refused"
+grep -qF 'dk-render: set Key=D#/Eb, ArpOctaveRange=2, Voice1State=On' "$work/stderr" || fail "the values set are not printed"
 
 [ "$failures" -eq 0 ] && echo "the renderer loads exactly the bundle it is given"
 exit "$failures"

@@ -4,8 +4,7 @@
 # the file never playing, a missing and an unreadable file reported alike, channels past the
 # second dropped, a path that is no plug-in taken for a failure while running, a relative
 # user folder ignored): each wrong value must stop the run with exit code 2 and a message
-# naming the flag, the value and what is accepted. Also: --list-presets, and an output folder
-# that keeps no bus file of an earlier run.
+# naming the flag, the value and what is accepted. Also: --list-presets and --list-params.
 set -euo pipefail
 render="$1"; plugin="$2"; voice="$3"
 work=$(mktemp -d)
@@ -32,7 +31,7 @@ while IFS='|' read -r code expected args; do
         failures=$((failures + 1))
     fi
 done < <(sed -e "s#@BASE@#--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@WORK@/out#" \
-             -e "s#@WORK@#$work#g" -e "s#@PLUGIN@#$plugin#g" <<'CASES'
+             -e "s#@WORK@#$work#g" -e "s#@PLUGIN@#$plugin#g" -e "s#@ARCH@#$(uname -m)#g" <<'CASES'
 2|unknown flag "--bogus"; accepted: --plugin|@BASE@	--bogus	1
 2|--block needs a value|@BASE@	--block
 2|--block "abc": not a block size; accepted: a whole number of samples from 1 to 65536|@BASE@	--block	abc
@@ -51,6 +50,9 @@ done < <(sed -e "s#@BASE@#--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@
 2|--param-text "Voice1Pitch=abc": "abc" is not a number the parameter reads|@BASE@	--param-text	Voice1Pitch=abc
 2|--param-text "Scale=Majr": "Majr" is not one of its values of Scale; accepted: one of "Chromatic", "Major"|@BASE@	--param-text	Scale=Majr
 2|--param-text "ArpSyncRate=1/5": "1/5" is not one of its values|@BASE@	--param-text	ArpSyncRate=1/5
+2|--param-text "ArpOctaveRange=1.25": "1.25" is not one of its values|@BASE@	--param-text	ArpOctaveRange=1.25
+2|--param-text "Key=H": "H" is not one of its values of Key; accepted: one of "C", "C#/Db"|@BASE@	--param-text	Key=H
+2|cannot load the plug-in: "@PLUGIN@/Contents/@ARCH@-linux/Dorvik Kalune.so" is neither a .vst3 nor an LV2 bundle|--plugin	@PLUGIN@/Contents/@ARCH@-linux/Dorvik Kalune.so	--list-params
 2|the plug-in has no parameter "NoSuch"; accepted: an id that dk-render --plugin <plug-in> --list-params prints|@BASE@	--param-text	NoSuch=1
 2|(did you mean Voice1State?)|@BASE@	--param-text	voice1state=On
 2|--param-text "Voice1State": no <id>=<value> pair|@BASE@	--param-text	Voice1State
@@ -65,19 +67,22 @@ done < <(sed -e "s#@BASE@#--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@
 2|--midi "@WORK@/missing.mid": no such file; accepted: a Standard MIDI File|@BASE@	--midi	@WORK@/missing.mid
 2|--midi "@WORK@/notes.txt": not a Standard MIDI File, or damaged|@BASE@	--midi	@WORK@/notes.txt
 2|cannot load the plug-in: "@WORK@/none.vst3" does not exist|--plugin	@WORK@/none.vst3	--list-params
-2|cannot load the plug-in: "@WORK@/a-file" is not an LV2 bundle|--plugin	@WORK@/a-file	--input	@WORK@/short.wav	--out-dir	@WORK@/out
-2|cannot load the plug-in: "@WORK@/notes.txt" is not an LV2 bundle|--plugin	@WORK@/notes.txt	--list-params
+2|cannot load the plug-in: "@WORK@/a-file" is neither a .vst3 nor an LV2 bundle|--plugin	@WORK@/a-file	--input	@WORK@/short.wav	--out-dir	@WORK@/out
+2|cannot load the plug-in: "@WORK@/notes.txt" is neither a .vst3 nor an LV2 bundle|--plugin	@WORK@/notes.txt	--list-params
 CASES
 )
-[ "$cases" -ge 34 ] || { echo "FAIL: only $cases cases ran"; exit 1; }
+[ "$cases" -ge 37 ] || { echo "FAIL: only $cases cases ran"; exit 1; }
 
 # Accepted forms: any capitals, a number with or without its unit, a list entry, a preset by
 # name in any capitals; the preset's fourth voice (off by default) must sound.
 if "$render" "${base[@]}" --block 256 --tail 0.1 --preset "gospel stack" --param-text Voice1State=on \
     --param-text Voice1Pitch=+4 --param-text OutputGain=-6dB --param-text ArpSyncRate=1/4 \
-    --param Voice2Volume=0.5 --note 64:0.1:0.1:90 >"$work/stdout" 2>"$work/stderr"; then
+    --param-text Key=eb --param Voice2Volume=0.5 --note 64:0.1:0.1:90 >"$work/stdout" 2>"$work/stderr"; then
     level=$(sox "$work/out/04-Voice_4.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
     awk -v l="$level" 'BEGIN { exit !(l > 0.001) }' || { echo "FAIL: the preset's fourth voice is silent"; failures=$((failures + 1)); }
+    # The values applied, in the plug-in's words: a choice taken by one of its names.
+    grep -qF 'dk-render: set Voice2Volume=' "$work/stderr" && grep -qF 'Voice1State=On, Voice1Pitch=4, OutputGain=-6dB, ArpSyncRate=1/4, Key=D#/Eb' "$work/stderr" \
+        || { echo "FAIL: the values set are not printed"; sed 's/^/    /' "$work/stderr"; failures=$((failures + 1)); }
 else
     echo "FAIL: accepted forms were refused"; sed 's/^/    /' "$work/stderr"; failures=$((failures + 1))
 fi
@@ -90,15 +95,6 @@ set -e
 if [ "$got" -ne 2 ] || ! grep -qF 'DORVIK_KALUNE_USER_DIR "relative/user": a relative path; accepted: an absolute path' "$work/stderr"; then
     echo "FAIL: a relative DORVIK_KALUNE_USER_DIR: exit $got"; sed 's/^/    /' "$work/stderr"; failures=$((failures + 1))
 fi
-
-# The output folder: bus files of an earlier run (another plug-in's, say) go; other files stay.
-mkdir -p "$work/kept"
-touch "$work/kept/99-Old_Bus.wav" "$work/kept/mix.wav" "$work/kept/notes.txt"
-"$render" --plugin "$plugin" --input "$work/short.wav" --out-dir "$work/kept" --tail 0 >/dev/null 2>&1 \
-    || { echo "FAIL: the render into a used folder failed"; failures=$((failures + 1)); }
-[ ! -e "$work/kept/99-Old_Bus.wav" ] || { echo "FAIL: an earlier run's bus file was kept"; failures=$((failures + 1)); }
-[ -e "$work/kept/mix.wav" ] && [ -e "$work/kept/notes.txt" ] && [ -e "$work/kept/00-Main_Output.wav" ] \
-    || { echo "FAIL: files that are no earlier bus file were removed, or none written"; failures=$((failures + 1)); }
 
 # --list-presets: the factory presets and the user's, by category; no plug-in needed.
 mkdir -p "$work/user/Presets"
@@ -121,6 +117,11 @@ if missing or len(factory) < 84:
     print("FAIL: --list-presets lacks", missing, "or lists", len(factory), "factory presets")
     sys.exit(1)
 PY
+
+# Listing reads and creates nothing: a home without the plug-in's folders keeps none.
+mkdir -p "$work/empty-home"
+env -u DORVIK_KALUNE_USER_DIR HOME="$work/empty-home" "$render" --list-presets >/dev/null
+[ ! -e "$work/empty-home/Documents" ] || { echo "FAIL: --list-presets created $(find "$work/empty-home/Documents" | tail -n 1)"; failures=$((failures + 1)); }
 
 # --list-params: every parameter with its range or its values and its default.
 "$render" --plugin "$plugin" --list-params >"$work/params"

@@ -1,5 +1,7 @@
 #include "ParameterText.h"
 
+#include "core/params/PitchParameterList.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -39,6 +41,39 @@ bool isQuantity (const juce::String& text, double& number)
     return leadingNumber (text, number, decimals, &unit) && ! unit.containsAnyOf ("0123456789/:.");
 }
 
+/** The names a list entry answers to: its text, and each name of a choice with several
+    ("D#/Eb" is also "D#" and "Eb"; "1/4" is one name, a fraction). */
+bool answersTo (const juce::String& entry, const juce::String& wanted)
+{
+    if (comparable (entry) == wanted)
+        return true;
+    const auto names = juce::StringArray::fromTokens (entry, "/", {});
+    if (names.size() < 2)
+        return false;
+    for (const auto& name : names)
+        if (! juce::CharacterFunctions::isLetter (name.trim()[0]))
+            return false;
+    for (const auto& name : names)
+        if (comparable (name) == wanted)
+            return true;
+    return false;
+}
+
+/** This plug-in's own description of a whole-number or on/off parameter. An LV2 host sees
+    such a parameter as a continuous port (JUCE's wrapper cannot mark its steps rightly), so
+    its steps and names come from the table the plug-in is built from. Modulation
+    destinations are left out: their names belong to each instance. */
+const Parameter* ownSteppedParameter (juce::AudioProcessorParameter& parameter)
+{
+    static const PitchParameterList table;
+    const int index = table.findIndex (ParameterText::idOf (parameter).toStdString());
+    const auto* own = index >= 0 ? table.getParameter (index) : nullptr;
+    if (own == nullptr || ! own->isDiscrete() || own->destinationList != nullptr || own->maximum <= own->minimum
+        || own->maximum - own->minimum >= (float) maxListedSteps)
+        return nullptr;
+    return own;
+}
+
 /** The values a parameter can take when it is a list (on/off, choices, steps): the text of
     each and a normalised value that shows it. */
 struct ValueList
@@ -51,6 +86,19 @@ struct ValueList
 ValueList valueList (juce::AudioProcessorParameter& parameter)
 {
     ValueList list;
+    if (const auto* own = ownSteppedParameter (parameter))
+    {
+        // Both wrappers map the whole numbers from minimum to maximum evenly onto 0..1.
+        const int lowest = (int) own->minimum, highest = (int) own->maximum;
+        for (int i = lowest; i <= highest; ++i)
+        {
+            list.values.push_back ((float) (i - lowest) / (float) (highest - lowest));
+            list.texts.add (juce::String (own->getText ((float) i)));
+            double n = 0.0;
+            list.allQuantities = list.allQuantities && isQuantity (list.texts[list.texts.size() - 1], n);
+        }
+        return list;
+    }
     const int steps = parameter.getNumSteps();
     const bool stepped = parameter.isDiscrete() || steps != juce::AudioProcessor::getDefaultNumParameterSteps();
     if (stepped && steps >= 2 && steps <= maxListedSteps)
@@ -102,9 +150,19 @@ juce::String quotedList (const juce::StringArray& texts)
     return quoted.joinIntoString (", ");
 }
 
+juce::String rangeText (const juce::String& lowest, const juce::String& highest)
+{
+    return "from \"" + lowest + "\" to \"" + highest + "\"";
+}
+
 juce::String rangeText (juce::AudioProcessorParameter& parameter)
 {
-    return "from \"" + parameter.getText (0.0f, 256) + "\" to \"" + parameter.getText (1.0f, 256) + "\"";
+    return rangeText (parameter.getText (0.0f, 256), parameter.getText (1.0f, 256));
+}
+
+juce::String rangeText (const ValueList& list)
+{
+    return rangeText (list.texts[0], list.texts[list.texts.size() - 1]);
 }
 } // namespace
 
@@ -133,7 +191,7 @@ Result read (juce::AudioProcessorParameter& parameter, const juce::String& text)
     {
         for (int i = 0; i < list.texts.size(); ++i)
         {
-            if (comparable (list.texts[i]) == wanted)
+            if (answersTo (list.texts[i], wanted))
             {
                 result.accepted = true;
                 result.value = list.values[(size_t) i];
@@ -143,7 +201,7 @@ Result read (juce::AudioProcessorParameter& parameter, const juce::String& text)
 
         if (list.allQuantities)
         {
-            result.acceptedTexts = "a value " + rangeText (parameter) + " in " + juce::String (list.texts.size()) + " steps";
+            result.acceptedTexts = "a value " + rangeText (list) + " in " + juce::String (list.texts.size()) + " steps";
             double typed = 0.0;
             if (! isQuantity (text, typed))
             {
@@ -210,6 +268,13 @@ Result read (juce::AudioProcessorParameter& parameter, const juce::String& text)
     return result;
 }
 
+juce::String textOf (juce::AudioProcessorParameter& parameter, float value)
+{
+    if (const auto* own = ownSteppedParameter (parameter))
+        return own->getText (std::round (own->minimum + value * (own->maximum - own->minimum)));
+    return parameter.getText (value, 256);
+}
+
 juce::String describe (juce::AudioProcessorParameter& parameter)
 {
     auto line = idOf (parameter) + ": ";
@@ -217,7 +282,7 @@ juce::String describe (juce::AudioProcessorParameter& parameter)
     if (const auto list = valueList (parameter); ! list.texts.isEmpty())
     {
         if (list.allQuantities && list.texts.size() > 12)
-            line << rangeText (parameter) << " in " << list.texts.size() << " steps";
+            line << rangeText (list) << " in " << list.texts.size() << " steps";
         else
             line << "one of " << quotedList (list.texts);
     }
@@ -225,7 +290,7 @@ juce::String describe (juce::AudioProcessorParameter& parameter)
     {
         line << rangeText (parameter) << "; e.g. " << quotedList ({ parameter.getText (0.0f, 256), parameter.getText (0.25f, 256), parameter.getText (0.5f, 256), parameter.getText (1.0f, 256) });
     }
-    line << "; default \"" << parameter.getText (parameter.getDefaultValue(), 256) << "\"";
+    line << "; default \"" << textOf (parameter, parameter.getDefaultValue()) << "\"";
     return line;
 }
 } // namespace ParameterText

@@ -21,6 +21,9 @@ struct Result
 
 Result read (juce::AudioProcessorParameter& parameter, const juce::String& text);
 
+/** The text of a normalised value, as the plug-in's own controls show it. */
+juce::String textOf (juce::AudioProcessorParameter& parameter, float value);
+
 /** The parameter's id, its range and example texts, on one line. */
 juce::String describe (juce::AudioProcessorParameter& parameter);
 

@@ -308,6 +308,13 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& pluginPath, d
     }
     if (pluginPath.hasFileExtension ("vst3"))
         return loadVst3 (pluginPath, sampleRate, blockSize, error);
+    // A plug-in's binary (.so) or any other file is neither kind: say so, naming both.
+    if (! pluginPath.hasFileExtension ("lv2") && ! pluginPath.getChildFile ("manifest.ttl").existsAsFile())
+    {
+        error = quoted (pluginPath)
+                + " is neither a .vst3 nor an LV2 bundle (a folder named <name>.vst3, or a folder holding manifest.ttl)";
+        return nullptr;
+    }
     return loadLv2 (pluginPath, lv2Uri, sampleRate, blockSize, error);
 }
 

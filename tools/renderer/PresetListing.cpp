@@ -70,7 +70,7 @@ juce::String describe()
     const auto userFolder = getUserFolder ("Presets");
     return describeGroup ("Factory presets (built in; their sources are resources/presets/ in the source tree)", factory)
            + describeGroup ("User presets ("
-                                + (userFolder == juce::File() ? juce::String ("no user preset folder")
+                                + (userFolder == juce::File() ? juce::String ("no user preset folder yet")
                                                               : "in " + userFolder.getFullPathName())
                                 + ")",
                             user);

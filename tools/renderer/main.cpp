@@ -1,6 +1,7 @@
 // dk-render: processes a sound file through a built plug-in, loaded as a JUCE-based
 // host loads it, and writes every output bus to its own 32-bit float WAV file, lined up
 // with the input (the plug-in's latency is taken off the front).
+#include "OutputFolder.h"
 #include "ParameterText.h"
 #include "PluginHost.h"
 #include "PresetListing.h"
@@ -134,17 +135,6 @@ bool checkUserFolderVariable (juce::String& error)
     return false;
 }
 
-/** Bus files an earlier run left: the renderer's own names (NN-<bus>.wav), nothing else. */
-void removeEarlierBusFiles (const juce::File& folder)
-{
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
-    {
-        const auto name = entry.getFile().getFileName();
-        if (name.length() > 7 && name.substring (0, 2).containsOnly ("0123456789") && name[2] == '-')
-            entry.getFile().deleteFile();
-    }
-}
-
 float peakOf (const juce::AudioBuffer<float>& buffer)
 {
     float peak = 0.0f;
@@ -173,6 +163,10 @@ int main (int argc, char** argv)
     }
     if (! checkUserFolderVariable (error))
         return fail (error, badRequest);
+
+    // The renderer only reads the user's presets: listing them creates no folder. (The plug-in
+    // it loads keeps its own folders, as in any host.)
+    setUserFolderCreation (false);
 
     if (options.listPresets)
     {
@@ -217,8 +211,10 @@ int main (int argc, char** argv)
                   << " on are not played: the render ends there (the file's last event is at "
                   << seconds (timeline.secondsOfLastEvent()) << "; --tail lengthens the render)\n";
 
-    if (options.outDir.existsAsFile())
-        return fail (flagError ("--out-dir", options.outDir.getFullPathName(), "a file, not a folder", "a folder"), badRequest);
+    // Found out before the work, not after it.
+    if (! OutputFolder::prepare (options.outDir, error))
+        return fail (flagError ("--out-dir", options.outDir.getFullPathName(), error, "a folder the renderer can write in"),
+                     badRequest);
 
     juce::AudioBuffer<float> input (2, inputLength);
     reader->read (&input, 0, inputLength, 0, true, true);
@@ -233,6 +229,16 @@ int main (int argc, char** argv)
     std::cerr << "dk-render: loaded " << plugin->getPluginDescription().pluginFormatName << " \"" << plugin->getName()
               << "\" from " << options.plugin.getFullPathName() << "\n";
 
+    juce::StringArray busFiles;
+    for (int b = 0; b < plugin->getBusCount (false); ++b)
+        busFiles.add (busFileName (b, plugin->getBus (false, b)->getName()));
+    // The input was read whole, but writing over it would still lose the user's file.
+    for (const auto& name : busFiles)
+        if (OutputFolder::isSameFile (options.outDir.getChildFile (name), options.input))
+            return fail (flagError ("--out-dir", options.outDir.getFullPathName(),
+                                    "the render would write over its input " + name, "another folder"),
+                         badRequest);
+
     if (options.preset.isNotEmpty())
     {
         juce::String where;
@@ -241,6 +247,8 @@ int main (int argc, char** argv)
         std::cerr << "dk-render: loaded the " << where << "\n";
     }
 
+    // Each parameter set on the command line, in order, for the values it ended with.
+    juce::Array<juce::AudioProcessorParameter*> applied;
     for (const auto& [id, value] : options.params)
     {
         const auto given = id + "=" + juce::String (value);
@@ -248,6 +256,7 @@ int main (int argc, char** argv)
         if (parameter == nullptr)
             return fail (error, badRequest);
         parameter->setValueNotifyingHost (value);
+        applied.addIfNotAlreadyThere (parameter);
     }
     for (const auto& [id, text] : options.textParams)
     {
@@ -261,6 +270,14 @@ int main (int argc, char** argv)
                                     result.acceptedTexts),
                          badRequest);
         parameter->setValueNotifyingHost (result.value);
+        applied.addIfNotAlreadyThere (parameter);
+    }
+    if (! applied.isEmpty())
+    {
+        juce::StringArray values;
+        for (auto* parameter : applied)
+            values.add (ParameterText::idOf (*parameter) + "=" + ParameterText::textOf (*parameter, parameter->getValue()));
+        std::cerr << "dk-render: set " << values.joinIntoString (", ") << "\n";
     }
 
     // The plug-in's latency is rendered on top and then taken off the front of every output.
@@ -303,10 +320,6 @@ int main (int argc, char** argv)
 
     plugin->releaseResources();
 
-    if (! options.outDir.createDirectory())
-        return fail ("cannot create the folder " + options.outDir.getFullPathName(), failed);
-    removeEarlierBusFiles (options.outDir);
-
     juce::WavAudioFormat wav;
     juce::StringArray report;
     int channel = 0;
@@ -314,8 +327,11 @@ int main (int argc, char** argv)
     {
         auto* bus = plugin->getBus (false, b);
         const int channels = bus->getNumberOfChannels();
-        const auto file = options.outDir.getChildFile (busFileName (b, bus->getName()));
-        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        const auto file = options.outDir.getChildFile (busFiles[b]);
+        // Written beside it, then moved over it: a file stream appends to what is there, and
+        // a failed run leaves an earlier file whole.
+        juce::TemporaryFile temporary (file);
+        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream());
         // 32-bit float keeps a sum above full scale as it is, for the listener to turn down.
         std::unique_ptr<juce::AudioFormatWriter> writer (
             stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, (unsigned int) juce::jmax (1, channels), 32, {}, 0)
@@ -329,6 +345,9 @@ int main (int argc, char** argv)
             busAudio.copyFrom (ch, 0, output, channel + ch, latency, wanted);
         if (! writer->writeFromAudioSampleBuffer (busAudio, 0, wanted))
             return fail ("cannot write " + file.getFullPathName(), failed);
+        writer.reset(); // completes the header
+        if (! temporary.overwriteTargetFileWithTemporary())
+            return fail ("cannot write " + file.getFullPathName(), failed);
         channel += channels;
         std::cout << file.getFullPathName() << "\n";
 
@@ -339,6 +358,13 @@ int main (int argc, char** argv)
                                    : juce::String ("silent")));
     }
     std::cout << std::flush;
+
+    for (const auto& file : OutputFolder::leftFromEarlierRun (options.outDir, busFiles, options.input))
+        if (file.deleteFile())
+            std::cerr << "dk-render: removed " << file.getFullPathName() << ", a bus file of an earlier run that this run does not write\n";
+    if (! OutputFolder::writeMarker (options.outDir, busFiles))
+        std::cerr << "dk-render: could not list the files written in " << options.outDir.getChildFile (OutputFolder::markerName).getFullPathName()
+                  << "; a later run leaves them in place\n";
 
     std::cerr << "dk-render: " << plugin->getBusCount (false) << " files, 32-bit float WAV, " << seconds ((double) wanted / sampleRate)
               << " each (" << seconds (inputSeconds) << " of input and " << seconds (options.tail) << " of tail)\n"
