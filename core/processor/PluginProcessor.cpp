@@ -147,13 +147,14 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         handleMidiMessages (events.data() + sub.firstEvent, sub.numEvents);
 
         // Hosts may send more than the units' limit or than they announced; process it
-        // in pieces so that no sample is left unprocessed. A piece also ends where a message
-        // the kernel held back acts, as a sub-block ends at a note handed over at once.
+        // in pieces so that no sample is left unprocessed. A piece also ends where the kernel
+        // acts on its own (a message it held back falls due, an arpeggiator step begins), as
+        // a sub-block ends at a note handed over at once.
         int64_t start = sub.start;
         const auto pieceLength = (int64_t) std::clamp (kernel->maximumBlock, 1, maxBlockSize);
         do
         {
-            const auto n = (uint64_t) std::min<int64_t> ({ sub.end - start, pieceLength, (int64_t) kernel->samplesUntilWaitingMidi() });
+            const auto n = (uint64_t) std::min<int64_t> ({ sub.end - start, pieceLength, (int64_t) kernel->samplesUntilPieceEnd ((int) start) });
             processSubBlock (buffer, n, start);
             start += (int64_t) n;
         } while (start < sub.end);

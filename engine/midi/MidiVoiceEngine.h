@@ -101,6 +101,17 @@ public:
                         sampledBuffer (PitchSlots::index (PitchSlot::ArpChance)));
     }
 
+    /** Where a piece that starts at startSample (after syncToHost) must end, at most
+        limit samples on, so that no arpeggiator step begins inside it; held notes that
+        changed since the last piece, and restart the arpeggio, count. */
+    int samplesUntilNextStep (int limit, int startSample) const noexcept
+    {
+        if (! arpStage.on)
+            return limit;
+        const bool restarts = restartPending && kernel.midiNotesChanged && ! kernel.notesState.records.empty();
+        return arpStage.getClock().samplesUntilNextStep (limit, startSample, restarts);
+    }
+
     /** Applies one of the MIDI side's parameters; false when the index is not one of them. */
     bool setParameter (int index, float value);
 
