@@ -421,6 +421,10 @@ void PitchDSPKernel::processMainBus (int n, int s)
         int next = n;
         if (delayedMidiCount > 0)
             next = (int) std::clamp<int64_t> (delayedMidi[(size_t) delayedMidiFirst].due - midiClock, 1, n - done) + done;
+        syncMidiToHost (s + done);
+        // Every arpeggiator step begins a piece, as every note the host sends does: a voice
+        // its note starts then starts there, wherever the host cut its blocks.
+        next = done + midiVoices.samplesUntilNextStep (next - done, s + done);
         parameterBuffers.renderRamps (*parameterList, next - done, takeRampTargetsMoved());
         renderMainBus (next - done, s + done, done);
         midiClock += next - done;
@@ -476,14 +480,22 @@ void PitchDSPKernel::handleMidiMessage (const uint8_t* message, int64_t eventTim
     ++delayedMidiCount;
 }
 
-int PitchDSPKernel::samplesUntilWaitingMidi() noexcept
+int PitchDSPKernel::samplesUntilPieceEnd (int startSample) noexcept
 {
+    int limit = std::numeric_limits<int>::max();
     // In real-time mode the next call hands every waiting message over at its start.
     if (midiDelay() > 0)
         for (int k = 0; k < delayedMidiCount; ++k)
             if (const auto due = delayedMidi[(size_t) ((delayedMidiFirst + k) % delayedMidiCapacity)].due; due > midiClock)
-                return (int) std::min<int64_t> (due - midiClock, std::numeric_limits<int>::max());
-    return std::numeric_limits<int>::max();
+            {
+                limit = (int) std::min<int64_t> (due - midiClock, std::numeric_limits<int>::max());
+                break;
+            }
+    // The call looks no further than the longest piece it could be.
+    const int looked = std::min (limit, maxBlockSize);
+    syncMidiToHost (std::max (0, startSample));
+    const int step = midiVoices.samplesUntilNextStep (looked, std::max (0, startSample));
+    return step < looked ? step : limit;
 }
 
 void PitchDSPKernel::releaseDueMidi (int64_t upTo, int samplePosition)
@@ -667,7 +679,7 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
 // MIDI voices: the arpeggiator and the eleven voices of MidiVoiceEngine drive shifter
 // voices 4-14 (pitch, amplitude envelope, fine tune).
 
-void PitchDSPKernel::renderMidiVoices (int n, int s)
+void PitchDSPKernel::syncMidiToHost (int s)
 {
     // Outside real-time mode the voices read the input of about one latency ago, and MIDI
     // acts that late too; so does the host's beat the arpeggiator and sequencers follow.
@@ -678,9 +690,25 @@ void PitchDSPKernel::renderMidiVoices (int n, int s)
         heard.ppqPosition -= (double) delay / sampleRate * heard.tempo / 60.0;
     }
     midiVoices.syncToHost (heard, s);
+}
+
+void PitchDSPKernel::renderMidiVoices (int n, int s)
+{
     midiVoices.refreshParameters (n);
     midiVoices.runArpeggiator (n, s);
     midiVoices.renderVoices (n);
+
+    // A voice that is silent where a new note of its begins starts afresh: the same
+    // state as a voice that fell quiet, was let go and is taken again, and whether a
+    // voice was let go first depends only on where the host cut its blocks. Its grains
+    // then line up with the input's periods from the note on.
+    auto& synth = midiVoices.getSynth();
+    for (int i = 0; i < numMidiVoices; ++i)
+    {
+        auto& voice = synth.getVoice (i);
+        const float* trigger = voice.getTrigger();
+        midiVoiceStartsAfresh[(size_t) i] = voice.isVoiceActive() && voice.isSilent() && std::any_of (trigger, trigger + n, [] (float t) { return t > 0.0f; });
+    }
     if (envelopeOn)
         runEnvelope (n);
     midiVoices.renderLfos (n);
@@ -711,6 +739,10 @@ void PitchDSPKernel::buildMidiRecords (int n)
             if (! active)
                 shifted.requestReset();
         }
+        // Now, before the shifter places this piece's grains: a reset left pending would
+        // run after it did, and throw them away.
+        if (active && midiVoiceStartsAfresh[(size_t) i])
+            shifted.reset();
 
         if (! active)
         {

@@ -65,8 +65,13 @@ public:
         acts, so MIDI voices, their envelopes and the arpeggiator act on the audio the
         message belongs to; in real-time mode it acts at once. */
     void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition) override;
-    int samplesUntilWaitingMidi() noexcept override;
+    int samplesUntilPieceEnd (int startSample) noexcept override;
     void allNotesOff() override;
+    void seedRandomSources (uint32_t seed) noexcept override
+    {
+        FilterDSPKernel::seedRandomSources (seed);
+        midiVoices.seedRandomSources (seed);
+    }
 
     Shifter& getShifter() noexcept { return *shifter; }
     bool isPrepared() const noexcept { return prepared; }
@@ -158,6 +163,8 @@ private:
     void sizeBlockBuffers (int samples);
 
     // MIDI voices (MidiVoiceEngine): their road steps, records and display values.
+    /** The play head for the piece that starts at s, as the MIDI side hears it. */
+    void syncMidiToHost (int s);
     void renderMidiVoices (int n, int s);
     ParameterValue midiParameterValue (int index) noexcept;
     void buildMidiRecords (int n);
@@ -200,6 +207,7 @@ private:
     std::string scaleText;
     std::array<std::unique_ptr<float[]>, numMidiVoices> midiFilterControls;
     std::array<bool, numMidiVoices> midiVoiceActive {};
+    std::array<bool, numMidiVoices> midiVoiceStartsAfresh {};   // this piece, silent where its note begins
     std::array<bool, numMidiVoices> midiDisplayShowsSilence {}; // a silent voice's values are written once
     /** A channel message waiting for its time (bus-0 samples since construction). */
     struct DelayedMidi

@@ -59,11 +59,17 @@ public:
     virtual void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition);
     virtual void setParameter (int index, float value) = 0;
     virtual int getLatencySamples() { return 0; }
-    /** Samples from the next one processed until a message the kernel holds back acts (at
-        least 1; the largest int when none waits). Audio thread: the processor ends its piece
-        there, as it does at the notes it hands over at once, so that every call runs under
-        one set of held notes and the MIDI voices' buffers show the whole call. */
-    virtual int samplesUntilWaitingMidi() noexcept { return std::numeric_limits<int>::max(); }
+    /** Samples from the next one processed, in a call that starts at startSample of the
+        host block, until the kernel acts on its own: a message it holds back falls due, or
+        an arpeggiator step begins (at least 1; the largest int when nothing is due).
+        Audio thread: the processor ends its piece there, as it does at the notes it hands
+        over at once, so that every call runs under one set of held notes, a step always
+        begins a call and the MIDI voices' buffers show the whole call. */
+    virtual int samplesUntilPieceEnd (int startSample) noexcept
+    {
+        (void) startSample;
+        return std::numeric_limits<int>::max();
+    }
     /** True for a slot whose value getLatencySamples reads: only a change of one of
         these is worth asking the latency again at once (any thread). */
     virtual bool changesLatency (int) const noexcept { return false; }
@@ -102,6 +108,16 @@ public:
 
     /** The per-instance generator behind the engine's random choices (audio thread). */
     RandomSource& getRandom() noexcept { return random; }
+
+    /** Seeds every generator of the instance from one seed, each stream its own (see
+        RandomSource::derive). The processor draws the seed once, when it is built; a test
+        sets one to make two instances choose alike. Call it while no block runs and no
+        randomisation is under way. */
+    virtual void seedRandomSources (uint32_t seed) noexcept
+    {
+        random.setSeed (RandomSource::derive (seed, 0));
+        randomiseRandom.setSeed (RandomSource::derive (seed, 1));
+    }
 
     /** The generator of parameter randomisation, which runs on the message thread:
         kept apart from the audio thread's so the two threads never share its state. */

@@ -41,6 +41,10 @@ public:
 
     void reset();
 
+    /** Seeds the generators of the arpeggiator clock and of each voice's sequencer, which
+        draw apart from the kernel's (see RandomSource::derive). While no block runs. */
+    void seedRandomSources (uint32_t seed) noexcept;
+
     /** Parameters read sample by sample by the voices and the arpeggiator clock. */
     static constexpr std::array<PitchSlot, 41> sampledParameters { { PitchSlot::ArpSyncRate, PitchSlot::ArpFreeRate, PitchSlot::ArpGroove, PitchSlot::ArpChance,
                                                                      PitchSlot::MidiGlide, PitchSlot::MidiAttack, PitchSlot::MidiDecay, PitchSlot::MidiSustain, PitchSlot::MidiRelease,
@@ -95,6 +99,17 @@ public:
                         sampledBuffer (PitchSlots::index (PitchSlot::ArpFreeRate)),
                         sampledBuffer (PitchSlots::index (PitchSlot::ArpGroove)),
                         sampledBuffer (PitchSlots::index (PitchSlot::ArpChance)));
+    }
+
+    /** Where a piece that starts at startSample (after syncToHost) must end, at most
+        limit samples on, so that no arpeggiator step begins inside it; held notes that
+        changed since the last piece, and restart the arpeggio, count. */
+    int samplesUntilNextStep (int limit, int startSample) const noexcept
+    {
+        if (! arpStage.on)
+            return limit;
+        const bool restarts = restartPending && kernel.midiNotesChanged && ! kernel.notesState.records.empty();
+        return arpStage.getClock().samplesUntilNextStep (limit, startSample, restarts);
     }
 
     /** Applies one of the MIDI side's parameters; false when the index is not one of them. */
@@ -167,6 +182,11 @@ private:
     ParameterBufferList* parameterBuffers = nullptr;
     ArpStage arpStage;
     PitchPolySynth synth;
+    // The clock draws for a whole piece before the arpeggiator draws for its steps, and
+    // each voice renders its sequencer over the piece in turn: sharing one generator, the
+    // order of their draws would follow where the host cut its blocks.
+    RandomSource clockRandom;
+    std::array<RandomSource, PitchPolySynth::voiceCount> sequencerRandoms;
     bool prepared = false;
     bool restartPending = true;
     bool sourceSwitched = false;

@@ -43,6 +43,26 @@ bool Clock::passesChance() noexcept
     return saturate (std::round (chance * 10.0)) >= (int64_t) (r % 1001);
 }
 
+int Clock::samplesUntilNextStep (int limit, int startSample, bool restarting) const noexcept
+{
+    // A copy runs the call ahead, sample by sample, with the arithmetic of process itself:
+    // no second account of the grid to drift from it.
+    Clock ahead = *this;
+    if (restarting)
+        ahead.restartCounter();
+    RandomSource scratch;
+    ahead.random = &scratch;
+    ahead.chance = 100.0;
+    float trigger = 0.0f;
+    for (int i = 0; i < limit; ++i)
+    {
+        ahead.process (&trigger, 1, i == 0 ? startSample : 0);
+        if (i > 0 && trigger > 0.0f)
+            return i;
+    }
+    return std::max (limit, 0);
+}
+
 void Clock::process (float* triggers, int numSamples, int startSample)
 {
     if (numSamples <= 0)

@@ -24,6 +24,14 @@ public:
         host block whose position was last given by setHostPosition. */
     void process (float* triggers, int numSamples, int startSample);
 
+    /** The samples from a call's first sample to the first step that begins after it,
+        at most limit, for a call starting at startSample as process would be given it: a
+        caller can end its piece there, so that every step begins a piece. Steps the chance
+        test would drop count too. Changes nothing and draws nothing; exact as long as no
+        setting changes before the call. restarting: the counter restarts at the call's
+        first sample. */
+    int samplesUntilNextStep (int limit, int startSample, bool restarting = false) const noexcept;
+
     /** True when a step survives the chance test (draws one random value). */
     bool passesChance() noexcept;
 

@@ -40,6 +40,7 @@ public:
     int64_t settingKindOf (int64_t parameterIndex) const;
 
     Clock& getClock() noexcept { return clock; }
+    const Clock& getClock() const noexcept { return clock; }
     float* getTriggers() noexcept { return triggers.data(); }
     bool isPlaying() const noexcept { return playing; }
     double getTempo() const noexcept { return tempo; }

@@ -133,7 +133,7 @@ TEST_F (ParameterBuffers, BlocksOfChangingLengthSeeEveryRampsValues)
     EXPECT_EQ (buffers.readBuffer (0, plainIndex)[63], 10.0f);
 }
 
-TEST (ParameterBufferList, GrowsForAnyIndex)
+TEST (ParameterBufferList, AnIndexWithoutEntryReadsNoBufferAndAnEarlyCopyReadsSilence)
 {
     ParameterBufferList buffers;
     EXPECT_EQ (buffers.getBuffer (0, 500), nullptr);

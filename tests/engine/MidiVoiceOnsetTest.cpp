@@ -56,13 +56,13 @@ Onset firstNoteOnset (bool realTime, bool arpeggiated, int block, int64_t noteAt
         kernel.playHead.tempo = 120.0;
         kernel.playHead.timeInSamples = (double) start;
         kernel.playHead.ppqPosition = (double) start / rate * 2.0;
-        // As the processor does, a block is cut where a delayed message falls due.
+        // As the processor does, a block is cut where a delayed message falls due or a step begins.
         for (auto& channel : harness.input)
             std::copy (tone.begin(), tone.end(), channel.begin());
         kernel.setChannelLists (harness.inputList.data(), 1, harness.outputList.data(), dktest::KernelHarness::numOutputBuses);
         for (int done = 0; done < block;)
         {
-            const int piece = std::min (block - done, std::max (1, kernel.samplesUntilWaitingMidi()));
+            const int piece = std::min (block - done, std::max (1, kernel.samplesUntilPieceEnd (done)));
             for (int b = 0; b < dktest::KernelHarness::numOutputBuses; ++b)
                 kernel.process (piece, done, b);
             for (int v = 0; v < PitchPolySynth::voiceCount && onset.trigger < 0; ++v)

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,26 @@ struct ProcessorRunResult
     const std::vector<float>& channel (int bus, int c) const { return buses[(size_t) bus][(size_t) c]; }
 };
 
+/** A host whose transport plays at a tempo from the take's first sample. */
+struct PlayingTransport : public juce::AudioPlayHead
+{
+    double tempo = 120.0;
+    double sampleRate = 48000.0;
+    int64_t sample = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (tempo);
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setTimeInSamples (sample);
+        info.setTimeInSeconds ((double) sample / sampleRate);
+        info.setPpqPosition ((double) sample / sampleRate * tempo / 60.0);
+        return info;
+    }
+};
+
 /** Sets a parameter's plain value in the processor's kernel, as the parameter road does. */
 inline void setPlainValue (PitchProcessor& processor, int index, float value)
 {
@@ -34,11 +55,18 @@ inline void setPlainValue (PitchProcessor& processor, int index, float value)
 }
 
 /** Runs processor (constructed by the caller) over input, the same signal on both input
-    channels, in blocks of blockSize. */
+    channels, in blocks of blockSize; with a playing tempo (bpm) above 0 the host's transport
+    plays at it from the first sample. */
 inline ProcessorRunResult runProcessor (PitchProcessor& processor, const std::vector<float>& input, double sampleRate,
                                         int blockSize, const std::vector<std::pair<int, float>>& parameters = {},
-                                        const std::vector<TimedMidi>& midi = {}, int announcedBlockSize = 0)
+                                        const std::vector<TimedMidi>& midi = {}, int announcedBlockSize = 0,
+                                        double playingTempo = 0.0)
 {
+    PlayingTransport transport;
+    transport.tempo = playingTempo;
+    transport.sampleRate = sampleRate;
+    processor.setPlayHead (playingTempo > 0.0 ? &transport : nullptr);
+
     // A host may announce one block size and then send longer blocks.
     const int announced = announcedBlockSize > 0 ? announcedBlockSize : blockSize;
     processor.setRateAndBufferSizeDetails (sampleRate, announced);
@@ -67,6 +95,7 @@ inline ProcessorRunResult runProcessor (PitchProcessor& processor, const std::ve
             if (event.sample >= pos && event.sample < pos + (size_t) n)
                 midiBuffer.addEvent (event.message, (int) (event.sample - pos));
 
+        transport.sample = (int64_t) pos;
         processor.processBlock (buffer, midiBuffer);
         result.latency = processor.getLatencySamples();
 
@@ -77,6 +106,7 @@ inline ProcessorRunResult runProcessor (PitchProcessor& processor, const std::ve
                 std::copy (bus.getReadPointer (c), bus.getReadPointer (c) + n, result.buses[(size_t) b][(size_t) c].begin() + (long) pos);
         }
     }
+    processor.setPlayHead (nullptr);
     return result;
 }
 } // namespace dktest
