@@ -67,6 +67,11 @@ public:
     void handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition) override;
     int samplesUntilWaitingMidi() noexcept override;
     void allNotesOff() override;
+    void seedRandomSources (uint32_t seed) noexcept override
+    {
+        FilterDSPKernel::seedRandomSources (seed);
+        midiVoices.seedRandomSources (seed);
+    }
 
     Shifter& getShifter() noexcept { return *shifter; }
     bool isPrepared() const noexcept { return prepared; }

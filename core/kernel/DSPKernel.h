@@ -103,6 +103,16 @@ public:
     /** The per-instance generator behind the engine's random choices (audio thread). */
     RandomSource& getRandom() noexcept { return random; }
 
+    /** Seeds every generator of the instance from one seed, each stream its own (see
+        RandomSource::derive). The processor draws the seed once, when it is built; a test
+        sets one to make two instances choose alike. Call it while no block runs and no
+        randomisation is under way. */
+    virtual void seedRandomSources (uint32_t seed) noexcept
+    {
+        random.setSeed (RandomSource::derive (seed, 0));
+        randomiseRandom.setSeed (RandomSource::derive (seed, 1));
+    }
+
     /** The generator of parameter randomisation, which runs on the message thread:
         kept apart from the audio thread's so the two threads never share its state. */
     RandomSource& getRandomiseSource() noexcept { return randomiseRandom; }

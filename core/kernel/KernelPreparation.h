@@ -11,8 +11,8 @@ class DSPKernel;
 
     The processor, the tests' harness and the benchmarks' runner all prepare a kernel
     through this, so the kernel a test measures is set up as the one a host runs. The
-    random seed is left to the caller: a host seeds from the clock, a test keeps the
-    default for repeatable runs. maximumBlock: the longest block the kernel will be handed
+    random seeds are left to the caller: a processor seeds its instance once when built, a
+    test keeps the default for repeatable runs. maximumBlock: the longest block the kernel will be handed
     (its per-voice storage is sized to it; the processor cuts longer host blocks). Call it
     while no block runs. */
 void prepareKernel (DSPKernel& kernel, double hostSampleRate, int numChannels, int maximumBlock = maxBlockSize);

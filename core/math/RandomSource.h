@@ -18,6 +18,19 @@ public:
 
     void setSeed (uint32_t seed) noexcept { state = seed; }
 
+    /** A seed of its own for each stream of one instance: streams that draw in a
+        different order from one another (one generator per voice, say) keep the draws of
+        each independent of how the host cut its blocks, and one instance seed still
+        tells every stream apart from another instance's. */
+    static uint32_t derive (uint32_t seed, uint32_t stream) noexcept
+    {
+        // splitmix64's finaliser: every bit of seed and stream reaches every bit out.
+        uint64_t z = ((uint64_t) seed << 32 | stream) + 0x9e3779b97f4a7c15ull;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return (uint32_t) ((z ^ (z >> 31)) >> 16);
+    }
+
     /** Next value in 0..32767. */
     int next() noexcept
     {

@@ -4,6 +4,9 @@
 #include "core/params/ParameterList.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <ctime>
 
 namespace
@@ -22,6 +25,20 @@ bool hostGivesVst3MainBusTwoChannels()
     }();
     return ardour;
 }
+
+/** The time alone is shared by every instance built in the same second (a session
+    loading a vocal doubled on two tracks): each would make the same "random" choices.
+    The finer clock, the instance's address and a count of instances tell them apart. */
+uint32_t drawInstanceSeed (const void* instance)
+{
+    static std::atomic<uint32_t> instancesSeeded { 0 };
+    const auto count = (uint64_t) instancesSeeded.fetch_add (1, std::memory_order_relaxed);
+    const auto seconds = (uint64_t) std::time (nullptr);
+    const auto ticks = (uint64_t) std::chrono::steady_clock::now().time_since_epoch().count();
+    const auto address = (uint64_t) reinterpret_cast<uintptr_t> (instance);
+    const uint64_t mixed = seconds ^ (ticks * 0x9e3779b97f4a7c15ull) ^ (address << 7) ^ (count * 0xd6e8feb86659fd93ull);
+    return RandomSource::derive ((uint32_t) (mixed ^ (mixed >> 32)), (uint32_t) count);
+}
 } // namespace
 
 PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetManager* manager, const BusesProperties& buses)
@@ -36,9 +53,9 @@ PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetMa
     constructionTime = 10.0 * juce::Time::getMillisecondCounterHiRes();
     hostTimer.start (16);
     registerParameterListeners();
-    // Randomisation runs on this thread; seeding its generator here (not in prepareToPlay,
-    // which may run on another thread) keeps the generator to one thread.
-    kernel->getRandomiseSource().setSeed ((uint32_t) std::time (nullptr));
+    // Once, before any block or randomisation can draw: seeding in prepareToPlay would
+    // restart the audio thread's draws at every prepare, on whatever thread prepares.
+    kernel->seedRandomSources (drawInstanceSeed (this));
     presetManager->initialise (this, kernel.get(), copyCurrentState());
     productIdentifier = std::move (identifier);
     onlineSettings = OnlineSettings::read (settingsFile.get());
@@ -76,7 +93,6 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto* mainOut = getBus (false, 0);
     const int channels = mainOut != nullptr ? mainOut->getNumberOfChannels() : 0;
 
-    kernel->getRandom().setSeed ((uint32_t) std::time (nullptr));
     // The kernel sizes its per-voice parameter storage to the host's block; a longer
     // block than announced is processed in pieces of this length. Small announcements
     // are rounded up so that such a host still gets reasonable pieces.

@@ -12,8 +12,18 @@ MidiVoiceEngine::MidiVoiceEngine (MidiKernel& owner, ParameterBufferList* buffer
 {
     arpStage.mapDefaultParameters();
     arpStage.getArpeggiator().getOutput().clearAllOnAcknowledge = false;
-    arpStage.getClock().setRandomSource (owner.getRandom());
+    arpStage.getClock().setRandomSource (clockRandom);
     arpStage.getArpeggiator().setRandomSource (owner.getRandom());
+    for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
+        synth.getVoice (i).getSequencerStage().getSequencer().setRandomSource (sequencerRandoms[(size_t) i]);
+    seedRandomSources (1);
+}
+
+void MidiVoiceEngine::seedRandomSources (uint32_t seed) noexcept
+{
+    clockRandom.setSeed (RandomSource::derive (seed, 2));
+    for (size_t i = 0; i < sequencerRandoms.size(); ++i)
+        sequencerRandoms[i].setSeed (RandomSource::derive (seed, 16 + (uint32_t) i));
 }
 
 float* MidiVoiceEngine::sampledBuffer (int parameterIndex) const noexcept

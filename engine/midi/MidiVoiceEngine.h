@@ -41,6 +41,10 @@ public:
 
     void reset();
 
+    /** Seeds the generators of the arpeggiator clock and of each voice's sequencer, which
+        draw apart from the kernel's (see RandomSource::derive). While no block runs. */
+    void seedRandomSources (uint32_t seed) noexcept;
+
     /** Parameters read sample by sample by the voices and the arpeggiator clock. */
     static constexpr std::array<PitchSlot, 41> sampledParameters { { PitchSlot::ArpSyncRate, PitchSlot::ArpFreeRate, PitchSlot::ArpGroove, PitchSlot::ArpChance,
                                                                      PitchSlot::MidiGlide, PitchSlot::MidiAttack, PitchSlot::MidiDecay, PitchSlot::MidiSustain, PitchSlot::MidiRelease,
@@ -167,6 +171,11 @@ private:
     ParameterBufferList* parameterBuffers = nullptr;
     ArpStage arpStage;
     PitchPolySynth synth;
+    // The clock draws for a whole piece before the arpeggiator draws for its steps, and
+    // each voice renders its sequencer over the piece in turn: sharing one generator, the
+    // order of their draws would follow where the host cut its blocks.
+    RandomSource clockRandom;
+    std::array<RandomSource, PitchPolySynth::voiceCount> sequencerRandoms;
     bool prepared = false;
     bool restartPending = true;
     bool sourceSwitched = false;
