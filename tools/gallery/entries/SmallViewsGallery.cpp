@@ -1,7 +1,11 @@
-// The combo-box popup, arrow buttons, LEDs, the overlay, the header's looks and the icons.
+// The combo-box popup (the editor's own menus), arrow buttons, LEDs, the overlay, the header's looks and the icons.
 #include "Gallery.h"
 #include "WithLook.h"
 
+#include "containers/DropdownListContainer.h"
+#include "core/params/ParameterList.h"
+#include "core/processor/PitchProcessor.h"
+#include "editor/PitchEditor.h"
 #include "views/ComboBoxLookAndFeel.h"
 #include "views/CustomArrowButton.h"
 #include "views/HeaderLookAndFeels.h"
@@ -11,18 +15,63 @@
 
 namespace
 {
-/** A popup as the look draws it: background, then items (current, under the mouse, others). */
-std::unique_ptr<juce::Component> popup (bool ownColours)
+/** One item of a menu as its combo box holds it. */
+struct MenuItem
+{
+    juce::String text;
+    juce::Colour colour;
+    bool ticked;
+};
+
+/** The items of the editor's own menu for a parameter set to a choice, as the editor fills
+    them (its texts, its colours, its current choice), and the colour of that menu's popup. */
+std::pair<std::vector<MenuItem>, juce::Colour> editorMenu (const std::string& parameterId, const juce::String& choice)
+{
+    PitchProcessor processor;
+    if (auto* p = processor.getParameterState().getParameter (juce::String (parameterId)))
+        p->setValueNotifyingHost (p->getValueForText (choice));
+    PitchEditor editor (processor);
+    editor.timerCallback();
+
+    std::vector<MenuItem> items;
+    const auto index = processor.getKernel().getParameterList()->findIndex (parameterId);
+    auto* list = dynamic_cast<DropdownListContainer*> (editor.getContainer (index));
+    if (list == nullptr)
+        return { items, juce::Colour (UIContainer::defaultAccent) };
+
+    const int selected = list->comboBox.getSelectedId();
+    for (juce::PopupMenu::MenuItemIterator it (*list->comboBox.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        items.push_back ({ item.text, item.colour, item.itemID == selected });
+    }
+    return { items, list->lookAndFeel.menuColour };
+}
+
+/** A popup as the look draws it, for the editor's menu of that parameter: background, then
+    four items from the current one on (current, under the mouse, others). */
+std::unique_ptr<juce::Component> popup (const std::string& parameterId, const juce::String& choice)
 {
     auto look = std::make_shared<ComboBoxLookAndFeel>();
-    return std::make_unique<gallery::Painter> ([look, ownColours] (juce::Graphics& g, juce::Component& c) {
+    auto [allItems, menuColour] = editorMenu (parameterId, choice);
+    look->menuColour = menuColour;
+
+    auto current = std::find_if (allItems.begin(), allItems.end(), [] (const MenuItem& item) { return item.ticked; });
+    const auto first = std::min ((int) std::distance (allItems.begin(), current), std::max (0, (int) allItems.size() - 4));
+    std::vector<MenuItem> items (allItems.begin() + first, allItems.begin() + std::min (first + 4, (int) allItems.size()));
+
+    return std::make_unique<gallery::Painter> ([look, items] (juce::Graphics& g, juce::Component& c) {
         look->drawPopupMenuBackground (g, c.getWidth(), c.getHeight());
-        const juce::Colour colours[] = { juce::Colour (0xffff6759), juce::Colour (0xff54bd61), juce::Colour (0xffffcc00), juce::Colour (0xff00b8f8) };
-        const char* texts[] = { "None (current)", "Voice 1 Pitch (hovered)", "Voice 2 Pitch", "Lfo 1 Rate" };
         const auto rowHeight = c.getHeight() / 5;
-        for (int i = 0; i < 4; ++i)
-            look->drawPopupMenuItem (g, { 0, rowHeight * i + rowHeight / 2, c.getWidth(), rowHeight - 2 }, false, true, i == 1, i == 0,
-                                     false, texts[i], {}, nullptr, ownColours ? &colours[i] : nullptr);
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            const auto& item = items[i];
+            const auto hovered = i > 0 && items[i - 1].ticked;
+            // As the menu window passes it: an item's own colour only when it has one.
+            const auto* colour = item.colour != juce::Colour() ? &item.colour : nullptr;
+            look->drawPopupMenuItem (g, { 0, rowHeight * (int) i + rowHeight / 2, c.getWidth(), rowHeight - 2 }, false, true, hovered,
+                                     item.ticked, false, item.text, {}, nullptr, colour);
+        }
     });
 }
 
@@ -116,8 +165,8 @@ std::unique_ptr<juce::Component> icon()
 }
 
 gallery::Registrar combo { "combo box and arrows", {
-                                                       { "popup, item colours", 220, 150, [] (gallery::Context&) { return popup (true); } },
-                                                       { "popup, menu colour", 220, 150, [] (gallery::Context&) { return popup (false); } },
+                                                       { "popup, item colours", 220, 150, [] (gallery::Context&) { return popup ("Lfo1Destination1", "Voice1Pitch"); } },
+                                                       { "popup, menu colour", 220, 150, [] (gallery::Context&) { return popup ("Scale", "Major"); } },
                                                        { "arrow right", 24, 24, [] (gallery::Context&) { return std::make_unique<Arrow> (0.0f, false); } },
                                                        { "arrow left pressed", 24, 24, [] (gallery::Context&) { return std::make_unique<Arrow> (0.5f, true); } },
                                                        { "arrow down, tall", 24, 44, [] (gallery::Context&) { return std::make_unique<Arrow> (0.25f, false); } },
