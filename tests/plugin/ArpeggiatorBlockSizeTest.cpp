@@ -2,6 +2,7 @@
 #include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"
 #include "support/ProcessorRun.h"
+#include "support/SignalMeasure.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -83,18 +84,6 @@ std::vector<Take> takes()
     };
 }
 
-/** The largest sample difference over the peak of the reference, in dB (-300 for identical signals). */
-double worstSampleDb (const std::vector<float>& a, const std::vector<float>& reference)
-{
-    double worst = 0.0, peak = 0.0;
-    for (size_t i = 0; i < reference.size(); ++i)
-    {
-        worst = std::max (worst, std::abs ((double) a[i] - reference[i]));
-        peak = std::max (peak, std::abs ((double) reference[i]));
-    }
-    return peak > 0.0 ? 20.0 * std::log10 (worst / peak + 1.0e-15) : (worst > 0.0 ? 0.0 : -300.0);
-}
-
 struct Mode
 {
     const char* name;
@@ -129,7 +118,7 @@ TEST_P (ArpeggiatorBlockSize, MidiVoicesSoundTheSameAtEveryBlockSize)
             // The main output, "MIDI Voice 1" to "MIDI Voice 8" and "All MIDI Voices".
             for (int bus : { 0, 5, 6, 7, 8, 9, 10, 11, 12, 13 })
                 for (int c = 0; c < 2; ++c)
-                    EXPECT_LT (worstSampleDb (other.channel (bus, c), reference.channel (bus, c)), -60.0)
+                    EXPECT_LT (SignalMeasure::worstSampleDb (other.channel (bus, c), reference.channel (bus, c)), -60.0)
                         << take.name << ", blocks of " << block << ", bus " << bus << " channel " << c;
         }
     }

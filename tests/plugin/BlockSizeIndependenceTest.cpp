@@ -3,6 +3,7 @@
 #include "core/params/PitchSlots.h"
 #include "support/Melody.h"
 #include "support/ProcessorRun.h"
+#include "support/SignalMeasure.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -69,18 +70,6 @@ double differenceDb (const std::vector<float>& a, const std::vector<float>& refe
         ref += (double) reference[i] * reference[i];
     }
     return ref > 0.0 ? 10.0 * std::log10 (err / ref + 1.0e-30) : (err > 0.0 ? 0.0 : -300.0);
-}
-
-/** The largest sample difference over the peak of the reference, in dB (-300 for identical signals). */
-double worstSampleDb (const std::vector<float>& a, const std::vector<float>& reference)
-{
-    double worst = 0.0, peak = 0.0;
-    for (size_t i = 0; i < reference.size(); ++i)
-    {
-        worst = std::max (worst, std::abs ((double) a[i] - reference[i]));
-        peak = std::max (peak, std::abs ((double) reference[i]));
-    }
-    return peak > 0.0 ? 20.0 * std::log10 (worst / peak + 1.0e-15) : (worst > 0.0 ? 0.0 : -300.0);
 }
 
 class BlockSizeIndependence : public ::testing::TestWithParam<Setup>
@@ -190,7 +179,7 @@ TEST_P (BlockSizeIndependence, ASungMelodySoundsTheSameAtEveryBlockSize)
         const auto run = dktest::runProcessor (processor, melody.samples, rate, block, settings, midi);
         for (size_t b = 0; b < reference.buses.size(); ++b)
             for (size_t c = 0; c < reference.buses[b].size(); ++c)
-                EXPECT_LT (worstSampleDb (run.buses[b][c], reference.buses[b][c]), -60.0) << "block " << block << " bus " << b << " channel " << c;
+                EXPECT_LT (SignalMeasure::worstSampleDb (run.buses[b][c], reference.buses[b][c]), -60.0) << "block " << block << " bus " << b << " channel " << c;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"
 #include "presets/Preset.h"
+#include "support/PresetBatches.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -188,29 +188,16 @@ TEST_F (FactoryLevelTest, NoPresetPeaksMoreThanOneDecibelAboveTheVoice)
 
         std::vector<double> peaks (presets.size(), 0.0);
         std::vector<float> gains (presets.size(), 0.0f);
-        const size_t batch = (size_t) juce::jlimit (1, 4, juce::SystemStats::getNumCpus());
-        for (size_t first = 0; first < presets.size(); first += batch)
-        {
-            // Processors are made and loaded on this (message) thread; only the rendering runs in parallel.
-            const size_t last = std::min (presets.size(), first + batch);
-            std::vector<std::unique_ptr<PitchProcessor>> processors;
-            std::vector<std::future<void>> renders;
-            for (size_t i = first; i < last; ++i)
-            {
-                auto processor = std::make_unique<PitchProcessor>();
-                ASSERT_TRUE (processor->getPresetManager().selectPresetByName (presets[i].name, true)) << presets[i].name;
-                processor->getKernel().seedRandomSources (seed);
-                gains[i] = processor->getKernel().getParameterValue (PitchSlots::index (PitchSlot::OutputGain));
-                auto* p = processor.get();
-                const auto midi = presets[i].midi ? chords : juce::MidiBuffer();
-                renders.push_back (std::async (std::launch::async, [p, &voice, midi, &peak = peaks[i]] {
-                    peak = renderMainOutputPeak (*p, voice, midi);
-                }));
-                processors.push_back (std::move (processor));
-            }
-            for (auto& r : renders)
-                r.get();
-        }
+        ASSERT_NO_FATAL_FAILURE (dktest::renderInBatches (
+            presets.size(),
+            [&] (size_t i, PitchProcessor& processor) {
+                ASSERT_TRUE (processor.getPresetManager().selectPresetByName (presets[i].name, true)) << presets[i].name;
+                processor.getKernel().seedRandomSources (seed);
+                gains[i] = processor.getKernel().getParameterValue (PitchSlots::index (PitchSlot::OutputGain));
+            },
+            [&] (size_t i, PitchProcessor& processor) {
+                peaks[i] = renderMainOutputPeak (processor, voice, presets[i].midi ? chords : juce::MidiBuffer());
+            }));
 
         for (size_t i = 0; i < presets.size(); ++i)
         {

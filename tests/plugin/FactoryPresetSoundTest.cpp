@@ -3,6 +3,7 @@
 #include "dsp/RealFFT.h"
 #include "presets/FactoryArchive.h"
 #include "presets/PresetParser.h"
+#include "support/PresetBatches.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <future>
 #include <map>
 #include <memory>
 #include <thread>
@@ -294,38 +294,25 @@ TEST_F (FactorySoundTest, EveryPresetLoadsAsWrittenAndSoundsUnlikeEveryOther)
     ASSERT_FALSE (presets.empty());
 
     std::vector<Rendition> renditions (presets.size());
-    const size_t batch = (size_t) juce::jlimit (1, 4, juce::SystemStats::getNumCpus());
-    for (size_t first = 0; first < presets.size(); first += batch)
-    {
-        // Processors are made and loaded on this (message) thread; only the rendering runs in parallel.
-        const size_t last = std::min (presets.size(), first + batch);
-        std::vector<std::unique_ptr<PitchProcessor>> processors;
-        std::vector<std::future<void>> renders;
-        for (size_t i = first; i < last; ++i)
-        {
-            auto processor = std::make_unique<PitchProcessor>();
-            auto& manager = processor->getPresetManager();
-            const auto& [name, playing] = presets[i];
+    ASSERT_NO_FATAL_FAILURE (dktest::renderInBatches (
+        presets.size(),
+        [&] (size_t i, PitchProcessor& processor) {
+            auto& manager = processor.getPresetManager();
+            const auto& name = presets[i].first;
             ASSERT_TRUE (manager.selectPresetByName (name, true)) << name;
             EXPECT_FALSE (manager.presetModified.load()) << name;
 
-            expectLoadedAsWritten (*processor, name);
-
-            auto* p = processor.get();
-            const auto midi = midiFor (playing, voice.size());
+            expectLoadedAsWritten (processor, name);
             renditions[i].name = name;
-            renders.push_back (std::async (std::launch::async, [p, &voice, midi, &rendition = renditions[i]] {
-                const auto out = render (*p, voice, midi);
-                for (size_t c = 0; c < 2; ++c)
-                    rendition.levels[c] = bandLevels (out[c]);
-            }));
-            processors.push_back (std::move (processor));
-        }
-        for (auto& r : renders)
-            r.get();
-        for (size_t i = first; i < last; ++i)
-            EXPECT_FALSE (processors[i - first]->getPresetManager().presetModified.load()) << presets[i].first << " changed while playing";
-    }
+        },
+        [&] (size_t i, PitchProcessor& processor) {
+            const auto out = render (processor, voice, midiFor (presets[i].second, voice.size()));
+            for (size_t c = 0; c < 2; ++c)
+                renditions[i].levels[c] = bandLevels (out[c]);
+        },
+        [&] (size_t i, PitchProcessor& processor) {
+            EXPECT_FALSE (processor.getPresetManager().presetModified.load()) << presets[i].first << " changed while playing";
+        }));
 
     // No two presets may give the voice band levels that all lie within 1 dB of each other.
     for (size_t a = 0; a < renditions.size(); ++a)

@@ -75,6 +75,59 @@ inline std::complex<double> formantResponse (double f)
     return 0.3 + 1.0 / (1.0 + j * (f - 700.0) / 150.0) + 0.5 / (1.0 + j * (f - 1200.0) / 200.0);
 }
 
+/** The melody's voice, one sample at a time at the pitch asked for: harmonics up to 5 kHz
+    under the formant envelope, each period's length varied at random by up to jitterPercent. */
+class VoiceSource
+{
+public:
+    VoiceSource (double sampleRate, double jitterPercent, unsigned seed)
+        : rate (sampleRate), random (seed), spread (-jitterPercent / 100.0, jitterPercent / 100.0)
+    {
+    }
+
+    /** A silence: the next sound starts its cycle afresh. */
+    void rest() { phase = 0.0; }
+
+    /** The next sample at fundamental f0; i counts the samples, for when to follow the pitch. */
+    double next (double f0, size_t i)
+    {
+        constexpr double twoPi = 6.283185307179586;
+        // The formant weights follow the pitch every 32 samples: fast enough for a glide.
+        const int numHarmonics = std::max (1, (int) (std::min (5000.0, 0.45 * rate) / f0));
+        if (i % 32 == 0 || weights.size() != (size_t) numHarmonics + 1)
+        {
+            weights.assign ((size_t) numHarmonics + 1, 0.0);
+            phases.assign ((size_t) numHarmonics + 1, 0.0);
+            double norm = 0.0;
+            for (int k = 1; k <= numHarmonics; ++k)
+            {
+                const auto response = formantResponse (f0 * k);
+                norm += weights[(size_t) k] = std::abs (response) / std::sqrt ((double) k);
+                phases[(size_t) k] = std::arg (response);
+            }
+            for (auto& w : weights)
+                w /= norm / 3.0;
+        }
+        double s = 0.0;
+        for (int k = 1; k <= numHarmonics; ++k)
+            s += weights[(size_t) k] * std::sin (k * phase + phases[(size_t) k]);
+        const double before = phase;
+        phase += twoPi * f0 * (1.0 + jitter) / rate;
+        if (std::floor (phase / twoPi) != std::floor (before / twoPi))
+            jitter = spread (random);
+        if (phase > twoPi * 1000.0)
+            phase -= twoPi * 1000.0;
+        return s;
+    }
+
+private:
+    double rate;
+    std::mt19937 random;
+    std::uniform_real_distribution<double> spread;
+    std::vector<double> weights, phases;
+    double phase = 0.0, jitter = 0.0;
+};
+
 inline Melody makeMelody (const MelodyOptions& options = {}, const std::vector<std::vector<MelodyPhraseNote>>& phrases = defaultPhrases(),
                           double restSeconds = 0.25)
 {
@@ -139,46 +192,18 @@ inline Melody makeMelody (const MelodyOptions& options = {}, const std::vector<s
     const size_t length = notePath.size();
     melody.samples.assign (length, 0.0f);
     melody.pitchHz.assign (length, 0.0);
-    std::vector<double> weights, phases;
-    double phase = 0.0, jitter = 0.0;
-    std::mt19937 random (11);
-    std::uniform_real_distribution<double> spread (-options.jitterPercent / 100.0, options.jitterPercent / 100.0);
+    VoiceSource voice (rate, options.jitterPercent, 11);
     for (size_t i = 0; i < length; ++i)
     {
         if (level[i] <= 0.0f)
         {
-            phase = 0.0;
+            voice.rest();
             continue;
         }
         const double vibrato = options.vibratoCents / 100.0 * std::sin (6.283185307179586 * options.vibratoHz * (double) i / rate);
         const double f0 = 440.0 * std::pow (2.0, (notePath[i] + vibrato - 69.0) / 12.0);
         melody.pitchHz[i] = f0;
-        // The formant weights follow the pitch every 32 samples: fast enough for a glide.
-        const int numHarmonics = std::max (1, (int) (std::min (5000.0, 0.45 * rate) / f0));
-        if (i % 32 == 0 || weights.size() != (size_t) numHarmonics + 1)
-        {
-            weights.assign ((size_t) numHarmonics + 1, 0.0);
-            phases.assign ((size_t) numHarmonics + 1, 0.0);
-            double norm = 0.0;
-            for (int k = 1; k <= numHarmonics; ++k)
-            {
-                const auto response = formantResponse (f0 * k);
-                norm += weights[(size_t) k] = std::abs (response) / std::sqrt ((double) k);
-                phases[(size_t) k] = std::arg (response);
-            }
-            for (auto& w : weights)
-                w /= norm / 3.0;
-        }
-        double s = 0.0;
-        for (int k = 1; k <= numHarmonics; ++k)
-            s += weights[(size_t) k] * std::sin (k * phase + phases[(size_t) k]);
-        melody.samples[i] = level[i] * (float) s;
-        const double before = phase;
-        phase += 6.283185307179586 * f0 * (1.0 + jitter) / rate;
-        if (std::floor (phase / 6.283185307179586) != std::floor (before / 6.283185307179586))
-            jitter = spread (random);
-        if (phase > 6.283185307179586 * 1000.0)
-            phase -= 6.283185307179586 * 1000.0;
+        melody.samples[i] = level[i] * (float) voice.next (f0, i);
     }
     return melody;
 }

@@ -45,6 +45,19 @@ inline int peakIndex (const std::vector<float>& s)
     return best;
 }
 
+/** The largest sample difference over the peak of the reference, in dB (-300 for identical
+    signals): how far a run strays, at its worst sample, from one it should match. */
+inline double worstSampleDb (const std::vector<float>& a, const std::vector<float>& reference)
+{
+    double worst = 0.0, peak = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        worst = std::max (worst, std::abs ((double) a[i] - reference[i]));
+        peak = std::max (peak, std::abs ((double) reference[i]));
+    }
+    return peak > 0.0 ? 20.0 * std::log10 (worst / peak + 1.0e-15) : (worst > 0.0 ? 0.0 : -300.0);
+}
+
 /** Runs a whole signal through a per-block callback in blocks of the given length. */
 template <typename Fn>
 void inBlocks (std::vector<float>& s, int blockLength, Fn&& processBlock)

@@ -11,9 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstddef>
-#include <random>
 #include <vector>
 
 namespace dktest
@@ -43,9 +41,7 @@ inline Melody makeSungNotes (const std::vector<SungNote>& sung, double restSecon
     const auto at = [rate] (double seconds) { return (size_t) std::lround (seconds * rate); };
     const size_t rest = at (restSeconds), attack = at (0.02), release = at (0.03);
     constexpr double twoPi = 6.283185307179586;
-    std::mt19937 random (17);
-    const double jitterSpread = melody.options.jitterPercent / 100.0;
-    std::uniform_real_distribution<double> spread (-jitterSpread, jitterSpread);
+    VoiceSource voice (rate, melody.options.jitterPercent, 17);
 
     for (const auto& note : sung)
     {
@@ -59,39 +55,17 @@ inline Melody makeSungNotes (const std::vector<SungNote>& sung, double restSecon
         written.afterSilence = true;
         melody.notes.push_back (written);
 
-        double phase = 0.0, jitter = 0.0;
-        std::vector<double> weights, phases;
+        voice.rest();
         for (size_t i = 0; i < length; ++i)
         {
             const double seconds = (double) i / rate, u = (double) i / (double) length;
             const double cents = note.fromCents + (note.toCents - note.fromCents) * u + note.hoverCents * std::sin (twoPi * note.hoverHz * seconds)
                                  + note.vibratoCents * std::sin (twoPi * note.vibratoHz * seconds);
             const double f0 = 440.0 * std::pow (2.0, (note.writtenNote + cents / 100.0 - 69.0) / 12.0);
-            const int numHarmonics = std::max (1, (int) (std::min (5000.0, 0.45 * rate) / f0));
-            if (i % 32 == 0 || weights.size() != (size_t) numHarmonics + 1)
-            {
-                weights.assign ((size_t) numHarmonics + 1, 0.0);
-                phases.assign ((size_t) numHarmonics + 1, 0.0);
-                double norm = 0.0;
-                for (int k = 1; k <= numHarmonics; ++k)
-                {
-                    const auto response = formantResponse (f0 * k);
-                    norm += weights[(size_t) k] = std::abs (response) / std::sqrt ((double) k);
-                    phases[(size_t) k] = std::arg (response);
-                }
-                for (auto& w : weights)
-                    w /= norm / 3.0;
-            }
-            double s = 0.0;
-            for (int k = 1; k <= numHarmonics; ++k)
-                s += weights[(size_t) k] * std::sin (k * phase + phases[(size_t) k]);
+            const double s = voice.next (f0, i);
             const double ramp = std::min ({ 1.0, (double) i / (double) attack, (double) (length - i) / (double) release });
             melody.samples.push_back (melody.options.amplitude * (float) (ramp * ramp * s));
             melody.pitchHz.push_back (f0);
-            const double before = phase;
-            phase += twoPi * f0 * (1.0 + jitter) / rate;
-            if (std::floor (phase / twoPi) != std::floor (before / twoPi))
-                jitter = spread (random);
         }
     }
     melody.samples.insert (melody.samples.end(), rest, 0.0f);
