@@ -261,49 +261,51 @@ void rescanWithPackPresets (benchmark::State& state)
     state.counters["rescan_ms"] = 1000.0 * median (taken);
     state.counters["target_ms"] = 50.0;
     state.counters["presets"] = (double) manager.presets.size();
-    /** What a save costs in a folder of 1,000 user presets beside one in an empty folder (medians,
-        alternating the two): a save lists only the saved preset anew, so the others add little. */
-    void saveWithUserPresets (benchmark::State & state)
+}
+
+/** What a save costs in a folder of 1,000 user presets beside one in an empty folder (medians,
+    alternating the two): a save lists only the saved preset anew, so the others add little. */
+void saveWithUserPresets (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ScratchHome emptyHome;
+    ScratchHome fullHome;
+    const auto use = [] (const ScratchHome& home) { ::setenv (DK_USER_FOLDER_ENV, home.userFolder().getFullPathName().toRawUTF8(), 1); };
+
+    use (emptyHome);
+    auto emptyProcessor = std::make_unique<PitchProcessor>();
     {
-        juce::ScopedJuceInitialiser_GUI juce;
-        ScratchHome emptyHome;
-        ScratchHome fullHome;
-        const auto use = [] (const ScratchHome& home) { ::setenv (DK_USER_FOLDER_ENV, home.userFolder().getFullPathName().toRawUTF8(), 1); };
-
-        use (emptyHome);
-        auto emptyProcessor = std::make_unique<PitchProcessor>();
-        {
-            const auto bytes = typicalPreset (*emptyProcessor);
-            fullHome.presetFolder().createDirectory();
-            for (int i = 0; i < 1000; ++i)
-                fullHome.presetFolder().getChildFile ("Preset " + juce::String (i).paddedLeft ('0', 4) + ".ptprs").replaceWithData (bytes.getData(), bytes.getSize());
-        }
-        use (fullHome);
-        auto fullProcessor = std::make_unique<PitchProcessor>();
-
-        const auto saveSeconds = [&use] (PitchProcessor& processor, const ScratchHome& home) {
-            use (home);
-            const auto start = std::chrono::steady_clock::now();
-            processor.getPresetManager().saveUserPreset ("Bench Save", { "tune" }, true);
-            const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-            return taken.count();
-        };
-
-        std::vector<double> empty, full;
-        for (auto _ : state)
-        {
-            empty.push_back (saveSeconds (*emptyProcessor, emptyHome));
-            const auto seconds = saveSeconds (*fullProcessor, fullHome);
-            full.push_back (seconds);
-            state.SetIterationTime (seconds);
-        }
-        fullProcessor.reset();
-        emptyProcessor.reset();
-        state.counters["empty_ms"] = 1000.0 * median (empty);
-        state.counters["full_ms"] = 1000.0 * median (full);
-        state.counters["added_ms"] = 1000.0 * (median (full) - median (empty));
-        state.counters["target_added_ms"] = 20.0;
+        const auto bytes = typicalPreset (*emptyProcessor);
+        fullHome.presetFolder().createDirectory();
+        for (int i = 0; i < 1000; ++i)
+            fullHome.presetFolder().getChildFile ("Preset " + juce::String (i).paddedLeft ('0', 4) + ".ptprs").replaceWithData (bytes.getData(), bytes.getSize());
     }
+    use (fullHome);
+    auto fullProcessor = std::make_unique<PitchProcessor>();
+
+    const auto saveSeconds = [&use] (PitchProcessor& processor, const ScratchHome& home) {
+        use (home);
+        const auto start = std::chrono::steady_clock::now();
+        processor.getPresetManager().saveUserPreset ("Bench Save", { "tune" }, true);
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+        return taken.count();
+    };
+
+    std::vector<double> empty, full;
+    for (auto _ : state)
+    {
+        empty.push_back (saveSeconds (*emptyProcessor, emptyHome));
+        const auto seconds = saveSeconds (*fullProcessor, fullHome);
+        full.push_back (seconds);
+        state.SetIterationTime (seconds);
+    }
+    fullProcessor.reset();
+    emptyProcessor.reset();
+    state.counters["empty_ms"] = 1000.0 * median (empty);
+    state.counters["full_ms"] = 1000.0 * median (full);
+    state.counters["added_ms"] = 1000.0 * (median (full) - median (empty));
+    state.counters["target_added_ms"] = 20.0;
+}
 } // namespace
 
 BENCHMARK (largestPresetFile)->Iterations (1)->Unit (benchmark::kMillisecond);
