@@ -376,8 +376,16 @@ private:
             if (candidate >= limit)
                 break;
 
-            const float note = noteAt (clock + candidate);
-            const bool voiced = note >= lowestVoicedNote;
+            // Outside real-time mode the held input overrules the detected note where the
+            // two plainly differ: a stretch of silence is no note however the tracker
+            // reports the last one's decay, and a new note is counted at its own period
+            // from its first marks on. The mark keeps the detected note: the voices choose
+            // their scale note from it once it has come to rest, as a period or two
+            // measured near the midpoint between two notes could fall either way.
+            const float tracked = noteAt (clock + candidate);
+            const float held = tracked >= lowestVoicedNote && ! realTime ? heldNote (candidate, tracked) : tracked;
+            const bool voiced = tracked >= lowestVoicedNote && held > 0.0f;
+            const float note = voiced ? held : tracked;
             int position = candidate;
             float offset = 0.0f;
             if (voiced && ! realTime)
@@ -429,9 +437,83 @@ private:
                 inputPeriod = followPulses (candidate, period);
             else if (realTime)
                 pulseLocked = false;
-            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, note, moved });
+            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, tracked, moved });
         }
     }
+
+    /** How unlike each other the input's period of lag samples ending reach samples after
+        position is to the one before it: 0 for a wave that repeats exactly at that lag, 1
+        for unrelated ones, 2 for one that flips sign. -1 where the stretch is silent. */
+    float periodMismatch (int position, int lag) const noexcept
+    {
+        const float* history = histories[0].live();
+        const int end = historyMargin + 2 * window - readDelay() + position + heldReach();
+        const int first = end - 2 * lag;
+        if (lag < 2 || first < 0 || end > historyLength)
+            return 1.0f;
+        float difference = 0.0f, power = 0.0f;
+        for (int i = first; i < end - lag; ++i)
+        {
+            const float a = history[i], b = history[i + lag];
+            difference += (a - b) * (a - b);
+            power += a * a + b * b;
+        }
+        return power > 1.0e-9f * (float) lag ? difference / power : -1.0f;
+    }
+
+    /** How far beyond a mark the input is read to measure its period: every mark lies at
+        least this far before the end of the input held, whatever the note lead. */
+    int heldReach() const noexcept { return longestMarkPeriod / 2; }
+
+    /** Outside real-time mode, the note of the held input just after a mark, where it
+        plainly differs from the detected note there. The tracker reports a window's note a
+        window after its start, and through a pause it reports the last note's decay: the
+        marks of a new note were counted at that stale period until the tracker caught up,
+        and every voice cut the new note at the wrong spacing (a harmony stayed on the last
+        note, or fell an octave). The held input's own period takes over there. Within a
+        note the detected note repeats the input at its period, and stays. 0 where the held input is silent. */
+    float heldNote (int position, float note) const noexcept
+    {
+        if (readDelay() < longestMarkPeriod + heldReach())
+            return note;
+        const double tracked = voicedPeriodOf (note);
+        const int lag = (int) std::lround (tracked);
+        const float atTracked = periodMismatch (position, lag);
+        if (atTracked < 0.0f)
+            return 0.0f;
+        const int half = (int) std::lround (0.5 * tracked);
+        const bool octaveLow = note + 12.0f < highestTrackedNote && periodMismatch (position, half) < steadyMismatch;
+        if (atTracked < steadyMismatch && ! octaveLow)
+            return note;
+
+        // The shortest lag at which the input repeats: the first dip below the threshold,
+        // followed down to its bottom.
+        const int shortest = std::max (2, (int) std::floor (sampleRate / (double) DorvikDSP::mtof (highestTrackedNote)));
+        const int longest = std::min (longestMarkPeriod, (int) std::ceil (2.2 * tracked));
+        float previous = periodMismatch (position, shortest);
+        for (int k = shortest + 1; k <= longest; ++k)
+        {
+            const float d = periodMismatch (position, k);
+            if (previous < foundMismatch && d >= previous)
+            {
+                const float before = periodMismatch (position, k - 2);
+                const float curvature = before - 2.0f * previous + d;
+                const float shift = curvature > 0.0f ? std::clamp (0.5f * (before - d) / curvature, -0.5f, 0.5f) : 0.0f;
+                const float found = DorvikDSP::ftom ((float) (sampleRate / ((double) (k - 1) + (double) shift)));
+                return std::abs (found - note) > 0.5f ? found : note;
+            }
+            previous = d;
+        }
+        return note;
+    }
+
+    /** Below this mismatch the input repeats at the detected note's period: a real
+        voice's periods differ by more than a synthetic vowel's, and a vibrato's swing
+        takes them further from the detected note, which is a window's mean; only a
+        period of another note lies beyond it. */
+    static constexpr float steadyMismatch = 0.8f;
+    /** Below this a lag is taken for the input's own period. */
+    static constexpr float foundMismatch = 0.2f;
 
     /** Real-time mode: moves the chain of the input's pulses on as far as the input
         before upTo allows, a period of about period apart, and returns the latest

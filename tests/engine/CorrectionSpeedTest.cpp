@@ -150,3 +150,16 @@ TEST (CorrectionSpeed, ANoteSungNearTheMidpointStaysOnItsNote)
         EXPECT_LT (figures.longestOutputRun, 2) << scale;
     }
 }
+
+TEST (CorrectionSpeed, ADriftingNoteSettlesLikeASteadyOne)
+{
+    // Each note begins after a rest, through which the tracker kept reporting the last
+    // note's decay: the marks stayed voiced at that note's period and were counted at it
+    // for a window into the new note, so the corrected voice held the last note until the
+    // tracker caught up. A note drifting 45 cents across its length took half as long
+    // again as a steady one to settle.
+    const auto m = dktest::makeDriftingNotes();
+    const auto take = corrected (m, 0.0f);
+    const auto times = dktest::settleTimes (take.voices[0], m, take.latency, 0.0, true);
+    EXPECT_LE (dktest::median (times), 0.035);
+}
