@@ -46,7 +46,7 @@ PRESETS = [
     P("Low Latency Tune", ["utility", "tune"], {"Key": "C#/Db", "OutputGain": -0.5, "QuantizeSpeed": 20, "RealTime": 1, "Scale": "Major", "TuneCorrection": 2}),
     P("MIDI Arp Up", ["midi", "sequence"], {"ArpGate": 70, "ArpOctaveRange": 1, "ArpPlayMode": "Up", "ArpState": 1, "ArpSyncMode": "Sync", "ArpSyncRate": "1/16", "MidiAttack": 5, "MidiPolyMode": "Poly", "MidiRelease": 60, "OutputGain": -8}),
     P("MIDI Choir", ["midi", "harmonize"], {"MidiAttack": 60, "MidiPolyMode": "Poly", "MidiRelease": 400, "MidiStereo": 60, "MidiVolume": -4, "OutputGain": -6.5, "TuneCorrection": 1, "Voice1Volume": -2}),
-    P("Minor Key Tune", ["tune"], {"Key": "A", "QuantizeSpeed": 35, "Scale": "Natural Minor", "TuneCorrection": 2}),
+    P("Minor Key Tune", ["tune"], {"Key": "A", "OutputGain": -0.5, "QuantizeSpeed": 35, "Scale": "Natural Minor", "TuneCorrection": 2}),
     P("Minor Sixths Below", ["harmonize"], {"Key": "A", "OutputGain": -3.5, "QuantizeSpeed": 45, "Scale": "Natural Minor", "TuneCorrection": 6, "Voice2Pan": -0.3, "Voice2Pitch": -4, "Voice2State": 1, "Voice2Volume": -5}),
     P("Mono Lead Glide", ["midi"], {"MidiAttack": 15, "MidiGlide": 120, "MidiPolyMode": "Mono", "MidiRelease": 120, "OutputGain": -5, "Voice1State": 0}),
     P("Natural Tune", ["tune"], {"Key": "F#/Gb", "QuantizeSpeed": 60, "Scale": "Major", "TuneCorrection": 2}),
@@ -68,7 +68,7 @@ PRESETS = [
     P("Vibrato Voice", ["morph", "tune"], {"Lfo1Amount1": 35, "Lfo1Destination1": "Voice1Fine", "Lfo1FreeRate": 5.5, "Lfo1Smooth": 20, "Lfo1State": 1, "Lfo1SyncMode": "Free"}),
     P("Wide Double", ["double"], {"OutputGain": -1, "Voice1Pan": -0.7, "Voice1Stereo": -40, "Voice2Delay": 21, "Voice2Formant": 0.4, "Voice2Pan": 0.7, "Voice2State": 1, "Voice2Stereo": 40, "Voice2Volume": -3}),
     # ---- tuning in several keys and scales ----
-    P("Snap Tune Eb Major", ["tune"], {"Key": "D#/Eb", "QuantizeSpeed": 0, "Scale": "Major", "TuneCorrection": 2}),
+    P("Snap Tune Eb Major", ["tune"], {"Key": "D#/Eb", "OutputGain": -1, "QuantizeSpeed": 0, "Scale": "Major", "TuneCorrection": 2}),
     P("Blues Tune C", ["tune"], {"Key": "C", "QuantizeSpeed": 30, "Scale": "Minor Pentatonic", "TuneCorrection": 2}),
     P("Harmonic Minor Tune D", ["tune"], {"Key": "D", "QuantizeSpeed": 25, "Scale": "Harmonic Minor", "TuneCorrection": 2}),
     P("Pentatonic Snap C", ["tune"], {"Key": "C", "OutputGain": -0.5, "QuantizeSpeed": 0, "Scale": "Major Pentatonic", "TuneCorrection": 2}),
@@ -82,11 +82,11 @@ PRESETS = [
     # ---- harmonies ----
     P("Thirds Below Minor", ["harmonize"], {"Key": "A", "OutputGain": -3.5, "QuantizeSpeed": 40, "Scale": "Natural Minor", "TuneCorrection": 6, "Voice1Pan": 0.1, "Voice2Pan": -0.35, "Voice2Pitch": -3, "Voice2State": 1, "Voice2Volume": -5}),
     P("Sixths Above Major", ["harmonize"], {"Key": "C", "OutputGain": -2, "Scale": "Major", "TuneCorrection": 6, "Voice2Pan": 0.4, "Voice2Pitch": 9, "Voice2State": 1, "Voice2Volume": -7}),
-    P("Fourths Chant", ["harmonize"], {"OutputGain": -4.5, "Scale": "Chromatic", "Voice2Pan": -0.4, "Voice2Pitch": 5, "Voice2State": 1, "Voice2Volume": -5, "Voice3Pan": 0.4, "Voice3Pitch": -7, "Voice3State": 1, "Voice3Volume": -6}),
-    P("Harmonic Minor Trio", ["harmonize"], {"Key": "D", "OutputGain": -3.5, "QuantizeSpeed": 30, "Scale": "Harmonic Minor", "TuneCorrection": 14, "Voice2Pan": -0.5, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.5, "Voice3Pitch": 7, "Voice3State": 1, "Voice3Volume": -7}),
+    P("Fourths Chant", ["harmonize"], {"OutputGain": -5, "Scale": "Chromatic", "Voice2Pan": -0.4, "Voice2Pitch": 5, "Voice2State": 1, "Voice2Volume": -5, "Voice3Pan": 0.4, "Voice3Pitch": -7, "Voice3State": 1, "Voice3Volume": -6}),
+    P("Harmonic Minor Trio", ["harmonize"], {"Key": "D", "OutputGain": -4.5, "QuantizeSpeed": 30, "Scale": "Harmonic Minor", "TuneCorrection": 14, "Voice2Pan": -0.5, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.5, "Voice3Pitch": 7, "Voice3State": 1, "Voice3Volume": -7}),
     P("Melodic Minor Choir D", ["harmonize"], {"Key": "D", "OutputGain": -5.5, "Scale": "Melodic Minor", "TuneCorrection": 30, "Voice2Pan": -0.6, "Voice2Pitch": 3, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.6, "Voice3Pitch": -5, "Voice3State": 1, "Voice3Volume": -6, "Voice4Filter": 0.4, "Voice4Pitch": -12, "Voice4State": 1, "Voice4Volume": -10}),
     P("Pentatonic Harmony G", ["harmonize"], {"Key": "G", "OutputGain": -3.5, "Scale": "Major Pentatonic", "TuneCorrection": 6, "Voice2Pan": 0.5, "Voice2Pitch": 5, "Voice2State": 1, "Voice2Volume": -5}),
-    P("Barbershop Four", ["harmonize"], {"Key": "C", "OutputGain": -4.5, "Scale": "Major", "TuneCorrection": 30, "Voice2Pan": -0.6, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.6, "Voice3Pitch": -3, "Voice3State": 1, "Voice3Volume": -6, "Voice4Pitch": -8, "Voice4State": 1, "Voice4Volume": -8}),
+    P("Barbershop Four", ["harmonize"], {"Key": "C", "OutputGain": -5.5, "Scale": "Major", "TuneCorrection": 30, "Voice2Pan": -0.6, "Voice2Pitch": 4, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.6, "Voice3Pitch": -3, "Voice3State": 1, "Voice3Volume": -6, "Voice4Pitch": -8, "Voice4State": 1, "Voice4Volume": -8}),
     P("Wide Fifths And Octaves", ["harmonize"], {"OutputGain": -5, "Voice2Pan": -0.8, "Voice2Pitch": 7, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": 0.8, "Voice3Pitch": 12, "Voice3State": 1, "Voice3Volume": -10, "Voice4Pitch": -12, "Voice4State": 1, "Voice4Volume": -8}),
     P("Blues Harmony E", ["harmonize"], {"Key": "E", "OutputGain": -4, "Scale": "Minor Pentatonic", "TuneCorrection": 6, "Voice2Pan": -0.3, "Voice2Pitch": 3, "Voice2State": 1, "Voice2Volume": -4}),
     # ---- formant and character ----
@@ -127,7 +127,7 @@ PRESETS = [
     P("MPE Slide Stereo", ["mpe"], {"MidiPolyMode": "Poly", "OutputGain": -12.5, "PressureAmount1": 60, "PressureDestination1": "MidiVolume", "SlideAmount1": 100, "SlideDestination1": "MidiStereo", "Voice1State": 0}),
     P("MPE Breath Swell", ["mpe", "midi"], {"MidiAttack": 300, "MidiPolyMode": "Poly", "OutputGain": -7.5, "PressureAmount1": 100, "PressureAmount2": 50, "PressureCurve": 0.5, "PressureDestination1": "MidiVolume", "PressureDestination2": "MidiFilter", "Voice1Volume": -12}),
     # ---- a showcase of several sections at once, filed under no one category ----
-    P("Showcase Stack", [], {"Key": "A", "Lfo1Amount1": 25, "Lfo1Destination1": "Voice3Pan", "Lfo1FreeRate": 0.5, "Lfo1State": 1, "Lfo1SyncMode": "Free", "OutputGain": -4, "Scale": "Natural Minor", "TuneCorrection": 30, "Voice2Delay": 14, "Voice2Pan": -0.7, "Voice2Pitch": 3, "Voice2State": 1, "Voice2Volume": -6, "Voice3Formant": -2, "Voice3Pitch": -5, "Voice3State": 1, "Voice3Volume": -7, "Voice4Formant": 3, "Voice4Pitch": 12, "Voice4State": 1, "Voice4Volume": -14}),
+    P("Showcase Stack", [], {"Key": "A", "Lfo1Amount1": 25, "Lfo1Destination1": "Voice3Pan", "Lfo1FreeRate": 0.5, "Lfo1State": 1, "Lfo1SyncMode": "Free", "OutputGain": -5.5, "Scale": "Natural Minor", "TuneCorrection": 30, "Voice2Delay": 14, "Voice2Pan": -0.7, "Voice2Pitch": 3, "Voice2State": 1, "Voice2Volume": -6, "Voice3Formant": -2, "Voice3Pitch": -5, "Voice3State": 1, "Voice3Volume": -7, "Voice4Formant": 3, "Voice4Pitch": 12, "Voice4State": 1, "Voice4Volume": -14}),
 ]
 
 
