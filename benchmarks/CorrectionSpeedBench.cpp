@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the correction speed does to sung notes, by speed and mode, measured with the tests'
 // own frame pitch estimator and printed beside the first-order lag's prediction and the
 // targets: the vibrato depth let through, the distance from the input's pitch, frames on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost per sample of each DSP unit, on 512-sample blocks of one channel at 48 kHz.
 // The "per_sample" counter is the time per processed sample.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's cost with four harmony voices at 48 kHz, as the fraction of real time
 // one core spends on it (rt_fraction 0.05 = 5 % of the audio's duration).
 #include "BenchSupport.h"

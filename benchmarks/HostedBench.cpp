@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our LV2 and x42's fat1 (Debian package x42-plugins, an LV2 autotune with one tracker
 // and one shifted voice) loaded the same way, through JUCE's LV2 hosting, on the same
 // sung vowel at 48 kHz in 64-sample blocks: the real-time share of each, side by side.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the voices make of a sung melody (notes of 98 to 523 Hz with glides, vibrato of 20
 // cents and jitter, every note 35 cents sharp), measured with the tests' own frame pitch
 // estimator, printed beside the targets: corrected frames on the scale, settle times, note

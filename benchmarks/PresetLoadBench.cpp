@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What user presets cost an instance's construction: the largest preset file the plug-in can
 // write (every parameter at its longest text, every category) beside the cap on user preset
 // files, and the construction time a folder of user presets adds to that in an empty folder,

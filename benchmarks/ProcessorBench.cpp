@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole processor (the real kernel behind it) on a looped sung vowel, patch by patch:
 // CPU as a fraction of real time, block time p50/p99/max, the first block's time after
 // prepareToPlay, and the heap one more instance takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the voices make of recorded voices (the sampled sung melodies and spoken words of
 // tests/data/voices), printed beside the targets for both latency modes, and beside x42's
 // fat1 (corrected) and rubberband R3 (harmonies) when they are installed (Debian packages

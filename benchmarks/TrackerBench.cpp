@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pitch tracker alone, fed a sung vowel block by block as the shifter feeds it: the
 // time of the block that ends a window (where the analysis runs) beside the mean of the
 // others, and the whole-window analysis for comparison.

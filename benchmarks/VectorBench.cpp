@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the vector primitives, the parameter conversions and the ramps on one
 // 512-sample block. The "per_sample" counter is the time per element.
 

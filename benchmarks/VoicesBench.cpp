@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's cost with all fifteen voices sounding (four harmony voices, eleven MIDI
 // voices from a held chord) with both LFOs, the motion sequencer and the amplitude
 // envelopes running, at 48 kHz, as the fraction of real time one core spends on it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The factory presets (readable files in resources/presets) become a ZIP archive at build time,
 # embedded in dk_presets as a byte array together with the "User Presets" picture.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # JUCE's modules are compiled exactly once, into two static libraries, instead of
 # letting every target (plug-in, tests, renderer, benchmarks) compile them again.
 #

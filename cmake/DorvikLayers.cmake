@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers, bottom to top. Each layer globs its own folder, so adding a file needs
 # no edit here. The audio layers (core, dsp, engine, presets) link only dk_juce_base:
 # a GUI or processor symbol used there fails to link in their test executables.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # JUCE writes an LV2 bundle's Turtle files by running the freshly linked plug-in through a
 # target named juce_lv2_helper, which it creates only when none exists. This one is JUCE's
 # program with HOME on a scratch folder of the build (see tools/lv2-manifest), so building

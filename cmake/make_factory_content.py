@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Packs the factory presets into the archive the plug-in embeds, and writes the C++ source
 that carries the archive and the "User Presets" picture as byte arrays.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "containers/ControlEditorItem.h"
 
 ControlEditorItem::ControlEditorItem (juce::String title_, Parameter* parameter_)

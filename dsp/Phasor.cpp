@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/Phasor.h"
 
 void Phasor::process (float* phase, int count, int channel, const PhasorParameters* parameters)

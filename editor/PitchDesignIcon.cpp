@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/PitchDesign.h"
 
 // The product icon: a voice's waveform inside a dial, in the accent colours.

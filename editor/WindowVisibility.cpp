@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X headers come in here alone: their macros (None, Bool, Status) would clash elsewhere.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "editor/WindowVisibility.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/PitchDSPKernel.h"
 
 #include "core/kernel/Precondition.h"

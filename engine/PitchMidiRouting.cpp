@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pitch kernel's MIDI-side parameter actions, its note hooks and its random rules.
 #include "engine/PitchDSPKernel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "presets/FactoryArchive.h"
 
 // Generated at build time from resources/presets (see cmake/DorvikFactoryContent.cmake).

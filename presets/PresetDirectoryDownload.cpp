@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The download side of a pack directory. A download reports from its own thread.
 #include "presets/PresetDirectory.h"
 #include "presets/PresetDownloadQueue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "presets/PresetFileNames.h"
 #include "presets/RegularFile.h"
 #include "presets/TextCase.h"

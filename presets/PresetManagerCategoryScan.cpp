@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The background task that gives presets read from disk their categories.
 #include "presets/PresetManager.h"
 

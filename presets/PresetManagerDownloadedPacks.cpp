@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packs that a download unpacked into the user folder.
 #include "presets/PackFolder.h"
 #include "presets/PackInstaller.h"

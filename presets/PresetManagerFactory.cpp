@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Factory content: the embedded archive's packs and presets, or pack folders on disk.
 #include "presets/CheckedXml.h"
 #include "presets/PackFolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // User presets (save, list, delete) and favourites.
 #include "presets/CheckedXml.h"
 #include "presets/PackFolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "presets/PresetParameterTable.h"
 
 PresetParameterTable::PresetParameterTable (std::vector<PresetParameterInfo> i) : infos (std::move (i))

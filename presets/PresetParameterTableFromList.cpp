@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bridge from the kernel's parameter list to what the preset format needs.
 #include "presets/PresetParameterTable.h"
 

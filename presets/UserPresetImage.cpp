@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "presets/UserPresetImage.h"
 
 #include "presets/FactoryArchive.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The plug-in in a real DAW, headless: Ardour 7 (Debian's ardour, its ardour7-lua on the Dummy
 # backend at 48 kHz) with x42's fat1 (Debian's x42-plugins) beside it, each figure printed
 # with fat1's and the target:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails, listing the files, when clang-format with the root's .clang-format would change any
 # of our own C++ sources: the *.h and *.cpp files git tracks under the folders below. Build
 # folders, resources and anything git does not track are never looked at. scripts/format.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the editor costs under Xvfb, as % of one core, printed beside the same process
 # without an editor: the built Standalone's whole process with its editor open and idle;
 # dk-editor-cost's message thread with the editor idle, animated (LFOs, sequencer and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats our own C++ sources in place with the root's .clang-format: the files
 # scripts/check-format.sh checks. CLANG_FORMAT names another clang-format.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws every editor view in each of its states at the editor heights 295, 590 and 708
 # into out/gallery/ (one PNG per state and height, sheets per group, and contact sheets of
 # at most 10,000 pixels' height with their index, contact-sheets.html).

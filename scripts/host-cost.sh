@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a host pays for the built plug-in, beside x42's fat1 (Debian's x42-plugins), on the
 # voice sample at 48 kHz with the default patch:
 #   - the LV2 in a minimal lilv host at 64, 256 and 1024-sample blocks;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package the build, the tests and the main job need, and nothing
 # when all are there. Packages that exist in interchangeable variants (libcurl's development
 # files for OpenSSL, GnuTLS or NSS) are left as the system has them. When another apt or

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main job on a fresh Debian 12 machine: install what is missing, build, install the
 # VST3 and LV2 into the user's plug-in folders, then process the bundled voice sample
 # through the installed plug-in, loaded as a JUCE-based host loads it, writing every

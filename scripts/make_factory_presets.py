@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the factory presets (resources/presets/*.ptprs) from the table below.
 
 Each preset names only the values that differ from the defaults; loading a preset starts

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything and runs the test suite (first pass); then
 # builds the core, dsp, engine and presets tests again with AddressSanitizer,
 # UndefinedBehaviorSanitizer and the precondition checks (DK_ASSERT) in a second build
@@ -17,6 +18,12 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 ./scripts/install-deps.sh
 # Unformatted sources fail the run before anything is built; scripts/format.sh formats them.
 ./scripts/check-format.sh
+# Every source file of ours carries its licence line; scripts/add-spdx-lines.py adds missing ones.
+if ! missing=$(python3 scripts/add-spdx-lines.py --check); then
+    echo "test: these files have no SPDX-License-Identifier line (scripts/add-spdx-lines.py adds it):" >&2
+    echo "$missing" | sed 's/^/    /' >&2
+    exit 1
+fi
 
 echo "== first pass: build and run every test"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release

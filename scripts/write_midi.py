@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a Standard MIDI File (format 1) from a text description on standard input:
 
     division 480        ticks per quarter note (first line)

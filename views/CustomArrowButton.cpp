@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/CustomArrowButton.h"
 
 CustomArrowButton::CustomArrowButton (const juce::String& name, float direction, juce::Colour c)

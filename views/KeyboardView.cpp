@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/KeyboardView.h"
 
 KeyboardKey::KeyboardKey (int n, KeyboardKeyDelegate* d)

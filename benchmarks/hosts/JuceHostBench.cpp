@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dk-juce-host-bench: built plug-ins loaded as a JUCE-based host loads them (the renderer's
 // loader: VST3 bundles and LV2 bundle folders), each running the same sound file looped in
 // fixed blocks, in turns within one process so the machine's load falls on all alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* dk-lilv-bench: the smallest LV2 host that can run a JUCE LV2 as well as a plain one.
  *
  * Loads one bundle with lilv, connects every port (audio, control at its default, atom

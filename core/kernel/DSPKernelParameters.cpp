@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's side of the parameter road: binding the list, values and ramp targets
 // handed over from any thread, randomisation and display feedback.
 #include "core/kernel/DSPKernel.h"

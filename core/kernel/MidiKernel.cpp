@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI intake of the kernel base: decoding short messages into held notes, expression
 // values and hooks.
 #include "core/kernel/MidiKernel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 /** DK_ASSERT marks what a caller must hold to (block lengths, channel, bus, voice and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Scalar helpers, block helpers and note/frequency conversions shared by every unit,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Block arithmetic on 32-bit float vectors. Every unit calls these instead of writing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/params/ModulationDestination.h"
 
 #include "core/kernel/ProcessBlock.h"

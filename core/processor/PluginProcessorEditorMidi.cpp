@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor's door for MIDI played in the editor.
 #include "core/processor/PluginProcessor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's view of the parameter list and the road from a host change to the kernel.
 #include "core/processor/PluginProcessor.h"
 

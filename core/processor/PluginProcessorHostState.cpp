@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host state, the processor's side of the preset manager, and the settings file.
 #include "core/processor/PluginProcessor.h"
 

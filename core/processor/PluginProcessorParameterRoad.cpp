@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter road after the host layout: random values as one undo step, and pending
 // host changes sent as complete gestures.
 #include "core/processor/PluginProcessor.h"

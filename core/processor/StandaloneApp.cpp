@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Standalone application: JUCE's own, except that its settings file is opened only when
 // its path holds a regular file or nothing, that libjack's messages are dropped, and that it
 // says so and stops when there is no display to open its window on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/midi/MidiVoiceEngine.h"
 
 #include "core/kernel/MidiCurve.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The held notes live beside the kernel base (MidiKernel embeds them), below the engine;

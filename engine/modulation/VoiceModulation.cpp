@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/modulation/VoiceModulation.h"
 
 #include "core/params/ParameterBufferList.h"

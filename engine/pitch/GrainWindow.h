@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 /** The grains' sin^2 window. A grain asks for its window every sample; a polynomial

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws UserPresets.png, the picture of the preset browser's "User Presets" folder: a figure
 in a ring on a dark ground, 480 x 480. Made here, with the standard library only (no image
 package), so the picture is the project's own: `python3 make_user_presets_image.py [out.png]`.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Regenerates voice-sample.wav: a short sung-vowel melody ("Voice Oohs" of the
 General MIDI sound font shipped by Debian's fluid-soundfont-gm, rendered by
 fluidsynth). Needs: fluidsynth fluid-soundfont-gm sox."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences parameter values that reach the engine torn, unclamped, non-finite or on the wrong thread, ramps shorter than a control block, and randomisation that touches protected parameters.
 #include "core/kernel/DSPKernel.h"
 #include "core/params/ParameterBufferList.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences wrong note/frequency conversion at the no-pitch edges, a skew curve that turns into NaN at full strength, and table reads outside the table.
 #include "core/kernel/ProcessBlock.h"
 #include "core/math/MathHelpers.h"

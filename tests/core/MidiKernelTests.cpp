@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences MIDI decoding faults: notes lost or invented, expression values on the wrong channel or scale, hooks not fired.
 #include "core/kernel/MidiKernel.h"
 

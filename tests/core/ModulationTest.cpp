@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences wrong destination lists, bindings shared between instances (a dangling pointer once one instance is gone), and modulation that adds the wrong amount or escapes the target's range.
 #include "core/kernel/ProcessBlock.h"
 #include "core/params/ModulationDestination.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences held-note bookkeeping faults: lost or duplicated records, sustain leaks, wrong last note, racing order numbers.
 #include "core/kernel/NotesState.h"
 

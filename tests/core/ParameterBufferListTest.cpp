@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences parameter buffers that hand one voice's modulated copy to another, keep stale copies across blocks, or copy more than the block.
 #include "core/params/ParameterBufferList.h"
 #include "core/params/PitchParameterList.h"

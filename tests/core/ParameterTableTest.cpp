@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a slip in the 207-slot parameter table: a wrong id, kind, range, flag, scale, default, default text, display count or host position.
 #include "core/params/PitchParameterList.h"
 

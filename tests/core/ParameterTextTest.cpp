@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences wrong value texts, wrong range conversions, and typed text read back in another unit than the one shown ("250ms" on a rate is 4 Hz, not 250 Hz).
 #include "core/params/Parameter.h"
 #include "core/params/PitchParameterList.h"

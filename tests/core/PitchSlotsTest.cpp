@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences slot names that drift from the table: a PitchSlot or a per-voice helper that lands on a slot with another id.
 #include "core/params/PitchParameterList.h"
 #include "core/params/PitchSlots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences vector primitives that disagree with a plain scalar loop, swap their operands, or read/write past len.
 #include "core/math/Vector.h"
 

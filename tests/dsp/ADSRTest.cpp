@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences wrong envelope stage times, missed or spurious note starts, and stuck fades.
 
 #include "dsp/ADSR.h"

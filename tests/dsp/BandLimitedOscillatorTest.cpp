@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the oscillator's band-limited mode: aliasing far below the plain shapes', no level jumps
 // where the tables hand over, one shared copy of the tables.
 #include "dsp/BandLimitedTables.h"

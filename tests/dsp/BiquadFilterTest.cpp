@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences wrong filter responses: each type's measured magnitude against the analytic prototype.
 
 #include "dsp/BiquadFilter.h"

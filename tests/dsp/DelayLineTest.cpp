@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences wrong delay offsets and stale reads when a block is longer than the shortest delay.
 
 #include "dsp/DelayLine.h"

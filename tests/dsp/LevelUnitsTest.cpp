@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences wrong level laws: gain conversion, the dry/wet crossfade, follower times and meter hold.
 
 #include "dsp/DryWet.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences wrong LFO waveforms and rates, rates snapped to the wrong step, and a noise sequence that drifts.
 
 #include "dsp/Lfo2.h"

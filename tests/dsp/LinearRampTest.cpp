@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences ramps that miss their target at block boundaries, jump when retargeted, or lose/tear targets posted from another thread.
 #include "core/math/LinearRamp.h"
 #include "core/params/ParameterSmoothing.h"

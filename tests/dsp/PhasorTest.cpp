@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences phase drift, mistimed wraps and restarts, and trigger detection off by a sample.
 
 #include "dsp/BeatPhasor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a real FFT whose values, ordering or sign drift from the plain DFT it replaces.
 #include "dsp/RealFFT.h"
 #include "support/Chunks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences units that misbehave on empty or full-size calls, make sound from silence, depend on the host's block length, or keep sounding after a reset.
 
 #include "dsp/ADSR.h"

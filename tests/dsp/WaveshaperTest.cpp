@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences wrong transfer curves and curves that divide by a zero normaliser.
 
 #include "dsp/Waveshaper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences arpeggiator faults: wrong note order for a play mode, octave or flag; steps or gates off by a sample; a retriggered note that starts before it ends; random orders that lose or repeat notes.
 
 #include "core/params/PitchSlots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the kernel's and MIDI voices' block buffers sized to the announced block: a longer block after a re-prepare is processed whole.
 #include "core/kernel/KernelPreparation.h"
 #include "core/params/ParameterList.h"

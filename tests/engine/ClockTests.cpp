@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences clock faults: wrong step spacing or swing, steps while the transport is stopped, double or lost steps when a block is cut into pieces, and division by zero on "off" or a zero tempo.
 
 #include "engine/modulation/SyncStage.h"

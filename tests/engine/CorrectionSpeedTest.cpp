@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a correction speed that does not lag the correction behind the singer: slow speeds
 // must let a vibrato through and settle a detuned note gradually, fast ones flatten both; and
 // a correction that flips a semitone where the singer stays just short of the midpoint.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences motion-sequencer faults: wrong step timing or wrap, wrong curve shapes, clicks at step changes (missing 1 ms glide) and modes that do not stop, loop or follow the host as chosen, random offsets that jump at host-locked steps.
 
 #include "core/params/PitchSlots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences channel expression blocks that skip a channel still gliding, miss a posted value, or leave a resting value short of the block.
 #include "engine/midi/ExpressionBlock.h"
 

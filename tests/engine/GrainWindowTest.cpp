@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grains' window keeps the shape of sin^2 and its two halves add up to one.
 #include "engine/pitch/GrainWindow.h"
 

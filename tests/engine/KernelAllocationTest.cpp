@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences an engine that allocates on the audio thread, from its very first block on.
 #include "core/params/PitchSlots.h"
 #include "engine/PitchDSPKernel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults where the kernel's block road drives the MIDI side: arpeggiator steps off the chosen rate, value-list settings taken as raw numbers, notes that never reach a voice.
 // These run in real-time mode, where MIDI acts at once (outside it, it waits as long as the latency).
 #include "core/params/PitchSlots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences voices that leave a sung melody uncorrected, settle late on its notes, make its vibrato worse, or lose its level.
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"

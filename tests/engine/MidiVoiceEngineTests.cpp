@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults on the note road from held notes through the arpeggiator into the voices: arpeggiated notes off the beat grid, stuck notes after switching the arpeggiator off, wheels not reaching the voices, a zero tempo breaking the clock, a Beat-mode sequencer that plays differently when a block is cut or moves while the transport stands.
 
 #include "core/params/PitchSlots.h"

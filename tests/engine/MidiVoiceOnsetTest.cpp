@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a MIDI voice whose first note starts late: a note that starts a voice partway
 // through a block must sound from its trigger, not from a grain the voice placed before
 // the trigger, while its pitch still stood at note 0 and gave no usable period.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences MIDI-voice faults: gate, trigger or pitch off by a sample; glides that miss their time; notes retriggered or lost when re-assigned; wrong voice order, stealing or mono return; sequencers not shared or restarted as the motion mode says.
 
 #include "core/params/PitchSlots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences dispatch-spread faults: wrong value sequences, no step-back on note-off, no restart after the last note.
 #include "core/kernel/MidiKernel.h"
 #include "engine/midi/NoteDispatch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences cross-thread parameter faults: a scale list swapped, an arpeggio rebuilt or a voice switched while the audio thread reads them (run under ThreadSanitizer: build-tsan, -DDK_TSAN=ON).
 #include "core/params/ParameterList.h"
 #include "core/params/PitchSlots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a kernel that reports the wrong latency, writes display values while no editor looks, or leaves its parameter buffers and voice table wrong.
 #include "core/params/ModulationDestination.h"
 #include "core/params/ParameterList.h"

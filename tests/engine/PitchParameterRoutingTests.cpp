@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences routing faults: a parameter reaching the wrong voices or slots, voice switches that reset too often, MIDI curves and modes not taking effect.
 #include "core/params/PitchSlots.h"
 #include "engine/midi/MidiSourceSlots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences random-patch faults: values outside their rules, sequencers of illegal length, random steps on a sequencer that is off, draws that are not reproducible.
 #include "core/params/PitchSlots.h"
 #include "engine/PitchDSPKernel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a PSOLA shifter that misses its transposition, drifts from its latency, corrects towards the wrong degree, or reads outside its history.
 #include "engine/pitch/PitchShifterPSOLA.h"
 #include "engine/pitch/VoicePostProcess.h"

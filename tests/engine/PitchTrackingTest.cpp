@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a pitch tracker that misses the note, jumps an octave, invents pitch in noise or silence, or overruns its arrays at high rates.
 #include "engine/pitch/AnalysisWindow.h"
 #include "engine/pitch/PitchTracking.h"

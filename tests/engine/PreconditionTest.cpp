@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences misuse of the audio units (blocks longer than a unit holds, channels, buses and voices out of range) that a debug build must stop at and a release build must survive.
 #include "core/kernel/Precondition.h"
 #include "dsp/BiquadFilter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences voices that lose or jump in level, or leave their pitch, on recordings of real voices.
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences wrong scale degrees, a shared table that grows on lookup, and note texts off by an octave.
 #include "engine/pitch/ScaleTable.h"
 

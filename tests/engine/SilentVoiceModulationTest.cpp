@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences what silent MIDI voices must keep doing: the leading voice's writes to shared targets, voice 0's to the LFO every voice shares, and display values that follow each voice as it falls silent and plays again.
 #include "core/params/PitchSlots.h"
 #include "core/params/ParameterList.h"

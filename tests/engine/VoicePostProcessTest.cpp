@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a voice effect chain with the wrong pan law, a lost or doubled delay, gain that does not act twice as the engine intends, or a tone filter that rings on after a reset.
 #include "engine/pitch/VoicePostProcess.h"
 #include "support/TestSignals.h"

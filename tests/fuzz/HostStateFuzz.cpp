@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary host state blocks to the processor, as a damaged or foreign project would.
 #include "core/processor/PitchProcessor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to every reader of preset and pack files, as a downloaded pack or a
 // hand-edited preset would.
 #include "presets/CheckedXml.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences host defaults that drift off the table's values and texts on the host grid, and switches that keep a raw value a host set between off and on.
 #include "PluginHost.h"
 

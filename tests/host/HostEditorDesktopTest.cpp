@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences an editor that a host cannot show: the built VST3 and LV2 put their editor's own
 // window, at full size, into a host's window on a real display, paint it, and close in a
 // host's order without an X error.

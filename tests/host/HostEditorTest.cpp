@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences an editor that a host cannot open: the built VST3 creates its editor through the
 // host's own road (the plug-in builds its whole editor there), at a size inside the design's
 // limits, keeps processing while it is open, and deletes it cleanly. (JUCE's LV2 host needs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults only a host sees: a plug-in binary that does not load, declares the
 // wrong buses, refuses MIDI, or produces silence or garbage when driven by a host.
 #include "PluginHost.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a plug-in that overruns its buffers (and sounds wrong past 4096 samples) when a host sends blocks longer than the kernel's limit.
 #include "PluginHost.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences an LV2 description that hosts read differently from the product's table. JUCE's
 // LV2 wrapper describes each parameter as an LV2 parameter (a property the host sets with
 // patch:Set messages), and a host such as Ardour takes its reset value and range from that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a plug-in that is silent on a mono track: the VST3 with a mono main bus and every other bus disabled, and the LV2 with only its first input and output ports connected (as Ardour runs them), must process the one channel as the stereo layout does its left; no layout may leave an output unwritten.
 #include "PluginHost.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a parameter list that a real host sees differently from the product's table: missing or reordered parameters, wrong names or value texts through the VST3 wrapper.
 #include "PluginHost.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults a host sees in the parameter list: parameters missing, extra, renamed, out of order, with wrong defaults or texts, or with text that does not read back.
 #include "PluginHost.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a built plug-in whose voice buses, driven by a host through the renderer, do not carry the harmonies asked for.
 #include "support/Yin.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences arpeggiated and released MIDI voices that sound different at another host block size: a step inside a processing piece, or a voice that fell silent inside one, must not move a single grain, in either latency mode.
 #include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences arpeggiator steps that stay silent below a gate of 100 %: every step of every play mode and octave range must sound, about as loud as the others, in both channels once the default spread of the notes over the stereo field is off.
 #include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"

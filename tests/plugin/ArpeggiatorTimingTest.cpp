@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences arpeggiated notes that reach the MIDI voices late or merge into one when the arpeggiator's notes of earlier blocks are handed to the voices again, and a first step that sounded at the start of its block outside real-time mode.
 #include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences output that changes with the host's block size (or with blocks longer than the host announced): shifted, corrected, formant-shifted and MIDI voices must sound the same at every block size, in both latency modes.
 #include "core/params/ParameterList.h"
 #include "core/params/PitchSlots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults in the MIDI road into the kernel: editor notes off the audio thread, out of order, late or lost; host messages cut short read past their end.
 #include "support/RecordingKernel.h"
 #include "support/TestProcessor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences factory presets that come out much hotter than the voice that goes in: a producer
 // inserting one expects the Main Output to peak near the input's own peak.
 //

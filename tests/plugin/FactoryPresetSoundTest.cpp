@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a factory library whose presets change when loaded or sound alike on the bundled voice.
 #include "core/processor/PitchProcessor.h"
 #include "dsp/RealFFT.h"

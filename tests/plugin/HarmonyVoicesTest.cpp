@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences harmony voices that land off pitch or on the wrong bus, a dry path out of step with the reported latency, and a wrong dry/wet law.
 #include "core/params/PitchSlots.h"
 #include "engine/pitch/VoicePostProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a host parameter list that differs from the parameter table (count, order, kinds, steps, ranges, texts), typed text read in the wrong unit, and host changes that never reach the kernel.
 #include "core/params/PitchParameterList.h"
 #include "core/params/PitchSlots.h"

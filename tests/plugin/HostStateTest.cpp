@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences host state faults: a wrong block layout, lost preset name or modified mark, restores of garbage that crash or corrupt the instance, and a settings path holding a FIFO that hung the constructor.
 #include "core/processor/PitchProcessor.h"
 #include "presets/CheckedXml.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences instances that make the same "random" choices because they were built in the same second: engine draws, randomised patches and a random arpeggio must differ from one instance to the next.
 #include "core/params/ParameterList.h"
 #include "core/params/PitchSlots.h"

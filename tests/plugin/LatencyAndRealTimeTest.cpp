@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a latency the host learns only from inside a block, and stale dry audio heard after RealTime is switched either way.
 #include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences host blocks longer than the kernel's 4096-sample limit: every bus must come out as the same audio in short blocks does, with no access beyond the kernel's buffers.
 #include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"

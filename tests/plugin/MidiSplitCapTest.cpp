@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences note-offs dropped when a host block carries more MIDI events than the splitter's cap, which would leave their notes sounding.
 #include "core/processor/MidiSplit.h"
 

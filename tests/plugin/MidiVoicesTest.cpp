@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences MIDI voices that sing off pitch, land on the wrong bus, or an "All MIDI Voices" bus that is not the sum of the voices.
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"

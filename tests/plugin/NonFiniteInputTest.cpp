@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a plug-in silenced for good by one non-finite input sample: NaN and infinities in the input must leave every bus finite once finite input resumes.
 #include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a processor destroyed on a thread other than the message thread (as a plug-in wrapper with its own message thread does) freeing what a timer callback under way still uses.
 #include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences parameter-road faults: host changes sent without complete gestures, randomisation that takes several undos or touches excluded parameters, changes that leave the preset unmarked.
 #include "core/params/ParameterList.h"
 #include "core/processor/PitchProcessor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the preset road through the processor: factory presets that do not reach the parameters, user presets that do not bring back what was saved.
 #include "core/processor/PitchProcessor.h"
 #include "support/TempFolder.h"

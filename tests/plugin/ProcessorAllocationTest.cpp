@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences allocation on the audio thread anywhere on the processor's road, from the first block on.
 #include "core/params/PitchSlots.h"
 #include "support/AllocationCounter.h"

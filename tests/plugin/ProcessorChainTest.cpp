@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults in the processor chain: wrong buses, lost or misplaced MIDI at
 // sub-block cuts, unprocessed samples in long blocks, garbage on unwritten outputs,
 // wrong rates handed to the kernel and latency changes the host never hears of.

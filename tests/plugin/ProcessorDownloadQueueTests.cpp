@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the processor's download queue: an instance destroyed during a pack download must return promptly and leave no half-written pack.
 #include "core/processor/PitchProcessor.h"
 #include "presets/PresetDirectory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences memory faults and silent or broken output at unusual sample rates and block sizes (run this executable under AddressSanitizer too).
 #include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the start-up update check: an unreachable or stalled service must not hold up constructing or destroying an instance.
 #include "core/processor/PitchProcessor.h"
 #include "presets/PresetFolders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences parameters that stop taking effect at some host block sizes (a transposition ignored at blocks of 1 to 8 samples).
 #include "core/params/PitchSlots.h"
 #include "support/ProcessorRun.h"

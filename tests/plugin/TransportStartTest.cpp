@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences bounces that differ with how long the engine ran before the transport started: the output after a transport start must depend only on the audio, the parameters and the transport.
 #include "core/params/PitchSlots.h"
 #include "support/Melody.h"

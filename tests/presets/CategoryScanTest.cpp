@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the background category scan: results lost or stored into replaced presets, and a scan that outlives its manager.
 #include "ManagerFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences downloaded packs never reaching the preset list: the pack folders are read at start-up and after a finished download.
 #include "ManagerFixture.h"
 #include "presets/PresetDownloadQueue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a broken factory library: presets missing from the embedded archive, unreadable entries, categories outside the browser's eight.
 #include "ManagerFixture.h"
 #include "presets/CheckedXml.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences lost favourites: names the favourites text cannot carry, stored lines dropped on unload, and instances overwriting each other's marks.
 #include "ManagerFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences reader crashes the fuzzer found: each input it once crashed on is read again here.
 #include "PresetFixtures.h"
 #include "presets/CheckedXml.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences what odd files and folders did to the preset library: FIFOs and devices that hung or killed the host, huge user presets read at every construction, packs shadowing fixed folders, stale temporaries, saves that cannot load back.
 #include "ManagerFixture.h"
 #include "support/LogCapture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences names whose upper case depended on the host's locale, which broke favourites and name matching between hosts.
 #include "ManagerFixture.h"
 #include "presets/PresetFileNames.h"

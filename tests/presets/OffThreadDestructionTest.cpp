@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences timers and a preset manager destroyed on another thread while a callback runs on the message thread: the stop must wait for the callback to end, and no callback may follow it.
 #include "ManagerFixture.h"
 #include "support/MessagePump.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the address policy: nothing may go out in clear or to a disguised host, and empty settings mean off.
 #include "presets/OnlineSettings.h"
 

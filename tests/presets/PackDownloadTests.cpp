@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences pack downloads: a broken or hostile download must fail cleanly, write nothing outside its pack and never hang shutdown.
 #include "presets/PackInstaller.h"
 #include "presets/PresetDirectory.h"

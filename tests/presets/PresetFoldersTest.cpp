@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences unsafe preset file handling: names that escape the folder, half-written files, folders created where they must not be.
 #include "presets/PresetFileNames.h"
 #include "presets/PresetFolders.h"

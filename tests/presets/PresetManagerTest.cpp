@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences a wrong preset list: missing default, bad sort or filter, broken loads that reset every parameter, rescans on the audio thread.
 #include "ManagerFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences preset files that do not read back: wrong layout or number format, locale-dependent decimals, foreign property lists misread.
 #include "PresetFixtures.h"
 #include "presets/CheckedXml.h"

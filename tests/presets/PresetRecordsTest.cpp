@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults in the preset records: lost tags, dangling directory lists, wrong sort orders.
 #include "presets/Preset.h"
 #include "presets/PresetDirectory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences preset files that do not fit the product's parameters: unknown ids, texts that match no value, values out of range, a state that does not survive a write and read.
 #include "PresetFixtures.h"
 #include "core/params/PitchParameterList.h"

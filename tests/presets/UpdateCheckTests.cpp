@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the update check: a hanging or hostile update service must not hang the host or feed it unchecked text.
 #include "presets/UpdateCheck.h"
 #include "support/LoopbackHttpServer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences lost or misplaced user presets: names escaping the folder, silent overwrites, half-written files, deleting the wrong file, dangling current preset.
 #include "ManagerFixture.h"
 

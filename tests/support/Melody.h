@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A sung melody for the voices' tests and benchmarks: a harmonic voice-like tone under a

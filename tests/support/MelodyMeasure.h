@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a voice made of a sung melody: how much of each held note lies on the scale, how

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Frame-by-frame pitch by the normalised square difference of a frame with itself one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Runs a bare PSOLA shifter (no voice chain) over a mono signal with a few voices set up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small measuring tools for the DSP tests: sine generation and amplitude by quadrature.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Single vowels, each after a rest, whose pitch the test draws note by note: a vibrato of

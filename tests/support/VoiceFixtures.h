@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The recorded-voice fixtures of tests/data/voices (sampled sung melodies and spoken

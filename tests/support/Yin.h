@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A plain YIN pitch estimator for the tests: independent of the engine's spectral

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Writes ZIP archives byte by byte, including the malformed and hostile kinds that ordinary

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fences a build that writes into the user's home: the LV2 manifest step runs the plug-in,
 # which keeps presets and settings under HOME; it must write its Turtle files and leave
 # HOME untouched (and reach no online address, whatever the environment names).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fences bundles installed without their licence texts: the GPL, the embedded font's OFL and
 # the notice of what the plug-in is built with must travel inside each bundle.
 # Usage: check_bundle_licences.sh <.vst3 bundle> <LV2 bundle>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Opens the built Standalone application under a virtual display and checks that its
 # editor window appears, the application stays up and it prints none of libjack's errors
 # (ALSA's "jack" device, from libasound2-plugins, reaches for a JACK server while the device

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fences a format check that passes on unformatted sources, looks at files that are not ours
 # (untracked, outside the source folders, not C++), or reads a broken .clang-format as
 # "formatted"; and a format step that formats other files than the check checks.

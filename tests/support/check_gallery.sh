@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every gallery entry draws at the three editor heights, and the contact sheets stay
 # openable: none taller than 10,000 pixels, the index naming each of them and every state
 # on exactly one of them. Arguments: the dk_gallery executable and an output folder.

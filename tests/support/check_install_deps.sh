@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fences an install step that swaps the system's libcurl development package for another
 # variant, and one that fails at once while another apt holds the package lock. Runs the
 # script against stand-ins for dpkg-query, apt-get and sudo; nothing is installed.

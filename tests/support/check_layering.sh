@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a file includes a header of a layer above its own (core < dsp < engine;
 # presets beside the engine, on the core alone; the processor on all of those; the editor
 # on everything; the plug-in files on the editor too), or when an audio layer includes a

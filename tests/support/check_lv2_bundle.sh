@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fences a renderer that loads some other installed copy of an LV2 instead of the bundle it
 # is given: whole or broken copies with the same URI in ~/.lv2 and on LV2_PATH must neither
 # replace the given bundle nor stand in for a broken or missing one. A bundle that declares

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The LV2 as an LV2 host sees it: two audio inputs (one stereo bus) and 28 audio
 # outputs (fourteen stereo buses).
 set -euo pipefail

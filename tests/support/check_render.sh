@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The renderer processes the bundled voice through the built plug-in with the main job's
 # patch (three harmony voices, a MIDI note, output gain -9 dB) and writes one 32-bit float
 # WAV per output bus, lined up with the input (the plug-in's latency taken off): the main

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fences a renderer that takes wrong input without a word (an unknown text becoming a
 # default, note 200 playing another note, "--block abc" becoming 1, a note after the end of
 # the file never playing, a missing and an unreadable file reported alike, channels past the

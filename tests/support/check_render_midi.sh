@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fences a renderer that plays a MIDI file wrongly: events moved to the start of their block,
 # a channel or track left out, controllers, pitch bend or pressure dropped, and a tempo map
 # that never reaches the plug-in (the arpeggiator then steps at the default tempo).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fences a renderer that deletes a musician's files: numbered takes ("01-Verse.wav") look
 # like bus files, and the input may sit in the output folder. Only files named in the marker
 # an earlier run left may go, each removal is printed, the input is never written over, and

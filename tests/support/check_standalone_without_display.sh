@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fences a Standalone that crashes (exit 139, not a word) when started without a display, as
 # from a remote shell: it must say that it needs one and exit with an error code.
 # Usage: check_standalone_without_display.sh <Standalone executable>

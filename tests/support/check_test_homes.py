@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fences a test that runs with the caller's HOME: the plug-in keeps presets and settings
 under the home folder, so every test must name a home of its own inside the build folder."""
 import json

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the switch, bit-flag, radio and push-button containers: every click must reach
 // the host as one complete gesture and leave one undo step of its own (not merged into the
 // user's previous one); radios must write once although their group switches another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the editor's button look: toggles and push buttons drawn in the wrong colour for
 // their state, texts not cut or substituted, and icons that leave their area or draw for
 // names they do not know.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the container base: display titles from ids, paddings and ticks from the layout
 // metrics, right clicks on child controls that must open the control editor once for the
 // container's parameter, and dimming that shows only on the editor's tick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the container builder: each type number the design uses makes its class from the
 // control's fields, extras land where the class expects them, and unknown numbers make
 // nothing.

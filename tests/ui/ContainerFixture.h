@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real plug-in processor for container tests: its parameter state, undo manager and
 // kernel display arrays, with counters of the gestures and value changes the host sees.

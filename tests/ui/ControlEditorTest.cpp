@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults of the control editor: values typed in the wrong units, text that is not a
 // number turned into 0, a typed 0 rate or a zero-width display range divided by, edits that
 // merge into one undo step or open none, and panels placed outside the overlay's middle.

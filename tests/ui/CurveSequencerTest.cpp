@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the curve sequencer's editing: step drags that write the wrong value or ignore the grid snap, footer clicks that do not cycle the shape, footer drags that do not copy it, more or fewer than one gesture per press, and hidden labels, play positions or value handles drawn where they must not be.
 #include "core/params/ParameterList.h"
 #include "core/params/PitchSlots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the response-curve view and the envelope outline: a drag that bends the wrong way or by the wrong amount, a double click that does not reset, presses that give other than one gesture each, duplicated or stray feedback dots, and a misdrawn envelope outline.
 #include "support/GestureCounter.h"
 #include "support/UiHarness.h"

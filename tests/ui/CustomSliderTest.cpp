@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the slider's mouse handling: a right press or right double click (with or without
 // keys) that moves or resets the value, and left presses that stop behaving as juce::Slider's.
 #include "support/UiHarness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the dropdown list: texts from the parameter or the labels, wrap-around arrows,
 // picks and steps that must each be one undo step and one complete gesture, a pick of the
 // chosen item that must write nothing, and a cleared list that must never write -1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults of the assembled editor: a frame laid out at the wrong bounds or scaled
 // out of its limits, a page or size forgotten on reopening, a stored page index used
 // unchecked, sections placed off their weights, host parameters no control reaches, and

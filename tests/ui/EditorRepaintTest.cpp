@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences an editor that costs while nothing moves: views repainted on every tick whether or
 // not their values changed, an idle tick that allocates, a moving value that repaints more
 // than its own view, and a hidden editor that goes on refreshing and repainting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults of the editor's life cycle: the kernel writing display values for an
 // editor that is gone, a reopened editor forgetting its size, and an editor that cannot
 // be drawn without a display.

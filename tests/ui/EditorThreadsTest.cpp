@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences editor work reaching the audio thread: the strip fed through a pointer the editor
 // may delete, listeners that allocate or look ids up, listeners that touch what the message
 // thread draws, lays out or edits, and opening, playing or closing the editor while blocks

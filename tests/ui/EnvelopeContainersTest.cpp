@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the envelope and response-curve containers: the outline that must follow the
 // sliders at once, columns and right-click titles, curve drags and resets that must reach
 // the host as one gesture in one undo step, and the mode that switches the curve bipolar.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the filter displays: responses and label texts, the note-scale drag mapping, handles grabbed and drawn, dimmed and empty states, and one undo step and gesture per drag.
 #include "FrameworkViewsFixture.h"
 #include "views/DoubleFilterView.h"

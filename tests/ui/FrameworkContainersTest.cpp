@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the framework's further containers: the builder makes every type, listener callbacks only post values that the refresh applies, view drags reach the host as one gesture and one undo step, layouts and right-click items, and the symmetry switch's caption.
 #include "ContainerFixture.h"
 #include "FrameworkViewsFixture.h"

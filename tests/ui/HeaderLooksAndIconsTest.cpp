@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the header's button looks and the icon paths: wrong fonts or fills for a state,
 // outlines that ignore a disabled parent, and icons that leave their box or move with
 // arguments they should ignore.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the performance strip's keys and wheels: misplaced keys, wrong key colours, a right click that plays, a host note-off that releases a key the mouse holds, notes left hanging when the strip closes, and a pitch wheel that does not spring back.
 #include "support/UiHarness.h"
 #include "views/PerformanceView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the editor's scale helpers: fonts and strokes that do not follow the editor's
 // height, two editors drawing with each other's metrics, and the embedded typeface.
 #include "support/UiHarness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the meter and LED containers: repaints only on a change, LED fades, and LEDs that
 // must never write into the kernel's display arrays (the audio thread owns them).
 #include "ContainerFixture.h"

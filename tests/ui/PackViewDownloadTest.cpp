@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences what the browser shows of packs: a running download's status and progress from a local
 // server, and an installed pack's presets in the browser.
 #include "core/processor/PitchProcessor.h"

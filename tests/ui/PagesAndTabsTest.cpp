@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences layout faults of pages, sections and page tabs: sections or cells that drift,
 // overlap or leave gaps, a section switch that dims the wrong controls, and tabs that
 // report the wrong page.

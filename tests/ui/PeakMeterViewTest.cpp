@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the level meter: bars drawn upside down or off scale (a meter full at silence), misplaced stereo columns, dimming that hides the level, and a stereo meter reading past a one-value display slot.
 #include "core/params/PitchSlots.h"
 #include "core/processor/PitchProcessor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the on-screen keyboard and wheels as an instrument: wrong MIDI bytes, MIDI sent into the kernel from the message thread instead of through the processor's queue, notes that never sound, and notes left hanging when the editor closes.
 #include "core/processor/PitchProcessor.h"
 #include "support/TestSignals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults of the product's design description: a control missing, bound twice or to
 // the wrong parameters, wrong container types, sections or pages that lose controls, and
 // rules or switches that watch or act on the wrong parameters.

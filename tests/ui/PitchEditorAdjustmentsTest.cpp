@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the product editor's per-control touches and the four sequencer parameters it
 // follows: a control left with a title, arrows, a vertical layout or a meter option it
 // should not have, a title hidden that should show, the "ALL" button outside the group's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the design records: default descriptors that must make no container, rules and
 // switches read by the timer while another thread writes them, destination colours and
 // the timer interval.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the preset browser's parts on their own: category rows, dialog layout and texts, unsafe
 // names, row colours and pointer lookup, status texts, pack links, About layout, version compare.
 #include "editor/OverlaysManager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the header and browser against a real preset manager: browsing, loading, saving over and
 // as, deleting, favourites, previous and next, the modified mark, randomise, undo and redo.
 #include "core/processor/PitchProcessor.h"

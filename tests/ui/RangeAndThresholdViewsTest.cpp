@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the range and dynamics views: which thumb or threshold a press takes, drag mappings and their limits, the upper threshold kept above the lower, curve shapes, and one undo step and gesture per drag.
 #include "FrameworkViewsFixture.h"
 #include "views/CompressorViews.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the sample view: zoom and pan limits, the visible range, envelopes of a generated WAV file loaded by a drop, other files refused without a read on hover, owned readers, the pointer restored after a zoom drag or a focus loss, and the cursors' road to their delegate.
 #include "support/UiHarness.h"
 #include "views/SampleView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the curve sequencer container: the 32-parameter mapping of values and curves, the
 // playhead, neighbour curves, colour groups, right-click titles, and step writes that must
 // reach the host as complete gestures within one undo step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the slider and knob containers: a drag that must reach the host as one gesture
 // and one undo step, display values handed over only when they change, an activity dot
 // that fades without ever writing into the kernel's arrays, and the knob and bar layouts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the slider look: value texts read past their label list, bars and knobs drawn in
 // the wrong place or colour, display values drawn while dimmed, caches rebuilt on every
 // repaint, and knob icons that divide by zero.

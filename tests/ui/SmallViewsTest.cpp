@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the small views and looks: combo-box popups in the wrong colours or columns, an
 // arrow drawn outside its square, LEDs in the wrong place or brightness, an overlay that
 // paints outside its panel or closes on a press inside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the table, wavetable, waveshaper, time-stop, grain and animated views: pointer and drag mappings, rows and frames chosen and interpolated, empty data drawn as nothing, label texts and curve exponents.
 #include "FrameworkViewsFixture.h"
 #include "views/AnimatedViews.h"

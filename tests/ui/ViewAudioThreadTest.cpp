@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences view calls that may come from the audio thread (MIDI reports, host automation) allocating memory there.
 #include "core/params/ParameterList.h"
 #include "core/params/PitchSlots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fences the XY pad: positions written to the wrong parameter or range, a pad that does not return to rest (or returns while held), right clicks that move it, and presses that give other than one gesture and one undo step.
 #include "support/GestureCounter.h"
 #include "support/UiHarness.h"

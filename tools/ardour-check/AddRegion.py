@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts a mono WAV, already in the session's audio folder, on the first playlist of a saved
 # Ardour 7 session as a region from 0: its source, its whole-file region and the playlist's region.
 # AddRegion.py <session>.ardour <file name> <frames>

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- One bounce in Ardour, headless on its Dummy backend at 48 kHz: a mono track (strict I/O as
 -- set) plays through the plug-in, the engine running a given time with the transport
 -- stopped before the export. Prints the plug-in's latency and its

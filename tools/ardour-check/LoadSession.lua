@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Opens a saved session headless on the Dummy backend and prints how long that took.
 io.stdout:setvbuf ("no")
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")

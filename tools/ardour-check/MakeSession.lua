@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Creates and saves an empty session (48 kHz) with one mono audio track, "Voc", for
 -- scripts/ardour-check.sh to give a region (Ardour's Lua cannot import a file headless).
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")

@@ -1,4 +1,5 @@
-ardour { ["type"] = "dsp", name = "DK Test Voice", category = "Utility", license = "MIT", author = "dk", description = [[A sung tone as a region plays: a function of the transport position, silent while stopped]] }
+-- SPDX-License-Identifier: GPL-3.0-or-later
+ardour { ["type"] = "dsp", name = "DK Test Voice", category = "Utility", license = "GPL-3.0-or-later", author = "dk", description = [[A sung tone as a region plays: a function of the transport position, silent while stopped]] }
 function dsp_ioconfig () return { { audio_in = 1, audio_out = 1 } } end
 function dsp_init (rate) sr = rate end
 function dsp_run (ins, outs, n_samples)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dk-editor-cost: opens the editor in a window and reports what it costs on the message
 // thread while blocks run on an audio thread at real-time pace: idle (default patch, no
 // input) or animated (LFOs, sequencer and meters moving), shown or with its window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The gallery: every view of the editor in each of its states, drawn at the editor heights

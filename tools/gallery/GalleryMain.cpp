@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws every registered view state at the three editor heights into PNG files, contact
 // sheets of at most 10,000 pixels' height and an index page of them.
 // Usage: dk_gallery <output folder> [name filter]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes an LV2 bundle's Turtle files after the link, as JUCE's own helper does, with one
 // difference: writing them runs the plug-in, which keeps presets and settings under the
 // home folder and reads its online addresses from the environment, so the helper runs with

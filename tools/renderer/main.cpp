@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dk-render: processes a sound file through a built plug-in, loaded as a JUCE-based
 // host loads it, and writes every output bus to its own 32-bit float WAV file, lined up
 // with the input (the plug-in's latency is taken off the front).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preset browser, its dialogs, the pack view, the header and the About overlay. The
 // browser, header and About are the product design's, over a real preset manager, as the
 // editor draws them; the pack view shows a small library of its own.

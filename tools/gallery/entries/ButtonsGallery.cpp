@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The button look: toggles in their states, push buttons, named icons, power and record.
 #include "Gallery.h"
 #include "WithLook.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every container the builder makes, bound to the plug-in's parameter state: values set
 // through the host parameters, display values written as the engine would, each also
 // dimmed as an enable rule leaves it.

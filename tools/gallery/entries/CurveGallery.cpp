@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The response curves (unipolar and bipolar, bent, modulated, with feedback dots), the envelope outline and the XY pads.
 #include "Gallery.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole editor on each of its five pages, as a host shows it.
 #include "Gallery.h"
 

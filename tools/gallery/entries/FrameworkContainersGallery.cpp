@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framework's further containers, made by the container builder over a small state of
 // their own, each at rest and dimmed.
 #include "Gallery.h"

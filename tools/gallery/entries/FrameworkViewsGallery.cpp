@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framework's further views, each at rest and dimmed: filter and double filter, double
 // slider, table waveshaper and wavetable, compressor curves and bands, waveshaper, time-stop
 // pad, grains, travelling curves, firefly wings and the sample view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level meter with the options the editor sets, at silence, -20 dBFS and full scale.
 #include "Gallery.h"
 

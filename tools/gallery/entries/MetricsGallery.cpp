@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scale helpers at work: the default font in each weight and the three strokes.
 #include "Gallery.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The performance strip: the keyboard with hovered, mouse-pressed, MIDI-played and output keys, and the wheels.
 #include "Gallery.h"
 

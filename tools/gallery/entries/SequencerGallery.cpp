@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The curve sequencer: steps in every shape, randomness, the playhead, dimmed; the footers on their own.
 #include "Gallery.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slider look on the custom slider: bars, bipolar bars, knobs, display values, icons.
 #include "Gallery.h"
 #include "WithLook.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The combo-box popup (the editor's own menus), arrow buttons, LEDs, the overlay, the header's looks and the icons.
 #include "Gallery.h"
 #include "WithLook.h"
