@@ -36,45 +36,6 @@ double downShiftRiseDb (float shift)
     return shift < 0.0f ? -10.0 * std::log10 (std::pow (2.0, shift / 12.0)) : 0.0;
 }
 
-struct Rise
-{
-    int over = 0;            // 5 ms frames more than 3 dB above the input's same frame
-    double worstPeak = -1e9; // the highest note peak over the input's note peak, dB
-    float peak = 0.0f;
-};
-
-Rise levelRise (const std::vector<float>& output, const dktest::Melody& m, int latency)
-{
-    Rise r;
-    const size_t frame = (size_t) (0.005 * m.options.sampleRate);
-    for (const auto& note : m.notes)
-    {
-        float inPeak = 0.0f, outPeak = 0.0f;
-        for (size_t i = note.start; i < note.end; ++i)
-        {
-            inPeak = std::max (inPeak, std::abs (m.samples[i]));
-            if (i + (size_t) latency < output.size())
-                outPeak = std::max (outPeak, std::abs (output[i + (size_t) latency]));
-        }
-        r.worstPeak = std::max (r.worstPeak, 20.0 * std::log10 (outPeak / inPeak));
-        for (size_t f = note.start; f + frame <= note.end; f += frame)
-        {
-            double in = 0.0, out = 0.0;
-            for (size_t i = f; i < f + frame; ++i)
-            {
-                in += (double) m.samples[i] * m.samples[i];
-                const size_t j = i + (size_t) latency;
-                out += j < output.size() ? (double) output[j] * output[j] : 0.0;
-            }
-            if (in > 1e-8 * (double) frame && out > 2.0 * in)
-                ++r.over;
-        }
-    }
-    for (float x : output)
-        r.peak = std::max (r.peak, std::abs (x));
-    return r;
-}
-
 struct Peer
 {
     std::vector<float> output;
@@ -160,7 +121,7 @@ void printLevels (const char* who, const std::vector<float>& output, const dktes
 {
     auto levels = dktest::noteLevels (output, m, latency, 0.1);
     std::sort (levels.begin(), levels.end());
-    const auto rise = levelRise (output, m, latency);
+    const auto rise = dktest::levelRise (output, m, latency);
     std::printf ("    %-10s %+3.0f%s level per note %+5.2f .. %+5.2f dB (median %+5.2f), target within +-1.5 dB;"
                  " peak %+5.2f dB over the note's input peak%s; %3d frames > 3 dB over the input's; peak %.3f (< 1)\n",
                  who, shift, corrected ? "c" : " ", levels.front(), levels.back(), dktest::median (levels), rise.worstPeak,

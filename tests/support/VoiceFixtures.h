@@ -282,4 +282,45 @@ inline double roughnessDb (const std::vector<float>& output, const Melody& melod
     }
     return median (figures);
 }
+
+/** How a voice's level rises over the input's, note by note. */
+struct LevelRise
+{
+    int over = 0;            // 5 ms frames more than 3 dB above the input's same frame
+    double worstPeak = -1e9; // the highest note peak over the input's note peak, dB
+    float peak = 0.0f;
+};
+
+inline LevelRise levelRise (const std::vector<float>& output, const dktest::Melody& m, int latency)
+{
+    LevelRise r;
+    const size_t frame = (size_t) (0.005 * m.options.sampleRate);
+    for (const auto& note : m.notes)
+    {
+        float inPeak = 0.0f, outPeak = 0.0f;
+        for (size_t i = note.start; i < note.end; ++i)
+        {
+            inPeak = std::max (inPeak, std::abs (m.samples[i]));
+            if (i + (size_t) latency < output.size())
+                outPeak = std::max (outPeak, std::abs (output[i + (size_t) latency]));
+        }
+        r.worstPeak = std::max (r.worstPeak, 20.0 * std::log10 (outPeak / inPeak));
+        for (size_t f = note.start; f + frame <= note.end; f += frame)
+        {
+            double in = 0.0, out = 0.0;
+            for (size_t i = f; i < f + frame; ++i)
+            {
+                in += (double) m.samples[i] * m.samples[i];
+                const size_t j = i + (size_t) latency;
+                out += j < output.size() ? (double) output[j] * output[j] : 0.0;
+            }
+            if (in > 1e-8 * (double) frame && out > 2.0 * in)
+                ++r.over;
+        }
+    }
+    for (float x : output)
+        r.peak = std::max (r.peak, std::abs (x));
+    return r;
+}
+
 } // namespace dktest
