@@ -150,10 +150,11 @@ void PresetBrowser::setCurrentPreset (Preset* preset)
             presetList.selectRow (row, false, true);
         else
             presetList.deselectAllRows();
+        // Only a new mark scrolls: a list refreshed under the user (a star toggled, a
+        // category that keeps the same rows) must not pull them away from where they
+        // scrolled. A mark made before the list had a size is scrolled to by resized.
+        scrollToMarkedRow();
     }
-    // Also when the row was marked already: it may have been marked before the list had a
-    // size, or scrolled away from since.
-    scrollToMarkedRow();
 
     const auto isUser = preset != nullptr && preset->source == PresetSource::User;
     saveButton.setEnabled (isUser);

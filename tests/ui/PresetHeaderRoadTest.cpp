@@ -228,6 +228,11 @@ TEST_F (HeaderRoad, TheCurrentPresetIsMarkedAndInViewWheneverTheBrowserOpensOrIt
     EXPECT_EQ (browser.presetList.getLastRowSelected(), row);
     EXPECT_TRUE (rowInView (row)) << "filter cleared";
     EXPECT_EQ (manager.currentPreset->name, "THIRDS ABOVE");
+
+    // A refresh that keeps the same rows (a star toggled elsewhere) leaves the user's scroll.
+    browser.presetList.getViewport()->setViewPosition (0, 0);
+    actions.refreshPresetList();
+    EXPECT_EQ (browser.presetList.getViewport()->getViewPositionY(), 0) << "refreshed with the same rows";
 }
 
 TEST_F (HeaderRoad, StarsMarkFavouritesThatTheFavouritesFolderLists)
