@@ -18,12 +18,9 @@ namespace
     left input (the right one is silent) and the left output goes back to the track. */
 bool hostGivesVst3MainBusTwoChannels()
 {
-    static const bool ardour = [] {
-        if (juce::PluginHostType().isArdour())
-            return true;
-        const auto host = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName();
-        return host.containsIgnoreCase ("ardour") || host == "luasession";
-    }();
+    // JUCE tells Ardour by its executable's name, which luasession does not carry.
+    static const bool ardour = juce::PluginHostType().isArdour()
+                               || juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName() == "luasession";
     return ardour;
 }
 
