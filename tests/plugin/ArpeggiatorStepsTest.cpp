@@ -4,10 +4,12 @@
 #include "core/processor/PitchProcessor.h"
 #include "support/ProcessorRun.h"
 #include "support/TestSignals.h"
+#include "support/Yin.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -39,8 +41,9 @@ std::string describe (const Case& c)
 
 /** The "MIDI Arp Up" preset's timing and envelope (Sync, 1/16, attack 5 ms, release
     60 ms) with C4 E4 G4 held over a steady sawtooth: the level of All MIDI Voices in each
-    step's slot, from the first step on, of one channel or (channel -1) of both. */
-std::vector<double> stepLevels (const Case& c, int numSteps, int channel)
+    step's slot, from the first step on: of both channels at [0], of the left and right
+    channels alone at [1] and [2]. */
+std::array<std::vector<double>, 3> stepLevels (const Case& c, int numSteps)
 {
     const size_t length = pressed + (size_t) (numSteps + 2) * stepSamples;
     std::vector<float> input (length);
@@ -73,17 +76,19 @@ std::vector<double> stepLevels (const Case& c, int numSteps, int channel)
     // A note meets the input it was played with: it leaves the voices one latency late.
     const auto first = pressed + (size_t) run.latency;
 
-    std::vector<double> levels;
+    std::array<std::vector<double>, 3> levels;
     for (int k = 0; k < numSteps; ++k)
     {
         // The first fifth of the slot: the step's attack and hold, before its release.
         const size_t from = first + (size_t) k * stepSamples, to = from + stepSamples / 5;
-        double energy = 0.0;
+        double energy[2] = { 0.0, 0.0 };
         for (int c = 0; c < 2; ++c)
-            if (channel < 0 || channel == c)
-                for (size_t i = from; i < to; ++i)
-                    energy += (double) run.channel (13, c)[i] * run.channel (13, c)[i];
-        levels.push_back (10.0 * std::log10 (energy / (double) (to - from) + 1.0e-30));
+            for (size_t i = from; i < to; ++i)
+                energy[c] += (double) run.channel (13, c)[i] * run.channel (13, c)[i];
+        const auto level = [&] (double e) { return 10.0 * std::log10 (e / (double) (to - from) + 1.0e-30); };
+        levels[0].push_back (level (energy[0] + energy[1]));
+        levels[1].push_back (level (energy[0]));
+        levels[2].push_back (level (energy[1]));
     }
     return levels;
 }
@@ -92,9 +97,7 @@ std::vector<double> stepLevels (const Case& c, int numSteps, int channel)
 /** The steps more than 10 dB below the median step, as a row of "." (quiet) and "x". */
 std::string quietSteps (const std::vector<double>& levels, double& median)
 {
-    auto sorted = levels;
-    std::sort (sorted.begin(), sorted.end());
-    median = sorted[sorted.size() / 2];
+    median = dktest::median (levels);
     std::string row;
     for (double level : levels)
         row += level < median - 10.0 ? "." : "x";
@@ -121,10 +124,11 @@ TEST (ArpeggiatorSteps, EveryStepSoundsAtEveryGate)
         // With the notes spread, a note with a spread value of +0.5 or more sounds in the
         // right channel alone (and -0.5 or less in the left): a step sounds in both
         // channels together. Without the spread it sounds in each.
+        const auto levels = stepLevels (c, 12);
         for (int channel : c.spread ? std::vector<int> { -1 } : std::vector<int> { 0, 1 })
         {
             double median = 0.0;
-            const auto row = quietSteps (stepLevels (c, 12, channel), median);
+            const auto row = quietSteps (levels[(size_t) (channel + 1)], median);
             ASSERT_GT (median, -40.0) << describe (c) << ": the arpeggio sounds";
             EXPECT_EQ (row.find ('.'), std::string::npos)
                 << describe (c) << ", channel " << channel << ": steps " << row << " (. more than 10 dB below the median " << median << " dB)";
