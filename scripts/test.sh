@@ -19,10 +19,16 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Unformatted sources fail the run before anything is built; scripts/format.sh formats them.
 ./scripts/check-format.sh
 # Every source file of ours carries its licence line; scripts/add-spdx-lines.py adds missing ones.
-if ! missing=$(python3 scripts/add-spdx-lines.py --check); then
+# Exit 1 lists the files; anything else is a failure of the check itself, never "all present".
+spdx_status=0
+missing=$(python3 scripts/add-spdx-lines.py --check) || spdx_status=$?
+if [ "$spdx_status" -eq 1 ]; then
     echo "test: these files have no SPDX-License-Identifier line (scripts/add-spdx-lines.py adds it):" >&2
     echo "$missing" | sed 's/^/    /' >&2
     exit 1
+elif [ "$spdx_status" -ne 0 ]; then
+    echo "test: scripts/add-spdx-lines.py --check failed (status $spdx_status)" >&2
+    exit 2
 fi
 
 echo "== first pass: build and run every test"
