@@ -3,9 +3,10 @@
 # The plug-in's MIDI voices and stepped parameters in a real DAW, headless: Ardour 7 (Debian's
 # ardour, its ardour7-lua on the Dummy backend at 48 kHz), each figure beside its target:
 #   3. a MIDI track plays notes into the plug-in on a vocal track, by the insert's MIDI
-#      sidechain or through a bus holding the plug-in: how far Ardour reads the notes ahead,
-#      and when the MIDI voices start in the export against the note-ons, in both formats,
-#      RealTime off and on; x42's fat1 (a stock plug-in with a MIDI input and a latency)
+#      sidechain, by a MIDI port on the vocal track's input (its monitoring on Auto, or on In
+#      and Disk: "input-cue") or through a bus holding the plug-in: how far Ardour reads the
+#      notes ahead, and when the MIDI voices start in the export against the note-ons, in both
+#      formats, RealTime off and on; x42's fat1 (a stock plug-in with a MIDI input and a latency)
 #      shows Ardour's read-ahead on the same routes;
 #   6. what Ardour's generic controls and automation lanes get from the VST3's stepped
 #      parameters, beside a minimal JUCE VST3 (tools/ardour-check/stepped-vst3) and the LV2.
@@ -48,6 +49,10 @@ cp -r "$build/DorvikKalune_artefacts/Release/VST3/Dorvik Kalune.vst3" "$home/.vs
 cp -r "$build/stepped-vst3/DkSteppedProbe_artefacts/Release/VST3/DK Stepped Probe.vst3" "$home/.vst3/"
 cp -r "$build/DorvikKalune_artefacts/Release/LV2/Dorvik Kalune.lv2" "$work/lv2/"
 cp tools/ardour-check/SteadyVoice.lua "$home/.config/ardour7/scripts/dk_steady_voice.lua"
+# Ardour takes a VST3's scan from its cache only when the cache is newer than the module, and
+# the cache's time has whole seconds: a module copied within the second of its scan would be
+# skipped. The copies are dated a minute back.
+find "$home/.vst3" -exec touch -d '1 minute ago' {} +
 cat > "$home/.config/ardour7/config" << 'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour><Config><Option name="discover-plugins-on-start" value="1"/></Config></Ardour>
@@ -79,7 +84,7 @@ echo "   steady tone; harmony voice 1 off, so the export holds the MIDI voices. 
 echo "   voice reaches -20 dB of its held level, against its note-on (target: 0 to +10 ms plus the"
 echo "   attack, MidiAttack 10 ms). Read ahead: how far Ardour reads the MIDI track ahead."
 printf "  %-10s %-6s %-9s %10s %9s  %s\n" route format RealTime latency "read ahead" "onsets after the note-ons"
-for route in sidechain bus; do
+for route in sidechain input input-cue bus; do
     for kind in vst3 lv2; do
         for realtime in 0 1; do
             name="midi-$route-$kind-$realtime"

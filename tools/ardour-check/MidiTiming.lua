@@ -7,12 +7,12 @@
 --   sidechain  a MIDI sidechain input of the plug-in's insert, the MIDI pin mapped to it
 --              (what a producer does in the insert's pin connections);
 --   input      a MIDI port added to the vocal track's input, the MIDI track's output
---              connected to it;
+--              connected to it (input-cue: the track's monitoring on input and disk);
 --   bus        the plug-in on an audio bus with a MIDI input port, fed by the vocal track
 --              and by the MIDI track.
--- Prints the latencies Ardour computed for the notes' path. Settings come from the
--- environment: DK_PLUGIN (vst3, lv2, fat1), DK_ROUTE, DK_REALTIME (1 = RealTime on), DK_OUT, DK_NAME,
--- DK_NOTES (seconds of the note-ons, at 120 beats a minute on the beat).
+-- Prints how far Ardour reads the MIDI track ahead on that route. Settings come from the
+-- environment: DK_PLUGIN (vst3, lv2, fat1), DK_ROUTE, DK_REALTIME (1 = RealTime on), DK_OUT,
+-- DK_NAME, DK_NOTES (seconds of the note-ons, at 120 beats a minute on the beat).
 io.stdout:setvbuf ("no")
 local kind = os.getenv ("DK_PLUGIN") or "vst3"
 local route = os.getenv ("DK_ROUTE") or "sidechain"
@@ -95,10 +95,13 @@ if route == "sidechain" then
 	-- A new sidechain comes with an audio port; the plug-in's sidechain is MIDI only here.
 	while sc:n_ports ():n_audio () > 0 do sc:remove_port (sc:audio (0), nil) end
 	midi_in = sc:midi (0)
-elseif route == "input" then
+elseif route == "input" or route == "input-cue" then
 	voc:add_processor_by_index (plug, 1, nil, true)
 	voc:input ():add_port ("", nil, ARDOUR.DataType ("midi"))
 	midi_in = voc:input ():midi (0)
+	if route == "input-cue" then
+		voc:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorCue, PBD.GroupControlDisposition.NoGroup)
+	end
 elseif route == "bus" then
 	local bus = s:new_audio_route (1, 2, nil, 1, "Harmony", ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order):front ()
 	bus:set_strict_io (true)
@@ -113,7 +116,7 @@ else
 	error ("no route " .. route)
 end
 assert (out:connect (out:midi (0), midi_in:name (), nil) == 0, "the MIDI track's output did not connect")
-if route ~= "input" then
+if route == "sidechain" or route == "bus" then
 	-- The plug-in's MIDI pin takes the first MIDI buffer, the notes (as the pin connections
 	-- dialog sets it).
 	local map = pi:input_map (0)

@@ -33,8 +33,9 @@ onsets = []
 for t in notes:
     at = int(t * rate)
     held = max(x[at + ms(100):at + ms(400)])
-    if held <= 0:
-        sys.exit("Onsets.py: no voice on the note at %.2f s" % t)
+    if held < 0.001:
+        print("no voice on the note at %.2f s (peak %s)" % (t, "%.1f dB" % (20 * math.log10(held)) if held > 0 else "silent"))
+        sys.exit(0)
     start = at - ms(100)
     k = next((k for k in range(start, at + ms(400)) if x[k] >= 0.1 * held), None)
     onsets.append((k - at) * 1000.0 / rate)
