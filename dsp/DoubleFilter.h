@@ -33,30 +33,29 @@ public:
     /** In place; a missing control buffer leaves the block unchanged. */
     void process (float* samples, int count, int channel, const DoubleFilterParameters* parameters) override;
 
-    /** Channels 0 and 1 at once, as process() on each. */
+    /** Channels 0 and 1 at once, as process() on each: the same filter at less cost. */
     void processStereo (float* left, float* right, int count, const DoubleFilterParameters* parameters);
 
     /** Note units to Hz in place, clamped into [20 Hz, sampleRate / 2.1]. */
     void noteToCutoffHz (float* buffer, int count) const noexcept;
 
-    /** The high-pass and low-pass cutoffs (Hz) of the last block's design. */
-    float getHighPassCutoff() const noexcept { return lastCutoffs[0]; }
-    float getLowPassCutoff() const noexcept { return lastCutoffs[1]; }
-
 private:
-    /** One section's design: damping k = 1 / Q and the integrators' gains. */
-    struct Tuning
+    /** One section as the integrators' update and its output, each a sum over the two
+        integrators and the input (its trapezoidal state-variable form, multiplied out). */
+    struct Section
     {
-        double k = 0.0, a1 = 1.0, a2 = 0.0, a3 = 0.0;
+        double m11 = 0.0, m12 = 0.0, n1 = 0.0; // the first integrator's next charge
+        double m21 = 0.0, m22 = 0.0, n2 = 0.0; // the second's
+        double c1 = 0.0, c2 = 0.0, d = 1.0;    // the output
     };
 
     /** One section's memory: its two integrators. */
     struct Integrators
     {
-        double band = 0.0, low = 0.0;
+        double first = 0.0, second = 0.0;
     };
 
-    static Tuning tuningFor (float cutoffHz, float sampleRate) noexcept;
+    static Section sectionFor (float cutoffHz, float sampleRate, bool highPass) noexcept;
 
     /** Designs both sections from the control at a block's first sample (the resonance
         is constant, so one design serves the call), only when the control has moved. */
@@ -64,9 +63,11 @@ private:
 
     void filterChannel (float* samples, int count, int channel) noexcept;
 
+    /** Memory that is no longer a number would stay so for good: it starts again from silence. */
+    static void keepFinite (Integrators& memory) noexcept;
+
     float lastControl = 0.0f;
-    float lastCutoffs[2] {}; // high-pass, low-pass, for lastControl
     bool designKnown = false;
-    Tuning highPass, lowPass;
+    Section highPass, lowPass;
     std::vector<Integrators> memory; // per channel: the high-pass, then the low-pass
 };
