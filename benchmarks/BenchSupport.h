@@ -63,14 +63,22 @@ public:
     /** Runs the next block of the voice through every bus. */
     void processNextBlock()
     {
-        if (pos + (size_t) block > voice.size())
-            pos = 0;
-        for (auto& channel : input)
-            std::copy (voice.begin() + (long) pos, voice.begin() + (long) pos + block, channel.begin());
-        pos += (size_t) block;
-        kernel.setChannelLists (inputList.data(), 1, outputList.data(), 14);
+        takeNextBlock();
         for (int b = 0; b < 14; ++b)
             kernel.process (block, 0, b);
+    }
+
+    /** Runs the next block as the processor does: in pieces that end where the kernel
+        acts on its own (an arpeggiator step begins, a held-back message falls due). */
+    void processNextBlockInPieces()
+    {
+        takeNextBlock();
+        for (int start = 0; start < block;)
+        {
+            const int n = std::min (block - start, std::max (1, kernel.samplesUntilPieceEnd (start)));
+            kernel.processBuses (n, start, 14);
+            start += n;
+        }
     }
 
     /** One output channel (bus * 2 + channel) of the last block. */
@@ -84,6 +92,17 @@ public:
     }
 
 private:
+    /** The next block of the looped voice on both inputs, and the kernel's channels. */
+    void takeNextBlock()
+    {
+        if (pos + (size_t) block > voice.size())
+            pos = 0;
+        for (auto& channel : input)
+            std::copy (voice.begin() + (long) pos, voice.begin() + (long) pos + block, channel.begin());
+        pos += (size_t) block;
+        kernel.setChannelLists (inputList.data(), 1, outputList.data(), 14);
+    }
+
     PitchDSPKernel& kernel;
     const double rate;
     const int block;

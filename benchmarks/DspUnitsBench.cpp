@@ -162,6 +162,22 @@ static void BM_DoubleFilter (benchmark::State& state)
 }
 BENCHMARK (BM_DoubleFilter);
 
+/** Both channels of a voice in one call, as the voices run it (per_sample counts one channel's sample). */
+static void BM_DoubleFilterStereo (benchmark::State& state)
+{
+    Buffers b;
+    DoubleFilter u;
+    u.prepare (2, rate);
+    auto control = b.constant (0.4f);
+    DoubleFilterParameters p { control.data() };
+    std::vector<float> right (blockLength);
+    runBlocks (state, b, [&] (float* s) {
+        right.assign (s, s + blockLength);
+        u.processStereo (s, right.data(), blockLength, &p);
+    });
+}
+BENCHMARK (BM_DoubleFilterStereo);
+
 static void BM_DelayLine (benchmark::State& state)
 {
     Buffers b;

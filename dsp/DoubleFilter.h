@@ -2,7 +2,8 @@
 #pragma once
 
 #include "core/kernel/ProcessBlock.h"
-#include "dsp/BiquadFilter.h"
+
+#include <vector>
 
 /** The tone control: a per-sample buffer of count values, 0.5 neutral. */
 struct DoubleFilterParameters
@@ -13,7 +14,14 @@ struct DoubleFilterParameters
 /** A voice's tone control: one value moves a high-pass and a low-pass in series.
 
     Low values close the low-pass, high values raise the high-pass; at 0.5 both sit at
-    the ends of the band and the signal passes almost unchanged. */
+    the ends of the band and the signal passes almost unchanged.
+
+    Each filter is the bilinear-transform second-order section of BiquadCoefficients
+    (the same response, -3 dB of resonance), run as a trapezoidal state-variable filter:
+    its memory is the charge of two integrators, which means the same signal under any
+    cutoff. A sequencer or a host steps the control from block to block; a direct-form
+    section handed its memory across such a step (a cutoff falling from near Nyquist to
+    the bass) rings many times louder than the voice, where this form only settles. */
 class DoubleFilter : public MultiChannelProcessBlock<DoubleFilterParameters>
 {
 public:
@@ -25,22 +33,41 @@ public:
     /** In place; a missing control buffer leaves the block unchanged. */
     void process (float* samples, int count, int channel, const DoubleFilterParameters* parameters) override;
 
-    /** Channels 0 and 1 at once, as process() on each: the same output at less cost. */
+    /** Channels 0 and 1 at once, as process() on each: the same filter at less cost. */
     void processStereo (float* left, float* right, int count, const DoubleFilterParameters* parameters);
 
     /** Note units to Hz in place, clamped into [20 Hz, sampleRate / 2.1]. */
     void noteToCutoffHz (float* buffer, int count) const noexcept;
 
-    const BiquadFilter& getHighPass() const noexcept { return highPass; }
-    const BiquadFilter& getLowPass() const noexcept { return lowPass; }
-
 private:
-    /** The two filters' settings for a block whose control starts at control. */
-    void settingsFor (float control, BiquadFilterParameters& high, BiquadFilterParameters& low) noexcept;
+    /** One section as the integrators' update and its output, each a sum over the two
+        integrators and the input (its trapezoidal state-variable form, multiplied out). */
+    struct Section
+    {
+        double m11 = 0.0, m12 = 0.0, n1 = 0.0; // the first integrator's next charge
+        double m21 = 0.0, m22 = 0.0, n2 = 0.0; // the second's
+        double c1 = 0.0, c2 = 0.0, d = 1.0;    // the output
+    };
+
+    /** One section's memory: its two integrators. */
+    struct Integrators
+    {
+        double first = 0.0, second = 0.0;
+    };
+
+    static Section sectionFor (float cutoffHz, float sampleRate, bool highPass) noexcept;
+
+    /** Designs both sections from the control at a block's first sample (the resonance
+        is constant, so one design serves the call), only when the control has moved. */
+    void designFor (float control) noexcept;
+
+    void filterChannel (float* samples, int count, int channel) noexcept;
+
+    /** Memory that is no longer a number would stay so for good: it starts again from silence. */
+    static void keepFinite (Integrators& memory) noexcept;
 
     float lastControl = 0.0f;
-    float lastCutoffs[2] {}; // high-pass, low-pass, for lastControl
-    bool cutoffsKnown = false;
-    BiquadFilter highPass { BiquadCoefficients::highPass };
-    BiquadFilter lowPass { BiquadCoefficients::lowPass };
+    bool designKnown = false;
+    Section highPass, lowPass;
+    std::vector<Integrators> memory; // per channel: the high-pass, then the low-pass
 };

@@ -59,19 +59,35 @@ bool OnlineSettings::permits (const juce::String& address) const
     return isPermittedAddress (address, allowLoopbackHttp);
 }
 
+std::optional<AddressParts> splitAddress (const juce::String& address)
+{
+    const auto schemeEnd = address.indexOf ("://");
+    if (schemeEnd <= 0)
+        return std::nullopt;
+    AddressParts parts;
+    parts.scheme = address.substring (0, schemeEnd);
+    const auto authorityEnd = address.indexOfAnyOf ("/?#", schemeEnd + 3);
+    parts.authority = address.substring (schemeEnd + 3, authorityEnd < 0 ? address.length() : authorityEnd);
+    if (authorityEnd < 0)
+        return parts;
+    const auto tail = address.substring (authorityEnd);
+    const auto pathEnd = tail.indexOfAnyOf ("?#");
+    parts.path = pathEnd < 0 ? tail : tail.substring (0, pathEnd);
+    parts.rest = pathEnd < 0 ? juce::String() : tail.substring (pathEnd);
+    return parts;
+}
+
 bool isPermittedAddress (const juce::String& address, bool allowLoopbackHttp)
 {
     if (address.isEmpty() || address.length() > 2048 || ! isPlainAddressText (address))
         return false;
 
-    const auto schemeEnd = address.indexOf ("://");
-    if (schemeEnd <= 0)
+    const auto parts = splitAddress (address);
+    if (! parts.has_value())
         return false;
 
-    const auto scheme = address.substring (0, schemeEnd).toLowerCase();
-    const auto rest = address.substring (schemeEnd + 3);
-    const auto authorityEnd = rest.indexOfAnyOf ("/?#");
-    const auto authority = authorityEnd < 0 ? rest : rest.substring (0, authorityEnd);
+    const auto scheme = parts->scheme.toLowerCase();
+    const auto& authority = parts->authority;
 
     // Credentials in an address hide the real host from a reader ("https://a@b").
     if (authority.isEmpty() || authority.containsChar ('@'))

@@ -3,6 +3,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 /** Where the plug-in may talk to its maker's services.
 
     Every address is empty by default, which switches that feature off. Each can be set in
@@ -41,3 +43,19 @@ struct OnlineSettings
     and, when allowLoopbackHttp is set, also for an http address whose host is exactly
     127.0.0.1 (with or without a port). Everything else is refused. */
 bool isPermittedAddress (const juce::String& address, bool allowLoopbackHttp);
+
+/** An absolute address cut into its scheme (as written), its authority (host and port), its
+    path and what follows the path (query and fragment). */
+struct AddressParts
+{
+    juce::String scheme;
+    juce::String authority;
+    juce::String path;
+    juce::String rest;
+
+    /** Scheme and authority, as written: "https://host:port". */
+    juce::String origin() const { return scheme + "://" + authority; }
+};
+
+/** Nothing for an address without a scheme before "://". */
+std::optional<AddressParts> splitAddress (const juce::String& address);

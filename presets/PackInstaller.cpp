@@ -158,8 +158,10 @@ juce::Result installPackArchive (const juce::File& archive, const juce::File& ta
                                  const juce::File& workFolder, const juce::String& presetExtension,
                                  const PackLimits& limits, const std::function<bool()>& shouldStop)
 {
-    if (! archive.existsAsFile() || archive.getSize() > limits.maxArchiveBytes)
-        return juce::Result::fail ("archive missing or too large");
+    // The archive's own size is the transfer's to bound: it stops at limits.maxArchiveBytes,
+    // so what it wrote is within them; what the archive unpacks to is checked below.
+    if (! archive.existsAsFile())
+        return juce::Result::fail ("archive missing");
     if (! isPlainFileName (targetFolder.getFileName()) || ! workFolder.isDirectory())
         return juce::Result::fail ("no place to unpack");
 

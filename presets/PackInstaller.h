@@ -8,7 +8,7 @@
 /** Bounds on what one pack download may bring. */
 struct PackLimits
 {
-    /** The downloaded archive itself. */
+    /** The downloaded archive itself: the transfer stops beyond it. */
     juce::int64 maxArchiveBytes = 64 * 1024 * 1024;
     /** One unpacked file. */
     juce::int64 maxEntryBytes = 16 * 1024 * 1024;
@@ -29,8 +29,9 @@ void removeStaleWorkFiles (const juce::File& workFolder, juce::RelativeTime mini
 
 /** Unpacks a downloaded pack archive into targetFolder, all or nothing.
 
-    Every entry is checked before anything is written: an expected name (see above), a regular
-    file (no link, folder or device), within the limits, no two entries that differ only in
+    The archive is one a transfer bounded by limits.maxArchiveBytes wrote. Every entry is
+    checked before anything is written: an expected name (see above), a regular file (no
+    link, folder or device), within the entry limits, no two entries that differ only in
     case. The files are then written into a fresh staging folder inside workFolder, each checked
     against its announced size, and only when all of them are complete does the staging folder
     replace targetFolder (a previous copy of the pack is moved aside first and removed after).

@@ -3,6 +3,7 @@
 
 #include "presets/PresetTypes.h"
 
+#include <memory>
 #include <vector>
 
 class PresetDirectory;
@@ -57,3 +58,9 @@ Preset* makeUserPreset (juce::File file, juce::String name, PresetDirectory* dir
 
 /** The list order: the built-in preset first, then names by code point. */
 bool comparePresets (const Preset* a, const Preset* b);
+
+/** comparePresets on the list's owned entries. */
+inline bool listOrder (const std::unique_ptr<Preset>& a, const std::unique_ptr<Preset>& b)
+{
+    return comparePresets (a.get(), b.get());
+}

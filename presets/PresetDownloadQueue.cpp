@@ -114,28 +114,6 @@ void PresetDownloadQueue::shutdown()
 
 namespace
 {
-/** An absolute address cut into its scheme and authority, its path and what follows the path. */
-struct AddressParts
-{
-    juce::String origin;
-    juce::String path;
-    juce::String rest;
-};
-
-std::optional<AddressParts> splitAddress (const juce::String& address)
-{
-    const auto schemeEnd = address.indexOf ("://");
-    if (schemeEnd <= 0)
-        return std::nullopt;
-    const auto authorityEnd = address.indexOfAnyOf ("/?#", schemeEnd + 3);
-    if (authorityEnd < 0)
-        return AddressParts { address, {}, {} };
-    const auto tail = address.substring (authorityEnd);
-    const auto pathEnd = tail.indexOfAnyOf ("?#");
-    return AddressParts { address.substring (0, authorityEnd), pathEnd < 0 ? tail : tail.substring (0, pathEnd),
-                          pathEnd < 0 ? juce::String() : tail.substring (pathEnd) };
-}
-
 /** The path with its "." and ".." segments resolved as a server resolves them; nothing for a
     segment that only decodes to a dot segment ("%2e%2e"), which servers treat in different ways. */
 std::optional<juce::String> withoutDotSegments (const juce::String& path)
@@ -201,9 +179,9 @@ juce::String makePackDownloadAddress (const juce::URL& packageURL, const OnlineS
         return {};
     // Under the base path, not merely sharing its first characters with it, nor the base itself.
     const auto folder = basePath->endsWithChar ('/') ? *basePath : *basePath + "/";
-    if (! parts->origin.equalsIgnoreCase (baseParts->origin) || ! path->startsWith (folder) || path->length() <= folder.length())
+    if (! parts->origin().equalsIgnoreCase (baseParts->origin()) || ! path->startsWith (folder) || path->length() <= folder.length())
         return {};
 
-    const auto result = parts->origin + *path + parts->rest;
+    const auto result = parts->origin() + *path + parts->rest;
     return settings.permits (result) ? result : juce::String();
 }

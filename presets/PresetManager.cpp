@@ -246,7 +246,7 @@ void PresetManager::sortAndAddDefaultPreset()
     const juce::ScopedLock sl (presetLock);
     std::sort (directories.begin(), directories.end(),
                [] (const auto& a, const auto& b) { return comparePresetDirectories (a.get(), b.get()); });
-    std::sort (presets.begin(), presets.end(), [] (const auto& a, const auto& b) { return comparePresets (a.get(), b.get()); });
+    sortPresets();
 
     auto* all = directories.front().get();
     auto builtIn = std::make_unique<Preset> ("DEFAULT", all, std::vector<juce::String>(), std::vector<juce::String>());
@@ -256,6 +256,11 @@ void PresetManager::sortAndAddDefaultPreset()
     builtIn->source = PresetSource::DefaultState;
     builtIn->archiveIndex = -1;
     presets.insert (presets.begin(), std::move (builtIn));
+}
+
+void PresetManager::sortPresets()
+{
+    std::sort (presets.begin(), presets.end(), listOrder);
 }
 
 void PresetManager::performPendingRescan()
@@ -269,7 +274,7 @@ void PresetManager::performPendingRescan()
     // Cleared before the work, so a change reported meanwhile asks for another pass.
     rescanPending = false;
     scanCategoriesLater (scanDownloadedPacks());
-    std::sort (presets.begin(), presets.end(), [] (const auto& a, const auto& b) { return comparePresets (a.get(), b.get()); });
+    sortPresets();
     if (delegate != nullptr)
         delegate->restoreFavourites();
     presetListChanged = true;

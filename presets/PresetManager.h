@@ -186,6 +186,12 @@ private:
     /** Lists a just-saved user preset file with its categories: updates its entry, or adds one
         in list order, replacing a legacy entry of that name. Returns the entry. */
     Preset* listSavedUserPreset (const juce::File& file, std::vector<juce::String> categories);
+    /** Takes every entry gone (entry) holds for off the list, letting go of it first as the
+        current or selected preset. */
+    template <typename Gone>
+    void unlistPresets (Gone&& gone);
+    /** Sorts the whole list into list order. */
+    void sortPresets();
     /** saveFavourites, dropping the stored line forgottenLine unless a listed preset has it. */
     void storeFavouriteMarks (const juce::String& forgottenLine);
     /** Reads one preset's categories off the lock and stores them while the preset is still

@@ -74,6 +74,13 @@ PresetIdentity identify (const Preset* p)
         return {};
     return { true, p->file, p->name };
 }
+
+/** A user entry of that name in the legacy folder whose file is gone. */
+bool isGoneLegacyEntry (const Preset& p, const juce::String& name, const juce::File& legacy)
+{
+    return p.source == PresetSource::User && p.name == name && legacy != juce::File() && isDirectChildOf (p.file, legacy)
+           && ! p.file.existsAsFile();
+}
 } // namespace
 
 void PresetManager::scanUserPresets (bool readCategories)
@@ -104,7 +111,7 @@ void PresetManager::scanUserPresets (bool readCategories)
             if (seen.count (name) == 0)
                 addUserPreset (file, name, readCategories);
         }
-        std::sort (presets.begin(), presets.end(), [] (const auto& a, const auto& b) { return comparePresets (a.get(), b.get()); });
+        sortPresets();
     }
 
     const auto repoint = [this] (Preset*& pointer, const PresetIdentity& identity) {
@@ -214,6 +221,21 @@ bool PresetManager::saveUserPreset (const juce::String& rawName, std::vector<juc
     return true;
 }
 
+template <typename Gone>
+void PresetManager::unlistPresets (Gone&& gone)
+{
+    const auto goes = [&gone] (const std::unique_ptr<Preset>& p) { return gone (*p); };
+    for (auto& p : presets)
+        if (goes (p))
+        {
+            if (currentPreset == p.get())
+                currentPreset = nullptr;
+            if (selectedPreset == p.get())
+                selectedPreset = nullptr;
+        }
+    presets.erase (std::remove_if (presets.begin(), presets.end(), goes), presets.end());
+}
+
 Preset* PresetManager::listSavedUserPreset (const juce::File& file, std::vector<juce::String> categories)
 {
     const juce::ScopedLock sl (presetLock);
@@ -227,19 +249,7 @@ Preset* PresetManager::listSavedUserPreset (const juce::File& file, std::vector<
             saved = p.get();
 
     // A legacy copy of that name was listed in its place; its file is gone now.
-    const auto replacedLegacy = [&] (const std::unique_ptr<Preset>& p) {
-        return p.get() != saved && p->source == PresetSource::User && p->name == name && legacy != juce::File()
-               && isDirectChildOf (p->file, legacy) && ! p->file.existsAsFile();
-    };
-    for (auto& p : presets)
-        if (replacedLegacy (p))
-        {
-            if (currentPreset == p.get())
-                currentPreset = nullptr;
-            if (selectedPreset == p.get())
-                selectedPreset = nullptr;
-        }
-    presets.erase (std::remove_if (presets.begin(), presets.end(), replacedLegacy), presets.end());
+    unlistPresets ([&] (const Preset& p) { return &p != saved && isGoneLegacyEntry (p, name, legacy); });
 
     if (saved != nullptr)
     {
@@ -249,15 +259,14 @@ Preset* PresetManager::listSavedUserPreset (const juce::File& file, std::vector<
     {
         std::unique_ptr<Preset> added (makeUserPreset (file, name, userDirectory, std::move (categories)));
         saved = added.get();
-        const auto less = [] (const auto& a, const auto& b) { return comparePresets (a.get(), b.get()); };
-        if (std::is_sorted (presets.begin(), presets.end(), less))
+        if (std::is_sorted (presets.begin(), presets.end(), listOrder))
         {
-            presets.insert (std::upper_bound (presets.begin(), presets.end(), added, less), std::move (added));
+            presets.insert (std::upper_bound (presets.begin(), presets.end(), added, listOrder), std::move (added));
         }
         else
         {
             presets.push_back (std::move (added));
-            std::sort (presets.begin(), presets.end(), less);
+            sortPresets();
         }
     }
 
@@ -288,20 +297,7 @@ bool PresetManager::deleteUserPreset (Preset* preset)
 
     // Only this preset's entry goes (with a legacy entry of its name, whose file went too):
     // the other entries stay valid and need not be read again.
-    const auto gone = [&] (const std::unique_ptr<Preset>& p) {
-        return p.get() == preset
-               || (p->source == PresetSource::User && p->name == name && legacy != juce::File() && isDirectChildOf (p->file, legacy)
-                   && ! p->file.existsAsFile());
-    };
-    for (auto& p : presets)
-        if (gone (p))
-        {
-            if (currentPreset == p.get())
-                currentPreset = nullptr;
-            if (selectedPreset == p.get())
-                selectedPreset = nullptr;
-        }
-    presets.erase (std::remove_if (presets.begin(), presets.end(), gone), presets.end());
+    unlistPresets ([&] (const Preset& p) { return &p == preset || isGoneLegacyEntry (p, name, legacy); });
     presetListChanged = true;
     // Its mark goes with it, rather than being kept as a line for a preset listed elsewhere.
     storeFavouriteMarks (line);

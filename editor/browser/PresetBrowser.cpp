@@ -110,16 +110,20 @@ void PresetBrowser::setPresets (std::vector<Preset*> presets)
     auto* marked = presetModel.getItem (presetList.getLastRowSelected());
     presetModel.setItems (std::move (items));
     refreshLists();
-    const auto row = presetModel.indexOfPreset (marked);
-    if (row != presetList.getLastRowSelected())
-    {
-        const juce::ScopedValueSetter<bool> quiet (presetModel.suppressReports, true);
-        if (row >= 0)
-            presetList.selectRow (row, true, true);
-        else
-            presetList.deselectAllRows();
-    }
+    markPresetRow (presetModel.indexOfPreset (marked));
     scrollToMarkedRow();
+}
+
+bool PresetBrowser::markPresetRow (int row)
+{
+    if (row == presetList.getLastRowSelected())
+        return false;
+    const juce::ScopedValueSetter<bool> quiet (presetModel.suppressReports, true);
+    if (row >= 0)
+        presetList.selectRow (row, true, true);
+    else
+        presetList.deselectAllRows();
+    return true;
 }
 
 void PresetBrowser::scrollToMarkedRow()
@@ -142,19 +146,11 @@ void PresetBrowser::refreshLists()
 
 void PresetBrowser::setCurrentPreset (Preset* preset)
 {
-    const auto row = presetModel.indexOfPreset (preset);
-    if (row != presetList.getLastRowSelected())
-    {
-        const juce::ScopedValueSetter<bool> quiet (presetModel.suppressReports, true);
-        if (row >= 0)
-            presetList.selectRow (row, false, true);
-        else
-            presetList.deselectAllRows();
-        // Only a new mark scrolls: a list refreshed under the user (a star toggled, a
-        // category that keeps the same rows) must not pull them away from where they
-        // scrolled. A mark made before the list had a size is scrolled to by resized.
+    // Only a new mark scrolls: a list refreshed under the user (a star toggled, a category
+    // that keeps the same rows) must not pull them away from where they scrolled. A mark
+    // made before the list had a size is scrolled to by resized.
+    if (markPresetRow (presetModel.indexOfPreset (preset)))
         scrollToMarkedRow();
-    }
 
     const auto isUser = preset != nullptr && preset->source == PresetSource::User;
     saveButton.setEnabled (isUser);

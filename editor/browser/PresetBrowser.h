@@ -94,6 +94,9 @@ private:
     void showConfirmation (int mode);
     /** Brings the marked row into the list's view. */
     void scrollToMarkedRow();
+    /** Marks the row (none below 0) without reporting it as the user's pick and without
+        scrolling; false when that row was marked already. */
+    bool markPresetRow (int row);
 
     /** A save-as that waits for the overwrite confirmation. */
     bool saveAsPending = false;

@@ -44,24 +44,48 @@ bool Clock::passesChance() noexcept
     return saturate (std::round (chance * 10.0)) >= (int64_t) (r % 1001);
 }
 
+Clock::LookAheadKey Clock::lookAheadKey (int startSample, bool restarting) const noexcept
+{
+    return { sampleRate, groove, stepsPerBeat, tempo, position, lastTick, restarting ? 0 : counter, period, tickOffset,
+             startSample, hostLocked, playing, armed, secondHalf };
+}
+
 int Clock::samplesUntilNextStep (int limit, int startSample, bool restarting) const noexcept
 {
-    // A copy runs the call ahead, sample by sample, with the arithmetic of process itself:
-    // no second account of the grid to drift from it.
+    if (limit <= 0)
+        return 0;
+
+    const auto key = lookAheadKey (startSample, restarting);
+    if (lastLookAhead.limit >= limit && lastLookAhead.key == key)
+        return lastLookAhead.offset >= 0 && lastLookAhead.offset < limit ? lastLookAhead.offset : limit;
+
+    const int offset = lookAhead (limit, startSample, restarting);
+    lastLookAhead = { key, limit, offset < limit ? offset : -1 };
+    return offset;
+}
+
+int Clock::lookAhead (int limit, int startSample, bool restarting) const noexcept
+{
+    // A copy runs the call ahead with process itself: no second account of the grid to
+    // drift from it. It runs in chunks, as a host block cut into calls gives the triggers
+    // of one call; a sample at a time would pay a whole call per sample.
     Clock ahead = *this;
     if (restarting)
         ahead.restartCounter();
     RandomSource scratch;
     ahead.random = &scratch;
     ahead.chance = 100.0;
-    float trigger = 0.0f;
-    for (int i = 0; i < limit; ++i)
+    constexpr int chunk = 64;
+    float triggers[chunk];
+    for (int done = 0; done < limit; done += chunk)
     {
-        ahead.process (&trigger, 1, i == 0 ? startSample : 0);
-        if (i > 0 && trigger > 0.0f)
-            return i;
+        const int n = std::min (chunk, limit - done);
+        ahead.process (triggers, n, done == 0 ? startSample : 0);
+        for (int i = done == 0 ? 1 : 0; i < n; ++i)
+            if (triggers[i] > 0.0f)
+                return done + i;
     }
-    return std::max (limit, 0);
+    return limit;
 }
 
 void Clock::process (float* triggers, int numSamples, int startSample)

@@ -30,7 +30,9 @@ public:
         caller can end its piece there, so that every step begins a piece. Steps the chance
         test would drop count too. Changes nothing and draws nothing; exact as long as no
         setting changes before the call. restarting: the counter restarts at the call's
-        first sample. */
+        first sample. The clock keeps its last answer: asked again from the same state
+        and start within the samples it looked at (the kernel asks once to end the
+        processor's piece and again as it renders that piece), it answers from it. */
     int samplesUntilNextStep (int limit, int startSample, bool restarting = false) const noexcept;
 
     /** True when a step survives the chance test (draws one random value). */
@@ -80,6 +82,36 @@ public:
     static constexpr int ticksPerBeat = 96;
 
 private:
+    /** Everything a look-ahead's answer depends on. */
+    struct LookAheadKey
+    {
+        double sampleRate, groove, stepsPerBeat, tempo, position;
+        int64_t lastTick, counter;
+        float period;
+        int tickOffset, startSample;
+        bool hostLocked, playing, armed, secondHalf;
+
+        bool operator== (const LookAheadKey& o) const noexcept
+        {
+            return sampleRate == o.sampleRate && groove == o.groove && stepsPerBeat == o.stepsPerBeat && tempo == o.tempo
+                   && position == o.position && lastTick == o.lastTick && counter == o.counter && period == o.period
+                   && tickOffset == o.tickOffset && startSample == o.startSample && hostLocked == o.hostLocked
+                   && playing == o.playing && armed == o.armed && secondHalf == o.secondHalf;
+        }
+    };
+
+    /** The last look-ahead: from key, a step offset samples on (none when -1) among the
+        first limit samples. */
+    struct LookAhead
+    {
+        LookAheadKey key {};
+        int limit = -1;
+        int offset = -1;
+    };
+
+    LookAheadKey lookAheadKey (int startSample, bool restarting) const noexcept;
+    int lookAhead (int limit, int startSample, bool restarting) const noexcept;
+
     void processFree (float* triggers, int numSamples);
     void processHostLocked (float* triggers, int numSamples, int startSample);
 
@@ -99,4 +131,5 @@ private:
 
     RandomSource ownRandom;
     RandomSource* random = &ownRandom;
+    mutable LookAhead lastLookAhead; // audio thread only, as every call here
 };

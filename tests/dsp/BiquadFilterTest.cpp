@@ -359,6 +359,56 @@ TEST (DoubleFilter, MissingControlLeavesTheBlock)
     EXPECT_EQ (s, original);
 }
 
+TEST (DoubleFilter, SteppedControlPeaksNoHigherThanTheInput)
+{
+    // A sequencer steps the tone control once per block; however far a step goes, the
+    // voice may come out quieter but never louder than it went in. A held control passes
+    // this tone at most a fraction of a decibel hotter.
+    const std::vector<std::vector<float>> patterns {
+        { 1.0f, 0.0f },                                     // from the brightest to the darkest
+        { 0.5f, 0.0f },                                     // from neutral to the darkest
+        { 0.0f, 1.0f },                                     // back up
+        { 0.0f, 0.0f, 0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.0f }, // a rising sequence that wraps
+    };
+    std::vector<float> voice (3 * (int) rate);
+    for (size_t i = 0; i < voice.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        voice[i] = (float) (0.3 * std::sin (2.0 * M_PI * 220.0 * t) + 0.15 * std::sin (2.0 * M_PI * 440.0 * t + 0.5)
+                            + 0.1 * std::sin (2.0 * M_PI * 660.0 * t + 1.0));
+    }
+    const auto peak = [] (const std::vector<float>& s) {
+        float p = 0.0f;
+        for (float x : s)
+            p = std::max (p, std::abs (x));
+        return (double) p;
+    };
+    const double inputPeak = peak (voice);
+
+    for (const int blockLength : { 64, 512 })
+    {
+        for (size_t k = 0; k < patterns.size(); ++k)
+        {
+            const auto& steps = patterns[k];
+            DoubleFilter filter;
+            filter.prepare (2, rate);
+            auto left = voice, right = voice;
+            std::vector<float> control ((size_t) blockLength);
+            // Each step lasts a few blocks, as a sequencer's step lasts many host blocks.
+            const int blocksPerStep = std::max (1, 4096 / blockLength);
+            for (int start = 0, block = 0; start < (int) voice.size(); start += blockLength, ++block)
+            {
+                const int n = std::min (blockLength, (int) voice.size() - start);
+                std::fill (control.begin(), control.end(), steps[(size_t) (block / blocksPerStep) % steps.size()]);
+                DoubleFilterParameters p { control.data() };
+                filter.processStereo (left.data() + start, right.data() + start, n, &p);
+            }
+            for (const auto* channel : { &left, &right })
+                EXPECT_LE (toDb (peak (*channel) / inputPeak), 1.0) << "pattern " << k << ", blocks of " << blockLength;
+        }
+    }
+}
+
 TEST (BiquadFilter, CascadedSectionsMultiplyTheResponse)
 {
     BiquadFilter filter (BiquadCoefficients::lowPass);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -173,6 +174,65 @@ TEST (Clock, SplitBlocksGiveTheSameTriggersAsWholeBlocks)
         const auto actual = split.run (6000 * 12, 1024, { 1, 100, 101, 517, 1000 });
         EXPECT_EQ (actual, expected) << "host-locked " << c.hostLocked << " groove " << c.groove;
         EXPECT_FALSE (expected.empty());
+    }
+}
+
+TEST (Clock, LookAheadFindsTheStepTheCallWouldFire)
+{
+    // Asked where the next step begins, the clock answers what the call itself then fires,
+    // from any start inside a host block, as often as it is asked, and again after the
+    // piece it ended has run.
+    struct Case
+    {
+        bool hostLocked;
+        double groove;
+    };
+    for (auto c : { Case { true, 0.0 }, Case { true, 0.5 }, Case { false, 0.0 }, Case { false, 0.3 } })
+    {
+        SyncStage stage;
+        stage.prepare (rate);
+        auto& clock = stage.getClock();
+        clock.setHostLocked (c.hostLocked);
+        clock.setGroove (c.groove);
+        clock.setPeriod (35.0f);
+        clock.setStepsPerBeat (16.0);
+        PlayHeadValues values;
+        values.tempo = 120.0;
+        values.isPlaying = true;
+
+        constexpr int hostBlock = 4096;
+        std::vector<float> triggers (hostBlock);
+        int steps = 0;
+        for (int block = 0; block < 6; ++block)
+        {
+            values.ppqPosition = block * hostBlock * 2.0 / rate;
+            for (int start = 0; start < hostBlock;)
+            {
+                stage.syncToHost (values);
+                const int limit = hostBlock - start;
+                const int answer = clock.samplesUntilNextStep (limit, start);
+                EXPECT_EQ (clock.samplesUntilNextStep (limit, start), answer);
+                const int shorter = std::max (1, answer / 2);
+                EXPECT_EQ (clock.samplesUntilNextStep (shorter, start), std::min (answer, shorter));
+
+                auto copy = clock;
+                copy.process (triggers.data(), limit, start);
+                int expected = limit;
+                for (int i = 1; i < limit; ++i)
+                    if (triggers[(size_t) i] > 0.0f)
+                    {
+                        expected = i;
+                        break;
+                    }
+                ASSERT_EQ (answer, expected) << "host-locked " << c.hostLocked << " groove " << c.groove << " block " << block
+                                             << " start " << start;
+
+                clock.process (triggers.data(), answer, start);
+                steps += triggers[0] > 0.0f ? 1 : 0;
+                start += answer;
+            }
+        }
+        EXPECT_GT (steps, 10) << "host-locked " << c.hostLocked << " groove " << c.groove;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "dsp/RealFFT.h"
 #include "presets/FactoryArchive.h"
 #include "presets/PresetParser.h"
+#include "support/FactoryPresets.h"
 #include "support/PresetBatches.h"
 #include "support/TempFolder.h"
 
@@ -23,43 +24,11 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 
-/** The bundled voice: an A-minor phrase sung on "ooh" (about six seconds). */
+/** The bundled voice: an A-minor phrase sung on "ooh" (about six seconds, at sampleRate). */
 std::vector<float> loadVoice()
 {
-    const auto data = juce::File (juce::SystemStats::getEnvironmentVariable ("DK_TEST_DATA", {}));
-    const auto file = data.getParentDirectory().getParentDirectory().getChildFile ("resources/voice/voice-sample.wav");
-    // JUCE's WAV reader dereferences the stream it is given, so a missing file must stop here.
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return {};
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
-    if (reader == nullptr)
-        return {};
-    const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (sampleRate * 6.0));
-    juce::AudioBuffer<float> buffer (1, length);
-    reader->read (&buffer, 0, length, 0, true, false);
-    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + length };
+    return dktest::readSourceWav ("resources/voice/voice-sample.wav", 6.0).samples;
 }
-
-/** A host that plays at 120 bpm from the start, so tempo-synced motion runs. */
-struct PlayingHost : public juce::AudioPlayHead
-{
-    juce::int64 sample = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        info.setTimeInSamples (sample);
-        info.setTimeInSeconds ((double) sample / sampleRate);
-        info.setPpqPosition ((double) sample / sampleRate * 2.0);
-        info.setPpqPositionOfLastBarStart (std::floor ((double) sample / sampleRate / 2.0) * 4.0);
-        return info;
-    }
-};
 
 enum class Playing
 {
@@ -72,10 +41,9 @@ enum class Playing
     channels, MIDI presets two held chords, everything else the voice alone. */
 Playing playingFor (const Preset& preset)
 {
-    const auto& c = preset.categories;
-    if (std::find (c.begin(), c.end(), "mpe") != c.end())
+    if (dktest::hasCategory (preset, "mpe"))
         return Playing::mpe;
-    if (std::find (c.begin(), c.end(), "midi") != c.end())
+    if (dktest::hasCategory (preset, "midi"))
         return Playing::notes;
     return Playing::voiceOnly;
 }
@@ -126,34 +94,9 @@ juce::MidiBuffer midiFor (Playing playing, size_t length, bool expression = true
 }
 
 /** Runs the processor over the voice (on both input channels) and returns the main output. */
-std::array<std::vector<float>, 2> render (PitchProcessor& processor, const std::vector<float>& voice, const juce::MidiBuffer& allMidi)
+std::array<std::vector<float>, 2> render (PitchProcessor& processor, const std::vector<float>& voice, const juce::MidiBuffer& midi)
 {
-    PlayingHost host;
-    processor.setPlayHead (&host);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    std::array<std::vector<float>, 2> out;
-    for (auto& c : out)
-        c.assign (voice.size(), 0.0f);
-    juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), blockSize);
-    juce::MidiBuffer midi;
-    for (size_t pos = 0; pos < voice.size(); pos += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, voice.size() - pos);
-        host.sample = (juce::int64) pos;
-        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
-        buffer.clear();
-        for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
-            buffer.copyFrom (c, 0, voice.data() + pos, n);
-        midi.clear();
-        midi.addEvents (allMidi, (int) pos, n, -(int) pos);
-        processor.processBlock (buffer, midi);
-        for (int c = 0; c < 2; ++c)
-            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, out[(size_t) c].begin() + (long) pos);
-    }
-    processor.setPlayHead (nullptr);
-    return out;
+    return dktest::renderMainOutput (processor, voice, sampleRate, blockSize, 120.0, midi);
 }
 
 /** Third-octave bands from 50 Hz to 16 kHz, centred on 1 kHz. */
@@ -215,19 +158,6 @@ struct FactorySoundTest : public ::testing::Test
 {
     ScratchProductFolders folders;
 };
-
-/** The factory presets' names and how each is played, as a fresh processor lists them. */
-std::vector<std::pair<juce::String, Playing>> factoryPresets()
-{
-    PitchProcessor processor;
-    auto& manager = processor.getPresetManager();
-    std::vector<std::pair<juce::String, Playing>> list;
-    const juce::ScopedLock sl (manager.presetLock);
-    for (const auto& p : manager.presets)
-        if (p->source == PresetSource::Archive)
-            list.emplace_back (p->name, playingFor (*p));
-    return list;
-}
 
 /** The value text of every key a preset file names, read the way a saved preset reads. */
 std::map<juce::String, juce::String> keyedValues (const juce::XmlElement& plist)
@@ -291,7 +221,7 @@ TEST_F (FactorySoundTest, EveryPresetLoadsAsWrittenAndSoundsUnlikeEveryOther)
     const auto voice = loadVoice();
     ASSERT_GT (voice.size(), (size_t) sampleRate) << "the bundled voice could not be read";
 
-    const auto presets = factoryPresets();
+    const auto presets = dktest::listFactoryPresets (playingFor);
     ASSERT_FALSE (presets.empty());
 
     std::vector<Rendition> renditions (presets.size());
@@ -334,7 +264,7 @@ TEST_F (FactorySoundTest, PressureDrivenPresetsAnswerExpression)
     const auto voice = loadVoice();
     ASSERT_GT (voice.size(), (size_t) sampleRate) << "the bundled voice could not be read";
 
-    const auto presets = factoryPresets();
+    const auto presets = dktest::listFactoryPresets (playingFor);
     int checked = 0;
     for (const auto& [name, playing] : presets)
     {

@@ -4,11 +4,11 @@
 // The recorded-voice fixtures of tests/data/voices (sampled sung melodies and spoken
 // words; see the README there): read as a Melody, so the melody measures apply to them.
 
+#include "dsp/RealFFT.h"
 #include "support/Melody.h"
 #include "support/PitchFrames.h"
 #include "support/Yin.h"
 
-#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -196,37 +196,6 @@ inline HarmonyFigures speechHarmonyFigures (const std::vector<float>& output, co
 
 namespace dktest
 {
-/** In-place radix-2 FFT of a power-of-two length. */
-inline void fft (std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
-    }
-    for (size_t length = 2; length <= n; length <<= 1)
-    {
-        const double angle = -2.0 * 3.141592653589793 / (double) length;
-        const std::complex<double> step (std::cos (angle), std::sin (angle));
-        for (size_t i = 0; i < n; i += length)
-        {
-            std::complex<double> w (1.0, 0.0);
-            for (size_t k = 0; k < length / 2; ++k)
-            {
-                const auto u = a[i + k], v = a[i + k + length / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + length / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-}
-
 /** How rough a voice is: per note, over its core (100 ms after the onset to 50 ms before
     the end) under one Hann window, the spectral energy between 0.5 f0 and 8 kHz further than
     max (8 Hz, 1.5 % of the harmonic's frequency) from every harmonic of the note's expected
@@ -237,6 +206,7 @@ inline double roughnessDb (const std::vector<float>& output, const Melody& melod
 {
     const double rate = melody.options.sampleRate;
     std::vector<double> figures;
+    RealFFT transform;
     for (const auto& note : melody.notes)
     {
         const size_t from = note.start + (size_t) (0.1 * rate), to = note.end - (size_t) (0.05 * rate);
@@ -258,20 +228,23 @@ inline double roughnessDb (const std::vector<float>& output, const Melody& melod
         size_t n = 1;
         while (n < 4 * length)
             n <<= 1;
-        std::vector<std::complex<double>> spectrum (n);
+        std::vector<float> spectrum (n, 0.0f);
         for (size_t i = 0; i < length; ++i)
         {
             const double w = 0.5 - 0.5 * std::cos (2.0 * 3.141592653589793 * (double) i / (double) (length - 1));
-            spectrum[i] = w * output[from + i + (size_t) latency];
+            spectrum[i] = (float) (w * output[from + i + (size_t) latency]);
         }
-        fft (spectrum);
+        transform.prepare ((int) n);
+        transform.forward ((int) n, spectrum.data());
         double all = 0.0, between = 0.0;
         for (size_t k = 0; k <= n / 2; ++k)
         {
             const double f = (double) k * rate / (double) n;
             if (f < 0.5 * f0 || f > 8000.0)
                 continue;
-            const double power = std::norm (spectrum[k]);
+            // Half-complex order: the imaginary part of bin k lies at n - k (none at 0 and n / 2).
+            const double re = spectrum[k], im = k > 0 && k < n / 2 ? spectrum[n - k] : 0.0;
+            const double power = re * re + im * im;
             all += power;
             const double harmonic = std::max (1.0, std::round (f / f0)) * f0;
             if (std::abs (f - harmonic) > std::max (8.0, 0.015 * harmonic))
