@@ -11,19 +11,23 @@
 #   5. inserting eight instances, and opening a session that holds eight.
 # On demand only (Ardour is a large package): apt-get install ardour x42-plugins
 #
-#   scripts/ardour-check.sh [--build <dir>] [--runs <n>] [--seconds <export s>]
+#   scripts/ardour-check.sh [--build <dir>] [--runs <n>] [--seconds <export s>] [--items "1 2 4 5"] [--formats "vst3 lv2"]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=build
 runs=3
 seconds=10
+items="1 2 4 5"
+formats="vst3 lv2"
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=$2; shift 2 ;;
         --runs) runs=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
-        *) echo "usage: $0 [--build <dir>] [--runs <n>] [--seconds <export s>]" >&2; exit 2 ;;
+        --items) items=$2; shift 2 ;;
+        --formats) formats=$2; shift 2 ;;
+        *) echo "usage: $0 [--build <dir>] [--runs <n>] [--seconds <export s>] [--items \"1 2 4 5\"] [--formats \"vst3 lv2\"]" >&2; exit 2 ;;
     esac
 done
 for tool in ardour7-lua python3 sox; do
@@ -44,6 +48,10 @@ cmake --build "$build" -j3 --target DorvikKalune_LV2 DorvikKalune_VST3 > /dev/nu
 # voice script and the two bundles live there, and nothing of the user's is touched.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# DK_KEEP=1 keeps the logs, sessions and exports for a look afterwards.
+if [ -n "${DK_KEEP:-}" ]; then trap - EXIT; echo "ardour-check: working in $work"; fi
+# Only the items asked for run (--items): each is a minute or more of Ardour runs.
+wanted() { case " $items " in *" $1 "*) return 0 ;; esac; return 1; }
 home="$work/home"
 mkdir -p "$home/.vst3" "$home/.config/ardour7/scripts" "$work/lv2" "$work/out"
 cp -r "$build/DorvikKalune_artefacts/Release/VST3/Dorvik Kalune.vst3" "$home/.vst3/"
@@ -95,12 +103,15 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 
 
 echo "Ardour $(ardour7-lua --version 2>/dev/null | head -1 | sed 's/^[^0-9]*//'), Dummy backend, 48 kHz; a mono track playing a sung test tone"
 echo
+if wanted 1; then
 echo "1. Mono track, strict I/O, export level (target: not silent, both formats)"
 for kind in vst3 lv2 fat1; do
     bounce "$kind" "mono-$kind" DK_SECONDS=4
     printf "  %-6s %s\n" "$kind" "$(level "mono-$kind")"
 done
+fi
 echo
+if wanted 2; then
 echo "2. Two exports of a session whose track plays a region (the voice sample), the engine run 0.3 s"
 echo "   and 0.75 s before each: worst difference (target below -60 dB of the peak)"
 voice="$work/voice48.wav"
@@ -116,7 +127,7 @@ region_session() {
     cp "$voice" "$work/out/$1/interchange/$1/audiofiles/voice.wav"
     python3 tools/ardour-check/AddRegion.py "$work/out/$1/s.ardour" voice.wav "$frames"
 }
-for kind in vst3 lv2 fat1; do
+for kind in $formats fat1; do
     for before in 0.3 0.75; do
         region_session "region-$kind-$before"
         bounce "$kind" "rerun-$kind-$before" DK_SESSION="$work/out/region-$kind-$before" DK_SECONDS=5.5 DK_RUN_BEFORE="$before"
@@ -124,7 +135,9 @@ for kind in vst3 lv2 fat1; do
     printf "  %-6s %s\n" "$kind" "$(difference "rerun-$kind-0.3" "rerun-$kind-0.75")"
 done
 echo
+fi
 
+if wanted 4; then
 echo "4. Ardour's per-block time, microseconds, median of $runs runs in turns, $seconds s exports"
 echo "   (target: at most 1.2 x fat1 at 64 samples and at most fat1 at 1024, both formats)"
 printf "  %-6s %10s %10s %10s %10s %10s\n" block "our LV2" "our VST3" fat1 "LV2 x fat1" "VST3 x fat1"
@@ -141,7 +154,9 @@ for block in 64 1024; do
     printf "  %-6s %10s %10s %10s %10s %10s\n" "$block" "$lv2" "$vst3" "$fat" \
         "$(awk -v a="$lv2" -v b="$fat" 'BEGIN { printf "%.2f", a / b }')" "$(awk -v a="$vst3" -v b="$fat" 'BEGIN { printf "%.2f", a / b }')"
 done
+fi
 echo
+if wanted 5; then
 echo "5. Eight instances on the track: inserting them, and opening the saved session, seconds, median of $runs in turns"
 echo "   (target: (ours - fat1) / 8 at most 0.1 s to insert; opening within 1.5 s of fat1's)"
 declare -A insert=() open=()
@@ -161,3 +176,4 @@ for kind in vst3 lv2 fat1 none; do
     per=$( [ "$kind" = none ] && echo "-" || awk -v a="$ins" -v b="$fat_insert" 'BEGIN { printf "%.3f", (a - b) / 8 }')
     printf "  %-6s insert %6s s  (- fat1) / 8: %6s s   open %6s s\n" "$kind" "$ins" "$per" "$(median ${open[$kind]})"
 done
+fi

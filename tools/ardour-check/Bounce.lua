@@ -50,6 +50,9 @@ local function new_plugin ()
 		return ARDOUR.LuaAPI.new_plugin (s, find ("Dorvik Kalune", ARDOUR.PluginType.LV2), ARDOUR.PluginType.LV2, "")
 	elseif kind == "null" then
 		return ARDOUR.LuaAPI.new_plugin (s, "urn:dorvik:null-layout", ARDOUR.PluginType.LV2, "")
+	elseif kind:find ("^urn:") or kind:find ("^http") then
+		-- Any LV2 by its URI (the probes of the check script).
+		return ARDOUR.LuaAPI.new_plugin (s, kind, ARDOUR.PluginType.LV2, "")
 	elseif kind == "fat1" then
 		return ARDOUR.LuaAPI.new_plugin (s, "http://gareus.org/oss/lv2/fat1", ARDOUR.PluginType.LV2, "")
 	end
