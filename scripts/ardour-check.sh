@@ -69,9 +69,9 @@ bounce() {
     shift 2
     # Ardour 7.3 lists the VST3 only in the first run after its scanner indexed it.
     HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Dorvik Kalune.vst3"
-    env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" DK_NAME="$name" "$@" \
-        ardour7-lua "$root/tools/ardour-check/Bounce.lua" > "$work/out/$name.log" 2>&1 || true
-    if [ ! -f "$work/out/$name.wav" ]; then
+    (env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" DK_NAME="$name" "$@" \
+        ardour7-lua "$root/tools/ardour-check/Bounce.lua" || true) > "$work/out/$name.log" 2>&1
+    if ! python3 -c 'import sys, wave; wave.open(sys.argv[1])' "$work/out/$name.wav" 2> /dev/null; then
         echo "ardour-check: the export $name failed:" >&2
         grep -v '^$' "$work/out/$name.log" | tail -5 >&2
         exit 1
@@ -113,26 +113,46 @@ fi
 echo
 if wanted 2; then
 echo "2. Two exports of a session whose track plays a region (the voice sample), the engine run 0.3 s"
-echo "   and 0.75 s before each: worst difference (target below -60 dB of the peak)"
+echo "   and 0.75 s before each, ours with a second voice at -5 and full correction (MIDI voices need MIDI,"
+echo "   which an audio track has not: the test command covers them): worst difference (target below -60 dB of the peak)"
+harmony="Voice2State:1,Voice2Pitch:0.2916667,TuneCorrection:1"
 voice="$work/voice48.wav"
 sox resources/voice/voice-sample.wav -r 48000 -c 1 -b 16 "$voice"
-frames=$(soxi -s "$voice")
+# region_session <name> [<wav>]: a new session whose track plays the file (the voice sample) from 0.
 region_session() {
+    local audio=${2:-$voice}
     env HOME="$home" DK_SESSION="$work/out/$1" ardour7-lua "$root/tools/ardour-check/MakeSession.lua" > "$work/out/$1.log" 2>&1 || true
-    if [ ! -d "$work/out/$1/interchange/$1/audiofiles" ]; then
+    if [ ! -f "$work/out/$1/s.ardour" ] || [ ! -d "$work/out/$1/interchange/$1/audiofiles" ]; then
         echo "ardour-check: no session $1:" >&2
         grep -v '^$' "$work/out/$1.log" | tail -5 >&2
         exit 1
     fi
-    cp "$voice" "$work/out/$1/interchange/$1/audiofiles/voice.wav"
-    python3 tools/ardour-check/AddRegion.py "$work/out/$1/s.ardour" voice.wav "$frames"
+    cp "$audio" "$work/out/$1/interchange/$1/audiofiles/voice.wav"
+    python3 tools/ardour-check/AddRegion.py "$work/out/$1/s.ardour" voice.wav "$(soxi -s "$audio")"
 }
 for kind in $formats fat1; do
     for before in 0.3 0.75; do
         region_session "region-$kind-$before"
-        bounce "$kind" "rerun-$kind-$before" DK_SESSION="$work/out/region-$kind-$before" DK_SECONDS=5.5 DK_RUN_BEFORE="$before"
+        bounce "$kind" "rerun-$kind-$before" DK_SESSION="$work/out/region-$kind-$before" DK_SECONDS=5.5 DK_RUN_BEFORE="$before" \
+            DK_SET="$( [ "$kind" = fat1 ] || echo "$harmony" )"
     done
     printf "  %-6s %s\n" "$kind" "$(difference "rerun-$kind-0.3" "rerun-$kind-0.75")"
+done
+echo
+echo "   Where an automated step lands (Voice1Pitch 0 to +7; fat1: Offset 0 to +2 semitones) on a steady"
+echo "   220 Hz tone, 2 s into the export, after the same two runs: ms after the automation point"
+echo "   (target: the same place in both exports)"
+tone="$work/tone220.wav"
+sox -n -r 48000 -c 1 -b 16 "$tone" synth 4.5 sawtooth 220 vol 0.3
+for kind in $formats fat1; do
+    if [ "$kind" = fat1 ]; then step="Offset:2.0:1"; after=246.94; else step="Voice1Pitch:2.0:0.7916667"; after=329.63; fi
+    landed=()
+    for before in 0.3 0.75; do
+        region_session "step-$kind-$before" "$tone"
+        bounce "$kind" "step-$kind-$before" DK_SESSION="$work/out/step-$kind-$before" DK_SECONDS=4.5 DK_RUN_BEFORE="$before" DK_AUTOMATE="$step"
+        landed+=("$(python3 tools/ardour-check/StepLanding.py "$work/out/step-$kind-$before.wav" 2.0 220 "$after")")
+    done
+    printf "  %-6s %10s %10s\n" "$kind" "${landed[0]}" "${landed[1]}"
 done
 echo
 fi
