@@ -6,10 +6,12 @@
 #   1. a mono track with strict I/O: is the export of each format silent?
 #   2. two exports of a session whose track plays a region, after the engine ran 0.3 s and
 #      0.75 s with the transport stopped: their worst difference (target below -60 dB of the peak);
+#      the first session reopened and exported again; where an automated step lands in two
+#      exports; and what transport Ardour tells a minimal LV2 on that track (a probe built here);
 #   4. Ardour's own per-block timing of each plug-in alone on the mono track (PluginInsert
 #      get_stats over a freewheel export), median of the runs taken in turns, at 64 and 1024;
 #   5. inserting eight instances, and opening a session that holds eight.
-# On demand only (Ardour is a large package): apt-get install ardour x42-plugins
+# On demand only (Ardour is a large package): apt-get install ardour x42-plugins sox lv2-dev
 #
 #   scripts/ardour-check.sh [--build <dir>] [--runs <n>] [--seconds <export s>] [--items "1 2 4 5"] [--formats "vst3 lv2"]
 set -euo pipefail
@@ -30,12 +32,16 @@ while [ $# -gt 0 ]; do
         *) echo "usage: $0 [--build <dir>] [--runs <n>] [--seconds <export s>] [--items \"1 2 4 5\"] [--formats \"vst3 lv2\"]" >&2; exit 2 ;;
     esac
 done
-for tool in ardour7-lua python3 sox; do
+for tool in ardour7-lua python3 sox cc; do
     if ! command -v "$tool" > /dev/null; then
-        echo "ardour-check: $tool is missing: apt-get install ardour x42-plugins python3 sox" >&2
+        echo "ardour-check: $tool is missing: apt-get install ardour x42-plugins python3 sox gcc lv2-dev" >&2
         exit 1
     fi
 done
+if [ ! -f /usr/include/lv2/core/lv2.h ]; then
+    echo "ardour-check: the LV2 headers are missing (for the position probe): apt-get install lv2-dev" >&2
+    exit 1
+fi
 if [ ! -d /usr/lib/lv2/fat1.lv2 ]; then
     echo "ardour-check: fat1 is missing: apt-get install x42-plugins" >&2
     exit 1
@@ -137,6 +143,26 @@ for kind in $formats fat1; do
             DK_SET="$( [ "$kind" = fat1 ] || echo "$harmony" )"
     done
     printf "  %-6s %s\n" "$kind" "$(difference "rerun-$kind-0.3" "rerun-$kind-0.75")"
+done
+echo
+echo "   The first of those sessions, saved with its plug-in and reopened: its export's level, and its"
+echo "   worst difference from the first export (target: not silent, below -60 dB of the peak)"
+for kind in $formats fat1; do
+    bounce none "reopened-$kind" DK_SESSION="$work/out/region-$kind-0.3" DK_SECONDS=5.5 DK_RUN_BEFORE=0.5
+    printf "  %-6s %-14s %s\n" "$kind" "$(level "reopened-$kind")" "$(difference "rerun-$kind-0.3" "reopened-$kind")"
+done
+echo
+echo "   What Ardour tells an LV2 of its transport on this track: blocks of an export with a time:Position,"
+echo "   and with the transport rolling, for a minimal LV2 whose event input takes position only, and one"
+echo "   whose input takes MIDI too, as JUCE's LV2 declares it (then only the offline render's start is seen)"
+probe="$work/lv2/position-probe.lv2"
+mkdir -p "$probe"
+cp tools/ardour-check/position-probe.lv2/manifest.ttl "$probe/"
+cc -std=c99 -O2 -shared -fPIC -o "$probe/probe.so" tools/ardour-check/position-probe.lv2/probe.c
+for uri in position midi-position; do
+    region_session "probe-$uri"
+    bounce "urn:dorvik:probe:$uri" "probe-$uri" DK_SESSION="$work/out/probe-$uri" DK_SECONDS=3 DK_PROBE_LOG="$work/out/probe"
+    printf "  %-14s %s\n" "$uri" "$(tail -1 "$work/out/probe.$uri" 2> /dev/null || echo "no report")"
 done
 echo
 echo "   Where an automated step lands (Voice1Pitch 0 to +7; fat1: Offset 0 to +2 semitones) on a steady"
