@@ -10,7 +10,8 @@
 #      exports; and what transport Ardour tells a minimal LV2 on that track (a probe built here);
 #   4. Ardour's own per-block timing of each plug-in alone on the mono track (PluginInsert
 #      get_stats over a freewheel export), median of the runs taken in turns, at 64 and 1024;
-#   5. inserting eight instances, and opening a session that holds eight.
+#   5. inserting eight instances, and opening a session that holds eight;
+#   7. the controls Ardour shows at other than their default after insertion.
 # On demand only (Ardour is a large package): apt-get install ardour x42-plugins sox lv2-dev
 #
 #   scripts/ardour-check.sh [--build <dir>] [--runs <n>] [--seconds <export s>] [--items "1 2 4 5"] [--formats "vst3 lv2"]
@@ -20,7 +21,7 @@ root=$PWD
 build=build
 runs=3
 seconds=10
-items="1 2 4 5"
+items="1 2 4 5 7"
 formats="vst3 lv2"
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -179,6 +180,19 @@ for kind in $formats fat1; do
         landed+=("$(python3 tools/ardour-check/StepLanding.py "$work/out/step-$kind-$before.wav" 2.0 220 "$after")")
     done
     printf "  %-6s %10s %10s\n" "$kind" "${landed[0]}" "${landed[1]}"
+done
+echo
+fi
+
+if wanted 7; then
+echo "7. Controls Ardour shows at other than their default right after insertion (as a producer sees"
+echo "   them; fat1 for comparison; the README tells what moving such a control does)"
+for kind in $formats fat1; do
+    # As in bounce: Ardour 7.3 lists the VST3 only in the first run after its scanner indexed it.
+    HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Dorvik Kalune.vst3"
+    (env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" \
+        ardour7-lua "$root/tools/ardour-check/Controls.lua" || true) > "$work/out/controls-$kind.log" 2>&1
+    printf "  %-6s %s\n" "$kind" "$(sed -n 's/^controls //p' "$work/out/controls-$kind.log" | head -1)"
 done
 echo
 fi
