@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fences bounces of the built LV2 that differ with how long the engine ran before them: as a
-// DAW exports, with the transport told (rolling from a start) and with none told (Ardour gives
-// an LV2 no position on an audio track, and only enters offline rendering), two bounces after
-// different pre-runs must be the same.
+// Fences bounces of the built plug-in, in both formats, that differ with how long the engine
+// ran before them: as a DAW exports, with the transport told (rolling from a start) and with
+// none told (Ardour gives an LV2 no position on an audio track, and only enters offline
+// rendering), two bounces after different pre-runs must be the same.
 #include "PluginHost.h"
 #include "support/Melody.h"
 
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,12 +40,12 @@ public:
 
 enum class HostTells
 {
-    transport, // positions every block, the transport starting at the bounce
+    transport,   // positions every block, the transport starting at the bounce
     offlineOnly, // no position ever; the bounce renders offline after a silent pre-roll
 };
 
-/** Sets a hosted LV2 parameter to a plain value: the LV2 declares plain ranges, which JUCE's
-    host maps linearly onto 0 to 1. */
+/** Sets a hosted parameter to a plain value: the LV2 declares plain ranges, which JUCE's host
+    maps linearly onto 0 to 1, and the VST3's texts read the same at both ends. */
 void setPlain (juce::AudioPluginInstance& plugin, const char* id, float plain)
 {
     auto* p = PluginHost::findParameter (plugin, id);
@@ -54,14 +55,22 @@ void setPlain (juce::AudioPluginInstance& plugin, const char* id, float plain)
     ASSERT_NEAR (p->getText (p->getValue(), 100).getFloatValue(), plain, 1.0e-3f) << id;
 }
 
-/** Output channel 0 of one bounce of the built LV2: the engine runs in real time with silence
+struct Case
+{
+    const char* bundle;
+    HostTells tells;
+    const char* name;
+};
+
+/** Output channel 0 of one bounce of the built plug-in: the engine runs in real time with silence
     in (a stopped track) for secondsBefore, then the bounce plays a sung melody with MIDI notes
     at fixed positions. A harmony voice, correction of every voice and MIDI voices are on;
     nothing random. */
-std::vector<float> bounce (HostTells tells, double secondsBefore, const std::vector<float>& input)
+std::vector<float> bounce (const Case& c, double secondsBefore, const std::vector<float>& input)
 {
+    const auto tells = c.tells;
     juce::String error;
-    auto plugin = PluginHost::load (juce::File (DK_LV2_PATH), rate, block, error);
+    auto plugin = PluginHost::load (juce::File (c.bundle), rate, block, error);
     EXPECT_NE (plugin, nullptr) << error;
     if (plugin == nullptr)
         return {};
@@ -118,12 +127,12 @@ std::vector<float> bounce (HostTells tells, double secondsBefore, const std::vec
     return out;
 }
 
-class HostBounceRepeat : public ::testing::TestWithParam<HostTells>
+class HostBounceRepeat : public ::testing::TestWithParam<Case>
 {
 };
 } // namespace
 
-TEST_P (HostBounceRepeat, Lv2BouncesAreTheSameWhateverTimeTheEngineRanBefore)
+TEST_P (HostBounceRepeat, BouncesAreTheSameWhateverTimeTheEngineRanBefore)
 {
     dktest::MelodyOptions options;
     options.jitterPercent = 0.0;
@@ -146,5 +155,9 @@ TEST_P (HostBounceRepeat, Lv2BouncesAreTheSameWhateverTimeTheEngineRanBefore)
     EXPECT_LT (worst, 0.001f * peak) << "worst difference " << 20.0 * std::log10 (worst / peak) << " dB of the peak";
 }
 
-INSTANTIATE_TEST_SUITE_P (HostTells, HostBounceRepeat, ::testing::Values (HostTells::transport, HostTells::offlineOnly),
-                          [] (const auto& info) { return info.param == HostTells::transport ? "Transport" : "OfflineOnly"; });
+INSTANTIATE_TEST_SUITE_P (Formats, HostBounceRepeat,
+                          ::testing::Values (Case { DK_LV2_PATH, HostTells::transport, "Lv2Transport" },
+                                             Case { DK_LV2_PATH, HostTells::offlineOnly, "Lv2OfflineOnly" },
+                                             Case { DK_VST3_PATH, HostTells::transport, "Vst3Transport" },
+                                             Case { DK_VST3_PATH, HostTells::offlineOnly, "Vst3OfflineOnly" }),
+                          [] (const auto& info) { return std::string (info.param.name); });

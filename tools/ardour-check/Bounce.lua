@@ -93,7 +93,7 @@ end
 -- DK_AUTOMATE="<control>:<seconds>:<fraction>": the plug-in's control steps at that time from
 -- its default to that fraction of its range (the same fraction whatever scale the format shows).
 local automate = os.getenv ("DK_AUTOMATE")
-if plug and automate then
+if plug and automate and automate ~= "" then
 	local cname, at, fraction = automate:match ("^([^:]+):([^:]+):([^:]+)$")
 	local control = control_named (cname)
 	local target = control:lower () + tonumber (fraction) * (control:upper () - control:lower ())
