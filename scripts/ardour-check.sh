@@ -70,14 +70,21 @@ cat > "$home/.config/ardour7/config" << 'XML'
 XML
 
 # bounce <plug-in> <name> [VAR=value ...]: one headless Ardour run of tools/ardour-check/Bounce.lua.
-# Ardour 7.3 may crash while quitting after the export; the export and the printed figures count.
+# Ardour 7.3 often aborts on a corrupted heap as it tears its export down (in ExportGraphBuilder::
+# reset, PortExportChannel's or ExportProfileManager's destructor; fat1 alone too), mostly while
+# quitting: an export written whole and the printed figures count; one cut short runs again.
 bounce() {
-    local kind=$1 name=$2
+    local kind=$1 name=$2 attempt
     shift 2
-    # Ardour 7.3 lists the VST3 only in the first run after its scanner indexed it.
-    HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Dorvik Kalune.vst3"
-    (env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" DK_NAME="$name" "$@" \
-        ardour7-lua "$root/tools/ardour-check/Bounce.lua" || true) > "$work/out/$name.log" 2>&1
+    for attempt in 1 2 3; do
+        # Ardour 7.3 lists the VST3 only in the first run after its scanner indexed it.
+        HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Dorvik Kalune.vst3"
+        (env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" DK_NAME="$name" "$@" \
+            ardour7-lua "$root/tools/ardour-check/Bounce.lua" || true) > "$work/out/$name.log" 2>&1
+        if python3 -c 'import sys, wave; wave.open(sys.argv[1])' "$work/out/$name.wav" 2> /dev/null; then
+            break
+        fi
+    done
     if ! python3 -c 'import sys, wave; wave.open(sys.argv[1])' "$work/out/$name.wav" 2> /dev/null; then
         echo "ardour-check: the export $name failed:" >&2
         grep -v '^$' "$work/out/$name.log" | tail -5 >&2
