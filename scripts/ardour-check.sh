@@ -6,32 +6,43 @@
 #   1. a mono track with strict I/O: is the export of each format silent?
 #   2. two exports of a session whose track plays a region, after the engine ran 0.3 s and
 #      0.75 s with the transport stopped: their worst difference (target below -60 dB of the peak);
+#      the first session reopened and exported again; where an automated step lands in two
+#      exports; and what transport Ardour tells a minimal LV2 on that track (a probe built here);
 #   4. Ardour's own per-block timing of each plug-in alone on the mono track (PluginInsert
 #      get_stats over a freewheel export), median of the runs taken in turns, at 64 and 1024;
-#   5. inserting eight instances, and opening a session that holds eight.
-# On demand only (Ardour is a large package): apt-get install ardour x42-plugins
+#   5. inserting eight instances, and opening a session that holds eight;
+#   7. the controls Ardour shows at other than their default after insertion.
+# On demand only (Ardour is a large package): apt-get install ardour x42-plugins sox lv2-dev
 #
-#   scripts/ardour-check.sh [--build <dir>] [--runs <n>] [--seconds <export s>]
+#   scripts/ardour-check.sh [--build <dir>] [--runs <n>] [--seconds <export s>] [--items "1 2 4 5"] [--formats "vst3 lv2"]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=build
 runs=3
 seconds=10
+items="1 2 4 5 7"
+formats="vst3 lv2"
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=$2; shift 2 ;;
         --runs) runs=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
-        *) echo "usage: $0 [--build <dir>] [--runs <n>] [--seconds <export s>]" >&2; exit 2 ;;
+        --items) items=$2; shift 2 ;;
+        --formats) formats=$2; shift 2 ;;
+        *) echo "usage: $0 [--build <dir>] [--runs <n>] [--seconds <export s>] [--items \"1 2 4 5\"] [--formats \"vst3 lv2\"]" >&2; exit 2 ;;
     esac
 done
-for tool in ardour7-lua python3 sox; do
+for tool in ardour7-lua python3 sox cc; do
     if ! command -v "$tool" > /dev/null; then
-        echo "ardour-check: $tool is missing: apt-get install ardour x42-plugins python3 sox" >&2
+        echo "ardour-check: $tool is missing: apt-get install ardour x42-plugins python3 sox gcc lv2-dev" >&2
         exit 1
     fi
 done
+if [ ! -f /usr/include/lv2/core/lv2.h ]; then
+    echo "ardour-check: the LV2 headers are missing (for the position probe): apt-get install lv2-dev" >&2
+    exit 1
+fi
 if [ ! -d /usr/lib/lv2/fat1.lv2 ]; then
     echo "ardour-check: fat1 is missing: apt-get install x42-plugins" >&2
     exit 1
@@ -44,6 +55,10 @@ cmake --build "$build" -j3 --target DorvikKalune_LV2 DorvikKalune_VST3 > /dev/nu
 # voice script and the two bundles live there, and nothing of the user's is touched.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# DK_KEEP=1 keeps the logs, sessions and exports for a look afterwards.
+if [ -n "${DK_KEEP:-}" ]; then trap - EXIT; echo "ardour-check: working in $work"; fi
+# Only the items asked for run (--items): each is a minute or more of Ardour runs.
+wanted() { case " $items " in *" $1 "*) return 0 ;; esac; return 1; }
 home="$work/home"
 mkdir -p "$home/.vst3" "$home/.config/ardour7/scripts" "$work/lv2" "$work/out"
 cp -r "$build/DorvikKalune_artefacts/Release/VST3/Dorvik Kalune.vst3" "$home/.vst3/"
@@ -55,15 +70,22 @@ cat > "$home/.config/ardour7/config" << 'XML'
 XML
 
 # bounce <plug-in> <name> [VAR=value ...]: one headless Ardour run of tools/ardour-check/Bounce.lua.
-# Ardour 7.3 may crash while quitting after the export; the export and the printed figures count.
+# Ardour 7.3 often aborts on a corrupted heap as it tears its export down (in ExportGraphBuilder::
+# reset, PortExportChannel's or ExportProfileManager's destructor; fat1 alone too), mostly while
+# quitting: an export written whole and the printed figures count; one cut short runs again.
 bounce() {
-    local kind=$1 name=$2
+    local kind=$1 name=$2 attempt
     shift 2
-    # Ardour 7.3 lists the VST3 only in the first run after its scanner indexed it.
-    HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Dorvik Kalune.vst3"
-    env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" DK_NAME="$name" "$@" \
-        ardour7-lua "$root/tools/ardour-check/Bounce.lua" > "$work/out/$name.log" 2>&1 || true
-    if [ ! -f "$work/out/$name.wav" ]; then
+    for attempt in 1 2 3; do
+        # Ardour 7.3 lists the VST3 only in the first run after its scanner indexed it.
+        HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Dorvik Kalune.vst3"
+        (env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" DK_NAME="$name" "$@" \
+            ardour7-lua "$root/tools/ardour-check/Bounce.lua" || true) > "$work/out/$name.log" 2>&1
+        if python3 -c 'import sys, wave; wave.open(sys.argv[1])' "$work/out/$name.wav" 2> /dev/null; then
+            break
+        fi
+    done
+    if ! python3 -c 'import sys, wave; wave.open(sys.argv[1])' "$work/out/$name.wav" 2> /dev/null; then
         echo "ardour-check: the export $name failed:" >&2
         grep -v '^$' "$work/out/$name.log" | tail -5 >&2
         exit 1
@@ -95,36 +117,94 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 
 
 echo "Ardour $(ardour7-lua --version 2>/dev/null | head -1 | sed 's/^[^0-9]*//'), Dummy backend, 48 kHz; a mono track playing a sung test tone"
 echo
+if wanted 1; then
 echo "1. Mono track, strict I/O, export level (target: not silent, both formats)"
 for kind in vst3 lv2 fat1; do
     bounce "$kind" "mono-$kind" DK_SECONDS=4
     printf "  %-6s %s\n" "$kind" "$(level "mono-$kind")"
 done
+fi
 echo
+if wanted 2; then
 echo "2. Two exports of a session whose track plays a region (the voice sample), the engine run 0.3 s"
-echo "   and 0.75 s before each: worst difference (target below -60 dB of the peak)"
+echo "   and 0.75 s before each, ours with a second voice at -5 and full correction (MIDI voices need MIDI,"
+echo "   which an audio track has not: the test command covers them): worst difference (target below -60 dB of the peak)"
+harmony="Voice2State:1,Voice2Pitch:0.2916667,TuneCorrection:1"
 voice="$work/voice48.wav"
 sox resources/voice/voice-sample.wav -r 48000 -c 1 -b 16 "$voice"
-frames=$(soxi -s "$voice")
+# region_session <name> [<wav>]: a new session whose track plays the file (the voice sample) from 0.
 region_session() {
+    local audio=${2:-$voice}
     env HOME="$home" DK_SESSION="$work/out/$1" ardour7-lua "$root/tools/ardour-check/MakeSession.lua" > "$work/out/$1.log" 2>&1 || true
-    if [ ! -d "$work/out/$1/interchange/$1/audiofiles" ]; then
+    if [ ! -f "$work/out/$1/s.ardour" ] || [ ! -d "$work/out/$1/interchange/$1/audiofiles" ]; then
         echo "ardour-check: no session $1:" >&2
         grep -v '^$' "$work/out/$1.log" | tail -5 >&2
         exit 1
     fi
-    cp "$voice" "$work/out/$1/interchange/$1/audiofiles/voice.wav"
-    python3 tools/ardour-check/AddRegion.py "$work/out/$1/s.ardour" voice.wav "$frames"
+    cp "$audio" "$work/out/$1/interchange/$1/audiofiles/voice.wav"
+    python3 tools/ardour-check/AddRegion.py "$work/out/$1/s.ardour" voice.wav "$(soxi -s "$audio")"
 }
-for kind in vst3 lv2 fat1; do
+for kind in $formats fat1; do
     for before in 0.3 0.75; do
         region_session "region-$kind-$before"
-        bounce "$kind" "rerun-$kind-$before" DK_SESSION="$work/out/region-$kind-$before" DK_SECONDS=5.5 DK_RUN_BEFORE="$before"
+        bounce "$kind" "rerun-$kind-$before" DK_SESSION="$work/out/region-$kind-$before" DK_SECONDS=5.5 DK_RUN_BEFORE="$before" \
+            DK_SET="$( [ "$kind" = fat1 ] || echo "$harmony" )"
     done
     printf "  %-6s %s\n" "$kind" "$(difference "rerun-$kind-0.3" "rerun-$kind-0.75")"
 done
 echo
+echo "   The first of those sessions, saved with its plug-in and reopened: its export's level, and its"
+echo "   worst difference from the first export (target: not silent, below -60 dB of the peak)"
+for kind in $formats fat1; do
+    bounce none "reopened-$kind" DK_SESSION="$work/out/region-$kind-0.3" DK_SECONDS=5.5 DK_RUN_BEFORE=0.5
+    printf "  %-6s %-14s %s\n" "$kind" "$(level "reopened-$kind")" "$(difference "rerun-$kind-0.3" "reopened-$kind")"
+done
+echo
+echo "   What Ardour tells an LV2 of its transport on this track: blocks of an export with a time:Position,"
+echo "   and with the transport rolling, for a minimal LV2 whose event input takes position only, and one"
+echo "   whose input takes MIDI too, as JUCE's LV2 declares it (then only the offline render's start is seen)"
+probe="$work/lv2/position-probe.lv2"
+mkdir -p "$probe"
+cp tools/ardour-check/position-probe.lv2/manifest.ttl "$probe/"
+cc -std=c99 -O2 -shared -fPIC -o "$probe/probe.so" tools/ardour-check/position-probe.lv2/probe.c
+for uri in position midi-position; do
+    region_session "probe-$uri"
+    bounce "urn:dorvik:probe:$uri" "probe-$uri" DK_SESSION="$work/out/probe-$uri" DK_SECONDS=3 DK_PROBE_LOG="$work/out/probe"
+    printf "  %-14s %s\n" "$uri" "$(tail -1 "$work/out/probe.$uri" 2> /dev/null || echo "no report")"
+done
+echo
+echo "   Where an automated step lands (Voice1Pitch 0 to +7; fat1: Offset 0 to +2 semitones) on a steady"
+echo "   220 Hz tone, 2 s into the export, after the same two runs: ms after the automation point"
+echo "   (target: the same place in both exports)"
+tone="$work/tone220.wav"
+sox -n -r 48000 -c 1 -b 16 "$tone" synth 4.5 sawtooth 220 vol 0.3
+for kind in $formats fat1; do
+    if [ "$kind" = fat1 ]; then step="Offset:2.0:1"; after=246.94; else step="Voice1Pitch:2.0:0.7916667"; after=329.63; fi
+    landed=()
+    for before in 0.3 0.75; do
+        region_session "step-$kind-$before" "$tone"
+        bounce "$kind" "step-$kind-$before" DK_SESSION="$work/out/step-$kind-$before" DK_SECONDS=4.5 DK_RUN_BEFORE="$before" DK_AUTOMATE="$step"
+        landed+=("$(python3 tools/ardour-check/StepLanding.py "$work/out/step-$kind-$before.wav" 2.0 220 "$after")")
+    done
+    printf "  %-6s %10s %10s\n" "$kind" "${landed[0]}" "${landed[1]}"
+done
+echo
+fi
 
+if wanted 7; then
+echo "7. Controls Ardour shows at other than their default right after insertion (as a producer sees"
+echo "   them; fat1 for comparison; the README tells what moving such a control does)"
+for kind in $formats fat1; do
+    # As in bounce: Ardour 7.3 lists the VST3 only in the first run after its scanner indexed it.
+    HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Dorvik Kalune.vst3"
+    (env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" \
+        ardour7-lua "$root/tools/ardour-check/Controls.lua" || true) > "$work/out/controls-$kind.log" 2>&1
+    printf "  %-6s %s\n" "$kind" "$(sed -n 's/^controls //p' "$work/out/controls-$kind.log" | head -1)"
+done
+echo
+fi
+
+if wanted 4; then
 echo "4. Ardour's per-block time, microseconds, median of $runs runs in turns, $seconds s exports"
 echo "   (target: at most 1.2 x fat1 at 64 samples and at most fat1 at 1024, both formats)"
 printf "  %-6s %10s %10s %10s %10s %10s\n" block "our LV2" "our VST3" fat1 "LV2 x fat1" "VST3 x fat1"
@@ -141,7 +221,9 @@ for block in 64 1024; do
     printf "  %-6s %10s %10s %10s %10s %10s\n" "$block" "$lv2" "$vst3" "$fat" \
         "$(awk -v a="$lv2" -v b="$fat" 'BEGIN { printf "%.2f", a / b }')" "$(awk -v a="$vst3" -v b="$fat" 'BEGIN { printf "%.2f", a / b }')"
 done
+fi
 echo
+if wanted 5; then
 echo "5. Eight instances on the track: inserting them, and opening the saved session, seconds, median of $runs in turns"
 echo "   (target: (ours - fat1) / 8 at most 0.1 s to insert; opening within 1.5 s of fat1's)"
 declare -A insert=() open=()
@@ -161,3 +243,4 @@ for kind in vst3 lv2 fat1 none; do
     per=$( [ "$kind" = none ] && echo "-" || awk -v a="$ins" -v b="$fat_insert" 'BEGIN { printf "%.3f", (a - b) / 8 }')
     printf "  %-6s insert %6s s  (- fat1) / 8: %6s s   open %6s s\n" "$kind" "$ins" "$per" "$(median ${open[$kind]})"
 done
+fi

@@ -126,6 +126,15 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (settleRampsOnNextBlock.exchange (false, std::memory_order_acq_rel))
         kernel->settleParameterRamps();
 
+    // An offline render (a bounce, an export) begins the timeline too: a host may not tell
+    // its transport at all (Ardour gives an LV2 no position while its MIDI input is not
+    // connected, as on an audio track), and what it renders after entering offline mode is
+    // then the same in every bounce, however long the engine ran before.
+    const bool offline = isNonRealtime();
+    if (offline && ! wasRenderingOffline)
+        kernel->transportStarted();
+    wasRenderingOffline = offline;
+
     bool positionGiven = false;
     if (auto* head = getPlayHead())
     {

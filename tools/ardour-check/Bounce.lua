@@ -50,6 +50,9 @@ local function new_plugin ()
 		return ARDOUR.LuaAPI.new_plugin (s, find ("Dorvik Kalune", ARDOUR.PluginType.LV2), ARDOUR.PluginType.LV2, "")
 	elseif kind == "null" then
 		return ARDOUR.LuaAPI.new_plugin (s, "urn:dorvik:null-layout", ARDOUR.PluginType.LV2, "")
+	elseif kind:find ("^urn:") or kind:find ("^http") then
+		-- Any LV2 by its URI (the probes of the check script).
+		return ARDOUR.LuaAPI.new_plugin (s, kind, ARDOUR.PluginType.LV2, "")
 	elseif kind == "fat1" then
 		return ARDOUR.LuaAPI.new_plugin (s, "http://gareus.org/oss/lv2/fat1", ARDOUR.PluginType.LV2, "")
 	end
@@ -67,6 +70,42 @@ if kind ~= "none" then
 	end
 	print (string.format ("insert %d: %.3f s", count, (ARDOUR.LuaAPI.monotonic_time () - t0) / 1e6))
 	print ("latency " .. plug:signal_latency ())
+end
+
+-- The control of the plug-in named so (an LV2 parameter's name ends in ":" and the name).
+local function control_named (cname)
+	for p in plug:to_automatable ():all_automatable_params ():iter () do
+		local c = plug:to_automatable ():automation_control (p, false)
+		if c:name () == cname or c:name ():find (":" .. cname .. "$") then return c end
+	end
+	error ("no control " .. cname)
+end
+
+-- DK_SET="<control>:<fraction>,...": each control set to that fraction of its range.
+if plug and os.getenv ("DK_SET") then
+	for cname, fraction in os.getenv ("DK_SET"):gmatch ("([^:,]+):([^,]+)") do
+		local c = control_named (cname)
+		c:set_value (c:lower () + tonumber (fraction) * (c:upper () - c:lower ()), PBD.GroupControlDisposition.NoGroup)
+		print (string.format ("set %s to %g", cname, c:get_value ()))
+	end
+end
+
+-- DK_AUTOMATE="<control>:<seconds>:<fraction>": the plug-in's control steps at that time from
+-- its default to that fraction of its range (the same fraction whatever scale the format shows).
+local automate = os.getenv ("DK_AUTOMATE")
+if plug and automate and automate ~= "" then
+	local cname, at, fraction = automate:match ("^([^:]+):([^:]+):([^:]+)$")
+	local control = control_named (cname)
+	local target = control:lower () + tonumber (fraction) * (control:upper () - control:lower ())
+	local step = math.floor (tonumber (at) * 48000)
+	local list = control:alist ()
+	-- Ardour keeps a property's automation in beats, where a point a sample before the step
+	-- falls on the same tick: the step is a 10 ms ramp ending at the time given.
+	list:add (Temporal.timepos_t (0), control:normal (), false, false)
+	list:add (Temporal.timepos_t (step - 480), control:normal (), false, false)
+	list:add (Temporal.timepos_t (step), target, false, false)
+	control:set_automation_state (ARDOUR.AutoState.Play)
+	print (string.format ("automation %s: %g to %g at sample %d", cname, control:normal (), target, step))
 end
 
 ARDOUR.LuaAPI.usleep (math.floor (before * 1e6))
