@@ -377,14 +377,14 @@ private:
             if (candidate >= limit)
                 break;
 
-            // Outside real-time mode the held input overrules the detected note where the
-            // two plainly differ: a stretch of silence is no note however the tracker
-            // reports the last one's decay, and a new note is counted at its own period
-            // from its first marks on. The mark keeps the detected note: the voices choose
-            // their scale note from it once it has come to rest, as a period or two
-            // measured near the midpoint between two notes could fall either way.
+            // The held input overrules the detected note where the two plainly differ: a
+            // stretch of silence is no note however the tracker reports the last one's
+            // decay, and a new note is counted at its own period from its first marks on.
+            // The mark keeps the detected note: the voices choose their scale note from it
+            // once it has come to rest, as a period or two measured near the midpoint
+            // between two notes could fall either way.
             const float tracked = noteAt (clock + candidate);
-            const float held = tracked >= lowestVoicedNote && ! realTime ? heldNote (candidate, tracked) : tracked;
+            const float held = tracked >= lowestVoicedNote ? heldNote (candidate, tracked) : tracked;
             const bool voiced = tracked >= lowestVoicedNote && held > 0.0f;
             const float note = voiced ? held : tracked;
             int position = candidate;
@@ -421,8 +421,12 @@ private:
             // pulse there (a smooth wave's crest wanders from period to period) put a
             // second grain a few samples after one already sounding, and the two added
             // up to twice the input's level.
-            const bool moved = position - candidate > std::max (2, period / 16) || candidate - position > std::max (2, period / 16);
-            const bool onset = moved && ! lastVoiced;
+            // Real-time marks never move; the first voiced one after an unvoiced stretch is
+            // where a new note's pulses begin, and is flagged as one that moved onto them,
+            // though the grid keeps its own spacing.
+            const bool moved = realTime ? voiced && ! lastVoiced
+                                        : position - candidate > std::max (2, period / 16) || candidate - position > std::max (2, period / 16);
+            const bool onset = moved && ! lastVoiced && ! realTime;
             if (! first && ! realTime)
             {
                 auto& previous = marks.back();
@@ -463,19 +467,22 @@ private:
     }
 
     /** How far beyond a mark the input is read to measure its period: every mark lies at
-        least this far before the end of the input held, whatever the note lead. */
-    int heldReach() const noexcept { return longestMarkPeriod / 2; }
+        least this far before the end of the input held, whatever the note lead. Real-time
+        mode holds no input beyond the block: its marks are measured on the input before
+        them, which has all arrived however the host cuts its blocks. */
+    int heldReach() const noexcept { return realTime ? 0 : longestMarkPeriod / 2; }
 
-    /** Outside real-time mode, the note of the held input just after a mark, where it
-        plainly differs from the detected note there. The tracker reports a window's note a
-        window after its start, and through a pause it reports the last note's decay: the
-        marks of a new note were counted at that stale period until the tracker caught up,
-        and every voice cut the new note at the wrong spacing (a harmony stayed on the last
-        note, or fell an octave). The held input's own period takes over there. Within a
-        note the detected note repeats the input at its period, and stays. 0 where the held input is silent. */
+    /** The note of the held input just after a mark (in real-time mode, just before it),
+        where it plainly differs from the detected note there. The tracker reports a
+        window's note a window after its start, and through a pause it reports the last
+        note's decay: the marks of a new note were counted at that stale period until the
+        tracker caught up, and every voice cut the new note at the wrong spacing (a harmony
+        stayed on the last note, or fell an octave). The held input's own period takes over
+        there. Within a note the detected note repeats the input at its period, and stays.
+        0 where the held input is silent. */
     float heldNote (int position, float note) const noexcept
     {
-        if (readDelay() < longestMarkPeriod + heldReach())
+        if (! realTime && readDelay() < longestMarkPeriod + heldReach())
             return note;
         const double tracked = voicedPeriodOf (note);
         const int lag = (int) std::lround (tracked);
@@ -495,7 +502,13 @@ private:
         for (int k = shortest + 1; k <= longest; ++k)
         {
             const float d = periodMismatch (position, k);
-            if (previous < foundMismatch && d >= previous)
+            // Real-time mode reads the input just before the mark, which at an onset may
+            // hold little more than the note's first ramp: a ramp resembles itself at any
+            // short lag. A period of the input repeats at twice the lag too; checked only
+            // for a period more than an octave above the detected note's, as a longer
+            // stretch would reach back into the pause.
+            if (previous < foundMismatch && d >= previous
+                && ! (realTime && 2 * (k - 1) < lag && periodMismatch (position, 2 * (k - 1)) >= foundMismatch))
             {
                 const float before = periodMismatch (position, k - 2);
                 const float curvature = before - 2.0f * previous + d;
