@@ -451,19 +451,38 @@ private:
         for unrelated ones, 2 for one that flips sign. -1 where the stretch is silent. */
     float periodMismatch (int position, int lag) const noexcept
     {
-        const float* history = histories[0].live();
-        const int end = historyMargin + 2 * window - readDelay() + position + heldReach();
-        const int first = end - 2 * lag;
-        if (lag < 2 || first < 0 || end > historyLength)
+        const int end = heldEnd (position);
+        if (lag < 2 || end - 2 * lag < 0 || end > historyLength)
             return 1.0f;
-        float difference = 0.0f, power = 0.0f;
-        for (int i = first; i < end - lag; ++i)
-        {
-            const float a = history[i], b = history[i + lag];
-            difference += (a - b) * (a - b);
-            power += a * a + b * b;
-        }
-        return power > 1.0e-9f * (float) lag ? difference / power : -1.0f;
+        const float* history = histories[0].live();
+        double power = 0.0;
+        for (int i = end - 2 * lag; i < end; ++i)
+            power += (double) history[i] * (double) history[i];
+        return mismatchAt (end, lag, power);
+    }
+
+    /** Where the input read for a mark's period ends, a history index. */
+    int heldEnd (int position) const noexcept { return historyMargin + 2 * window - readDelay() + position + heldReach(); }
+
+    /** periodMismatch at a lag, given the power of the 2 lag samples before end: the
+        squared difference of the two periods is their power less twice their product, so
+        only the product is summed, in independent partial sums the compiler can keep in
+        one vector register. */
+    float mismatchAt (int end, int lag, double power) const noexcept
+    {
+        const float* a = histories[0].live() + end - 2 * lag;
+        const float* b = a + lag;
+        float partial[4] {};
+        int i = 0;
+        for (; i + 4 <= lag; i += 4)
+            for (int j = 0; j < 4; ++j)
+                partial[j] += a[i + j] * b[i + j];
+        double product = (double) partial[0] + (double) partial[1] + (double) partial[2] + (double) partial[3];
+        for (; i < lag; ++i)
+            product += (double) a[i] * (double) b[i];
+        if (! (power > 1.0e-9 * (double) lag))
+            return -1.0f;
+        return (float) std::max (0.0, (power - 2.0 * product) / power);
     }
 
     /** How far beyond a mark the input is read to measure its period: every mark lies at
@@ -497,11 +516,22 @@ private:
         // The shortest lag at which the input repeats: the first dip below the threshold,
         // followed down to its bottom.
         const int shortest = std::max (2, (int) std::floor (sampleRate / (double) DorvikDSP::mtof (highestTrackedNote)));
+        // The stretch read grows by two samples a lag: its power is kept as it grows, so
+        // each lag costs one product a sample.
         const int longest = std::min (longestMarkPeriod, (int) std::ceil (2.2 * tracked));
-        float previous = periodMismatch (position, shortest);
+        const int end = heldEnd (position);
+        if (end - 2 * longest < 0 || end > historyLength)
+            return note;
+        const float* history = histories[0].live();
+        double power = 0.0;
+        for (int i = end - 2 * shortest; i < end; ++i)
+            power += (double) history[i] * (double) history[i];
+        float previous = mismatchAt (end, shortest, power);
         for (int k = shortest + 1; k <= longest; ++k)
         {
-            const float d = periodMismatch (position, k);
+            const float older = history[end - 2 * k], old = history[end - 2 * k + 1];
+            power += (double) older * (double) older + (double) old * (double) old;
+            const float d = mismatchAt (end, k, power);
             // Real-time mode reads the input just before the mark, which at an onset may
             // hold little more than the note's first ramp: a ramp resembles itself at any
             // short lag. A period of the input repeats at twice the lag too; checked only
