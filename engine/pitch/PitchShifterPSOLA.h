@@ -435,11 +435,19 @@ private:
             }
             // Real-time marks stay where they are counted, at the tracker's period; where the
             // singer's pitch has moved since (a vibrato, a glide) the voices take it from the
-            // pulses of the input already arrived, else the grains' content would drift
-            // against their spacing and carry the difference into every voice.
+            // input already arrived, else the grains' content would drift against their
+            // spacing and carry the difference into every voice: from the lag at which the
+            // last two periods repeat best, or where that lies beyond a semitone, from the
+            // distance between its pulses (a low voice has several crests a period, and
+            // that distance alone wandered by half a semitone from period to period).
             float inputPeriod = 0.0f;
             if (realTime && voiced)
+            {
                 inputPeriod = followPulses (candidate, period);
+                const float repeated = repeatingPeriod (candidate, voicedPeriodOf (note));
+                if (repeated > 0.0f)
+                    inputPeriod = repeated;
+            }
             else if (realTime)
                 pulseLocked = false;
             marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, tracked, moved });
@@ -483,6 +491,33 @@ private:
         if (! (power > 1.0e-9 * (double) lag))
             return -1.0f;
         return (float) std::max (0.0, (power - 2.0 * product) / power);
+    }
+
+    /** Real-time mode: the lag within a semitone of period at which the input before
+        position repeats best, to a fraction of a sample; 0 where the best lies at the
+        range's edge or the input does not repeat there. */
+    float repeatingPeriod (int position, double period) const noexcept
+    {
+        const int lo = (int) std::floor (period / 1.06), hi = (int) std::ceil (period * 1.06);
+        if (lo < 3)
+            return 0.0f;
+        int best = -1;
+        float bestMismatch = steadyMismatch;
+        for (int k = lo; k <= hi; ++k)
+        {
+            const float d = periodMismatch (position, k);
+            if (d >= 0.0f && d < bestMismatch)
+            {
+                bestMismatch = d;
+                best = k;
+            }
+        }
+        if (best <= lo || best >= hi)
+            return 0.0f;
+        const float a = periodMismatch (position, best - 1), c = periodMismatch (position, best + 1);
+        const float curvature = a - 2.0f * bestMismatch + c;
+        const float shift = curvature > 0.0f ? std::clamp (0.5f * (a - c) / curvature, -0.5f, 0.5f) : 0.0f;
+        return (float) best + shift;
     }
 
     /** How far beyond a mark the input is read to measure its period: every mark lies at
