@@ -142,17 +142,13 @@ TEST (CorrectionSpeed, ANoteSungNearTheMidpointStaysOnItsNote)
     // new one began, the scale note was chosen from it and held all through the note.
     // Chromatic, and in a scale where the next semitone is a degree too. In real time the
     // marks stayed voiced through the rest, so nothing told the voice a new note began.
-    // There a note has settled once the detected note can have caught up with it: the
-    // tracker's window after the one the note began in (two windows at most), and its
-    // 15 ms glide.
     const auto m = dktest::makeHoveringNotes();
     for (const bool realTime : { false, true })
     {
-        const double settled = realTime ? 2.0 * 2048.0 / m.options.sampleRate + 0.015 : 0.06;
         for (const char* scale : { "Chromatic", "Major" })
         {
             const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, realTime, 0.0f, scale);
-            const auto figures = dktest::offNoteFigures (take.voices[0], m, take.latency, settled);
+            const auto figures = dktest::offNoteFigures (take.voices[0], m, take.latency, 0.06);
             const auto where = ::testing::Message() << scale << ", real time " << realTime;
             EXPECT_GT (figures.frames, 1000) << where;
             EXPECT_LE (figures.outputOff, figures.inputOff) << where;
