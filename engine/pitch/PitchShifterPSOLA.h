@@ -499,13 +499,20 @@ private:
     float repeatingPeriod (int position, double period) const noexcept
     {
         const int lo = (int) std::floor (period / 1.06), hi = (int) std::ceil (period * 1.06);
-        if (lo < 3)
+        const int end = heldEnd (position);
+        if (lo < 3 || end - 2 * hi < 0 || end > historyLength)
             return 0.0f;
+        const float* history = histories[0].live();
+        double power = 0.0;
+        for (int i = end - 2 * (lo - 1); i < end; ++i)
+            power += (double) history[i] * (double) history[i];
         int best = -1;
         float bestMismatch = steadyMismatch;
         for (int k = lo; k <= hi; ++k)
         {
-            const float d = periodMismatch (position, k);
+            const float older = history[end - 2 * k], old = history[end - 2 * k + 1];
+            power += (double) older * (double) older + (double) old * (double) old;
+            const float d = mismatchAt (end, k, power);
             if (d >= 0.0f && d < bestMismatch)
             {
                 bestMismatch = d;
