@@ -17,7 +17,8 @@ struct PitchMark
     float exactPeriod = 0.0f; // the period to the sub-sample, for the voices' pitch; 0: period
     float inputPeriod = 0.0f; // the input's own period measured between its pulses, where it differs from the marks'; 0: none
     float note = 0.0f;        // the detected note the mark was counted at
-    bool moved = false;       // placed on a pulse away from where it was counted (a new note's pulses after a pause, or a wandering crest)
+    bool moved = false;       // placed on a pulse away from where it was counted (a new note's pulses after a pause, or a wandering crest);
+                              // in real-time mode, where marks never move: the first voiced mark after a pause
 
     double pitchPeriod() const noexcept { return exactPeriod > 0.0f ? (double) exactPeriod : (double) period; }
 

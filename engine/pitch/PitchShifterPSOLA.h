@@ -377,14 +377,14 @@ private:
             if (candidate >= limit)
                 break;
 
-            // Outside real-time mode the held input overrules the detected note where the
-            // two plainly differ: a stretch of silence is no note however the tracker
-            // reports the last one's decay, and a new note is counted at its own period
-            // from its first marks on. The mark keeps the detected note: the voices choose
-            // their scale note from it once it has come to rest, as a period or two
-            // measured near the midpoint between two notes could fall either way.
+            // The held input overrules the detected note where the two plainly differ: a
+            // stretch of silence is no note however the tracker reports the last one's
+            // decay, and a new note is counted at its own period from its first marks on.
+            // The mark keeps the detected note: the voices choose their scale note from it
+            // once it has come to rest, as a period or two measured near the midpoint
+            // between two notes could fall either way.
             const float tracked = noteAt (clock + candidate);
-            const float held = tracked >= lowestVoicedNote && ! realTime ? heldNote (candidate, tracked) : tracked;
+            const float held = tracked >= lowestVoicedNote ? heldNote (candidate, tracked) : tracked;
             const bool voiced = tracked >= lowestVoicedNote && held > 0.0f;
             const float note = voiced ? held : tracked;
             int position = candidate;
@@ -421,8 +421,12 @@ private:
             // pulse there (a smooth wave's crest wanders from period to period) put a
             // second grain a few samples after one already sounding, and the two added
             // up to twice the input's level.
-            const bool moved = position - candidate > std::max (2, period / 16) || candidate - position > std::max (2, period / 16);
-            const bool onset = moved && ! lastVoiced;
+            // Real-time marks never move; the first voiced one after an unvoiced stretch is
+            // where a new note's pulses begin, and is flagged as one that moved onto them,
+            // though the grid keeps its own spacing.
+            const bool moved = realTime ? voiced && ! lastVoiced
+                                        : position - candidate > std::max (2, period / 16) || candidate - position > std::max (2, period / 16);
+            const bool onset = moved && ! lastVoiced && ! realTime;
             if (! first && ! realTime)
             {
                 auto& previous = marks.back();
@@ -431,11 +435,19 @@ private:
             }
             // Real-time marks stay where they are counted, at the tracker's period; where the
             // singer's pitch has moved since (a vibrato, a glide) the voices take it from the
-            // pulses of the input already arrived, else the grains' content would drift
-            // against their spacing and carry the difference into every voice.
+            // input already arrived, else the grains' content would drift against their
+            // spacing and carry the difference into every voice: from the lag at which the
+            // last two periods repeat best, or where that lies beyond a semitone, from the
+            // distance between its pulses (a low voice has several crests a period, and
+            // that distance alone wandered by half a semitone from period to period).
             float inputPeriod = 0.0f;
             if (realTime && voiced)
+            {
                 inputPeriod = followPulses (candidate, period);
+                const float repeated = repeatingPeriod (candidate, voicedPeriodOf (note));
+                if (repeated > 0.0f)
+                    inputPeriod = repeated;
+            }
             else if (realTime)
                 pulseLocked = false;
             marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, tracked, moved });
@@ -447,35 +459,91 @@ private:
         for unrelated ones, 2 for one that flips sign. -1 where the stretch is silent. */
     float periodMismatch (int position, int lag) const noexcept
     {
-        const float* history = histories[0].live();
-        const int end = historyMargin + 2 * window - readDelay() + position + heldReach();
-        const int first = end - 2 * lag;
-        if (lag < 2 || first < 0 || end > historyLength)
+        const int end = heldEnd (position);
+        if (lag < 2 || end - 2 * lag < 0 || end > historyLength)
             return 1.0f;
-        float difference = 0.0f, power = 0.0f;
-        for (int i = first; i < end - lag; ++i)
+        const float* history = histories[0].live();
+        double power = 0.0;
+        for (int i = end - 2 * lag; i < end; ++i)
+            power += (double) history[i] * (double) history[i];
+        return mismatchAt (end, lag, power);
+    }
+
+    /** Where the input read for a mark's period ends, a history index. */
+    int heldEnd (int position) const noexcept { return historyMargin + 2 * window - readDelay() + position + heldReach(); }
+
+    /** periodMismatch at a lag, given the power of the 2 lag samples before end: the
+        squared difference of the two periods is their power less twice their product, so
+        only the product is summed, in independent partial sums the compiler can keep in
+        one vector register. */
+    float mismatchAt (int end, int lag, double power) const noexcept
+    {
+        const float* a = histories[0].live() + end - 2 * lag;
+        const float* b = a + lag;
+        float partial[4] {};
+        int i = 0;
+        for (; i + 4 <= lag; i += 4)
+            for (int j = 0; j < 4; ++j)
+                partial[j] += a[i + j] * b[i + j];
+        double product = (double) partial[0] + (double) partial[1] + (double) partial[2] + (double) partial[3];
+        for (; i < lag; ++i)
+            product += (double) a[i] * (double) b[i];
+        if (! (power > 1.0e-9 * (double) lag))
+            return -1.0f;
+        return (float) std::max (0.0, (power - 2.0 * product) / power);
+    }
+
+    /** Real-time mode: the lag within a semitone of period at which the input before
+        position repeats best, to a fraction of a sample; 0 where the best lies at the
+        range's edge or the input does not repeat there. */
+    float repeatingPeriod (int position, double period) const noexcept
+    {
+        const int lo = (int) std::floor (period / 1.06), hi = (int) std::ceil (period * 1.06);
+        const int end = heldEnd (position);
+        if (lo < 3 || end - 2 * hi < 0 || end > historyLength)
+            return 0.0f;
+        const float* history = histories[0].live();
+        double power = 0.0;
+        for (int i = end - 2 * (lo - 1); i < end; ++i)
+            power += (double) history[i] * (double) history[i];
+        int best = -1;
+        float bestMismatch = steadyMismatch;
+        for (int k = lo; k <= hi; ++k)
         {
-            const float a = history[i], b = history[i + lag];
-            difference += (a - b) * (a - b);
-            power += a * a + b * b;
+            const float older = history[end - 2 * k], old = history[end - 2 * k + 1];
+            power += (double) older * (double) older + (double) old * (double) old;
+            const float d = mismatchAt (end, k, power);
+            if (d >= 0.0f && d < bestMismatch)
+            {
+                bestMismatch = d;
+                best = k;
+            }
         }
-        return power > 1.0e-9f * (float) lag ? difference / power : -1.0f;
+        if (best <= lo || best >= hi)
+            return 0.0f;
+        const float a = periodMismatch (position, best - 1), c = periodMismatch (position, best + 1);
+        const float curvature = a - 2.0f * bestMismatch + c;
+        const float shift = curvature > 0.0f ? std::clamp (0.5f * (a - c) / curvature, -0.5f, 0.5f) : 0.0f;
+        return (float) best + shift;
     }
 
     /** How far beyond a mark the input is read to measure its period: every mark lies at
-        least this far before the end of the input held, whatever the note lead. */
-    int heldReach() const noexcept { return longestMarkPeriod / 2; }
+        least this far before the end of the input held, whatever the note lead. Real-time
+        mode holds no input beyond the block: its marks are measured on the input before
+        them, which has all arrived however the host cuts its blocks. */
+    int heldReach() const noexcept { return realTime ? 0 : longestMarkPeriod / 2; }
 
-    /** Outside real-time mode, the note of the held input just after a mark, where it
-        plainly differs from the detected note there. The tracker reports a window's note a
-        window after its start, and through a pause it reports the last note's decay: the
-        marks of a new note were counted at that stale period until the tracker caught up,
-        and every voice cut the new note at the wrong spacing (a harmony stayed on the last
-        note, or fell an octave). The held input's own period takes over there. Within a
-        note the detected note repeats the input at its period, and stays. 0 where the held input is silent. */
+    /** The note of the held input just after a mark (in real-time mode, just before it),
+        where it plainly differs from the detected note there. The tracker reports a
+        window's note a window after its start, and through a pause it reports the last
+        note's decay: the marks of a new note were counted at that stale period until the
+        tracker caught up, and every voice cut the new note at the wrong spacing (a harmony
+        stayed on the last note, or fell an octave). The held input's own period takes over
+        there. Within a note the detected note repeats the input at its period, and stays.
+        0 where the held input is silent. */
     float heldNote (int position, float note) const noexcept
     {
-        if (readDelay() < longestMarkPeriod + heldReach())
+        if (! realTime && readDelay() < longestMarkPeriod + heldReach())
             return note;
         const double tracked = voicedPeriodOf (note);
         const int lag = (int) std::lround (tracked);
@@ -490,12 +558,29 @@ private:
         // The shortest lag at which the input repeats: the first dip below the threshold,
         // followed down to its bottom.
         const int shortest = std::max (2, (int) std::floor (sampleRate / (double) DorvikDSP::mtof (highestTrackedNote)));
+        // The stretch read grows by two samples a lag: its power is kept as it grows, so
+        // each lag costs one product a sample.
         const int longest = std::min (longestMarkPeriod, (int) std::ceil (2.2 * tracked));
-        float previous = periodMismatch (position, shortest);
+        const int end = heldEnd (position);
+        if (end - 2 * longest < 0 || end > historyLength)
+            return note;
+        const float* history = histories[0].live();
+        double power = 0.0;
+        for (int i = end - 2 * shortest; i < end; ++i)
+            power += (double) history[i] * (double) history[i];
+        float previous = mismatchAt (end, shortest, power);
         for (int k = shortest + 1; k <= longest; ++k)
         {
-            const float d = periodMismatch (position, k);
-            if (previous < foundMismatch && d >= previous)
+            const float older = history[end - 2 * k], old = history[end - 2 * k + 1];
+            power += (double) older * (double) older + (double) old * (double) old;
+            const float d = mismatchAt (end, k, power);
+            // Real-time mode reads the input just before the mark, which at an onset may
+            // hold little more than the note's first ramp: a ramp resembles itself at any
+            // short lag. A period of the input repeats at twice the lag too; checked only
+            // for a period more than an octave above the detected note's, as a longer
+            // stretch would reach back into the pause.
+            if (previous < foundMismatch && d >= previous
+                && ! (realTime && 2 * (k - 1) < lag && periodMismatch (position, 2 * (k - 1)) >= foundMismatch))
             {
                 const float before = periodMismatch (position, k - 2);
                 const float curvature = before - 2.0f * previous + d;

@@ -140,15 +140,20 @@ TEST (CorrectionSpeed, ANoteSungNearTheMidpointStaysOnItsNote)
     // Notes 44 to 49 cents off, each after a rest, some within a few cents of the note
     // before: the detected note, held over the pause, was still the last note's when the
     // new one began, the scale note was chosen from it and held all through the note.
-    // Chromatic, and in a scale where the next semitone is a degree too.
+    // Chromatic, and in a scale where the next semitone is a degree too. In real time the
+    // marks stayed voiced through the rest, so nothing told the voice a new note began.
     const auto m = dktest::makeHoveringNotes();
-    for (const char* scale : { "Chromatic", "Major" })
+    for (const bool realTime : { false, true })
     {
-        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, false, 0.0f, scale);
-        const auto figures = dktest::offNoteFigures (take.voices[0], m, take.latency, 0.06);
-        EXPECT_GT (figures.frames, 1000);
-        EXPECT_LE (figures.outputOff, figures.inputOff) << scale;
-        EXPECT_LT (figures.longestOutputRun, 2) << scale;
+        for (const char* scale : { "Chromatic", "Major" })
+        {
+            const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, realTime, 0.0f, scale);
+            const auto figures = dktest::offNoteFigures (take.voices[0], m, take.latency, 0.06);
+            const auto where = ::testing::Message() << scale << ", real time " << realTime;
+            EXPECT_GT (figures.frames, 1000) << where;
+            EXPECT_LE (figures.outputOff, figures.inputOff) << where;
+            EXPECT_LT (figures.longestOutputRun, 2) << where;
+        }
     }
 }
 

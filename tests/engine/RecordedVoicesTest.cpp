@@ -2,6 +2,7 @@
 // Fences voices that lose or jump in level, or leave their pitch, on recordings of real voices.
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"
+#include "support/SungNotes.h"
 #include "support/VoiceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -65,4 +66,17 @@ TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
             for (double level : dktest::noteLevels (take.voices[v], m, take.latency, 0.1))
                 EXPECT_NEAR (level, 0.0, 1.5) << file << ", shift " << shifts[v].pitch;
     }
+}
+
+TEST (RecordedVoices, ARealTimeCorrectionStaysOnTheSungNote)
+{
+    // In real time the voice took the singer's pitch from the distance between two
+    // pulses: a low sampled voice has several crests a period, the distances wandered by
+    // half a semitone, and the first note (D2, sung in tune) was held on C#2 for 65 ms.
+    const auto m = dktest::loadVoiceMelody ("oohs-in-tune.wav");
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, true, 0.0f);
+    const auto figures = dktest::offNoteFigures (take.voices[0], m, take.latency, 0.06);
+    EXPECT_GT (figures.frames, 500);
+    EXPECT_EQ (figures.inputOff, 0);
+    EXPECT_LT (figures.longestOutputRun, 2);
 }
