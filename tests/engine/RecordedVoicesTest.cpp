@@ -66,3 +66,33 @@ TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
                 EXPECT_NEAR (level, 0.0, 1.5) << file << ", shift " << shifts[v].pitch;
     }
 }
+
+TEST (RecordedVoices, HarmoniesFollowTheInputsOwnPitchMidNote)
+{
+    // The crest of a smooth "oo" wave wanders from period to period: marks put on it spaced
+    // the grains by the wandering, and a harmony of a low note sang 20 to 30 cents flat for
+    // whole notes; the tracker's octave or twelfth below a new note cut it at two or three
+    // periods. Measured against the input's own pitch track, shifted by the interval.
+    struct Case
+    {
+        float shift;
+        double medianCents, offShare;
+    };
+    const Case cases[] = { { 7.0f, 2.5, 0.04 }, { -12.0f, 3.5, 0.07 } };
+    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
+    {
+        const auto m = dktest::loadVoiceMelody (file);
+        std::vector<dktest::ShiftedVoice> voices;
+        for (const auto& c : cases)
+            voices.push_back ({ c.shift });
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, false, 0.0f);
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            const auto h = dktest::harmonyFigures (take.voices[v], m, take.latency, cases[v].shift);
+            const auto where = ::testing::Message() << file << ", shift " << cases[v].shift;
+            EXPECT_GT (h.frames, 900) << where;
+            EXPECT_LE (h.medianCents, cases[v].medianCents) << where;
+            EXPECT_LE (h.offShare(), cases[v].offShare) << where;
+        }
+    }
+}
