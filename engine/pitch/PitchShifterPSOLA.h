@@ -508,28 +508,8 @@ private:
             // their scale note from it once it has come to rest, as a period or two
             // measured near the midpoint between two notes could fall either way.
             const float tracked = noteAt (clock + candidate);
-            float held = tracked;
-            bool voiced = tracked >= lowestVoicedNote;
-            if (! realTime && voiced)
-            {
-                held = heldNote (candidate, tracked);
-                voiced = held > 0.0f;
-            }
-            else if (! realTime)
-            {
-                // A note below the voices' range is as often the tracker's error on a new
-                // note's first window as a low note: where the held input does not repeat
-                // at the tracker's period but plainly does at a voiced one, that period is
-                // the note (a harmony fell back to the input for 150 ms at such an onset).
-                const float found = periodMismatch (candidate, (int) std::lround (sampleRate / (double) DorvikDSP::mtof (tracked))) < steadyMismatch
-                                        ? 0.0f
-                                        : heldNote (candidate, lowestVoicedNote);
-                if (found > lowestVoicedNote)
-                {
-                    held = found;
-                    voiced = true;
-                }
-            }
+            const float held = tracked >= lowestVoicedNote && ! realTime ? heldNote (candidate, tracked) : tracked;
+            const bool voiced = tracked >= lowestVoicedNote && held > 0.0f;
             const float note = voiced ? held : tracked;
             int position = candidate;
             float offset = 0.0f;
