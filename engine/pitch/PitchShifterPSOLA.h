@@ -620,11 +620,15 @@ private:
         // followed down to its bottom.
         const int shortest = std::max (2, (int) std::floor (sampleRate / (double) DorvikDSP::mtof (highestTrackedNote)));
         const int longest = std::min (longestMarkPeriod, (int) std::ceil (2.2 * tracked));
+        // A smooth wave hardly changes over a few samples: the mismatch starts low and
+        // first rises, and that start is no period (it gave notes above 90 at the onsets
+        // of a low "oo").
         float previous = periodMismatch (position, shortest);
+        bool rose = previous > 0.5f;
         for (int k = shortest + 1; k <= longest; ++k)
         {
             const float d = periodMismatch (position, k);
-            if (previous < foundMismatch && d >= previous)
+            if (rose && previous < foundMismatch && d >= previous)
             {
                 const float before = periodMismatch (position, k - 2);
                 const float curvature = before - 2.0f * previous + d;
@@ -632,6 +636,7 @@ private:
                 const float found = DorvikDSP::ftom ((float) (sampleRate / ((double) (k - 1) + (double) shift)));
                 return std::abs (found - note) > 0.5f ? found : note;
             }
+            rose = rose || d > 0.5f;
             previous = d;
         }
         return note;

@@ -96,3 +96,43 @@ TEST (RecordedVoices, HarmoniesFollowTheInputsOwnPitchMidNote)
         }
     }
 }
+
+TEST (RecordedVoices, MarksKeepToTheSungPeriodsAtNoteChanges)
+{
+    // Where the tracker's note lagged a new one, the held input's period took over; on a
+    // smooth "oo" the search took the wave's first few samples, which hardly differ from
+    // one another, for a period, and counted marks 15 samples apart (a note above 100). No
+    // voiced mark lies closer to the last than half the highest sung note's period.
+    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
+    {
+        const auto m = dktest::loadVoiceMelody (file);
+        double highestHz = 0.0;
+        for (const auto& note : m.notes)
+            highestHz = std::max (highestHz, 440.0 * std::pow (2.0, (note.writtenNote + 0.5 - 69.0) / 12.0));
+        const double shortestPeriod = m.options.sampleRate / highestHz;
+
+        dktest::BareShifter shifter;
+        shifter.prepare (1, m.options.sampleRate);
+        PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
+        records.append()->pitch.setConstant (7.0f);
+        std::vector<float> block (64);
+        double shortest = 1.0e9;
+        int voicedMarks = 0;
+        for (size_t pos = 0; pos + block.size() <= m.samples.size(); pos += block.size())
+        {
+            std::copy (m.samples.begin() + (long) pos, m.samples.begin() + (long) (pos + block.size()), block.begin());
+            float* channels[] = { block.data() };
+            shifter.process (channels, 1, (int) block.size(), records);
+            // A mark's period is final once the next mark is placed.
+            const auto& marks = shifter.getMarks();
+            for (size_t k = 0; k + 1 < marks.size(); ++k)
+                if (marks[k].voiced && marks[k + 1].voiced && marks[k].position < 0 && marks[k].position >= -(int) block.size())
+                {
+                    shortest = std::min (shortest, marks[k].pitchPeriod());
+                    ++voicedMarks;
+                }
+        }
+        EXPECT_GT (voicedMarks, 1000) << file;
+        EXPECT_GE (shortest, 0.5 * shortestPeriod) << file;
+    }
+}
