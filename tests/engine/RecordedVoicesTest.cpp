@@ -136,3 +136,17 @@ TEST (RecordedVoices, MarksKeepToTheSungPeriodsAtNoteChanges)
         EXPECT_GE (shortest, 0.5 * shortestPeriod) << file;
     }
 }
+
+TEST (RecordedVoices, HarmoniesAreNoRougherThanTheirInputBeyondAFewDecibels)
+{
+    // Grains cut at a wandering crest join at another phase every period: the energy
+    // between the harmonics rose 4 to 8 dB above the input's (octave up and down, and a
+    // fifth). Per note over its core, the energy between the harmonics of the input's own
+    // pitch shifted, against all of it; the median over the notes.
+    const auto m = dktest::loadVoiceMelody ("oohs-sharp.wav");
+    const double input = dktest::roughnessDb (m.samples, m, 0, 0.0, false);
+    const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { -12.0f } };
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, false, 0.0f);
+    for (size_t v = 0; v < voices.size(); ++v)
+        EXPECT_LE (dktest::roughnessDb (take.voices[v], m, take.latency, voices[v].pitch, false), input + 3.0) << "shift " << voices[v].pitch;
+}
