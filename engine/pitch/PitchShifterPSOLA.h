@@ -359,6 +359,130 @@ private:
         return best;
     }
 
+    /** Where the input's period that begins at the mark at last (offset between samples)
+        repeats, within radius of candidate: the lag at which the period ending there is
+        most like the period ending at last. A smooth wave's crest wanders from period to
+        period, and marks put on it spaced the grains by the wandering rather than by the
+        pitch (a harmony of a low "oo" sang 20 to 30 cents flat for whole notes); a period
+        compared with the one before it keeps the spacing at the pitch, as the pitch
+        estimators hear it. Where no lag repeats the input (a breath, a new vowel) the mark
+        goes to the crest instead. Reads no later input than the crest search. */
+    int periodOn (int last, float lastOffset, int candidate, int radius, float& offset, float& lag) const noexcept
+    {
+        const float* history = histories[0].live();
+        const int origin = historyMargin + 2 * window - readDelay();
+        const int length = std::max (2, candidate - last);
+        const int shortest = std::max (length / 2, candidate - last - radius);
+        const int longest = candidate - last + radius;
+        const int from = origin + last - length; // the period ending at the last mark
+        if (from < 0 || origin + last + longest + 1 > historyLength || shortest < 2)
+            return pulseNear (candidate, radius, offset);
+        const float* reference = history + from;
+        float referencePower = 0.0f;
+        for (int i = 0; i < length; ++i)
+            referencePower += reference[i] * reference[i];
+
+        // Normalised cross-correlation at every lag of the search, one beyond each end
+        // for the parabola.
+        auto likeness = [&] (int lag) {
+            const float* other = reference + lag;
+            float cross = 0.0f, power = 0.0f;
+            for (int i = 0; i < length; ++i)
+            {
+                cross += reference[i] * other[i];
+                power += other[i] * other[i];
+            }
+            return power > 0.0f && referencePower > 0.0f ? cross / std::sqrt (power * referencePower) : 0.0f;
+        };
+        int best = -1;
+        float bestLikeness = repeatingLikeness, before = likeness (shortest - 1), here = likeness (shortest);
+        float bestBefore = 0.0f, bestAfter = 0.0f;
+        for (int lag = shortest; lag <= longest; ++lag)
+        {
+            const float after = likeness (lag + 1);
+            if (here > bestLikeness && here >= before && here >= after)
+            {
+                best = lag;
+                bestLikeness = here;
+                bestBefore = before;
+                bestAfter = after;
+            }
+            before = here;
+            here = after;
+        }
+        if (best < 0)
+            return pulseNear (candidate, radius, offset);
+
+        // The counted period may be two or three of the input's (the tracker's octave or
+        // twelfth below a new note, until it catches up): where the input repeats as well
+        // at a third or a half of the lag found, that is its period.
+        const int shortestPeriod = (int) std::floor (sampleRate / (double) DorvikDSP::mtof (highestTrackedNote));
+        for (int divisor : { 3, 2 })
+        {
+            const int sub = (best + divisor / 2) / divisor;
+            if (sub - 2 < std::max (2, shortestPeriod))
+                continue;
+            int found = -1;
+            float foundLikeness = std::max (subPeriodLikeness, bestLikeness - 0.05f);
+            for (int lag = sub - 1; lag <= sub + 1; ++lag)
+            {
+                const float l = likeness (lag);
+                if (l > foundLikeness && l >= likeness (lag - 1) && l >= likeness (lag + 1))
+                {
+                    found = lag;
+                    foundLikeness = l;
+                }
+            }
+            if (found > 0)
+            {
+                best = found;
+                bestLikeness = foundLikeness;
+                bestBefore = likeness (found - 1);
+                bestAfter = likeness (found + 1);
+                break;
+            }
+        }
+        const float curvature = bestBefore - 2.0f * bestLikeness + bestAfter;
+        const float shift = curvature < 0.0f ? std::clamp (0.5f * (bestBefore - bestAfter) / curvature, -0.5f, 0.5f) : 0.0f;
+        // The lag keeps the spacing at the pitch; the fundamental's crest holds the phase.
+        // Drawn part of the way towards it at every period, the marks settle on it and stay:
+        // unlike the highest sample, it does not jump between the crests of a smooth wave.
+        lag = (float) best + shift;
+        const float predicted = lag + lastOffset;
+        const float step = std::max (1.0f, (float) best / 48.0f);
+        const float exact = predicted + std::clamp (crestPull * fundamentalCrest (origin + last + (int) std::lround (predicted), best, predicted - std::round (predicted)), -step, step);
+        const int whole = (int) std::lround (exact);
+        offset = exact - (float) whole;
+        return last + whole;
+    }
+
+    /** Where, from a mark at history index at (offset between samples), the nearest crest
+        of the fundamental lies, measured over the period before the mark: that period's
+        first harmonic, for a period of the given length. */
+    float fundamentalCrest (int at, int period, float offset) const noexcept
+    {
+        const float* history = histories[0].live();
+        if (at - period < 0 || at > historyLength || period < 2)
+            return 0.0f;
+        const double step = 2.0 * 3.14159265358979 / (double) period;
+        double c = 0.0, s = 0.0;
+        for (int i = -period; i < 0; ++i)
+        {
+            const double x = (double) history[at + i];
+            c += x * std::cos (step * ((double) i - (double) offset));
+            s += x * std::sin (step * ((double) i - (double) offset));
+        }
+        return c * c + s * s > 0.0 ? (float) (std::atan2 (s, c) / step) : 0.0f;
+    }
+
+    /** Below this likeness no lag is taken for the input's period. */
+    static constexpr float repeatingLikeness = 0.5f;
+    /** At least this likeness at a part of the lag found makes that part the period: only
+        a wave with hardly any power at its odd harmonics comes near it at half its period. */
+    static constexpr float subPeriodLikeness = 0.9f;
+    /** How far each mark moves from the input's period towards the fundamental's crest. */
+    static constexpr float crestPull = 0.1f;
+
     void placePitchMarks (int n)
     {
         // A mark is placed once its note and the input around it are known, and is never
@@ -389,14 +513,16 @@ private:
             const float note = voiced ? held : tracked;
             int position = candidate;
             float offset = 0.0f;
+            float lag = 0.0f; // the input's period measured from the last mark, where it was
             if (voiced && ! realTime)
             {
                 // After an unvoiced stretch the search spans a whole period, so the
-                // marks lock onto the pulse; then a quarter either side follows it.
+                // marks lock onto the pulse; then each mark lies one of the input's own
+                // periods after the last, a quarter either side of the counted place.
                 const int radius = lastVoiced ? period / 4 : period / 2;
                 if (candidate + radius + 1 >= available) // the search reads one sample beyond its reach
                     break;
-                position = pulseNear (candidate, radius, offset);
+                position = lastVoiced ? periodOn (last, marks.back().offset, candidate, radius, offset, lag) : pulseNear (candidate, radius, offset);
                 if (position <= last)
                 {
                     position = last + 1;
@@ -432,6 +558,9 @@ private:
                 auto& previous = marks.back();
                 previous.period = position - last;
                 previous.exactPeriod = (float) previous.period + offset - previous.offset;
+                // The spacing also carries the marks' pull towards the fundamental's crest,
+                // which is no pitch: the input's own period is the lag.
+                previous.inputPeriod = lag;
             }
             // Real-time marks stay where they are counted, at the tracker's period; where the
             // singer's pitch has moved since (a vibrato, a glide) the voices take it from the
@@ -568,7 +697,11 @@ private:
         double power = 0.0;
         for (int i = end - 2 * shortest; i < end; ++i)
             power += (double) history[i] * (double) history[i];
+        // A smooth wave hardly changes over a few samples: the mismatch starts low and
+        // first rises, and that start is no period (it gave notes above 90 at the onsets
+        // of a low "oo").
         float previous = mismatchAt (end, shortest, power);
+        bool rose = previous > 0.5f;
         for (int k = shortest + 1; k <= longest; ++k)
         {
             const float older = history[end - 2 * k], old = history[end - 2 * k + 1];
@@ -579,7 +712,7 @@ private:
             // short lag. A period of the input repeats at twice the lag too; checked only
             // for a period more than an octave above the detected note's, as a longer
             // stretch would reach back into the pause.
-            if (previous < foundMismatch && d >= previous
+            if (rose && previous < foundMismatch && d >= previous
                 && ! (realTime && 2 * (k - 1) < lag && periodMismatch (position, 2 * (k - 1)) >= foundMismatch))
             {
                 const float before = periodMismatch (position, k - 2);
@@ -588,6 +721,7 @@ private:
                 const float found = DorvikDSP::ftom ((float) (sampleRate / ((double) (k - 1) + (double) shift)));
                 return std::abs (found - note) > 0.5f ? found : note;
             }
+            rose = rose || d > 0.5f;
             previous = d;
         }
         return note;

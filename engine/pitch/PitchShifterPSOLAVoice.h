@@ -121,6 +121,13 @@ public:
             if (! marks.empty())
             {
                 const PitchMark& mark = chooseMark (t, marks, realTime);
+                if (mark.onset && mark.position > t)
+                {
+                    // The grid realigns to this onset when it comes: a grain cut from it
+                    // now as well would sound twice, a few samples apart.
+                    t = mark.position;
+                    continue;
+                }
                 if (t < awaitingPitchUntil && mark.voiced && ! hasPeriod (parameters, mark, t, twoW))
                 {
                     t = nextGrainPosition (t, std::max (1, std::min (mark.period, awaitingPitchUntil - t)), n, marks);

@@ -80,3 +80,87 @@ TEST (RecordedVoices, ARealTimeCorrectionStaysOnTheSungNote)
     EXPECT_EQ (figures.inputOff, 0);
     EXPECT_LT (figures.longestOutputRun, 2);
 }
+
+TEST (RecordedVoices, HarmoniesFollowTheInputsOwnPitchMidNote)
+{
+    // The crest of a smooth "oo" wave wanders from period to period: marks put on it spaced
+    // the grains by the wandering, and a harmony of a low note sang 20 to 30 cents flat for
+    // whole notes; the tracker's octave or twelfth below a new note cut it at two or three
+    // periods. Measured against the input's own pitch track, shifted by the interval.
+    struct Case
+    {
+        float shift;
+        double medianCents, offShare;
+    };
+    const Case cases[] = { { 7.0f, 2.5, 0.04 }, { -12.0f, 3.5, 0.07 } };
+    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
+    {
+        const auto m = dktest::loadVoiceMelody (file);
+        std::vector<dktest::ShiftedVoice> voices;
+        for (const auto& c : cases)
+            voices.push_back ({ c.shift });
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, false, 0.0f);
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            const auto h = dktest::harmonyFigures (take.voices[v], m, take.latency, cases[v].shift);
+            const auto where = ::testing::Message() << file << ", shift " << cases[v].shift;
+            EXPECT_GT (h.frames, 900) << where;
+            EXPECT_LE (h.medianCents, cases[v].medianCents) << where;
+            EXPECT_LE (h.offShare(), cases[v].offShare) << where;
+        }
+    }
+}
+
+TEST (RecordedVoices, MarksKeepToTheSungPeriodsAtNoteChanges)
+{
+    // Where the tracker's note lagged a new one, the held input's period took over; on a
+    // smooth "oo" the search took the wave's first few samples, which hardly differ from
+    // one another, for a period, and counted marks 15 samples apart (a note above 100). No
+    // voiced mark lies closer to the last than half the highest sung note's period.
+    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
+    {
+        const auto m = dktest::loadVoiceMelody (file);
+        double highestHz = 0.0;
+        for (const auto& note : m.notes)
+            highestHz = std::max (highestHz, 440.0 * std::pow (2.0, (note.writtenNote + 0.5 - 69.0) / 12.0));
+        const double shortestPeriod = m.options.sampleRate / highestHz;
+
+        dktest::BareShifter shifter;
+        shifter.prepare (1, m.options.sampleRate);
+        PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
+        records.append()->pitch.setConstant (7.0f);
+        std::vector<float> block (64);
+        double shortest = 1.0e9;
+        int voicedMarks = 0;
+        for (size_t pos = 0; pos + block.size() <= m.samples.size(); pos += block.size())
+        {
+            std::copy (m.samples.begin() + (long) pos, m.samples.begin() + (long) (pos + block.size()), block.begin());
+            float* channels[] = { block.data() };
+            shifter.process (channels, 1, (int) block.size(), records);
+            // A mark's period is final once the next mark is placed.
+            const auto& marks = shifter.getMarks();
+            for (size_t k = 0; k + 1 < marks.size(); ++k)
+                if (marks[k].voiced && marks[k + 1].voiced && marks[k].position < 0 && marks[k].position >= -(int) block.size())
+                {
+                    shortest = std::min (shortest, marks[k].pitchPeriod());
+                    ++voicedMarks;
+                }
+        }
+        EXPECT_GT (voicedMarks, 1000) << file;
+        EXPECT_GE (shortest, 0.5 * shortestPeriod) << file;
+    }
+}
+
+TEST (RecordedVoices, HarmoniesAreNoRougherThanTheirInputBeyondAFewDecibels)
+{
+    // Grains cut at a wandering crest join at another phase every period: the energy
+    // between the harmonics rose 4 to 8 dB above the input's (octave up and down, and a
+    // fifth). Per note over its core, the energy between the harmonics of the input's own
+    // pitch shifted, against all of it; the median over the notes.
+    const auto m = dktest::loadVoiceMelody ("oohs-sharp.wav");
+    const double input = dktest::roughnessDb (m.samples, m, 0, 0.0, false);
+    const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { -12.0f } };
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, false, 0.0f);
+    for (size_t v = 0; v < voices.size(); ++v)
+        EXPECT_LE (dktest::roughnessDb (take.voices[v], m, take.latency, voices[v].pitch, false), input + 3.0) << "shift " << voices[v].pitch;
+}
