@@ -699,9 +699,10 @@ private:
             power += (double) history[i] * (double) history[i];
         // A smooth wave hardly changes over a few samples: the mismatch starts low and
         // first rises, and that start is no period (it gave notes above 90 at the onsets
-        // of a low "oo").
+        // of a low "oo"). Real-time mode has its own guard below, for the stretch it reads
+        // holds less of the note.
         float previous = mismatchAt (end, shortest, power);
-        bool rose = previous > 0.5f;
+        bool rose = realTime || previous > 0.5f;
         for (int k = shortest + 1; k <= longest; ++k)
         {
             const float older = history[end - 2 * k], old = history[end - 2 * k + 1];

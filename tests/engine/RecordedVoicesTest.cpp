@@ -44,9 +44,13 @@ TEST (RecordedVoices, AttacksDoNotJumpAboveTheInput)
                 // marks are not on the pulses, and their crossfades fill more of the dips.
                 EXPECT_LE (rise.over, realTime ? 55 : 45) << where;
                 if (voice.corrected)
+                {
                     EXPECT_LE (rise.worstPeak, 1.5) << where;
+                }
                 else if (voice.pitch < 0.0f)
+                {
                     EXPECT_LE (rise.worstPeak, octaveDownRiseDb + 0.6) << where;
+                }
             }
         }
     }
