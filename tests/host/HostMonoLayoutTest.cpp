@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fences a plug-in that is silent on a mono track: the VST3 with a mono main bus and every other bus disabled, and the LV2 with only its first input and output ports connected (as Ardour runs them), must process the one channel as the stereo layout does its left; no layout may leave an output unwritten.
+// Fences a plug-in that is silent on a mono track: the VST3 with a mono main bus and every other bus disabled, and the LV2 with only its first input and output ports connected (as Ardour runs them), must process the one channel as the stereo layout does its left; no layout may leave an output unwritten. With every output bus on and only the left input fed (Ardour's mono track without strict I/O), the main mix stays on the main bus.
 #include "PluginHost.h"
 
 #include <lilv/lilv.h>
@@ -46,9 +46,10 @@ double worstDifferenceDb (const std::vector<float>& reference, const std::vector
 }
 
 /** Runs the instance in its current layout; channels past the inputs start as NaN, which
-    is what an unwritten output would keep. Returns output channel 0 and counts the output
-    samples left unwritten. */
-std::vector<float> runJuceHost (juce::AudioPluginInstance& plugin, int& unwritten)
+    is what an unwritten output would keep; with leftInputOnly the inputs past the first are
+    silent, as on a mono track that the host widened. Returns output channel 0 and counts
+    the output samples left unwritten. */
+std::vector<float> runJuceHost (juce::AudioPluginInstance& plugin, bool leftInputOnly, int& unwritten)
 {
     plugin.prepareToPlay (rate, block);
     const int ins = plugin.getTotalNumInputChannels();
@@ -60,8 +61,14 @@ std::vector<float> runJuceHost (juce::AudioPluginInstance& plugin, int& unwritte
     for (int start = 0; start < total; start += block)
     {
         for (int c = 0; c < channels; ++c)
+        {
+            const bool fed = c < ins && (c == 0 || ! leftInputOnly);
             for (int i = 0; i < block; ++i)
-                buffer.setSample (c, i, c < ins ? inputAt (start + i) : std::numeric_limits<float>::quiet_NaN());
+            {
+                const float input = fed ? inputAt (start + i) : 0.0f;
+                buffer.setSample (c, i, c < ins ? input : std::numeric_limits<float>::quiet_NaN());
+            }
+        }
         midi.clear();
         plugin.processBlock (buffer, midi);
         for (int c = 0; c < plugin.getTotalNumOutputChannels(); ++c)
@@ -78,6 +85,7 @@ struct Layout
     const char* name;
     bool mono;
     bool auxiliaries;
+    bool leftInputOnly;
 };
 
 juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioPluginInstance& plugin, const Layout& wanted)
@@ -94,9 +102,11 @@ juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioPluginInstance& p
 
 TEST (HostMonoLayout, Vst3MonoMainBusSoundsAsTheStereoLayoutsLeftAndNoLayoutLeavesAnOutputUnwritten)
 {
+    // The first layout is the reference: the same voice on both inputs, every bus on.
     std::vector<float> stereoLeft;
-    for (const auto& wanted : { Layout { "stereo, every bus", false, true }, Layout { "stereo, main bus only", false, false },
-                                Layout { "mono, every other bus disabled", true, false } })
+    for (const auto& wanted : { Layout { "stereo, every bus", false, true, false }, Layout { "stereo, main bus only", false, false, false },
+                                Layout { "mono, every other bus disabled", true, false, false },
+                                Layout { "stereo, every bus, the right input silent", false, true, true } })
     {
         // A fresh instance for each layout, as a host inserts one on a track.
         juce::String error;
@@ -105,15 +115,12 @@ TEST (HostMonoLayout, Vst3MonoMainBusSoundsAsTheStereoLayoutsLeftAndNoLayoutLeav
         plugin->releaseResources();
         ASSERT_TRUE (plugin->setBusesLayout (makeLayout (*plugin, wanted))) << wanted.name;
         int unwritten = 0;
-        const auto out = runJuceHost (*plugin, unwritten);
+        const auto out = runJuceHost (*plugin, wanted.leftInputOnly, unwritten);
         EXPECT_EQ (unwritten, 0) << wanted.name;
-        if (! wanted.mono)
-        {
+        if (stereoLeft.empty())
             stereoLeft = out;
-            continue;
-        }
-        ASSERT_FALSE (stereoLeft.empty());
-        EXPECT_LT (worstDifferenceDb (stereoLeft, out), -60.0) << wanted.name;
+        else
+            EXPECT_LT (worstDifferenceDb (stereoLeft, out), -60.0) << wanted.name;
     }
 }
 
