@@ -11,6 +11,11 @@
     longer blocks are cut into pieces of at most this size before they reach a unit. */
 constexpr int maxBlockSize = 4096;
 
+/** The shortest block a processor prepares its kernel for: hosts announcing less get
+    pieces of this length. A kernel sizes its block storage to it until prepare tells it
+    the real length, so construction fills no storage that preparing would replace. */
+constexpr int minimumPreparedBlock = 512;
+
 /** True when the first count samples all hold one value (a settled ramp is a buffer
     of one value): the one rule of the units and the modulation slots alike. Eight
     samples at a time with no branch among them, so a moving buffer stops after its
