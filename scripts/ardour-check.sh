@@ -143,7 +143,7 @@ for block in 64 1024; do
 done
 echo
 echo "5. Eight instances on the track: inserting them, and opening the saved session, seconds, median of $runs in turns"
-echo "   (target: (ours - fat1) / 8 at most 0.1 s to insert; opening within 1.5 s of fat1's)"
+echo "   (target: (ours - fat1) / 8 at most 0.1 s to insert; opening at most 1.5 s more than fat1's)"
 declare -A insert=() open=()
 for kind in vst3 lv2 fat1 none; do insert[$kind]=""; open[$kind]=""; done
 for run in $(seq "$runs"); do
@@ -156,8 +156,11 @@ for run in $(seq "$runs"); do
     done
 done
 fat_insert=$(median ${insert[fat1]})
+fat_open=$(median ${open[fat1]})
 for kind in vst3 lv2 fat1 none; do
     ins=$( [ "$kind" = none ] && echo "-" || median ${insert[$kind]})
     per=$( [ "$kind" = none ] && echo "-" || awk -v a="$ins" -v b="$fat_insert" 'BEGIN { printf "%.3f", (a - b) / 8 }')
-    printf "  %-6s insert %6s s  (- fat1) / 8: %6s s   open %6s s\n" "$kind" "$ins" "$per" "$(median ${open[$kind]})"
+    opened=$(median ${open[$kind]})
+    printf "  %-6s insert %6s s  (- fat1) / 8: %6s s   open %6s s  (- fat1): %6s s\n" "$kind" "$ins" "$per" "$opened" \
+        "$(awk -v a="$opened" -v b="$fat_open" 'BEGIN { printf "%.2f", a - b }')"
 done
