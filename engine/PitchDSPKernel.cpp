@@ -86,6 +86,7 @@ std::vector<PitchDSPKernel::ModulatedParameter> PitchDSPKernel::copyModulatedPar
 PitchDSPKernel::PitchDSPKernel()
     : shifter (std::make_unique<Shifter>())
 {
+    shortBlockBuffersWhileBuilding.end();
     // Sized for the shortest block a processor prepares for; prepare sizes them to the
     // block it is told (the longest block when nobody told it one). Every host prepares
     // before its first block, and zeroing storage for 4096-sample blocks here, only for

@@ -129,10 +129,39 @@ public:
     virtual void process (float* samples, int count, int channel, const Parameters* parameters) = 0;
 };
 
+/** The capacity a BlockBuffer starts with on this thread: the longest block, unless a
+    ShortBlockBuffersWhileBuilding is alive here. */
+inline thread_local int blockBufferStartCapacity = maxBlockSize;
+
+/** While it lives (or until end()), BlockBuffers built on this thread start at
+    minimumPreparedBlock. For an owner that sizes every block buffer it holds when it is
+    prepared and processes no longer block before: it then does not zero storage for the
+    longest block only for prepare to replace it, which cost each new instance in a host
+    megabytes of zeroing and page faults. */
+class ShortBlockBuffersWhileBuilding
+{
+public:
+    ShortBlockBuffersWhileBuilding() noexcept : previous (blockBufferStartCapacity) { blockBufferStartCapacity = minimumPreparedBlock; }
+    ~ShortBlockBuffersWhileBuilding() { end(); }
+    ShortBlockBuffersWhileBuilding (const ShortBlockBuffersWhileBuilding&) = delete;
+    ShortBlockBuffersWhileBuilding& operator= (const ShortBlockBuffersWhileBuilding&) = delete;
+
+    void end() noexcept
+    {
+        if (active)
+            blockBufferStartCapacity = previous;
+        active = false;
+    }
+
+private:
+    int previous;
+    bool active = true;
+};
+
 /** An owned, zero-filled work buffer of one block. */
 struct BlockBuffer
 {
-    BlockBuffer() : samples (new float[maxBlockSize]()) {}
+    BlockBuffer() : samples (new float[(size_t) blockBufferStartCapacity]()), capacity (blockBufferStartCapacity) {}
 
     float* data() noexcept { return samples.get(); }
     const float* data() const noexcept { return samples.get(); }
@@ -149,5 +178,5 @@ struct BlockBuffer
     }
 
     std::unique_ptr<float[]> samples;
-    int64_t capacity = maxBlockSize;
+    int64_t capacity;
 };

@@ -41,7 +41,6 @@ TEST (BlockCapacity, KernelReprepareForLongerBlocksProcessesThemWhole)
 
 // A new instance in a host is built and then prepared; what construction fills and the
 // prepare for the host's block throws away costs every instance its zeroing and page faults.
-// (The MIDI voices' own work buffers are still built for the longest block first.)
 TEST (BlockCapacity, PreparingForTheShortestBlockReplacesLittleOfWhatConstructionBuilt)
 {
     dktest::startCountingAllocations();
@@ -52,5 +51,5 @@ TEST (BlockCapacity, PreparingForTheShortestBlockReplacesLittleOfWhatConstructio
     const long replaced = dktest::countedFreedBytes();
     dktest::stopCountingAllocations();
     ASSERT_GT (built, 0);
-    EXPECT_LT ((double) replaced, 0.5 * (double) built) << "built " << built << " bytes, prepare replaced " << replaced;
+    EXPECT_LT ((double) replaced, 0.25 * (double) built) << "built " << built << " bytes, prepare replaced " << replaced;
 }
