@@ -154,11 +154,13 @@ for block in 64 1024; do
 done
 echo
 echo "5. Eight instances on the track: inserting them, and opening the saved session, seconds, median of $runs in turns"
+echo "   (null3, null: the VST3 and LV2 of tools/null-layout, the same buses and parameters without the plug-in's work)"
 echo "   (target: (ours - fat1) / 8 at most 0.1 s to insert; opening at most 1.5 s more than fat1's)"
 declare -A insert=() open=()
-for kind in vst3 lv2 fat1 none; do insert[$kind]=""; open[$kind]=""; done
+kinds="vst3 lv2 fat1 none null3 null"
+for kind in $kinds; do insert[$kind]=""; open[$kind]=""; done
 for run in $(seq "$runs"); do
-    for kind in vst3 lv2 fat1 none; do
+    for kind in $kinds; do
         bounce "$kind" "eight-$kind-$run" DK_SECONDS=1 DK_INSTANCES=8
         insert[$kind]="${insert[$kind]} $(field "eight-$kind-$run" "insert 8" || true)"
         env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_SESSION="$work/out/session-eight-$kind-$run" \
@@ -168,7 +170,7 @@ for run in $(seq "$runs"); do
 done
 fat_insert=$(median ${insert[fat1]})
 fat_open=$(median ${open[fat1]})
-for kind in vst3 lv2 fat1 none; do
+for kind in $kinds; do
     ins=$( [ "$kind" = none ] && echo "-" || median ${insert[$kind]})
     per=$( [ "$kind" = none ] && echo "-" || awk -v a="$ins" -v b="$fat_insert" 'BEGIN { printf "%.3f", (a - b) / 8 }')
     opened=$(median ${open[$kind]})
