@@ -47,11 +47,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 home="$work/home"
 mkdir -p "$home/.vst3" "$home/.config/ardour7/scripts" "$work/lv2" "$work/out"
-cp -r "$build/DorvikKalune_artefacts/Release/VST3/Dorvik Kalune.vst3" "$home/.vst3/"
+# The VST3 bundles keep their build times: Ardour takes a scanner's index as stale when it
+# was written in the second the module was copied, and then does not list the plug-in.
+cp -r --preserve=timestamps "$build/DorvikKalune_artefacts/Release/VST3/Dorvik Kalune.vst3" "$home/.vst3/"
 cp -r "$build/DorvikKalune_artefacts/Release/LV2/Dorvik Kalune.lv2" "$work/lv2/"
 # A plug-in with the same buses and parameter count that does no signal work
 # (tools/null-layout): what the layout itself costs a block in Ardour.
-cp -r "$build/tools/null-layout/DkNullLayout_artefacts/Release/VST3/DK Null Layout.vst3" "$home/.vst3/"
+cp -r --preserve=timestamps "$build/tools/null-layout/DkNullLayout_artefacts/Release/VST3/DK Null Layout.vst3" "$home/.vst3/"
 cp -r "$build/tools/null-layout/DkNullLayout_artefacts/Release/LV2/DK Null Layout.lv2" "$work/lv2/"
 cp tools/ardour-check/TestVoice.lua "$home/.config/ardour7/scripts/dk_test_voice.lua"
 cat > "$home/.config/ardour7/config" << 'XML'
