@@ -86,7 +86,13 @@ std::vector<PitchDSPKernel::ModulatedParameter> PitchDSPKernel::copyModulatedPar
 PitchDSPKernel::PitchDSPKernel()
     : shifter (std::make_unique<Shifter>())
 {
-    sizeBlockBuffers (maxBlockSize);
+    shortBlockBuffersWhileBuilding.end();
+    // Sized for the shortest block a processor prepares for; prepare sizes them to the
+    // block it is told (the longest block when nobody told it one). Every host prepares
+    // before its first block, and zeroing storage for 4096-sample blocks here, only for
+    // prepare to replace it, made each new instance in a host fill tens of megabytes.
+    sizeBlockBuffers (minimumPreparedBlock);
+    parameterBuffers.setCopyCapacity (minimumPreparedBlock);
     midiVoices.useSampledParameters();
     midiVoices.setParameterSource ({ [] (void* kernel, int index) { return static_cast<PitchDSPKernel*> (kernel)->midiParameterValue (index); },
                                      this });

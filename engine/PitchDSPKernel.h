@@ -223,6 +223,9 @@ private:
     int delayedMidiCount = 0;
     int64_t midiClock = 0;
 
+    // The MIDI voices' block buffers are built for the shortest prepared block, as the
+    // kernel's own (prepare sizes them all to the block it is told).
+    ShortBlockBuffersWhileBuilding shortBlockBuffersWhileBuilding;
     MidiVoiceEngine midiVoices { *this, nullptr, nullptr };
     NoteDispatch dispatch { getRandom() };
     bool prepared = false;

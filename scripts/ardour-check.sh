@@ -9,7 +9,8 @@
 #      the first session reopened and exported again; where an automated step lands in two
 #      exports; and what transport Ardour tells a minimal LV2 on that track (a probe built here);
 #   4. Ardour's own per-block timing of each plug-in alone on the mono track (PluginInsert
-#      get_stats over a freewheel export), median of the runs taken in turns, at 64 and 1024;
+#      get_stats over a freewheel export), median of the runs taken in turns, at 64 and 1024,
+#      beside a plug-in of the same layout that does no signal work (tools/null-layout);
 #   5. inserting eight instances, and opening a session that holds eight;
 #   7. the controls Ardour shows at other than their default after insertion.
 # On demand only (Ardour is a large package): apt-get install ardour x42-plugins sox lv2-dev
@@ -49,7 +50,7 @@ if [ ! -d /usr/lib/lv2/fat1.lv2 ]; then
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" -j3 --target DorvikKalune_LV2 DorvikKalune_VST3 > /dev/null
+cmake --build "$build" -j3 --target DorvikKalune_LV2 DorvikKalune_VST3 DkNullLayout_LV2 DkNullLayout_VST3 > /dev/null
 
 # Ardour runs with HOME on a scratch folder: its configuration, its plug-in cache, the test
 # voice script and the two bundles live there, and nothing of the user's is touched.
@@ -61,8 +62,14 @@ if [ -n "${DK_KEEP:-}" ]; then trap - EXIT; echo "ardour-check: working in $work
 wanted() { case " $items " in *" $1 "*) return 0 ;; esac; return 1; }
 home="$work/home"
 mkdir -p "$home/.vst3" "$home/.config/ardour7/scripts" "$work/lv2" "$work/out"
-cp -r "$build/DorvikKalune_artefacts/Release/VST3/Dorvik Kalune.vst3" "$home/.vst3/"
+# The VST3 bundles keep their build times: Ardour takes a scanner's index as stale when it
+# was written in the second the module was copied, and then does not list the plug-in.
+cp -r --preserve=timestamps "$build/DorvikKalune_artefacts/Release/VST3/Dorvik Kalune.vst3" "$home/.vst3/"
 cp -r "$build/DorvikKalune_artefacts/Release/LV2/Dorvik Kalune.lv2" "$work/lv2/"
+# A plug-in with the same buses and parameter count that does no signal work
+# (tools/null-layout): what the layout itself costs a block in Ardour.
+cp -r --preserve=timestamps "$build/tools/null-layout/DkNullLayout_artefacts/Release/VST3/DK Null Layout.vst3" "$home/.vst3/"
+cp -r "$build/tools/null-layout/DkNullLayout_artefacts/Release/LV2/DK Null Layout.lv2" "$work/lv2/"
 cp tools/ardour-check/TestVoice.lua "$home/.config/ardour7/scripts/dk_test_voice.lua"
 cat > "$home/.config/ardour7/config" << 'XML'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -78,7 +85,11 @@ bounce() {
     shift 2
     for attempt in 1 2 3; do
         # Ardour 7.3 lists the VST3 only in the first run after its scanner indexed it.
-        HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Dorvik Kalune.vst3"
+        for bundle in "Dorvik Kalune" "DK Null Layout"; do
+            if [ -d "$home/.vst3/$bundle.vst3" ]; then
+                HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/$bundle.vst3"
+            fi
+        done
         (env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" DK_NAME="$name" "$@" \
             ardour7-lua "$root/tools/ardour-check/Bounce.lua" || true) > "$work/out/$name.log" 2>&1
         if python3 -c 'import sys, wave; wave.open(sys.argv[1])' "$work/out/$name.wav" 2> /dev/null; then
@@ -206,30 +217,36 @@ fi
 
 if wanted 4; then
 echo "4. Ardour's per-block time, microseconds, median of $runs runs in turns, $seconds s exports"
-echo "   (target: at most 1.2 x fat1 at 64 samples and at most fat1 at 1024, both formats)"
-printf "  %-6s %10s %10s %10s %10s %10s\n" block "our LV2" "our VST3" fat1 "LV2 x fat1" "VST3 x fat1"
+echo "   (target: at most 1.2 x fat1 at 64 samples and at most fat1 at 1024, both formats;"
+echo "   'null': a plug-in of the same buses and parameter count doing no signal work, tools/null-layout)"
+x() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+printf "  %-6s %9s %9s %9s %9s %9s %11s %11s %11s %11s\n" block "our LV2" "our VST3" fat1 "null LV2" "null VST3" \
+    "LV2 x fat1" "VST3 x fat1" "null2 x fat1" "null3 x fat1"
 for block in 64 1024; do
     declare -A cost=()
-    for kind in lv2 vst3 fat1; do cost[$kind]=""; done
+    for kind in lv2 vst3 fat1 null null3; do cost[$kind]=""; done
     for run in $(seq "$runs"); do
-        for kind in lv2 vst3 fat1; do
+        for kind in lv2 vst3 fat1 null null3; do
             bounce "$kind" "cost-$kind-$block-$run" DK_SECONDS="$seconds" DK_BLOCK="$block"
             cost[$kind]="${cost[$kind]} $(field "cost-$kind-$block-$run" "stats avg")"
         done
     done
     lv2=$(median ${cost[lv2]}); vst3=$(median ${cost[vst3]}); fat=$(median ${cost[fat1]})
-    printf "  %-6s %10s %10s %10s %10s %10s\n" "$block" "$lv2" "$vst3" "$fat" \
-        "$(awk -v a="$lv2" -v b="$fat" 'BEGIN { printf "%.2f", a / b }')" "$(awk -v a="$vst3" -v b="$fat" 'BEGIN { printf "%.2f", a / b }')"
+    null=$(median ${cost[null]}); null3=$(median ${cost[null3]})
+    printf "  %-6s %9s %9s %9s %9s %9s %11s %11s %11s %11s\n" "$block" "$lv2" "$vst3" "$fat" "$null" "$null3" \
+        "$(x "$lv2" "$fat")" "$(x "$vst3" "$fat")" "$(x "$null" "$fat")" "$(x "$null3" "$fat")"
 done
 fi
 echo
 if wanted 5; then
 echo "5. Eight instances on the track: inserting them, and opening the saved session, seconds, median of $runs in turns"
-echo "   (target: (ours - fat1) / 8 at most 0.1 s to insert; opening within 1.5 s of fat1's)"
+echo "   (null3, null: the VST3 and LV2 of tools/null-layout, the same buses and parameters without the plug-in's work)"
+echo "   (target: (ours - fat1) / 8 at most 0.1 s to insert; opening at most 1.5 s more than fat1's)"
 declare -A insert=() open=()
-for kind in vst3 lv2 fat1 none; do insert[$kind]=""; open[$kind]=""; done
+kinds="vst3 lv2 fat1 none null3 null"
+for kind in $kinds; do insert[$kind]=""; open[$kind]=""; done
 for run in $(seq "$runs"); do
-    for kind in vst3 lv2 fat1 none; do
+    for kind in $kinds; do
         bounce "$kind" "eight-$kind-$run" DK_SECONDS=1 DK_INSTANCES=8
         insert[$kind]="${insert[$kind]} $(field "eight-$kind-$run" "insert 8" || true)"
         env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_SESSION="$work/out/session-eight-$kind-$run" \
@@ -238,9 +255,12 @@ for run in $(seq "$runs"); do
     done
 done
 fat_insert=$(median ${insert[fat1]})
-for kind in vst3 lv2 fat1 none; do
+fat_open=$(median ${open[fat1]})
+for kind in $kinds; do
     ins=$( [ "$kind" = none ] && echo "-" || median ${insert[$kind]})
     per=$( [ "$kind" = none ] && echo "-" || awk -v a="$ins" -v b="$fat_insert" 'BEGIN { printf "%.3f", (a - b) / 8 }')
-    printf "  %-6s insert %6s s  (- fat1) / 8: %6s s   open %6s s\n" "$kind" "$ins" "$per" "$(median ${open[$kind]})"
+    opened=$(median ${open[$kind]})
+    printf "  %-6s insert %6s s  (- fat1) / 8: %6s s   open %6s s  (- fat1): %6s s\n" "$kind" "$ins" "$per" "$opened" \
+        "$(awk -v a="$opened" -v b="$fat_open" 'BEGIN { printf "%.2f", a - b }')"
 done
 fi

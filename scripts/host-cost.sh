@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What a host pays for the built plug-in, beside x42's fat1 (Debian's x42-plugins), on the
 # voice sample at 48 kHz with the default patch:
-#   - the LV2 in a minimal lilv host at 64, 256 and 1024-sample blocks;
+#   - the LV2 in a minimal lilv host at 64, 256 and 1024-sample blocks, and with cold caches
+#     (other memory written before each block, as a DAW's own work between blocks does);
 #   - the LV2 and the VST3 in JUCE's host, beside fat1's LV2 in the same process, at 64 and 1024;
 #   - the editor, when scripts/editor-cost.sh is there to measure it (it is called with
 #     --build <dir> and prints its own rows).
@@ -68,6 +69,13 @@ for block in 64 256 1024; do
     printf "  %-6s %10s %10s %8s\n" "$block" "${ours_lilv[$block]}" "${fat1_lilv[$block]}" "$(ratio "${ours_lilv[$block]}" "${fat1_lilv[$block]}")"
 done
 echo "  64 against 1024: ours × $(ratio "${ours_lilv[64]}" "${ours_lilv[1024]}"), fat1 × $(ratio "${fat1_lilv[64]}" "${fat1_lilv[1024]}")"
+# A DAW runs other work between two blocks of a plug-in, which leaves its state out of the
+# caches: 4 MB written before each block (not counted) stands for that.
+for block in 64 1024; do
+    ours=$("$lilv_bench" --bundle "$lv2" --input "$input" --block "$block" --seconds "$seconds" --runs "$runs" --evict 4096 | figure)
+    theirs=$("$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block "$block" --seconds "$seconds" --runs "$runs" --evict 4096 | figure)
+    echo "  cold caches, block $block: ours $ours, fat1 $theirs (× $(ratio "$ours" "$theirs"))"
+done
 
 echo
 echo "JUCE's host (the renderer's loader), the three in turns in one process:"

@@ -140,12 +140,43 @@ typedef struct
     int numAtomOut;
 } Ports;
 
-/* Not inlined, so callgrind can count exactly the plug-in's blocks. */
-__attribute__ ((noinline)) void dk_run_blocks (LilvInstance* instance, const Ports* ports, const float* input, long inputFrames,
-                                               long* position, int block, long numBlocks)
+static double threadSeconds (void)
 {
+    struct timespec t;
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+/* A host does its own work between two blocks of a plug-in (other plug-ins, meters, disk,
+   export), which pushes the plug-in's state out of the caches. With evictBytes > 0 each
+   block is preceded by writing that much memory, which is not counted: the time returned
+   is the plug-in's blocks alone, started with cold caches. */
+static unsigned char* evictBuffer = NULL;
+static size_t evictBytes = 0;
+
+static void evictCaches (void)
+{
+    static unsigned char round = 0;
+    ++round;
+    for (size_t i = 0; i < evictBytes; i += 64)
+        evictBuffer[i] = (unsigned char) (evictBuffer[i] + round);
+}
+
+/* Not inlined, so callgrind can count exactly the plug-in's blocks. Returns the thread
+   CPU seconds spent in the blocks. */
+__attribute__ ((noinline)) double dk_run_blocks (LilvInstance* instance, const Ports* ports, const float* input, long inputFrames,
+                                                 long* position, int block, long numBlocks)
+{
+    double spent = 0.0;
+    double start = threadSeconds();
     for (long b = 0; b < numBlocks; ++b)
     {
+        if (evictBytes > 0)
+        {
+            spent += threadSeconds() - start;
+            evictCaches();
+            start = threadSeconds();
+        }
         if (*position + block > inputFrames)
             *position = 0;
         /* The plug-in may not write its inputs; each audio input reads the file in place. */
@@ -161,21 +192,17 @@ __attribute__ ((noinline)) void dk_run_blocks (LilvInstance* instance, const Por
         lilv_instance_run (instance, (uint32_t) block);
         *position += block;
     }
-}
-
-static double threadSeconds (void)
-{
-    struct timespec t;
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    return spent + threadSeconds() - start;
 }
 
 static void usage (void)
 {
     fprintf (stderr, "usage: dk-lilv-bench --bundle <folder.lv2> --input <file.wav> [--uri <plugin URI>]\n"
-                     "                     [--block <samples>] [--seconds <audio s>] [--runs <n>]\n"
+                     "                     [--block <samples>] [--seconds <audio s>] [--runs <n>] [--evict <KB>]\n"
                      "  Runs the input (looped, at its own rate) through the plug-in in fixed blocks and prints\n"
-                     "  the thread CPU seconds per audio second, the best of --runs runs (default 3).\n");
+                     "  the thread CPU seconds per audio second, the best of --runs runs (default 3).\n"
+                     "  --evict writes that many KB of other memory before each block (not counted), as a\n"
+                     "  host's own work between two blocks does, so each block starts with cold caches.\n");
 }
 
 int main (int argc, char** argv)
@@ -207,6 +234,8 @@ int main (int argc, char** argv)
             seconds = atof (value);
         else if (strcmp (arg, "--runs") == 0)
             runs = atoi (value);
+        else if (strcmp (arg, "--evict") == 0)
+            evictBytes = (size_t) atol (value) * 1024;
         else
         {
             usage();
@@ -218,6 +247,12 @@ int main (int argc, char** argv)
     {
         usage();
         return 2;
+    }
+
+    if (evictBytes > 0 && (evictBuffer = calloc (evictBytes, 1)) == NULL)
+    {
+        fprintf (stderr, "dk-lilv-bench: no memory for --evict\n");
+        return 1;
     }
 
     long inputFrames = 0;
@@ -355,9 +390,8 @@ int main (int argc, char** argv)
         long position = 0;
         /* One second first, so start-up work (tables, first-block paths) is not counted. */
         dk_run_blocks (instance, &ports, input, inputFrames, &position, block, (long) (rate / block));
-        const double start = threadSeconds();
-        dk_run_blocks (instance, &ports, input, inputFrames, &position, block, numBlocks);
-        const double cost = (threadSeconds() - start) / ((double) numBlocks * block / rate);
+        const double spent = dk_run_blocks (instance, &ports, input, inputFrames, &position, block, numBlocks);
+        const double cost = spent / ((double) numBlocks * block / rate);
         if (best < 0.0 || cost < best)
             best = cost;
 
@@ -365,8 +399,9 @@ int main (int argc, char** argv)
         lilv_instance_free (instance);
     }
 
-    printf ("%s block %d: %.5f CPU s per audio s (best of %d; %d audio in, %d audio out, %.0f Hz)\n",
-            lilv_node_as_uri (lilv_plugin_get_uri (plugin)), block, best, runs, ports.numAudioIn, numAudioOut, rate);
+    printf ("%s block %d: %.5f CPU s per audio s, %.2f us per block (best of %d; %d audio in, %d audio out, %.0f Hz%s)\n",
+            lilv_node_as_uri (lilv_plugin_get_uri (plugin)), block, best, best * block / rate * 1.0e6, runs, ports.numAudioIn,
+            numAudioOut, rate, evictBytes > 0 ? "; cold caches" : "");
 
     for (uint32_t p = 0; p < numPorts; ++p)
     {
@@ -381,6 +416,7 @@ int main (int argc, char** argv)
     free (ports.atomIn);
     free (ports.atomOut);
     free (input);
+    free (evictBuffer);
     lilv_node_free (audioClass);
     lilv_node_free (controlClass);
     lilv_node_free (atomClass);

@@ -11,6 +11,11 @@
     longer blocks are cut into pieces of at most this size before they reach a unit. */
 constexpr int maxBlockSize = 4096;
 
+/** The shortest block a processor prepares its kernel for: hosts announcing less get
+    pieces of this length. A kernel sizes its block storage to it until prepare tells it
+    the real length, so construction fills no storage that preparing would replace. */
+constexpr int minimumPreparedBlock = 512;
+
 /** True when the first count samples all hold one value (a settled ramp is a buffer
     of one value): the one rule of the units and the modulation slots alike. Eight
     samples at a time with no branch among them, so a moving buffer stops after its
@@ -124,10 +129,39 @@ public:
     virtual void process (float* samples, int count, int channel, const Parameters* parameters) = 0;
 };
 
+/** The capacity a BlockBuffer starts with on this thread: the longest block, unless a
+    ShortBlockBuffersWhileBuilding is alive here. */
+inline thread_local int blockBufferStartCapacity = maxBlockSize;
+
+/** While it lives (or until end()), BlockBuffers built on this thread start at
+    minimumPreparedBlock. For an owner that sizes every block buffer it holds when it is
+    prepared and processes no longer block before: it then does not zero storage for the
+    longest block only for prepare to replace it, which cost each new instance in a host
+    megabytes of zeroing and page faults. */
+class ShortBlockBuffersWhileBuilding
+{
+public:
+    ShortBlockBuffersWhileBuilding() noexcept : previous (blockBufferStartCapacity) { blockBufferStartCapacity = minimumPreparedBlock; }
+    ~ShortBlockBuffersWhileBuilding() { end(); }
+    ShortBlockBuffersWhileBuilding (const ShortBlockBuffersWhileBuilding&) = delete;
+    ShortBlockBuffersWhileBuilding& operator= (const ShortBlockBuffersWhileBuilding&) = delete;
+
+    void end() noexcept
+    {
+        if (active)
+            blockBufferStartCapacity = previous;
+        active = false;
+    }
+
+private:
+    int previous;
+    bool active = true;
+};
+
 /** An owned, zero-filled work buffer of one block. */
 struct BlockBuffer
 {
-    BlockBuffer() : samples (new float[maxBlockSize]()) {}
+    BlockBuffer() : samples (new float[(size_t) blockBufferStartCapacity]()), capacity (blockBufferStartCapacity) {}
 
     float* data() noexcept { return samples.get(); }
     const float* data() const noexcept { return samples.get(); }
@@ -144,5 +178,5 @@ struct BlockBuffer
     }
 
     std::unique_ptr<float[]> samples;
-    int64_t capacity = maxBlockSize;
+    int64_t capacity;
 };

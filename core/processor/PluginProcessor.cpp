@@ -94,7 +94,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     // The kernel sizes its per-voice parameter storage to the host's block; a longer
     // block than announced is processed in pieces of this length. Small announcements
     // are rounded up so that such a host still gets reasonable pieces.
-    prepareKernel (*kernel, sampleRate, channels, std::clamp (samplesPerBlock, 512, maxBlockSize));
+    prepareKernel (*kernel, sampleRate, channels, std::clamp (samplesPerBlock, minimumPreparedBlock, maxBlockSize));
     // Hosts ask for the latency right after preparing, before any block.
     updateLatency();
     settleRampsOnNextBlock.store (true, std::memory_order_release);

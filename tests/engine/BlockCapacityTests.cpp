@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fences the kernel's and MIDI voices' block buffers sized to the announced block: a longer block after a re-prepare is processed whole.
+// Fences the kernel's and MIDI voices' block buffers sized to the announced block: a longer block after a re-prepare is processed whole,
+// and construction sizes them for the shortest block a processor prepares for.
 #include "core/kernel/KernelPreparation.h"
 #include "core/params/ParameterList.h"
 #include "core/params/PitchSlots.h"
 #include "engine/PitchDSPKernel.h"
+#include "support/AllocationCounter.h"
 #include "support/KernelHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 TEST (BlockCapacity, KernelReprepareForLongerBlocksProcessesThemWhole)
@@ -34,4 +37,19 @@ TEST (BlockCapacity, KernelReprepareForLongerBlocksProcessesThemWhole)
         EXPECT_GT (voice.getAmplitude()[maxBlockSize - 1], 0.5f);
         EXPECT_NEAR (voice.getPitchCopy()[maxBlockSize - 1], 64.0f, 1.0e-3f);
     }
+}
+
+// A new instance in a host is built and then prepared; what construction fills and the
+// prepare for the host's block throws away costs every instance its zeroing and page faults.
+TEST (BlockCapacity, PreparingForTheShortestBlockReplacesLittleOfWhatConstructionBuilt)
+{
+    dktest::startCountingAllocations();
+    auto kernel = std::make_unique<PitchDSPKernel>();
+    const long built = dktest::countedAllocatedBytes();
+    dktest::startCountingAllocations();
+    prepareKernel (*kernel, 48000.0, 2, minimumPreparedBlock);
+    const long replaced = dktest::countedFreedBytes();
+    dktest::stopCountingAllocations();
+    ASSERT_GT (built, 0);
+    EXPECT_LT ((double) replaced, 0.25 * (double) built) << "built " << built << " bytes, prepare replaced " << replaced;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/AllocationCounter.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -9,14 +11,26 @@ namespace
 {
 std::atomic<bool> counting { false };
 std::atomic<long> allocations { 0 };
+std::atomic<long> allocatedBytes { 0 };
+std::atomic<long> freedBytes { 0 };
 
 void* countedAllocate (std::size_t size)
 {
     if (counting.load (std::memory_order_relaxed))
+    {
         allocations.fetch_add (1, std::memory_order_relaxed);
+        allocatedBytes.fetch_add ((long) size, std::memory_order_relaxed);
+    }
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
+}
+
+void countedFree (void* p) noexcept
+{
+    if (p != nullptr && counting.load (std::memory_order_relaxed))
+        freedBytes.fetch_add ((long) malloc_usable_size (p), std::memory_order_relaxed);
+    std::free (p);
 }
 } // namespace
 
@@ -25,6 +39,8 @@ namespace dktest
 void startCountingAllocations()
 {
     allocations = 0;
+    allocatedBytes = 0;
+    freedBytes = 0;
     counting = true;
 }
 
@@ -32,6 +48,16 @@ long stopCountingAllocations()
 {
     counting = false;
     return allocations.load();
+}
+
+long countedAllocatedBytes()
+{
+    return allocatedBytes.load();
+}
+
+long countedFreedBytes()
+{
+    return freedBytes.load();
 }
 
 long countProbeAllocation()
@@ -81,17 +107,17 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 }
 void operator delete (void* p) noexcept
 {
-    std::free (p);
+    countedFree (p);
 }
 void operator delete[] (void* p) noexcept
 {
-    std::free (p);
+    countedFree (p);
 }
 void operator delete (void* p, std::size_t) noexcept
 {
-    std::free (p);
+    countedFree (p);
 }
 void operator delete[] (void* p, std::size_t) noexcept
 {
-    std::free (p);
+    countedFree (p);
 }

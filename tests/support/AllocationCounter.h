@@ -12,6 +12,11 @@ void startCountingAllocations();
 /** Stops counting and returns the allocations counted since the start. */
 long stopCountingAllocations();
 
+/** The bytes asked for, and the bytes handed back (as the allocator sized their blocks),
+    since the last start; counting goes on. */
+long countedAllocatedBytes();
+long countedFreedBytes();
+
 /** Proves the replacement sees allocations: counts one probe allocation alone and returns
     what was counted (1 when it works). Counting is stopped afterwards. */
 long countProbeAllocation();

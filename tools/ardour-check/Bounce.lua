@@ -49,7 +49,9 @@ local function new_plugin ()
 	elseif kind == "lv2" then
 		return ARDOUR.LuaAPI.new_plugin (s, find ("Dorvik Kalune", ARDOUR.PluginType.LV2), ARDOUR.PluginType.LV2, "")
 	elseif kind == "null" then
-		return ARDOUR.LuaAPI.new_plugin (s, "urn:dorvik:null-layout", ARDOUR.PluginType.LV2, "")
+		return ARDOUR.LuaAPI.new_plugin (s, "http://dorvik.invalid/plugins/null-layout", ARDOUR.PluginType.LV2, "")
+	elseif kind == "null3" then
+		return ARDOUR.LuaAPI.new_plugin (s, find ("DK Null Layout", ARDOUR.PluginType.VST3), ARDOUR.PluginType.VST3, "")
 	elseif kind:find ("^urn:") or kind:find ("^http") then
 		-- Any LV2 by its URI (the probes of the check script).
 		return ARDOUR.LuaAPI.new_plugin (s, kind, ARDOUR.PluginType.LV2, "")
