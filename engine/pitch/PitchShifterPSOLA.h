@@ -450,7 +450,8 @@ private:
         lag = (float) best + shift;
         const float predicted = lag + lastOffset;
         const float step = std::max (1.0f, (float) best / 48.0f);
-        const float exact = predicted + std::clamp (crestPull * fundamentalCrest (origin + last + (int) std::lround (predicted), best, predicted - std::round (predicted)), -step, step);
+        float share = 0.0f;
+        const float exact = predicted + std::clamp (crestPull * fundamentalCrest (origin + last + (int) std::lround (predicted), best, predicted - std::round (predicted), share), -step, step);
         const int whole = (int) std::lround (exact);
         offset = exact - (float) whole;
         return last + whole;
@@ -459,19 +460,23 @@ private:
     /** Where, from a mark at history index at (offset between samples), the nearest crest
         of the fundamental lies, measured over the period before the mark: that period's
         first harmonic, for a period of the given length. */
-    float fundamentalCrest (int at, int period, float offset) const noexcept
+    float fundamentalCrest (int at, int period, float offset, float& share) const noexcept
     {
         const float* history = histories[0].live();
+        share = 0.0f;
         if (at - period < 0 || at > historyLength || period < 2)
             return 0.0f;
         const double step = 2.0 * 3.14159265358979 / (double) period;
-        double c = 0.0, s = 0.0;
+        double c = 0.0, s = 0.0, power = 0.0;
         for (int i = -period; i < 0; ++i)
         {
             const double x = (double) history[at + i];
             c += x * std::cos (step * ((double) i - (double) offset));
             s += x * std::sin (step * ((double) i - (double) offset));
+            power += x * x;
         }
+        // The fundamental's share of the period's power: 1 for a sine.
+        share = power > 0.0 ? (float) (2.0 * (c * c + s * s) / ((double) period * power)) : 0.0f;
         return c * c + s * s > 0.0 ? (float) (std::atan2 (s, c) / step) : 0.0f;
     }
 
@@ -482,6 +487,12 @@ private:
     static constexpr float subPeriodLikeness = 0.9f;
     /** How far each mark moves from the input's period towards the fundamental's crest. */
     static constexpr float crestPull = 0.1f;
+    /** From this share of a period's power in its fundamental on, the wave is smooth enough
+        for its marks to be counted by its periods and held at the fundamental's crest (a
+        sawtooth's share is 0.61). */
+    static constexpr float smoothShare = 0.8f;
+    /** Below this share a smooth stretch's marks return to its pulses. */
+    static constexpr float roughShare = 0.6f;
 
     void placePitchMarks (int n)
     {
@@ -522,7 +533,18 @@ private:
                 const int radius = lastVoiced ? period / 4 : period / 2;
                 if (candidate + radius + 1 >= available) // the search reads one sample beyond its reach
                     break;
-                position = lastVoiced ? periodOn (last, marks.back().offset, candidate, radius, offset, lag) : pulseNear (candidate, radius, offset);
+                // A wave with more than its fundamental keeps to its pulse: a grain shorter
+                // than the input's period (a voice shifted far up) cut around a sawtooth's
+                // ramp rather than its pulse holds hardly any of its harmonics, and such a
+                // voice went quiet.
+                // With some hysteresis: a wave near the limit that moved its marks between its
+                // pulse and its fundamental's crest from one period to the next would look
+                // like a new note to the voices.
+                float share = 0.0f;
+                fundamentalCrest (historyMargin + 2 * window - readDelay() + candidate, period, 0.0f, share);
+                smoothStretch = share >= smoothShare || (lastVoiced && smoothStretch && share >= roughShare);
+                position = lastVoiced && smoothStretch ? periodOn (last, marks.back().offset, candidate, radius, offset, lag)
+                                                       : pulseNear (candidate, radius, offset);
                 if (position <= last)
                 {
                     position = last + 1;
@@ -855,6 +877,7 @@ private:
     std::vector<History> histories;
     int markPeriod = initialMarkPeriod;
     float periodFraction = 0.0f;
+    bool smoothStretch = false; // the voiced stretch's marks are counted by its periods
     std::vector<PitchMark> marks;
     int pulse = 0; // real-time mode: the latest pulse of the input found, a position as the marks'
     float pulseOffset = 0.0f;
