@@ -13,6 +13,7 @@
 // (shifted by the interval) for the input and the harmonies.
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"
+#include "support/SungNotes.h"
 #include "support/VoiceFixtures.h"
 #include "tools/renderer/PluginHost.h"
 
@@ -137,6 +138,17 @@ void printHarmony (const char* who, const std::vector<float>& output, const dkte
                  100.0 * h.offShare(), h.frames, h.medianCents, realTime ? " (outside RealTime)" : "");
 }
 
+/** A corrected voice's frames more than 50 c from the written note inside notes, from 60 ms
+    after each note settles, beside the input's own, and the longest run of them in a note
+    whose input stays within 50 c of it. */
+void printOffNote (const char* who, const std::vector<float>& output, const dktest::Melody& m, int latency)
+{
+    const auto f = dktest::offNoteFigures (output, m, latency, 0.06);
+    std::printf ("    %-10s  0c %3d of %d frames > 50 c off (input %d, target <= the input's); longest run on notes the input"
+                 " keeps within 50 c: %d (target < 2)\n",
+                 who, f.outputOff, f.frames, f.inputOff, f.longestRunOnSteadyInput);
+}
+
 void printRoughness (const char* who, const std::vector<float>& output, const dktest::Melody& m, int latency, float shift, bool corrected,
                      const char* target)
 {
@@ -159,6 +171,7 @@ void recordedVoiceFigures (benchmark::State& state)
             if (fat1.ok)
             {
                 printLevels ("fat1", fat1.output, m, fat1.latency, 0.0f, true);
+                printOffNote ("fat1", fat1.output, m, fat1.latency);
                 printRoughness ("fat1", fat1.output, m, fat1.latency, 0.0f, true, "");
             }
             std::vector<Peer> rubberband;
@@ -180,6 +193,7 @@ void recordedVoiceFigures (benchmark::State& state)
                 const auto take = dktest::runShifterVoices (m.samples, rate, 64, voices, realTime, 0.0f);
                 for (size_t v = 0; v < voices.size(); ++v)
                     printLevels ("ours", take.voices[v], m, take.latency, voices[v].pitch, voices[v].corrected);
+                printOffNote ("ours", take.voices[0], m, take.latency);
                 for (size_t v = 1; v < voices.size(); ++v)
                     printHarmony ("ours", take.voices[v], m, take.latency, voices[v].pitch, realTime);
                 for (size_t v = 0; v < voices.size(); ++v)

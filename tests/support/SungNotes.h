@@ -235,13 +235,15 @@ inline double firstOrderPassed (double tau, double hz)
 }
 
 /** Frames inside notes (from skipSeconds after each onset) more than limitCents from their
-    written note: in the input, in the output, and the longest run of consecutive such
-    output frames in any note. */
+    written note: in the input, in the output, the longest run of consecutive such output
+    frames in any note, and that run over the notes whose input stays within limitCents of
+    the written note throughout (where the output has no reason to leave it). */
 struct OffNoteFigures
 {
     int frames = 0;
     int inputOff = 0, outputOff = 0;
     int longestOutputRun = 0;
+    int longestRunOnSteadyInput = 0;
 };
 
 inline OffNoteFigures offNoteFigures (const std::vector<float>& output, const Melody& melody, int latency, double skipSeconds,
@@ -249,6 +251,8 @@ inline OffNoteFigures offNoteFigures (const std::vector<float>& output, const Me
 {
     const auto pairs = pitchPairs (output, melody, latency, skipSeconds);
     OffNoteFigures figures;
+    std::vector<int> longest (melody.notes.size(), 0);
+    std::vector<bool> inputLeaves (melody.notes.size(), false);
     int run = 0;
     size_t runNote = 0;
     for (const auto& p : pairs)
@@ -256,19 +260,29 @@ inline OffNoteFigures offNoteFigures (const std::vector<float>& output, const Me
         const double written = melody.notes[p.note].writtenNote;
         const auto off = [&] (double f) { return f > 0.0 && std::abs (frequencyToNote (f) - written) * 100.0 > limitCents; };
         ++figures.frames;
-        figures.inputOff += off (p.input) ? 1 : 0;
+        if (off (p.input))
+        {
+            ++figures.inputOff;
+            inputLeaves[p.note] = true;
+        }
         if (p.note != runNote)
             run = 0;
         runNote = p.note;
         if (off (p.output))
         {
             ++figures.outputOff;
-            figures.longestOutputRun = std::max (figures.longestOutputRun, ++run);
+            longest[p.note] = std::max (longest[p.note], ++run);
         }
         else
         {
             run = 0;
         }
+    }
+    for (size_t k = 0; k < longest.size(); ++k)
+    {
+        figures.longestOutputRun = std::max (figures.longestOutputRun, longest[k]);
+        if (! inputLeaves[k])
+            figures.longestRunOnSteadyInput = std::max (figures.longestRunOnSteadyInput, longest[k]);
     }
     return figures;
 }
