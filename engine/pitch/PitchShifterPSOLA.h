@@ -491,8 +491,6 @@ private:
         for its marks to be counted by its periods and held at the fundamental's crest (a
         sawtooth's share is 0.61). */
     static constexpr float smoothShare = 0.8f;
-    /** Below this share a smooth stretch's marks return to its pulses. */
-    static constexpr float roughShare = 0.6f;
 
     void placePitchMarks (int n)
     {
@@ -537,12 +535,12 @@ private:
                 // than the input's period (a voice shifted far up) cut around a sawtooth's
                 // ramp rather than its pulse holds hardly any of its harmonics, and such a
                 // voice went quiet.
-                // With some hysteresis: a wave near the limit that moved its marks between its
-                // pulse and its fundamental's crest from one period to the next would look
-                // like a new note to the voices.
+                // Once smooth, a voiced stretch stays so: a mark moving back from the
+                // fundamental's crest onto the pulse would jump within a note, and the
+                // voices' grains with it.
                 float share = 0.0f;
                 fundamentalCrest (historyMargin + 2 * window - readDelay() + candidate, period, 0.0f, share);
-                smoothStretch = share >= smoothShare || (lastVoiced && smoothStretch && share >= roughShare);
+                smoothStretch = share >= smoothShare || (lastVoiced && smoothStretch);
                 position = lastVoiced && smoothStretch ? periodOn (last, marks.back().offset, candidate, radius, offset, lag)
                                                        : pulseNear (candidate, radius, offset);
                 if (position <= last)
