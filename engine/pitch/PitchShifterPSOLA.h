@@ -467,13 +467,20 @@ private:
         if (at - period < 0 || at > historyLength || period < 2)
             return 0.0f;
         const double step = 2.0 * 3.14159265358979 / (double) period;
+        // The cosine and sine turn by one rotation a sample rather than being computed anew.
+        const double turnCos = std::cos (step), turnSin = std::sin (step);
+        double cosine = std::cos (step * (-(double) period - (double) offset));
+        double sine = std::sin (step * (-(double) period - (double) offset));
         double c = 0.0, s = 0.0, power = 0.0;
         for (int i = -period; i < 0; ++i)
         {
             const double x = (double) history[at + i];
-            c += x * std::cos (step * ((double) i - (double) offset));
-            s += x * std::sin (step * ((double) i - (double) offset));
+            c += x * cosine;
+            s += x * sine;
             power += x * x;
+            const double turned = cosine * turnCos - sine * turnSin;
+            sine = sine * turnCos + cosine * turnSin;
+            cosine = turned;
         }
         // The fundamental's share of the period's power: 1 for a sine.
         share = power > 0.0 ? (float) (2.0 * (c * c + s * s) / ((double) period * power)) : 0.0f;
