@@ -34,16 +34,7 @@ void shifterOnRecordedVoice (benchmark::State& state)
         shifter.setRealTime (realTime);
         shifter.prepare (1, rate);
         PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
-        for (int v = 0; v < dktest::BareShifter::numVoices; ++v)
-        {
-            shifter.getVoice (v).setActive (v == 0);
-            auto* r = records.append();
-            r->formant.setConstant (0.0f);
-            r->stereo.setConstant (0.0f);
-            r->correctionTime.setConstant (0.0f);
-            r->fine.setConstant (0.0f);
-            r->pitch.setConstant (v == 0 ? 7.0f : 0.0f);
-        }
+        dktest::setUpVoices (shifter, records, { { 7.0f } }, 0.0f);
         std::vector<float> work ((size_t) block);
         double take = 0.0;
         for (size_t pos = 0; pos + (size_t) block <= input.size(); pos += (size_t) block)

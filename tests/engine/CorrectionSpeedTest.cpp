@@ -37,17 +37,7 @@ std::vector<float> correctedWithSpeeds (const dktest::Melody& m, const std::vect
     dktest::BareShifter shifter;
     shifter.prepare (1, m.options.sampleRate);
     PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
-    for (int v = 0; v < dktest::BareShifter::numVoices; ++v)
-    {
-        shifter.getVoice (v).setActive (v == 0);
-        auto* r = records.append();
-        r->formant.setConstant (0.0f);
-        r->stereo.setConstant (0.0f);
-        r->correctionTime.setConstant (0.0f);
-        r->fine.setConstant (0.0f);
-        r->pitch.setConstant (0.0f);
-    }
-    shifter.getVoice (0).setCorrectionEnable (1.0f);
+    dktest::setUpVoices (shifter, records, { { 0.0f, true } }, 0.0f);
     latency = shifter.getVoiceLatency();
     const int block = 64;
     std::vector<float> out (m.samples.size()), work ((size_t) block);

@@ -4,6 +4,7 @@
 // none told (Ardour gives an LV2 no position on an audio track, and only enters offline
 // rendering), two bounces after different pre-runs must be the same.
 #include "PluginHost.h"
+#include "support/HostTransport.h"
 #include "support/Melody.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +19,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 1024; // Ardour's default
-
-/** A host's transport: stopped at 0 until started, then rolling from 0. */
-class Transport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (position);
-        info.setPpqPosition ((double) position / rate * 2.0);
-        return info;
-    }
-
-    bool playing = false;
-    int64_t position = 0;
-};
 
 enum class HostTells
 {
@@ -83,7 +65,7 @@ std::vector<float> bounce (const Case& c, double secondsBefore, const std::vecto
     setPlain (*plugin, "Voice2Pitch", -5.0f);
     setPlain (*plugin, "TuneCorrection", 31.0f);
 
-    Transport transport;
+    dktest::StartableTransport transport;
     plugin->setPlayHead (tells == HostTells::transport ? &transport : nullptr);
     juce::AudioBuffer<float> buffer (std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), block);
     juce::MidiBuffer midi;

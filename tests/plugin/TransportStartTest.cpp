@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fences bounces that differ with how long the engine ran before the transport started: the output after a transport start must depend only on the audio, the parameters and the transport.
 #include "core/params/PitchSlots.h"
+#include "support/HostTransport.h"
 #include "support/Melody.h"
 #include "support/ProcessorRun.h"
 
@@ -11,25 +12,6 @@
 
 namespace
 {
-/** A host's transport: stopped at 0 until started, then rolling from 0. */
-class Transport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (position);
-        info.setPpqPosition ((double) position / sampleRate * 2.0);
-        return info;
-    }
-
-    double sampleRate = 48000.0;
-    bool playing = false;
-    int64_t position = 0;
-};
 
 struct Bounce
 {
@@ -45,7 +27,7 @@ std::vector<std::vector<float>> bounce (const Bounce& b, const std::vector<float
 {
     const double rate = 48000.0;
     PitchProcessor processor;
-    Transport transport;
+    dktest::StartableTransport transport;
     processor.setPlayHead (&transport);
     processor.setRateAndBufferSizeDetails (rate, b.block);
     processor.prepareToPlay (rate, b.block);

@@ -40,13 +40,11 @@ struct ShifterTake
     int latency = 0;
 };
 
-inline ShifterTake runShifterVoices (const std::vector<float>& input, double rate, int block, const std::vector<ShiftedVoice>& setUp,
-                                     bool realTime, float correctionSeconds, const std::string& scale = "Chromatic", int key = 0)
+/** Sets the shifter's voices up: the first setUp.size() active as given (each with the
+    scale and key), the others off, and one parameter record a voice. */
+inline void setUpVoices (BareShifter& shifter, PitchShifterPSOLAParameters<NoVoicePostParameters>& records,
+                         const std::vector<ShiftedVoice>& setUp, float correctionSeconds, const std::string& scale = "Chromatic", int key = 0)
 {
-    BareShifter shifter;
-    shifter.setRealTime (realTime);
-    shifter.prepare (1, rate);
-    PitchShifterPSOLAParameters<NoVoicePostParameters> records;
     for (int v = 0; v < BareShifter::numVoices; ++v)
     {
         auto& voice = shifter.getVoice (v);
@@ -66,6 +64,16 @@ inline ShifterTake runShifterVoices (const std::vector<float>& input, double rat
             voice.setKey (key);
         }
     }
+}
+
+inline ShifterTake runShifterVoices (const std::vector<float>& input, double rate, int block, const std::vector<ShiftedVoice>& setUp,
+                                     bool realTime, float correctionSeconds, const std::string& scale = "Chromatic", int key = 0)
+{
+    BareShifter shifter;
+    shifter.setRealTime (realTime);
+    shifter.prepare (1, rate);
+    PitchShifterPSOLAParameters<NoVoicePostParameters> records;
+    setUpVoices (shifter, records, setUp, correctionSeconds, scale, key);
 
     ShifterTake take;
     take.latency = shifter.getVoiceLatency();
