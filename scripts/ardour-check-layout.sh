@@ -11,37 +11,10 @@
 #
 #   scripts/ardour-check-layout.sh [--build <dir>]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-build=build
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --build) build=$2; shift 2 ;;
-        *) echo "usage: $0 [--build <dir>]" >&2; exit 2 ;;
-    esac
-done
-for tool in ardour7-lua python3; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "ardour-check-layout: $tool is missing: apt-get install ardour x42-plugins python3" >&2
-        exit 1
-    fi
-done
-if [ ! -d /usr/lib/lv2/fat1.lv2 ]; then
-    echo "ardour-check-layout: fat1 is missing: apt-get install x42-plugins" >&2
-    exit 1
-fi
+source "$(dirname "$0")/ardour-common.sh"
+ardour_prepare ardour-check-layout "$@"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" -j3 --target DorvikKalune_LV2 DorvikKalune_VST3 > /dev/null
-
-# Ardour runs with HOME on a scratch folder: its configuration, its plug-in cache, the Lua
-# processors and the two bundles live there, and nothing of the user's is touched.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-home="$work/home"
-mkdir -p "$home/.vst3" "$home/.config/ardour7/scripts" "$work/lv2" "$work/out"
-cp -r "$build/DorvikKalune_artefacts/Release/VST3/Dorvik Kalune.vst3" "$home/.vst3/"
-cp -r "$build/DorvikKalune_artefacts/Release/LV2/Dorvik Kalune.lv2" "$work/lv2/"
+ardour_home
 cp tools/ardour-check/TestVoice.lua "$home/.config/ardour7/scripts/dk_test_voice.lua"
 for width in 2 3 28; do
     sed "s/audio_out = 28/audio_out = $width/; s/\"DK Wide Copy 28\"/\"DK Wide Copy $width\"/" \

@@ -14,40 +14,13 @@
 #
 #   scripts/ardour-check-midi.sh [--build <dir>]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-build=build
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --build) build=$2; shift 2 ;;
-        *) echo "usage: $0 [--build <dir>]" >&2; exit 2 ;;
-    esac
-done
-for tool in ardour7-lua python3; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "ardour-check-midi: $tool is missing: apt-get install ardour x42-plugins python3" >&2
-        exit 1
-    fi
-done
-if [ ! -d /usr/lib/lv2/fat1.lv2 ]; then
-    echo "ardour-check-midi: fat1 is missing: apt-get install x42-plugins" >&2
-    exit 1
-fi
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" -j3 --target DorvikKalune_LV2 DorvikKalune_VST3 > /dev/null
+source "$(dirname "$0")/ardour-common.sh"
+ardour_prepare ardour-check-midi "$@"
 cmake -S tools/ardour-check/stepped-vst3 -B "$build/stepped-vst3" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build/stepped-vst3" -j3 > /dev/null
 
-# Ardour runs with HOME on a scratch folder: its configuration, its plug-in cache, the voice
-# script and the bundles live there, and nothing of the user's is touched.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-home="$work/home"
-mkdir -p "$home/.vst3" "$home/.config/ardour7/scripts" "$work/lv2" "$work/out"
-cp -r "$build/DorvikKalune_artefacts/Release/VST3/Dorvik Kalune.vst3" "$home/.vst3/"
+ardour_home
 cp -r "$build/stepped-vst3/DkSteppedProbe_artefacts/Release/VST3/DK Stepped Probe.vst3" "$home/.vst3/"
-cp -r "$build/DorvikKalune_artefacts/Release/LV2/Dorvik Kalune.lv2" "$work/lv2/"
 cp tools/ardour-check/SteadyVoice.lua "$home/.config/ardour7/scripts/dk_steady_voice.lua"
 # Ardour takes a VST3's scan from its cache only when the cache is newer than the module, and
 # the cache's time has whole seconds: a module copied within the second of its scan would be

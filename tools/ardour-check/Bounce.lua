@@ -36,12 +36,7 @@ else
 end
 track:set_strict_io (strict)
 
-local function find (pname, ptype)
-	for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-		if p.name == pname and p.type == ptype then return p.unique_id end
-	end
-	error ("Ardour does not list " .. pname)
-end
+local find = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "FindPlugin.lua")
 
 local function new_plugin ()
 	if kind == "vst3" then

@@ -13,12 +13,7 @@ local s = create_session (os.getenv ("DK_OUT") .. "/session-descriptors-" .. kin
 assert (s, "no session")
 local track = s:new_audio_track (2, 2, nil, 1, "Voc", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
 
-local function find (pname, ptype)
-	for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-		if p.name == pname and p.type == ptype then return p.unique_id end
-	end
-	error ("Ardour does not list " .. pname)
-end
+local find = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "FindPlugin.lua")
 local plug
 if kind == "lv2" then
 	plug = ARDOUR.LuaAPI.new_plugin (s, find ("Dorvik Kalune", ARDOUR.PluginType.LV2), ARDOUR.PluginType.LV2, "")

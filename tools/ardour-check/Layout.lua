@@ -26,12 +26,7 @@ local gen = ARDOUR.LuaAPI.new_luaproc (s, "DK Test Voice")
 assert (not gen:isnil (), "the test voice script is not installed")
 track:add_processor_by_index (gen, 0, nil, true)
 
-local function find (pname, ptype)
-	for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-		if p.name == pname and p.type == ptype then return p.unique_id end
-	end
-	error ("Ardour does not list " .. pname)
-end
+local find = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "FindPlugin.lua")
 
 local plug
 if kind == "vst3" then

@@ -51,12 +51,7 @@ end
 model:apply_command (s, cmd)
 nt:playlist ():add_region (region, Temporal.timepos_t (0), 1, false, 0, 0, false)
 
-local function find (pname, ptype)
-	for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-		if p.name == pname and p.type == ptype then return p.unique_id end
-	end
-	error ("Ardour does not list " .. pname)
-end
+local find = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "FindPlugin.lua")
 local plug
 if kind == "fat1" then
 	-- A stock plug-in with a MIDI input and a latency of its own: what Ardour computes for
