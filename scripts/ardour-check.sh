@@ -90,6 +90,8 @@ bounce() {
                 HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/$bundle.vst3"
             fi
         done
+        # A run that crashed leaves its new session behind, which Ardour will not create again.
+        rm -rf "$work/out/session-$name"
         (env HOME="$home" LV2_PATH="$work/lv2:/usr/lib/lv2" DK_PLUGIN="$kind" DK_OUT="$work/out" DK_NAME="$name" "$@" \
             ardour7-lua "$root/tools/ardour-check/Bounce.lua" || true) > "$work/out/$name.log" 2>&1
         if python3 -c 'import sys, wave; wave.open(sys.argv[1])' "$work/out/$name.wav" 2> /dev/null; then
