@@ -545,9 +545,12 @@ private:
                 // Once smooth, a voiced stretch stays so: a mark moving back from the
                 // fundamental's crest onto the pulse would jump within a note, and the
                 // voices' grains with it.
-                float share = 0.0f;
-                fundamentalCrest (historyMargin + 2 * window - readDelay() + candidate, period, 0.0f, share);
-                smoothStretch = share >= smoothShare || (lastVoiced && smoothStretch);
+                if (! (lastVoiced && smoothStretch))
+                {
+                    float share = 0.0f;
+                    fundamentalCrest (historyMargin + 2 * window - readDelay() + candidate, period, 0.0f, share);
+                    smoothStretch = share >= smoothShare;
+                }
                 position = lastVoiced && smoothStretch ? periodOn (last, marks.back().offset, candidate, radius, offset, lag)
                                                        : pulseNear (candidate, radius, offset);
                 if (position <= last)
