@@ -156,6 +156,114 @@ void printRoughness (const char* who, const std::vector<float>& output, const dk
                  dktest::roughnessDb (output, m, latency, shift, corrected), target);
 }
 
+/** One voiced mark, final: where it lies in the input, its period (the spacing the voices
+    take in Transpose mode), and whether it was counted by the input's repeating lag (the
+    smooth-wave path) rather than found on a pulse. */
+struct PlacedMark
+{
+    long at = 0;
+    double period = 0.0;
+    bool byLag = false;
+};
+
+std::vector<PlacedMark> placedMarks (const std::vector<float>& input, double rate)
+{
+    dktest::BareShifter shifter;
+    shifter.prepare (1, rate);
+    PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
+    dktest::setUpVoices (shifter, records, { { 7.0f } }, 0.0f);
+    std::vector<PlacedMark> placed;
+    std::vector<float> block (64);
+    for (size_t pos = 0; pos + block.size() <= input.size(); pos += block.size())
+    {
+        std::copy (input.begin() + (long) pos, input.begin() + (long) (pos + block.size()), block.begin());
+        float* channels[] = { block.data() };
+        shifter.process (channels, 1, (int) block.size(), records);
+        // A mark's period is final once the next mark is placed; positions are read
+        // positions, the input's delayed by the read delay.
+        const auto& marks = shifter.getMarks();
+        for (size_t k = 0; k + 1 < marks.size(); ++k)
+            if (marks[k].voiced && marks[k + 1].voiced && marks[k].position < 0 && marks[k].position >= -(int) block.size())
+                placed.push_back ({ (long) (pos + block.size()) + marks[k].position - shifter.readDelay(), marks[k].pitchPeriod(), marks[k].inputPeriod > 0.0f });
+    }
+    return placed;
+}
+
+/** Where a melody's harmony frames go off pitch, outside real time: the input frames that
+    have a clear pitch at the sung note, the voiced marks counted by the input's lag or on
+    its pulses, the marks spaced within 6 % of the sung period and those jumping to under
+    0.6 or over 1.7 times the last mark's spacing; and per voice, the frames more than 50 c
+    off where every mark around the frame lies at the input's period, and elsewhere. */
+void printWhereOff (const dktest::Melody& m, const std::vector<dktest::ShiftedVoice>& voices, const dktest::ShifterTake& take)
+{
+    const double rate = m.options.sampleRate;
+    const auto marks = placedMarks (m.samples, rate);
+    int inNotes = 0, atSung = 0, byLag = 0, jumps = 0;
+    for (size_t k = 0; k < marks.size(); ++k)
+    {
+        byLag += marks[k].byLag ? 1 : 0;
+        if (k > 0 && marks[k].at - marks[k - 1].at < 2 * (long) marks[k - 1].period + 2)
+        {
+            const double r = marks[k].period / marks[k - 1].period;
+            jumps += r > 1.7 || r < 0.6 ? 1 : 0;
+        }
+        for (const auto& note : m.notes)
+            if (marks[k].at >= (long) note.start && marks[k].at < (long) note.end)
+            {
+                ++inNotes;
+                atSung += std::abs (marks[k].period * m.pitchHz[(size_t) marks[k].at] / rate - 1.0) < 0.06 ? 1 : 0;
+            }
+    }
+    const auto hop = (size_t) (0.005 * rate);
+    int frames = 0, clear = 0;
+    std::vector<bool> frameAtPeriod;
+    std::vector<double> frameHz;
+    std::vector<size_t> frameAt;
+    for (const auto& note : m.notes)
+    {
+        const double nominal = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
+        for (size_t c = note.start; c < note.end; c += hop, ++frames)
+        {
+            const double hz = dktest::framePitch (m.samples, c, rate, nominal * 0.8, nominal * 1.25);
+            if (hz <= 0.0)
+                continue;
+            ++clear;
+            const double period = rate / hz;
+            bool right = true, any = false;
+            for (const auto& mark : marks)
+                if (std::abs ((double) (mark.at - (long) c)) <= std::max (period, 120.0))
+                {
+                    any = true;
+                    right = right && std::abs (mark.period / period - 1.0) < 0.06;
+                }
+            frameAtPeriod.push_back (any && right);
+            frameHz.push_back (hz);
+            frameAt.push_back (c);
+        }
+    }
+    std::printf ("    marks      %d %% of frames clear at the sung note; %d voiced marks, %d %% by the input's lag, %d %% on pulses;"
+                 " %d %% within 6 %% of the sung period; %d %% jump from the last\n",
+                 100 * clear / std::max (1, frames), (int) marks.size(), (int) (100 * byLag / std::max<size_t> (1, marks.size())),
+                 (int) (100 * (marks.size() - (size_t) byLag) / std::max<size_t> (1, marks.size())), 100 * atSung / std::max (1, inNotes),
+                 (int) (100 * jumps / std::max<size_t> (1, marks.size())));
+    for (size_t v = 0; v < voices.size(); ++v)
+    {
+        if (voices[v].corrected)
+            continue;
+        int off[2] {}, count[2] {};
+        for (size_t i = 0; i < frameAt.size(); ++i)
+        {
+            const double target = frameHz[i] * std::pow (2.0, voices[v].pitch / 12.0);
+            const double f = dktest::framePitch (take.voices[v], frameAt[i] + (size_t) take.latency, rate, target * 0.7, target * 1.42, 0.6);
+            const int group = frameAtPeriod[i] ? 0 : 1;
+            ++count[group];
+            off[group] += f <= 0.0 || std::abs (dktest::centsBetween (f, target)) > 50.0 ? 1 : 0;
+        }
+        std::printf ("    where off %+3.0f  marks at the input's period: %d of %d frames off; elsewhere: %d of %d\n", voices[v].pitch, off[0],
+                     count[0], off[1], count[1]);
+    }
+}
+
 void recordedVoiceFigures (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -200,6 +308,8 @@ void recordedVoiceFigures (benchmark::State& state)
                     printRoughness ("ours", take.voices[v], m, take.latency, voices[v].pitch, voices[v].corrected,
                                     v == 0 ? "target within 4 dB of fat1's, no rougher than RealTime on"
                                            : "target within 4 dB of rubberband's, no rougher than RealTime on");
+                if (! realTime)
+                    printWhereOff (m, voices, take);
             }
         }
         for (const char* file : speech)
@@ -207,6 +317,11 @@ void recordedVoiceFigures (benchmark::State& state)
             double rate = 0.0;
             const auto x = dktest::loadSpeech (file, rate);
             std::printf ("\n== %s, +7 uncorrected\n", file);
+            const auto marks = placedMarks (x, rate);
+            const auto byLag = std::count_if (marks.begin(), marks.end(), [] (const PlacedMark& mark) { return mark.byLag; });
+            std::printf ("    marks: %d voiced, %d %% by the input's lag, %d %% on pulses\n", (int) marks.size(),
+                         (int) (100 * byLag / std::max<long> (1, (long) marks.size())),
+                         (int) (100 * ((long) marks.size() - byLag) / std::max<long> (1, (long) marks.size())));
             const auto rubberband = runRubberband (x, rate, 7.0f);
             if (rubberband.ok)
             {
