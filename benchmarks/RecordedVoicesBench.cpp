@@ -11,6 +11,12 @@
 // relative to all the energy in that range, in dB; the median over the notes. The expected
 // f0 is the written note for a corrected voice, and the input's own pitch over the core
 // (shifted by the interval) for the input and the harmonies.
+//
+// Outside real time it also prints where the harmonies go off: how many of the input's
+// frames have a clear pitch at the sung note, how the voiced marks were placed (by the
+// input's repeating lag or on its pulses, how many lie within 6 % of the sung period, how
+// many jump from the last mark's spacing), and each voice's off frames where the marks
+// around the frame lie at the input's period and where they do not.
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"
 #include "support/SungNotes.h"
