@@ -4,6 +4,7 @@
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
 #include "engine/pitch/AnalysisWindow.h"
+#include "engine/pitch/PeriodLikeness.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"
 #include "engine/pitch/PitchShifterPSOLAVoice.h"
 #include "engine/pitch/PitchTracking.h"
@@ -86,6 +87,8 @@ public:
         longestMarkPeriod = std::max (2, (int) std::ceil (newSampleRate / (double) DorvikDSP::mtof (lowestVoicedNote)));
         if (marks.capacity() < markCapacity)
             marks.reserve (markCapacity);
+        // A mark's search reaches a quarter period beyond the longest, and one lag more.
+        likenesses.prepare (longestMarkPeriod + longestMarkPeriod / 4 + 2);
 
         // Cleared here rather than in the first block: the history and every voice's
         // chain are megabytes, too much to clear within one block's deadline.
@@ -377,23 +380,11 @@ private:
         const int from = origin + last - length; // the period ending at the last mark
         if (from < 0 || origin + last + longest + 1 > historyLength || shortest < 2)
             return pulseNear (candidate, radius, offset);
-        const float* reference = history + from;
-        float referencePower = 0.0f;
-        for (int i = 0; i < length; ++i)
-            referencePower += reference[i] * reference[i];
+        likenesses.begin (history + from, length, longest + 1);
 
         // Normalised cross-correlation at every lag of the search, one beyond each end
         // for the parabola.
-        auto likeness = [&] (int lag) {
-            const float* other = reference + lag;
-            float cross = 0.0f, power = 0.0f;
-            for (int i = 0; i < length; ++i)
-            {
-                cross += reference[i] * other[i];
-                power += other[i] * other[i];
-            }
-            return power > 0.0f && referencePower > 0.0f ? cross / std::sqrt (power * referencePower) : 0.0f;
-        };
+        auto likeness = [this] (int lag) { return likenesses (lag); };
         int best = -1;
         float bestLikeness = repeatingLikeness, before = likeness (shortest - 1), here = likeness (shortest);
         float bestBefore = 0.0f, bestAfter = 0.0f;
@@ -887,7 +878,8 @@ private:
     float periodFraction = 0.0f;
     bool smoothStretch = false; // the voiced stretch's marks are counted by its periods
     std::vector<PitchMark> marks;
-    int pulse = 0; // real-time mode: the latest pulse of the input found, a position as the marks'
+    mutable PeriodLikeness likenesses; // the lags of the latest mark's period search
+    int pulse = 0;                     // real-time mode: the latest pulse of the input found, a position as the marks'
     float pulseOffset = 0.0f;
     float pulsePeriod = 0.0f;
     bool pulseLocked = false;
