@@ -878,8 +878,9 @@ private:
     float periodFraction = 0.0f;
     bool smoothStretch = false; // the voiced stretch's marks are counted by its periods
     std::vector<PitchMark> marks;
-    mutable PeriodLikeness likenesses; // the lags of the latest mark's period search
-    int pulse = 0;                     // real-time mode: the latest pulse of the input found, a position as the marks'
+    /** The lags of the latest mark's period search, kept while it runs. */
+    mutable PeriodLikeness likenesses;
+    int pulse = 0; // real-time mode: the latest pulse of the input found, a position as the marks'
     float pulseOffset = 0.0f;
     float pulsePeriod = 0.0f;
     bool pulseLocked = false;
