@@ -4,6 +4,7 @@
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
 #include "engine/pitch/AnalysisWindow.h"
+#include "engine/pitch/LagProducts.h"
 #include "engine/pitch/PeriodLikeness.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"
 #include "engine/pitch/PitchShifterPSOLAVoice.h"
@@ -624,20 +625,12 @@ private:
 
     /** periodMismatch at a lag, given the power of the 2 lag samples before end: the
         squared difference of the two periods is their power less twice their product, so
-        only the product is summed, in independent partial sums the compiler can keep in
-        one vector register. */
-    float mismatchAt (int end, int lag, double power) const noexcept
+        only the product is summed (LagProducts). */
+    float mismatchAt (int end, int lag, double power) const noexcept { return mismatchOf (LagProducts::at (histories[0].live(), end, lag), lag, power); }
+
+    /** mismatchAt from the product of the two periods. */
+    static float mismatchOf (double product, int lag, double power) noexcept
     {
-        const float* a = histories[0].live() + end - 2 * lag;
-        const float* b = a + lag;
-        float partial[4] {};
-        int i = 0;
-        for (; i + 4 <= lag; i += 4)
-            for (int j = 0; j < 4; ++j)
-                partial[j] += a[i + j] * b[i + j];
-        double product = (double) partial[0] + (double) partial[1] + (double) partial[2] + (double) partial[3];
-        for (; i < lag; ++i)
-            product += (double) a[i] * (double) b[i];
         if (! (power > 1.0e-9 * (double) lag))
             return -1.0f;
         return (float) std::max (0.0, (power - 2.0 * product) / power);
@@ -658,11 +651,13 @@ private:
             power += (double) history[i] * (double) history[i];
         int best = -1;
         float bestMismatch = steadyMismatch;
+        LagProducts products;
+        products.begin (history, end, hi);
         for (int k = lo; k <= hi; ++k)
         {
             const float older = history[end - 2 * k], old = history[end - 2 * k + 1];
             power += (double) older * (double) older + (double) old * (double) old;
-            const float d = mismatchAt (end, k, power);
+            const float d = mismatchOf (products (k), k, power);
             if (d >= 0.0f && d < bestMismatch)
             {
                 bestMismatch = d;
@@ -722,13 +717,15 @@ private:
         // first rises, and that start is no period (it gave notes above 90 at the onsets
         // of a low "oo"). Real-time mode has its own guard below, for the stretch it reads
         // holds less of the note.
-        float previous = mismatchAt (end, shortest, power);
+        LagProducts products;
+        products.begin (history, end, longest);
+        float previous = mismatchOf (products (shortest), shortest, power);
         bool rose = realTime || previous > 0.5f;
         for (int k = shortest + 1; k <= longest; ++k)
         {
             const float older = history[end - 2 * k], old = history[end - 2 * k + 1];
             power += (double) older * (double) older + (double) old * (double) old;
-            const float d = mismatchAt (end, k, power);
+            const float d = mismatchOf (products (k), k, power);
             // Real-time mode reads the input just before the mark, which at an onset may
             // hold little more than the note's first ramp: a ramp resembles itself at any
             // short lag. A period of the input repeats at twice the lag too; checked only

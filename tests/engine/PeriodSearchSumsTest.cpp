@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The likeness of a period to a later one, as the marks' period search reads it: summed
-// several lags at a time and kept, it must equal to the last bit what each lag summed alone
-// gives, whatever order the lags are asked in, or the marks would move.
+// The sums the marks' period searches read (a period's likeness to a later one, its product
+// with the one before): summed several lags at a time and kept, each must equal to the last
+// bit what the lag summed alone gives, whatever order the lags are asked in, or the marks
+// would move.
+#include "engine/pitch/LagProducts.h"
 #include "engine/pitch/PeriodLikeness.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +94,38 @@ TEST (PeriodLikeness, OneAtASinesPeriodMinusOneAtItsHalfAndZeroOnSilence)
     EXPECT_NEAR (likeness (period / 4), 0.0f, 1.0e-5f);
     likeness.begin (silence.data(), period, 2 * period);
     EXPECT_EQ (likeness (period), 0.0f);
+}
+
+TEST (LagProducts, ASearchWalkingUpTheLagsSumsEachAsAlone)
+{
+    const auto x = voiceLike (6000);
+    const int end = 5000;
+    // From lags a whole number of quads long and not, up to the highest the search may
+    // read (the last few summed alone), and a search started afresh at a lag below the last.
+    for (int highest : { 2, 5, 97, 1000, 2500 })
+        for (int from : { 2, 3, 4, 7, 50 })
+        {
+            if (from > highest)
+                continue;
+            LagProducts products;
+            products.begin (x.data(), end, highest);
+            for (int lag = from; lag <= highest; lag += lag % 7 == 0 ? 2 : 1)
+                EXPECT_EQ (products (lag), LagProducts::at (x.data(), end, lag)) << "highest " << highest << ", lag " << lag;
+            EXPECT_EQ (products (from), LagProducts::at (x.data(), end, from)) << "highest " << highest << ", back at " << from;
+        }
+}
+
+TEST (LagProducts, IsTheProductOfAPeriodWithTheOneBefore)
+{
+    const auto x = voiceLike (3000);
+    for (int lag : { 2, 3, 180, 361 })
+    {
+        double product = 0.0, scale = 0.0;
+        for (int i = 2000 - 2 * lag; i < 2000 - lag; ++i)
+        {
+            product += (double) x[(size_t) i] * (double) x[(size_t) (i + lag)];
+            scale += std::abs ((double) x[(size_t) i] * (double) x[(size_t) (i + lag)]);
+        }
+        EXPECT_NEAR (LagProducts::at (x.data(), 2000, lag), product, 1.0e-6 * scale) << lag;
+    }
 }
