@@ -620,6 +620,33 @@ private:
         return mismatchAt (end, lag, power);
     }
 
+    /** periodMismatch at two lags at once: each period's power is still summed from its
+        own start in order, as alone, but the two additions run side by side. */
+    void periodMismatches (int position, int lagA, int lagB, float& a, float& b) const noexcept
+    {
+        const int end = heldEnd (position);
+        const int longer = std::max (lagA, lagB), shorter = std::min (lagA, lagB);
+        if (shorter < 2 || end - 2 * longer < 0 || end > historyLength)
+        {
+            a = periodMismatch (position, lagA);
+            b = periodMismatch (position, lagB);
+            return;
+        }
+        const float* history = histories[0].live();
+        double longerPower = 0.0, shorterPower = 0.0;
+        int i = end - 2 * longer;
+        for (; i < end - 2 * shorter; ++i)
+            longerPower += (double) history[i] * (double) history[i];
+        for (; i < end; ++i)
+        {
+            const double square = (double) history[i] * (double) history[i];
+            longerPower += square;
+            shorterPower += square;
+        }
+        a = mismatchAt (end, lagA, lagA == longer ? longerPower : shorterPower);
+        b = mismatchAt (end, lagB, lagB == longer ? longerPower : shorterPower);
+    }
+
     /** Where the input read for a mark's period ends, a history index. */
     int heldEnd (int position) const noexcept { return historyMargin + 2 * window - readDelay() + position + heldReach(); }
 
@@ -666,7 +693,8 @@ private:
         }
         if (best <= lo || best >= hi)
             return 0.0f;
-        const float a = periodMismatch (position, best - 1), c = periodMismatch (position, best + 1);
+        float a = 0.0f, c = 0.0f;
+        periodMismatches (position, best - 1, best + 1, a, c);
         const float curvature = a - 2.0f * bestMismatch + c;
         const float shift = curvature > 0.0f ? std::clamp (0.5f * (a - c) / curvature, -0.5f, 0.5f) : 0.0f;
         return (float) best + shift;
@@ -692,11 +720,12 @@ private:
             return note;
         const double tracked = voicedPeriodOf (note);
         const int lag = (int) std::lround (tracked);
-        const float atTracked = periodMismatch (position, lag);
+        const int half = (int) std::lround (0.5 * tracked);
+        float atTracked = 0.0f, atHalf = 0.0f;
+        periodMismatches (position, lag, half, atTracked, atHalf);
         if (atTracked < 0.0f)
             return 0.0f;
-        const int half = (int) std::lround (0.5 * tracked);
-        const bool octaveLow = note + 12.0f < highestTrackedNote && periodMismatch (position, half) < steadyMismatch;
+        const bool octaveLow = note + 12.0f < highestTrackedNote && atHalf < steadyMismatch;
         if (atTracked < steadyMismatch && ! octaveLow)
             return note;
 
