@@ -58,9 +58,12 @@ public:
             return sumOne (lag);
         if (stamps[(size_t) lag] != search)
         {
-            // The lanes run upwards from the lag asked for (searches walk upwards), or
-            // end at the highest lag where fewer remain.
-            const int first = std::max (0, std::min (lag, highestKept + 1 - lanes));
+            // A search walking up the lags has the lanes run on from the lag asked for;
+            // one that looks at a lag afresh (a part of the lag found) will ask for its
+            // neighbours too, below it as well. The lanes end at the highest lag where
+            // fewer remain.
+            const bool walkingUp = lag > 0 && stamps[(size_t) lag - 1] == search;
+            const int first = std::max (0, std::min (walkingUp ? lag : lag - 2, highestKept + 1 - lanes));
             if (first + lanes - 1 <= highestKept)
                 sumLanes (first);
             else
