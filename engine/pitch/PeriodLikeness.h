@@ -7,29 +7,40 @@
 #include <cstring>
 #include <vector>
 
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define DK_PERIOD_LIKENESS_AVX 1
+#else
+#define DK_PERIOD_LIKENESS_AVX 0
+#endif
+
 /** How alike a stretch of the input is to the stretch lag samples later (their normalised
     cross-correlation), for the lags of one search. A search looks at the same lags more
     than once (a peak's neighbours, then a third and a half of the lag found and theirs),
     so each lag is summed once and kept.
 
-    Lags are summed eight at a time, one a vector lane: each lag's sums still run over the
-    samples in order, as one lag's alone would, so a likeness is the same to the last bit
-    whichever lags were summed beside it; but eight chains of additions run side by side
-    instead of one waiting for the last. The buffers are sized in prepare: a search never
-    allocates. */
+    Lags are summed sixteen at a time, one a vector lane: each lag's sums still run over
+    the samples in order, as one lag's alone would, so a likeness is the same to the last
+    bit whichever lags were summed beside it and whichever registers held them; but the
+    chains of additions run side by side instead of one waiting for the last. Where the
+    processor has AVX, eight lanes a register, else four. The buffers are sized in prepare:
+    a search never allocates. */
 class PeriodLikeness
 {
 public:
-    static constexpr int lanes = 8;
-    /** Four lags' sums, one vector register (SSE, NEON). */
-    using Quad = float __attribute__ ((vector_size (4 * sizeof (float))));
+    static constexpr int lanes = 16;
 
-    /** Room for lags up to maxLag; allocates. */
-    void prepare (int maxLag)
+    /** Room for lags up to maxLag; allocates. Where the processor has AVX its registers
+        are used unless told not to (the sums are the same in either). */
+    void prepare (int maxLag, bool wideWhereAvailable = true)
     {
         values.assign ((size_t) std::max (0, maxLag) + 1, 0.0f);
         stamps.assign (values.size(), 0);
         search = 0;
+#if DK_PERIOD_LIKENESS_AVX
+        wide = wideWhereAvailable && __builtin_cpu_supports ("avx");
+#else
+        (void) wideWhereAvailable;
+#endif
     }
 
     /** Starts a search over the stretch of length samples at stretch, its lags at most
@@ -91,26 +102,80 @@ private:
         return likeness (cross, power);
     }
 
+    using Quad = float __attribute__ ((vector_size (4 * sizeof (float))));
+
+    static Quad load (const float* x) noexcept
+    {
+        Quad v;
+        std::memcpy (&v, x, sizeof (v));
+        return v;
+    }
+
     void sumLanes (int first) noexcept
     {
+#if DK_PERIOD_LIKENESS_AVX
+        if (wide)
+        {
+            sumLanesWide (first);
+            return;
+        }
+#endif
+        // Eight chains (a cross and a power sum for each register of four lags), enough
+        // to keep the adder busy.
         const float* other = reference + first;
-        Quad crossLow {}, crossHigh {}, powerLow {}, powerHigh {};
+        Quad c0 {}, c1 {}, c2 {}, c3 {}, p0 {}, p1 {}, p2 {}, p3 {};
         for (int i = 0; i < length; ++i)
         {
-            Quad low, high;
-            std::memcpy (&low, other + i, sizeof (low));
-            std::memcpy (&high, other + i + 4, sizeof (high));
-            crossLow += low * reference[i];
-            crossHigh += high * reference[i];
-            powerLow += low * low;
-            powerHigh += high * high;
+            const Quad o0 = load (other + i), o1 = load (other + i + 4);
+            const Quad o2 = load (other + i + 8), o3 = load (other + i + 12);
+            const float r = reference[i];
+            c0 += o0 * r;
+            c1 += o1 * r;
+            c2 += o2 * r;
+            c3 += o3 * r;
+            p0 += o0 * o0;
+            p1 += o1 * o1;
+            p2 += o2 * o2;
+            p3 += o3 * o3;
         }
         for (int j = 0; j < 4; ++j)
         {
-            keep (first + j, likeness (crossLow[j], powerLow[j]));
-            keep (first + 4 + j, likeness (crossHigh[j], powerHigh[j]));
+            keep (first + j, likeness (c0[j], p0[j]));
+            keep (first + 4 + j, likeness (c1[j], p1[j]));
+            keep (first + 8 + j, likeness (c2[j], p2[j]));
+            keep (first + 12 + j, likeness (c3[j], p3[j]));
         }
     }
+
+#if DK_PERIOD_LIKENESS_AVX
+    using Eight = float __attribute__ ((vector_size (8 * sizeof (float))));
+
+    /** sumLanes in AVX registers: without FMA, so each product is still rounded before
+        it is added, as alone. */
+    __attribute__ ((target ("avx"))) void sumLanesWide (int first) noexcept
+    {
+        const float* other = reference + first;
+        Eight c0 {}, c1 {}, p0 {}, p1 {};
+        for (int i = 0; i < length; ++i)
+        {
+            Eight o0, o1;
+            std::memcpy (&o0, other + i, sizeof (o0));
+            std::memcpy (&o1, other + i + 8, sizeof (o1));
+            const float r = reference[i];
+            c0 += o0 * r;
+            c1 += o1 * r;
+            p0 += o0 * o0;
+            p1 += o1 * o1;
+        }
+        for (int j = 0; j < 8; ++j)
+        {
+            keep (first + j, likeness (c0[j], p0[j]));
+            keep (first + 8 + j, likeness (c1[j], p1[j]));
+        }
+    }
+
+    bool wide = false;
+#endif
 
     void keep (int lag, float value) noexcept
     {

@@ -49,8 +49,6 @@ float likenessAlone (const float* stretch, int length, int lag)
 TEST (PeriodLikeness, EveryLagEqualsItsSumAloneInAnyOrderOfAsking)
 {
     const auto x = voiceLike (8000);
-    PeriodLikeness likeness;
-    likeness.prepare (400);
     struct Search
     {
         int start, length, highest;
@@ -60,24 +58,30 @@ TEST (PeriodLikeness, EveryLagEqualsItsSumAloneInAnyOrderOfAsking)
     // the lanes, at the room prepared, and beyond it.
     const Search searches[] = { { 100, 180, 230 }, { 120, 180, 230 }, { 900, 3, 5 }, { 1500, 64, 9 }, { 2000, 300, 400 }, { 4000, 200, 520 } };
     std::mt19937 random (3);
-    for (const auto& s : searches)
-        for (int order = 0; order < 3; ++order)
-        {
-            std::vector<int> lags;
-            for (int lag = 0; lag <= s.highest; ++lag)
-                lags.push_back (lag);
-            if (order == 1)
-                std::reverse (lags.begin(), lags.end());
-            if (order == 2)
-                std::shuffle (lags.begin(), lags.end(), random);
-            const float* stretch = x.data() + s.start;
-            likeness.begin (stretch, s.length, s.highest);
-            for (int lag : lags)
-                EXPECT_EQ (likeness (lag), likenessAlone (stretch, s.length, lag)) << "from " << s.start << ", order " << order << ", lag " << lag;
-            // Asked again, from what was kept.
-            for (int lag : lags)
-                EXPECT_EQ (likeness (lag), likenessAlone (stretch, s.length, lag)) << "from " << s.start << ", again, lag " << lag;
-        }
+    // In the processor's widest registers, and in four-lane ones as without AVX.
+    for (const bool wide : { true, false })
+    {
+        PeriodLikeness likeness;
+        likeness.prepare (400, wide);
+        for (const auto& s : searches)
+            for (int order = 0; order < 3; ++order)
+            {
+                std::vector<int> lags;
+                for (int lag = 0; lag <= s.highest; ++lag)
+                    lags.push_back (lag);
+                if (order == 1)
+                    std::reverse (lags.begin(), lags.end());
+                if (order == 2)
+                    std::shuffle (lags.begin(), lags.end(), random);
+                const float* stretch = x.data() + s.start;
+                likeness.begin (stretch, s.length, s.highest);
+                for (int lag : lags)
+                    EXPECT_EQ (likeness (lag), likenessAlone (stretch, s.length, lag)) << "wide " << wide << ", from " << s.start << ", order " << order << ", lag " << lag;
+                // Asked again, from what was kept.
+                for (int lag : lags)
+                    EXPECT_EQ (likeness (lag), likenessAlone (stretch, s.length, lag)) << "wide " << wide << ", from " << s.start << ", again, lag " << lag;
+            }
+    }
 }
 
 TEST (PeriodLikeness, OneAtASinesPeriodMinusOneAtItsHalfAndZeroOnSilence)
