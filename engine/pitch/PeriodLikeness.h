@@ -7,10 +7,13 @@
 #include <cstring>
 #include <vector>
 
+// 0 builds the four-lane path alone; with 1, a processor without AVX still takes it.
+#ifndef DK_PERIOD_LIKENESS_AVX
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define DK_PERIOD_LIKENESS_AVX 1
 #else
 #define DK_PERIOD_LIKENESS_AVX 0
+#endif
 #endif
 
 /** How alike a stretch of the input is to the stretch lag samples later (their normalised
