@@ -106,17 +106,19 @@ TEST (LagProducts, ASearchWalkingUpTheLagsSumsEachAsAlone)
     const int end = 5000;
     // From lags a whole number of quads long and not, up to the highest the search may
     // read (the last few summed alone), and a search started afresh at a lag below the last.
-    for (int highest : { 2, 5, 97, 1000, 2500 })
-        for (int from : { 2, 3, 4, 7, 50 })
-        {
-            if (from > highest)
-                continue;
-            LagProducts products;
-            products.begin (x.data(), end, highest);
-            for (int lag = from; lag <= highest; lag += lag % 7 == 0 ? 2 : 1)
-                EXPECT_EQ (products (lag), LagProducts::at (x.data(), end, lag)) << "highest " << highest << ", lag " << lag;
-            EXPECT_EQ (products (from), LagProducts::at (x.data(), end, from)) << "highest " << highest << ", back at " << from;
-        }
+    // In AVX registers where the processor has them, and in four-lane ones as without.
+    for (const bool wide : { true, false })
+        for (int highest : { 2, 5, 97, 1000, 2500 })
+            for (int from : { 2, 3, 4, 7, 50 })
+            {
+                if (from > highest)
+                    continue;
+                LagProducts products;
+                products.begin (x.data(), end, highest, wide);
+                for (int lag = from; lag <= highest; lag += lag % 7 == 0 ? 2 : 1)
+                    EXPECT_EQ (products (lag), LagProducts::at (x.data(), end, lag)) << "wide " << wide << ", highest " << highest << ", lag " << lag;
+                EXPECT_EQ (products (from), LagProducts::at (x.data(), end, from)) << "wide " << wide << ", highest " << highest << ", back at " << from;
+            }
 }
 
 TEST (LagProducts, IsTheProductOfAPeriodWithTheOneBefore)
