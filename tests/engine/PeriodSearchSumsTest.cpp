@@ -55,8 +55,9 @@ TEST (PeriodLikeness, EveryLagEqualsItsSumAloneInAnyOrderOfAsking)
     };
     // Searches one after another on the same object (a value kept from an earlier search
     // must not be taken), stretches shorter and longer than the lanes, highest lags below
-    // the lanes, at the room prepared, and beyond it.
-    const Search searches[] = { { 100, 180, 230 }, { 120, 180, 230 }, { 900, 3, 5 }, { 1500, 64, 9 }, { 2000, 300, 400 }, { 4000, 200, 520 } };
+    // the lanes, at the room prepared, and beyond it; the first and the last reach the
+    // ends of the signal, so a sanitizer build sees any read beyond them.
+    const Search searches[] = { { 0, 64, 100 }, { 100, 180, 230 }, { 120, 180, 230 }, { 900, 3, 5 }, { 1500, 64, 9 }, { 2000, 300, 400 }, { 7280, 200, 520 } };
     std::mt19937 random (3);
     // In the processor's widest registers, and in four-lane ones as without AVX.
     for (const bool wide : { true, false })
@@ -102,16 +103,18 @@ TEST (PeriodLikeness, OneAtASinesPeriodMinusOneAtItsHalfAndZeroOnSilence)
 
 TEST (LagProducts, ASearchWalkingUpTheLagsSumsEachAsAlone)
 {
-    const auto x = voiceLike (6000);
+    // The highest lags read the signal from its first sample to its last (the eight from
+    // highest - 7 as one group), so a sanitizer build sees any read beyond either end.
+    const auto x = voiceLike (5000);
     const int end = 5000;
     // From lags a whole number of quads long and not, up to the highest the search may
     // read (the last few summed alone), and a search started afresh at a lag below the last.
     // In AVX registers where the processor has them, and in four-lane ones as without.
     for (const bool wide : { true, false })
         for (int highest : { 2, 5, 97, 1000, 2500 })
-            for (int from : { 2, 3, 4, 7, 50 })
+            for (int from : { 2, 3, 4, 7, 50, highest - 7 })
             {
-                if (from > highest)
+                if (from < 2 || from > highest)
                     continue;
                 LagProducts products;
                 products.begin (x.data(), end, highest, wide);
