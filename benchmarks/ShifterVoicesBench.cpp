@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The bare shifter with one +7 voice over recorded voices (speech, a sampled sung melody),
+// The bare shifter with one +7 voice over recorded voices (speech, the sampled sung melodies),
 // block by block at 48 kHz: the mean and the worst 64-sample block (after a first take). Speech changes pitch and
 // voicing at every syllable, where the marks measure the held input's own period; the mean
 // says what that costs over a take, the worst block what one mark can cost the audio
@@ -14,7 +14,7 @@
 
 namespace
 {
-const char* const files[] = { "speech-front-center.wav", "speech-side-right.wav", "oohs-sharp.wav" };
+const char* const files[] = { "speech-front-center.wav", "speech-side-right.wav", "oohs-sharp.wav", "oohs-in-tune.wav", "aahs-sharp.wav" };
 
 /** Arguments: the file (index into files), RealTime. */
 void shifterOnRecordedVoice (benchmark::State& state)
@@ -60,4 +60,4 @@ void shifterOnRecordedVoice (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (shifterOnRecordedVoice)->ArgNames ({ "file", "realTime" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->UseManualTime()->Iterations (5);
+BENCHMARK (shifterOnRecordedVoice)->ArgNames ({ "file", "realTime" })->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 1 } })->UseManualTime()->Iterations (5);

@@ -4,6 +4,8 @@
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
 #include "engine/pitch/AnalysisWindow.h"
+#include "engine/pitch/LagProducts.h"
+#include "engine/pitch/PeriodLikeness.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"
 #include "engine/pitch/PitchShifterPSOLAVoice.h"
 #include "engine/pitch/PitchTracking.h"
@@ -86,6 +88,8 @@ public:
         longestMarkPeriod = std::max (2, (int) std::ceil (newSampleRate / (double) DorvikDSP::mtof (lowestVoicedNote)));
         if (marks.capacity() < markCapacity)
             marks.reserve (markCapacity);
+        // A mark's search reaches a quarter period beyond the longest, and one lag more.
+        likenesses.prepare (longestMarkPeriod + longestMarkPeriod / 4 + 2);
 
         // Cleared here rather than in the first block: the history and every voice's
         // chain are megabytes, too much to clear within one block's deadline.
@@ -377,23 +381,11 @@ private:
         const int from = origin + last - length; // the period ending at the last mark
         if (from < 0 || origin + last + longest + 1 > historyLength || shortest < 2)
             return pulseNear (candidate, radius, offset);
-        const float* reference = history + from;
-        float referencePower = 0.0f;
-        for (int i = 0; i < length; ++i)
-            referencePower += reference[i] * reference[i];
+        likenesses.begin (history + from, length, longest + 1);
 
         // Normalised cross-correlation at every lag of the search, one beyond each end
         // for the parabola.
-        auto likeness = [&] (int lag) {
-            const float* other = reference + lag;
-            float cross = 0.0f, power = 0.0f;
-            for (int i = 0; i < length; ++i)
-            {
-                cross += reference[i] * other[i];
-                power += other[i] * other[i];
-            }
-            return power > 0.0f && referencePower > 0.0f ? cross / std::sqrt (power * referencePower) : 0.0f;
-        };
+        auto likeness = [this] (int lag) { return likenesses (lag); };
         int best = -1;
         float bestLikeness = repeatingLikeness, before = likeness (shortest - 1), here = likeness (shortest);
         float bestBefore = 0.0f, bestAfter = 0.0f;
@@ -628,25 +620,44 @@ private:
         return mismatchAt (end, lag, power);
     }
 
+    /** periodMismatch at two lags at once: each period's power is still summed from its
+        own start in order, as alone, but the two additions run side by side. */
+    void periodMismatches (int position, int lagA, int lagB, float& a, float& b) const noexcept
+    {
+        const int end = heldEnd (position);
+        const int longer = std::max (lagA, lagB), shorter = std::min (lagA, lagB);
+        if (shorter < 2 || end - 2 * longer < 0 || end > historyLength)
+        {
+            a = periodMismatch (position, lagA);
+            b = periodMismatch (position, lagB);
+            return;
+        }
+        const float* history = histories[0].live();
+        double longerPower = 0.0, shorterPower = 0.0;
+        int i = end - 2 * longer;
+        for (; i < end - 2 * shorter; ++i)
+            longerPower += (double) history[i] * (double) history[i];
+        for (; i < end; ++i)
+        {
+            const double square = (double) history[i] * (double) history[i];
+            longerPower += square;
+            shorterPower += square;
+        }
+        a = mismatchAt (end, lagA, lagA == longer ? longerPower : shorterPower);
+        b = mismatchAt (end, lagB, lagB == longer ? longerPower : shorterPower);
+    }
+
     /** Where the input read for a mark's period ends, a history index. */
     int heldEnd (int position) const noexcept { return historyMargin + 2 * window - readDelay() + position + heldReach(); }
 
     /** periodMismatch at a lag, given the power of the 2 lag samples before end: the
         squared difference of the two periods is their power less twice their product, so
-        only the product is summed, in independent partial sums the compiler can keep in
-        one vector register. */
-    float mismatchAt (int end, int lag, double power) const noexcept
+        only the product is summed (LagProducts). */
+    float mismatchAt (int end, int lag, double power) const noexcept { return mismatchOf (LagProducts::at (histories[0].live(), end, lag), lag, power); }
+
+    /** mismatchAt from the product of the two periods. */
+    static float mismatchOf (double product, int lag, double power) noexcept
     {
-        const float* a = histories[0].live() + end - 2 * lag;
-        const float* b = a + lag;
-        float partial[4] {};
-        int i = 0;
-        for (; i + 4 <= lag; i += 4)
-            for (int j = 0; j < 4; ++j)
-                partial[j] += a[i + j] * b[i + j];
-        double product = (double) partial[0] + (double) partial[1] + (double) partial[2] + (double) partial[3];
-        for (; i < lag; ++i)
-            product += (double) a[i] * (double) b[i];
         if (! (power > 1.0e-9 * (double) lag))
             return -1.0f;
         return (float) std::max (0.0, (power - 2.0 * product) / power);
@@ -667,11 +678,13 @@ private:
             power += (double) history[i] * (double) history[i];
         int best = -1;
         float bestMismatch = steadyMismatch;
+        LagProducts products;
+        products.begin (history, end, hi);
         for (int k = lo; k <= hi; ++k)
         {
             const float older = history[end - 2 * k], old = history[end - 2 * k + 1];
             power += (double) older * (double) older + (double) old * (double) old;
-            const float d = mismatchAt (end, k, power);
+            const float d = mismatchOf (products (k), k, power);
             if (d >= 0.0f && d < bestMismatch)
             {
                 bestMismatch = d;
@@ -680,7 +693,8 @@ private:
         }
         if (best <= lo || best >= hi)
             return 0.0f;
-        const float a = periodMismatch (position, best - 1), c = periodMismatch (position, best + 1);
+        float a = 0.0f, c = 0.0f;
+        periodMismatches (position, best - 1, best + 1, a, c);
         const float curvature = a - 2.0f * bestMismatch + c;
         const float shift = curvature > 0.0f ? std::clamp (0.5f * (a - c) / curvature, -0.5f, 0.5f) : 0.0f;
         return (float) best + shift;
@@ -706,11 +720,12 @@ private:
             return note;
         const double tracked = voicedPeriodOf (note);
         const int lag = (int) std::lround (tracked);
-        const float atTracked = periodMismatch (position, lag);
+        const int half = (int) std::lround (0.5 * tracked);
+        float atTracked = 0.0f, atHalf = 0.0f;
+        periodMismatches (position, lag, half, atTracked, atHalf);
         if (atTracked < 0.0f)
             return 0.0f;
-        const int half = (int) std::lround (0.5 * tracked);
-        const bool octaveLow = note + 12.0f < highestTrackedNote && periodMismatch (position, half) < steadyMismatch;
+        const bool octaveLow = note + 12.0f < highestTrackedNote && atHalf < steadyMismatch;
         if (atTracked < steadyMismatch && ! octaveLow)
             return note;
 
@@ -731,13 +746,15 @@ private:
         // first rises, and that start is no period (it gave notes above 90 at the onsets
         // of a low "oo"). Real-time mode has its own guard below, for the stretch it reads
         // holds less of the note.
-        float previous = mismatchAt (end, shortest, power);
+        LagProducts products;
+        products.begin (history, end, longest);
+        float previous = mismatchOf (products (shortest), shortest, power);
         bool rose = realTime || previous > 0.5f;
         for (int k = shortest + 1; k <= longest; ++k)
         {
             const float older = history[end - 2 * k], old = history[end - 2 * k + 1];
             power += (double) older * (double) older + (double) old * (double) old;
-            const float d = mismatchAt (end, k, power);
+            const float d = mismatchOf (products (k), k, power);
             // Real-time mode reads the input just before the mark, which at an onset may
             // hold little more than the note's first ramp: a ramp resembles itself at any
             // short lag. A period of the input repeats at twice the lag too; checked only
@@ -887,6 +904,8 @@ private:
     float periodFraction = 0.0f;
     bool smoothStretch = false; // the voiced stretch's marks are counted by its periods
     std::vector<PitchMark> marks;
+    /** The lags of the latest mark's period search, kept while it runs. */
+    mutable PeriodLikeness likenesses;
     int pulse = 0; // real-time mode: the latest pulse of the input found, a position as the marks'
     float pulseOffset = 0.0f;
     float pulsePeriod = 0.0f;

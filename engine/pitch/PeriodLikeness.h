@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// 0 builds the four-lane path alone; with 1, a processor without AVX still takes it.
+#ifndef DK_PERIOD_LIKENESS_AVX
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define DK_PERIOD_LIKENESS_AVX 1
+#else
+#define DK_PERIOD_LIKENESS_AVX 0
+#endif
+#endif
+
+/** How alike a stretch of the input is to the stretch lag samples later (their normalised
+    cross-correlation), for the lags of one search. A search looks at the same lags more
+    than once (a peak's neighbours, then a third and a half of the lag found and theirs),
+    so each lag is summed once and kept.
+
+    Lags are summed sixteen at a time, one a vector lane: each lag's sums still run over
+    the samples in order, as one lag's alone would, so a likeness is the same to the last
+    bit whichever lags were summed beside it and whichever registers held them; but the
+    chains of additions run side by side instead of one waiting for the last. Where the
+    processor has AVX, eight lanes a register, else four. The buffers are sized in prepare:
+    a search never allocates. */
+class PeriodLikeness
+{
+public:
+    static constexpr int lanes = 16;
+
+    /** Room for lags up to maxLag; allocates. Where the processor has AVX its registers
+        are used unless told not to (the sums are the same in either). */
+    void prepare (int maxLag, bool wideWhereAvailable = true)
+    {
+        values.assign ((size_t) std::max (0, maxLag) + 1, 0.0f);
+        stamps.assign (values.size(), 0);
+        search = 0;
+#if DK_PERIOD_LIKENESS_AVX
+        wide = wideWhereAvailable && __builtin_cpu_supports ("avx");
+#else
+        (void) wideWhereAvailable;
+#endif
+    }
+
+    /** Starts a search over the stretch of length samples at stretch, its lags at most
+        highest: up to stretch[highest + length - 1] must be readable. */
+    void begin (const float* stretch, int stretchLength, int highest) noexcept
+    {
+        reference = stretch;
+        length = stretchLength;
+        highestKept = std::min (highest, (int) values.size() - 1);
+        float power = 0.0f;
+        for (int i = 0; i < length; ++i)
+            power += reference[i] * reference[i];
+        referencePower = power;
+        if (++search == 0)
+        {
+            // After four billion searches the stamps start again.
+            std::fill (stamps.begin(), stamps.end(), 0u);
+            search = 1;
+        }
+    }
+
+    /** The likeness at lag: 1 for a stretch repeated exactly, 0 where either is silent. */
+    float operator() (int lag) noexcept
+    {
+        if (lag < 0 || lag > highestKept)
+            return sumOne (lag);
+        if (stamps[(size_t) lag] != search)
+        {
+            // A search walking up the lags has the lanes run on from the lag asked for;
+            // one that looks at a lag afresh (a part of the lag found) will ask for its
+            // neighbours too, below it as well. The lanes end at the highest lag where
+            // fewer remain.
+            const bool walkingUp = lag > 0 && stamps[(size_t) lag - 1] == search;
+            const int first = std::max (0, std::min (walkingUp ? lag : lag - 2, highestKept + 1 - lanes));
+            if (first + lanes - 1 <= highestKept)
+                sumLanes (first);
+            else
+                for (int k = first; k <= highestKept; ++k)
+                    keep (k, sumOne (k));
+        }
+        return values[(size_t) lag];
+    }
+
+private:
+    float likeness (float cross, float power) const noexcept
+    {
+        return power > 0.0f && referencePower > 0.0f ? cross / std::sqrt (power * referencePower) : 0.0f;
+    }
+
+    float sumOne (int lag) const noexcept
+    {
+        const float* other = reference + lag;
+        float cross = 0.0f, power = 0.0f;
+        for (int i = 0; i < length; ++i)
+        {
+            cross += reference[i] * other[i];
+            power += other[i] * other[i];
+        }
+        return likeness (cross, power);
+    }
+
+    using Quad = float __attribute__ ((vector_size (4 * sizeof (float))));
+
+    static Quad load (const float* x) noexcept
+    {
+        Quad v;
+        std::memcpy (&v, x, sizeof (v));
+        return v;
+    }
+
+    void sumLanes (int first) noexcept
+    {
+#if DK_PERIOD_LIKENESS_AVX
+        if (wide)
+        {
+            sumLanesWide (first);
+            return;
+        }
+#endif
+        // Eight chains (a cross and a power sum for each register of four lags), enough
+        // to keep the adder busy.
+        const float* other = reference + first;
+        Quad c0 {}, c1 {}, c2 {}, c3 {}, p0 {}, p1 {}, p2 {}, p3 {};
+        for (int i = 0; i < length; ++i)
+        {
+            const Quad o0 = load (other + i), o1 = load (other + i + 4);
+            const Quad o2 = load (other + i + 8), o3 = load (other + i + 12);
+            const float r = reference[i];
+            c0 += o0 * r;
+            c1 += o1 * r;
+            c2 += o2 * r;
+            c3 += o3 * r;
+            p0 += o0 * o0;
+            p1 += o1 * o1;
+            p2 += o2 * o2;
+            p3 += o3 * o3;
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            keep (first + j, likeness (c0[j], p0[j]));
+            keep (first + 4 + j, likeness (c1[j], p1[j]));
+            keep (first + 8 + j, likeness (c2[j], p2[j]));
+            keep (first + 12 + j, likeness (c3[j], p3[j]));
+        }
+    }
+
+#if DK_PERIOD_LIKENESS_AVX
+    using Eight = float __attribute__ ((vector_size (8 * sizeof (float))));
+
+    /** sumLanes in AVX registers: without FMA, so each product is still rounded before
+        it is added, as alone. */
+    __attribute__ ((target ("avx"))) void sumLanesWide (int first) noexcept
+    {
+        const float* other = reference + first;
+        Eight c0 {}, c1 {}, p0 {}, p1 {};
+        for (int i = 0; i < length; ++i)
+        {
+            Eight o0, o1;
+            std::memcpy (&o0, other + i, sizeof (o0));
+            std::memcpy (&o1, other + i + 8, sizeof (o1));
+            const float r = reference[i];
+            c0 += o0 * r;
+            c1 += o1 * r;
+            p0 += o0 * o0;
+            p1 += o1 * o1;
+        }
+        for (int j = 0; j < 8; ++j)
+        {
+            keep (first + j, likeness (c0[j], p0[j]));
+            keep (first + 8 + j, likeness (c1[j], p1[j]));
+        }
+    }
+
+    bool wide = false;
+#endif
+
+    void keep (int lag, float value) noexcept
+    {
+        values[(size_t) lag] = value;
+        stamps[(size_t) lag] = search;
+    }
+
+    std::vector<float> values;
+    std::vector<uint32_t> stamps; // the search each value was summed in
+    uint32_t search = 0;
+    const float* reference = nullptr;
+    int length = 0;
+    int highestKept = -1;
+    float referencePower = 0.0f;
+};
