@@ -101,6 +101,7 @@ public:
             history.clear (window);
         marks.clear();
         pulseLocked = false;
+        steadyPeriod = 0.0f;
         markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
         // The note persists; changes still queued settle at once.
         if (numNoteChanges > 0)
@@ -592,13 +593,14 @@ private:
                 // which is no pitch: the input's own period is the lag.
                 previous.inputPeriod = lag;
             }
-            // Real-time marks stay where they are counted, at the tracker's period; where the
-            // singer's pitch has moved since (a vibrato, a glide) the voices take it from the
-            // input already arrived, else the grains' content would drift against their
-            // spacing and carry the difference into every voice: from the lag at which the
-            // last two periods repeat best, or where that lies beyond a semitone, from the
-            // distance between its pulses (a low voice has several crests a period, and
-            // that distance alone wandered by half a semitone from period to period).
+            // Real-time marks stay where they are counted, at the input's own period as far
+            // as it has arrived (countAtInputPeriod), else at the tracker's; the voices take
+            // the singer's pitch from the input already arrived, else the grains' content
+            // would drift against their spacing and carry the difference into every voice:
+            // from the lag at which the last two periods repeat best, or where that lies
+            // beyond a semitone, from the distance between its pulses (a low voice has
+            // several crests a period, and that distance alone wandered by half a semitone
+            // from period to period).
             float inputPeriod = 0.0f;
             if (realTime && voiced)
             {
@@ -606,9 +608,13 @@ private:
                 const float repeated = repeatingPeriod (candidate, voicedPeriodOf (note));
                 if (repeated > 0.0f)
                     inputPeriod = repeated;
+                countAtInputPeriod (inputPeriod);
             }
             else if (realTime)
+            {
                 pulseLocked = false;
+                steadyPeriod = 0.0f;
+            }
             marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, tracked, moved });
         }
     }
@@ -796,6 +802,38 @@ private:
         return plausible ? pulsePeriod : 0.0f;
     }
 
+    /** Real-time mode: the next mark is counted at the input's own period, steadied over a
+        few, rather than at the tracker's note. Real-time grains are read from their marks
+        on, so wherever the marks' spacing differs from the input's period the grains'
+        content slides against them and wraps round a whole period now and then; counted
+        at the tracker's note, a window's mean that reaches a new note a window late, they
+        slid a period every few marks after each note change and within a vibrato, and a
+        harmony had no clear pitch there (syllables of speech most of all). A period
+        measured alone wanders with the voice's jitter, and a voice shifted down, whose
+        grains skip marks, took that wandering into its pitch: steadied, it changes at
+        once only where the note does. */
+    void countAtInputPeriod (float inputPeriod) noexcept
+    {
+        if (! (inputPeriod > 0.0f))
+        {
+            steadyPeriod = 0.0f;
+            return;
+        }
+        if (steadyPeriod > 0.0f && std::abs (std::log (inputPeriod / steadyPeriod)) < samePeriodRange)
+            steadyPeriod += steadyShare * (inputPeriod - steadyPeriod);
+        else
+            steadyPeriod = inputPeriod;
+        const double exact = (double) steadyPeriod + (double) periodFraction;
+        markPeriod = std::clamp ((int) std::round (exact), 1, longestMarkPeriod);
+        periodFraction = (float) std::clamp (exact - (double) markPeriod, -0.5, 0.5);
+    }
+
+    /** Within this distance (a natural logarithm, about a semitone) a period measured is
+        taken for the same note's. */
+    static constexpr float samePeriodRange = 0.06f;
+    /** How far each period measured moves the steady period the marks are counted at. */
+    static constexpr float steadyShare = 0.25f;
+
     struct NoteChange
     {
         int64_t position = 0;
@@ -891,6 +929,7 @@ private:
     float pulseOffset = 0.0f;
     float pulsePeriod = 0.0f;
     bool pulseLocked = false;
+    float steadyPeriod = 0.0f; // real-time mode: the input's period the marks are counted at; 0: none (the tracker's)
     std::unique_ptr<float[]> voiceScratch;
     bool resetPending = true;
 };

@@ -115,6 +115,48 @@ TEST (RecordedVoices, HarmoniesFollowTheInputsOwnPitchMidNote)
     }
 }
 
+TEST (RecordedVoices, RealTimeHarmoniesKeepToTheInputsOwnPeriod)
+{
+    // Real-time grains are read from their marks on, and the marks were counted at the
+    // tracker's note, a window's mean that reaches a new note a window late: the grains'
+    // content slid a period against them every few marks after each note change, and
+    // the voice had no clear pitch there. Sung notes (frames more than 50 cents off the
+    // input's own pitch shifted, and the median error), then spoken syllables (voiced
+    // frames within 10 cents: 6 % on one file).
+    struct Case
+    {
+        float shift;
+        double medianCents, offShare;
+    };
+    const Case cases[] = { { 7.0f, 3.5, 0.09 }, { 4.0f, 3.0, 0.07 } };
+    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
+    {
+        const auto m = dktest::loadVoiceMelody (file);
+        std::vector<dktest::ShiftedVoice> voices;
+        for (const auto& c : cases)
+            voices.push_back ({ c.shift });
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, true, 0.0f);
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            const auto h = dktest::harmonyFigures (take.voices[v], m, take.latency, cases[v].shift);
+            const auto where = ::testing::Message() << file << ", shift " << cases[v].shift;
+            EXPECT_GT (h.frames, 900) << where;
+            EXPECT_LE (h.medianCents, cases[v].medianCents) << where;
+            EXPECT_LE (h.offShare(), cases[v].offShare) << where;
+        }
+    }
+    for (const char* file : { "speech-front-center.wav", "speech-rear-left.wav", "speech-side-right.wav" })
+    {
+        double rate = 0.0;
+        const auto x = dktest::loadSpeech (file, rate);
+        const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f } }, true, 0.0f);
+        const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 7.0);
+        EXPECT_GT (h.frames, 70) << file;
+        EXPECT_GE (h.withinShare(), 0.3) << file;
+        EXPECT_EQ (h.nearInputPairs, 0) << file;
+    }
+}
+
 TEST (RecordedVoices, MarksKeepToTheSungPeriodsAtNoteChanges)
 {
     // Where the tracker's note lagged a new one, the held input's period took over; on a
