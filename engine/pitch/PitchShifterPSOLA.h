@@ -102,6 +102,8 @@ public:
         marks.clear();
         pulseLocked = false;
         steadyPeriod = 0.0f;
+        crestPeriod = 0.0f;
+        smoothMarks = 0;
         markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
         // The note persists; changes still queued settle at once.
         if (numNoteChanges > 0)
@@ -243,6 +245,8 @@ private:
             mark.position -= n;
         if (pulseLocked)
             pulse -= n;
+        if (crestPeriod > 0.0f)
+            crest -= (double) n;
         marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }),
                      marks.end());
         clock += n;
@@ -600,7 +604,8 @@ private:
             // from the lag at which the last two periods repeat best, or where that lies
             // beyond a semitone, from the distance between its pulses (a low voice has
             // several crests a period, and that distance alone wandered by half a semitone
-            // from period to period).
+            // from period to period). On a smooth wave they also carry the crests of its
+            // fundamental (followCrests), for the voices whose grains are cut around them.
             float inputPeriod = 0.0f;
             if (realTime && voiced)
             {
@@ -609,13 +614,18 @@ private:
                 if (repeated > 0.0f)
                     inputPeriod = repeated;
                 countAtInputPeriod (inputPeriod);
+                followCrests (candidate, inputPeriod);
             }
             else if (realTime)
             {
                 pulseLocked = false;
                 steadyPeriod = 0.0f;
+                crestPeriod = 0.0f;
+                smoothMarks = 0;
             }
-            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, tracked, moved });
+            const bool crestKnown = realTime && voiced && crestPeriod > 0.0f && smoothMarks >= smoothMarksToCentre;
+            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, tracked, moved,
+                               crestKnown ? (float) (crest - (double) candidate) : 0.0f, crestKnown ? crestPeriod : 0.0f });
         }
     }
 
@@ -828,11 +838,60 @@ private:
         periodFraction = (float) std::clamp (exact - (double) markPeriod, -0.5, 0.5);
     }
 
+    /** Real-time mode: follows the crests of the input's fundamental, measured over the
+        period before each mark, as a chain one steady period apart: each crest found draws
+        the chain part of the way to it and corrects its period a little, so the chain
+        neither jumps with one period's reading nor drifts from the crests. A voice shifted
+        an octave up or more cuts its grains around the chain's crests (see the voice's
+        placeOnCrest). Only on a smooth wave, whose fundamental carries most of its power:
+        a wave with more than its fundamental has no steady crest to follow. */
+    void followCrests (int at, float inputPeriod) noexcept
+    {
+        if (! (inputPeriod > 0.0f))
+        {
+            crestPeriod = 0.0f;
+            smoothMarks = 0;
+            return;
+        }
+        float share = 0.0f;
+        const int period = std::max (2, (int) std::lround (crestPeriod > 0.0f ? crestPeriod : inputPeriod));
+        const double found = (double) at + (double) fundamentalCrest (historyMargin + 2 * window + at, period, 0.0f, share);
+        if (share < smoothShare)
+        {
+            crestPeriod = 0.0f;
+            smoothMarks = 0;
+            return;
+        }
+        ++smoothMarks;
+        if (crestPeriod > 0.0f && std::abs (std::log (inputPeriod / crestPeriod)) < samePeriodRange)
+        {
+            const double periods = std::round ((found - crest) / (double) crestPeriod);
+            const double predicted = crest + periods * (double) crestPeriod;
+            const double error = found - predicted;
+            if (periods >= 1.0 && std::abs (error) < 0.25 * (double) crestPeriod)
+            {
+                crest = predicted + crestChainPull * error;
+                crestPeriod += (float) (crestChainTurn * error / periods);
+                return;
+            }
+        }
+        crest = found;
+        crestPeriod = inputPeriod;
+    }
+
     /** Within this distance (a natural logarithm, about a semitone) a period measured is
         taken for the same note's. */
     static constexpr float samePeriodRange = 0.06f;
     /** How far each period measured moves the steady period the marks are counted at. */
     static constexpr float steadyShare = 0.25f;
+    /** How far each crest found draws the chain of crests, and how much of the distance
+        left goes into the chain's period. */
+    static constexpr double crestChainPull = 0.2;
+    static constexpr double crestChainTurn = 0.1;
+    /** So many smooth marks in a row before grains are cut around the crests: a wave
+        that is smooth for a mark or two now and then (a choir, a breathy syllable) keeps
+        its grains where they are. */
+    static constexpr int smoothMarksToCentre = 4;
 
     struct NoteChange
     {
@@ -930,6 +989,9 @@ private:
     float pulsePeriod = 0.0f;
     bool pulseLocked = false;
     float steadyPeriod = 0.0f; // real-time mode: the input's period the marks are counted at; 0: none (the tracker's)
+    double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'
+    float crestPeriod = 0.0f;  // real-time mode: the chain's period; 0: no chain
+    int smoothMarks = 0;       // real-time mode: smooth marks in a row
     std::unique_ptr<float[]> voiceScratch;
     bool resetPending = true;
 };

@@ -61,14 +61,26 @@ TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
     // Grains of a real voice do not carry the same wave from one to the next: their
     // crossfades add powers, not amplitudes, and an octave up cancels the fundamental
     // between grains half a period apart. Shifted voices came out 1 to 2 dB quiet.
-    const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
+    // In real time an octave up's grains, a period long, peaked wherever the counted
+    // marks fell in the input's period; where that was between two crests of an "oo",
+    // whole notes fell by 5 to 10 dB.
+    struct Case
+    {
+        bool realTime;
+        std::vector<dktest::ShiftedVoice> shifts;
+        double tolerance;
+    };
+    const Case cases[] = { { false, { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } }, 1.5 }, { true, { { 12.0f } }, 2.0 } };
     for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
     {
         const auto m = dktest::loadVoiceMelody (file);
-        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, shifts, false, 0.0f);
-        for (size_t v = 0; v < shifts.size(); ++v)
-            for (double level : dktest::noteLevels (take.voices[v], m, take.latency, 0.1))
-                EXPECT_NEAR (level, 0.0, 1.5) << file << ", shift " << shifts[v].pitch;
+        for (const auto& c : cases)
+        {
+            const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, c.shifts, c.realTime, 0.0f);
+            for (size_t v = 0; v < c.shifts.size(); ++v)
+                for (double level : dktest::noteLevels (take.voices[v], m, take.latency, 0.1))
+                    EXPECT_NEAR (level, 0.0, c.tolerance) << file << ", shift " << c.shifts[v].pitch << ", real time " << c.realTime;
+        }
     }
 }
 
