@@ -20,7 +20,7 @@ struct PitchMark
     bool moved = false;       // placed on a pulse away from where it was counted (a new note's pulses after a pause, or a wandering crest);
                               // in real-time mode, where marks never move: the first voiced mark after a pause
     float crest = 0.0f;       // real-time mode: where a crest of the input's fundamental lies, from the mark, to the sub-sample
-    float crestPeriod = 0.0f; // real-time mode: the period the crests follow at; 0: no crest known (not a smooth wave)
+    float crestPeriod = 0.0f; // real-time mode: the period the crests follow at; 0: none known
 
     double pitchPeriod() const noexcept { return exactPeriod > 0.0f ? (double) exactPeriod : (double) period; }
 

@@ -103,7 +103,7 @@ public:
         pulseLocked = false;
         steadyPeriod = 0.0f;
         crestPeriod = 0.0f;
-        smoothMarks = 0;
+        measuredMarks = 0;
         markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
         // The note persists; changes still queued settle at once.
         if (numNoteChanges > 0)
@@ -604,8 +604,8 @@ private:
             // from the lag at which the last two periods repeat best, or where that lies
             // beyond a semitone, from the distance between its pulses (a low voice has
             // several crests a period, and that distance alone wandered by half a semitone
-            // from period to period). On a smooth wave they also carry the crests of its
-            // fundamental (followCrests), for the voices whose grains are cut around them.
+            // from period to period). They also carry a chain of the input's crests
+            // (followCrests), for the voices whose grains are cut around them.
             float inputPeriod = 0.0f;
             if (realTime && voiced)
             {
@@ -621,9 +621,9 @@ private:
                 pulseLocked = false;
                 steadyPeriod = 0.0f;
                 crestPeriod = 0.0f;
-                smoothMarks = 0;
+                measuredMarks = 0;
             }
-            const bool crestKnown = realTime && voiced && crestPeriod > 0.0f && smoothMarks >= smoothMarksToCentre;
+            const bool crestKnown = realTime && voiced && crestPeriod > 0.0f && measuredMarks >= measuredMarksToCentre;
             marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, tracked, moved,
                                crestKnown ? (float) (crest - (double) candidate) : 0.0f, crestKnown ? crestPeriod : 0.0f });
         }
@@ -838,31 +838,29 @@ private:
         periodFraction = (float) std::clamp (exact - (double) markPeriod, -0.5, 0.5);
     }
 
-    /** Real-time mode: follows the crests of the input's fundamental, measured over the
-        period before each mark, as a chain one steady period apart: each crest found draws
-        the chain part of the way to it and corrects its period a little, so the chain
-        neither jumps with one period's reading nor drifts from the crests. A voice shifted
-        an octave up or more cuts its grains around the chain's crests (see the voice's
-        placeOnCrest). Only on a smooth wave, whose fundamental carries most of its power:
-        a wave with more than its fundamental has no steady crest to follow. */
+    /** Real-time mode: follows the crests of the input's fundamental as a chain one
+        steady period apart: each crest found draws the chain part of the way to it and
+        corrects its period a little, so the chain neither jumps with one period's reading
+        nor drifts from the crests. On a smooth wave, whose fundamental carries most of its
+        power, the crest is the fundamental's, measured over the period before the mark (the
+        highest sample wanders between the crests of an "oo"); on any other wave, its pulse,
+        where its harmonics gather (a grain shorter than the period cut away from the pulse
+        holds hardly any of them). A voice shifted an octave up or more cuts its grains around the
+        chain's crests (see the voice's placeOnCrest). */
     void followCrests (int at, float inputPeriod) noexcept
     {
         if (! (inputPeriod > 0.0f))
         {
             crestPeriod = 0.0f;
-            smoothMarks = 0;
+            measuredMarks = 0;
             return;
         }
         float share = 0.0f;
         const int period = std::max (2, (int) std::lround (crestPeriod > 0.0f ? crestPeriod : inputPeriod));
-        const double found = (double) at + (double) fundamentalCrest (historyMargin + 2 * window + at, period, 0.0f, share);
+        double found = (double) at + (double) fundamentalCrest (historyMargin + 2 * window + at, period, 0.0f, share);
         if (share < smoothShare)
-        {
-            crestPeriod = 0.0f;
-            smoothMarks = 0;
-            return;
-        }
-        ++smoothMarks;
+            found = (double) pulse + (double) pulseOffset;
+        ++measuredMarks;
         if (crestPeriod > 0.0f && std::abs (std::log (inputPeriod / crestPeriod)) < samePeriodRange)
         {
             const double periods = std::round ((found - crest) / (double) crestPeriod);
@@ -888,10 +886,10 @@ private:
         left goes into the chain's period. */
     static constexpr double crestChainPull = 0.2;
     static constexpr double crestChainTurn = 0.1;
-    /** So many smooth marks in a row before grains are cut around the crests: a wave
-        that is smooth for a mark or two now and then (a choir, a breathy syllable) keeps
-        its grains where they are. */
-    static constexpr int smoothMarksToCentre = 4;
+    /** So many marks in a row with a period measured before grains are cut around the
+        chain's crests: a note's first periods, or a breath, give the chain too little to
+        settle on. */
+    static constexpr int measuredMarksToCentre = 4;
 
     struct NoteChange
     {
@@ -991,7 +989,7 @@ private:
     float steadyPeriod = 0.0f; // real-time mode: the input's period the marks are counted at; 0: none (the tracker's)
     double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'
     float crestPeriod = 0.0f;  // real-time mode: the chain's period; 0: no chain
-    int smoothMarks = 0;       // real-time mode: smooth marks in a row
+    int measuredMarks = 0;     // real-time mode: marks in a row with a period measured
     std::unique_ptr<float[]> voiceScratch;
     bool resetPending = true;
 };

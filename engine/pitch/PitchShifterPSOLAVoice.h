@@ -443,18 +443,18 @@ private:
     /** No grain is ever further apart than the history the shifter keeps. */
     static bool fitsHistory (double period, int twoW) noexcept { return std::isfinite (period) && period <= (double) twoW; }
 
-    /** Real-time mode: whether the grain at t is cut around a crest of the input's
-        fundamental. A grain of an octave up or more lasts no longer than the input's
-        period and holds at most one of its crests; read from its mark on, its window
-        peaked wherever the counted mark fell in the period, and on a voice that is mostly
-        fundamental (a sung "oo"), where it peaked between two crests it carried the two
-        halves of the fundamental, of opposite sign: notes fell by up to 10 dB, for as long
-        as the marks stayed there. A longer grain holds a crest whatever its phase, and
-        keeps its content's own pitch from period to period, which the crests' steadied
-        spacing only approaches: it is left as it is. */
+    /** Real-time mode: whether the transposing voice's grain at t is cut around a crest
+        of the input's fundamental (or its pulse). A grain an octave up or more lasts no
+        longer than the input's period and holds at most one crest; read from its mark on,
+        it peaked wherever the counted mark fell in the period, and where that lay between
+        two crests (of a sung "oo"; of a sawtooth, between its pulses) it carried little of
+        the wave: notes fell by 5 to 12 dB for as long as the marks stayed there. A longer
+        grain holds a crest whatever its phase, and keeps its content's own pitch from
+        period to period, which the crests' steadied spacing only approaches: it is left as
+        it is. So are the voices that sing a fixed note. */
     bool cutsOnCrest (const Parameters& parameters, const PitchMark& mark, int t) const noexcept
     {
-        if (! (mark.voiced && mark.crestPeriod > 0.0f))
+        if (pitchMode != 0 || ! (mark.voiced && mark.crestPeriod > 0.0f))
             return false;
         const float semitones = parameters.pitch.sampleValue (t) + parameters.fine.sampleValue (t);
         return periodFor (semitones, mark.pitchPeriod(), mark.notePeriod()) <= octaveUpShare * mark.pitchPeriod();
