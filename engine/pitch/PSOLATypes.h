@@ -19,6 +19,8 @@ struct PitchMark
     float note = 0.0f;        // the detected note the mark was counted at
     bool moved = false;       // placed on a pulse away from where it was counted (a new note's pulses after a pause, or a wandering crest);
                               // in real-time mode, where marks never move: the first voiced mark after a pause
+    float crest = 0.0f;       // real-time mode: where a crest of the input's fundamental lies, from the mark, to the sub-sample
+    float crestPeriod = 0.0f; // real-time mode: the period the crests follow at; 0: none known
 
     double pitchPeriod() const noexcept { return exactPeriod > 0.0f ? (double) exactPeriod : (double) period; }
 
@@ -41,6 +43,7 @@ struct PSOLAGrain
     float level = 1.0f;        // gain that brings the grain's content to its period's mean power
     int cutStart = -1;         // samples into the grain where its fall is cut short, or -1
     int cutLength = 0;         // how long the cut fades it out
+    bool onCrest = false;      // real-time mode: read so that its window peaks one analysis period after its analysis position
 
     int effectiveLeft() const noexcept { return leftLength < analysisPeriod ? leftLength : analysisPeriod; }
     int effectiveRight() const noexcept { return rightLength < analysisPeriod ? rightLength : analysisPeriod; }

@@ -105,6 +105,9 @@ public:
             history.clear (window);
         marks.clear();
         pulseLocked = false;
+        steadyPeriod = 0.0f;
+        crestPeriod = 0.0f;
+        measuredMarks = 0;
         markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
         // The note persists; changes still queued settle at once.
         if (numNoteChanges > 0)
@@ -246,6 +249,8 @@ private:
             mark.position -= n;
         if (pulseLocked)
             pulse -= n;
+        if (crestPeriod > 0.0f)
+            crest -= (double) n;
         marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }),
                      marks.end());
         clock += n;
@@ -584,13 +589,15 @@ private:
                 // which is no pitch: the input's own period is the lag.
                 previous.inputPeriod = lag;
             }
-            // Real-time marks stay where they are counted, at the tracker's period; where the
-            // singer's pitch has moved since (a vibrato, a glide) the voices take it from the
-            // input already arrived, else the grains' content would drift against their
-            // spacing and carry the difference into every voice: from the lag at which the
-            // last two periods repeat best, or where that lies beyond a semitone, from the
-            // distance between its pulses (a low voice has several crests a period, and
-            // that distance alone wandered by half a semitone from period to period).
+            // Real-time marks stay where they are counted, at the input's own period as far
+            // as it has arrived (countAtInputPeriod), else at the tracker's; the voices take
+            // the singer's pitch from the input already arrived, else the grains' content
+            // would drift against their spacing and carry the difference into every voice:
+            // from the lag at which the last two periods repeat best, or where that lies
+            // beyond a semitone, from the distance between its pulses (a low voice has
+            // several crests a period, and that distance alone wandered by half a semitone
+            // from period to period). They also carry a chain of the input's crests
+            // (followCrests), for the voices whose grains are cut around them.
             float inputPeriod = 0.0f;
             if (realTime && voiced)
             {
@@ -598,10 +605,19 @@ private:
                 const float repeated = repeatingPeriod (candidate, voicedPeriodOf (note));
                 if (repeated > 0.0f)
                     inputPeriod = repeated;
+                countAtInputPeriod (inputPeriod);
+                followCrests (candidate, inputPeriod);
             }
             else if (realTime)
+            {
                 pulseLocked = false;
-            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, tracked, moved });
+                steadyPeriod = 0.0f;
+                crestPeriod = 0.0f;
+                measuredMarks = 0;
+            }
+            const bool crestKnown = realTime && voiced && crestPeriod > 0.0f && measuredMarks >= measuredMarksToCentre;
+            marks.push_back ({ voiced, position, markPeriod, onset, offset, 0.0f, inputPeriod, tracked, moved,
+                               crestKnown ? (float) (crest - (double) candidate) : 0.0f, crestKnown ? crestPeriod : 0.0f });
         }
     }
 
@@ -813,6 +829,85 @@ private:
         return plausible ? pulsePeriod : 0.0f;
     }
 
+    /** Real-time mode: the next mark is counted at the input's own period, steadied over a
+        few, rather than at the tracker's note. Real-time grains are read from their marks
+        on, so wherever the marks' spacing differs from the input's period the grains'
+        content slides against them and wraps round a whole period now and then; counted
+        at the tracker's note, a window's mean that reaches a new note a window late, they
+        slid a period every few marks after each note change and within a vibrato, and a
+        harmony had no clear pitch there (syllables of speech most of all). A period
+        measured alone wanders with the voice's jitter, and a voice shifted down, whose
+        grains skip marks, took that wandering into its pitch: steadied, it changes at
+        once only where the note does. */
+    void countAtInputPeriod (float inputPeriod) noexcept
+    {
+        if (! (inputPeriod > 0.0f))
+        {
+            steadyPeriod = 0.0f;
+            return;
+        }
+        if (steadyPeriod > 0.0f && std::abs (std::log (inputPeriod / steadyPeriod)) < samePeriodRange)
+            steadyPeriod += steadyShare * (inputPeriod - steadyPeriod);
+        else
+            steadyPeriod = inputPeriod;
+        const double exact = (double) steadyPeriod + (double) periodFraction;
+        markPeriod = std::clamp ((int) std::round (exact), 1, longestMarkPeriod);
+        periodFraction = (float) std::clamp (exact - (double) markPeriod, -0.5, 0.5);
+    }
+
+    /** Real-time mode: follows the crests of the input's fundamental as a chain one
+        steady period apart: each crest found draws the chain part of the way to it and
+        corrects its period a little, so the chain neither jumps with one period's reading
+        nor drifts from the crests. On a smooth wave, whose fundamental carries most of its
+        power, the crest is the fundamental's, measured over the period before the mark (the
+        highest sample wanders between the crests of an "oo"); on any other wave, its pulse,
+        where its harmonics gather (a grain shorter than the period cut away from the pulse
+        holds hardly any of them). A voice shifted an octave up or more cuts its grains around the
+        chain's crests (see the voice's placeOnCrest). */
+    void followCrests (int at, float inputPeriod) noexcept
+    {
+        if (! (inputPeriod > 0.0f))
+        {
+            crestPeriod = 0.0f;
+            measuredMarks = 0;
+            return;
+        }
+        float share = 0.0f;
+        const int period = std::max (2, (int) std::lround (crestPeriod > 0.0f ? crestPeriod : inputPeriod));
+        double found = (double) at + (double) fundamentalCrest (historyMargin + 2 * window + at, period, 0.0f, share);
+        if (share < smoothShare)
+            found = (double) pulse + (double) pulseOffset;
+        ++measuredMarks;
+        if (crestPeriod > 0.0f && std::abs (std::log (inputPeriod / crestPeriod)) < samePeriodRange)
+        {
+            const double periods = std::round ((found - crest) / (double) crestPeriod);
+            const double predicted = crest + periods * (double) crestPeriod;
+            const double error = found - predicted;
+            if (periods >= 1.0 && std::abs (error) < 0.25 * (double) crestPeriod)
+            {
+                crest = predicted + crestChainPull * error;
+                crestPeriod += (float) (crestChainTurn * error / periods);
+                return;
+            }
+        }
+        crest = found;
+        crestPeriod = inputPeriod;
+    }
+
+    /** Within this distance (a natural logarithm, about a semitone) a period measured is
+        taken for the same note's. */
+    static constexpr float samePeriodRange = 0.06f;
+    /** How far each period measured moves the steady period the marks are counted at. */
+    static constexpr float steadyShare = 0.25f;
+    /** How far each crest found draws the chain of crests, and how much of the distance
+        left goes into the chain's period. */
+    static constexpr double crestChainPull = 0.2;
+    static constexpr double crestChainTurn = 0.1;
+    /** So many marks in a row with a period measured before grains are cut around the
+        chain's crests: a note's first periods, or a breath, give the chain too little to
+        settle on. */
+    static constexpr int measuredMarksToCentre = 4;
+
     struct NoteChange
     {
         int64_t position = 0;
@@ -910,6 +1005,10 @@ private:
     float pulseOffset = 0.0f;
     float pulsePeriod = 0.0f;
     bool pulseLocked = false;
+    float steadyPeriod = 0.0f; // real-time mode: the input's period the marks are counted at; 0: none (the tracker's)
+    double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'
+    float crestPeriod = 0.0f;  // real-time mode: the chain's period; 0: no chain
+    int measuredMarks = 0;     // real-time mode: marks in a row with a period measured
     std::unique_ptr<float[]> voiceScratch;
     bool resetPending = true;
 };

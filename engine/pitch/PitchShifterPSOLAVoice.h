@@ -151,8 +151,14 @@ public:
                     lastOnset = clock + t;
                 }
                 markNote = mark.note;
-                synthesisPeriod = mark.voiced ? targetPeriod (parameters, mark.pitchPeriod(), mark.notePeriod(), t, twoW) : std::max (1, mark.period);
-                createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW);
+                // A real-time grain of an octave up or more is cut around a crest of the
+                // input's fundamental (placeOnCrest), so its spacing alone sets its pitch:
+                // that spacing is counted from the period the crests follow at.
+                const bool onCrest = realTime && cutsOnCrest (parameters, mark, t);
+                const double cutPeriod = onCrest ? (double) mark.crestPeriod : mark.pitchPeriod();
+                const double inputPeriod = onCrest ? (double) mark.crestPeriod : mark.notePeriod();
+                synthesisPeriod = mark.voiced ? targetPeriod (parameters, cutPeriod, inputPeriod, t, twoW) : std::max (1, mark.period);
+                createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW, onCrest ? &mark : nullptr);
                 startsFresh = false;
                 if (mark.voiced && periodCapped)
                 {
@@ -437,7 +443,47 @@ private:
     /** No grain is ever further apart than the history the shifter keeps. */
     static bool fitsHistory (double period, int twoW) noexcept { return std::isfinite (period) && period <= (double) twoW; }
 
-    void createGrain (bool voiced, int markPosition, int t, int markPeriod, int period, const Parameters& parameters, int twoW)
+    /** Real-time mode: whether the transposing voice's grain at t is cut around a crest
+        of the input's fundamental (or its pulse). A grain an octave up or more lasts no
+        longer than the input's period and holds at most one crest; read from its mark on,
+        it peaked wherever the counted mark fell in the period, and where that lay between
+        two crests (of a sung "oo"; of a sawtooth, between its pulses) it carried little of
+        the wave: notes fell by 5 to 12 dB for as long as the marks stayed there. A longer
+        grain holds a crest whatever its phase, and keeps its content's own pitch from
+        period to period, which the crests' steadied spacing only approaches: it is left as
+        it is. So are the voices that sing a fixed note. */
+    bool cutsOnCrest (const Parameters& parameters, const PitchMark& mark, int t) const noexcept
+    {
+        if (pitchMode != 0 || ! (mark.voiced && mark.crestPeriod > 0.0f))
+            return false;
+        const float semitones = parameters.pitch.sampleValue (t) + parameters.fine.sampleValue (t);
+        return periodFor (semitones, mark.pitchPeriod(), mark.notePeriod()) <= octaveUpShare * mark.pitchPeriod();
+    }
+
+    /** A voice whose synthesis period is at most this share of its marks' period sings
+        an octave or more above its input (fine tuning and correction aside). */
+    static constexpr double octaveUpShare = 0.55;
+
+    /** Reads the real-time grain at t so that its window peaks on a crest of the input's
+        fundamental: the latest crest of the mark's chain, carried on at the chain's
+        period, whose grain has all arrived by the time each of its samples is played. */
+    static void placeOnCrest (PSOLAGrain& grain, const PitchMark& mark, int t) noexcept
+    {
+        const double period = (double) mark.crestPeriod;
+        grain.analysisPeriod = std::max (1, (int) std::lround (period));
+        const int left = std::max (1, grain.effectiveLeft());
+        // A formant shift up reads faster than the output plays: the read starts as much
+        // earlier as it gains over two periods (the most a grain lasts).
+        const int gained = (int) std::ceil (std::max (grain.ratio - 1.0f, 0.0f) * 2.0f * (float) grain.analysisPeriod);
+        const double latest = (double) (t - gained) + (double) std::lround ((float) left * grain.ratio);
+        const double crest = (double) mark.position + (double) mark.crest;
+        const double centre = crest + std::floor ((latest - crest) / period) * period;
+        grain.analysisPosition = (int) std::floor (centre) - grain.analysisPeriod;
+        grain.onCrest = true;
+    }
+
+    void createGrain (bool voiced, int markPosition, int t, int markPeriod, int period, const Parameters& parameters, int twoW,
+                      const PitchMark* crestMark = nullptr)
     {
         if ((int) grains.size() >= grainCapacity)
             return;
@@ -464,6 +510,8 @@ private:
         }
         if (! std::isfinite (grain.ratio) || grain.ratio <= 0.0f)
             grain.ratio = 1.0f;
+        if (crestMark != nullptr)
+            placeOnCrest (grain, *crestMark, t);
 
         // The previous grain's fall stretches to meet this one's rise, unless its fall has
         // already begun by t: then it keeps the fall it began with, whether or not that
@@ -676,8 +724,9 @@ private:
         // Outside real-time mode the grain is read so that its window peaks on the pulse
         // that ends its mark's period (where a unity grain peaks anyway): a shorter,
         // up-shifted grain then catches the pulse instead of the quiet part between two.
-        // Real-time mode has no input beyond the block to read ahead into.
-        const int centring = realTime ? -shift : period - (int) std::lround ((float) left * ratio);
+        // In real-time mode only a grain placed on a crest that has arrived is (see
+        // placeOnCrest); any other reads from its mark on.
+        const int centring = realTime && ! grain.onCrest ? -shift : period - (int) std::lround ((float) left * ratio);
         const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
         const int length = std::abs (stereoShift) + shift + left + right;
 

@@ -49,20 +49,30 @@ TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
 {
     // An up-shifted grain is shorter than the period it is cut from and centred on its
     // pulse: on a voice whose energy gathers around the pulse it came out louder than the
-    // input, by how much depending on the note.
+    // input, by how much depending on the note. In real time an octave up's grains were
+    // read from wherever the counted marks fell in the period, and a note whose marks
+    // fell between two pulses came out up to 12 dB quiet.
     const auto& m = melody();
-    const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { -5.0f }, { -12.0f } };
-    for (int block : { 64, 512 })
+    struct Case
     {
-        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, shifts, false, 0.0f);
-        for (size_t v = 0; v < shifts.size(); ++v)
+        bool realTime;
+        std::vector<dktest::ShiftedVoice> shifts;
+        double tolerance;
+    };
+    const Case cases[] = { { false, { { 12.0f }, { 7.0f }, { -5.0f }, { -12.0f } }, 1.3 }, { true, { { 12.0f } }, 1.5 } };
+    for (const auto& c : cases)
+        for (int block : { 64, 512 })
         {
-            const auto levels = dktest::noteLevels (take.voices[v], m, take.latency);
-            ASSERT_EQ (levels.size(), m.notes.size());
-            for (size_t k = 0; k < levels.size(); ++k)
-                EXPECT_NEAR (levels[k], 0.0, 1.3) << "shift " << shifts[v].pitch << ", note " << m.notes[k].writtenNote << ", blocks of " << block;
+            const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, c.shifts, c.realTime, 0.0f);
+            for (size_t v = 0; v < c.shifts.size(); ++v)
+            {
+                const auto levels = dktest::noteLevels (take.voices[v], m, take.latency);
+                ASSERT_EQ (levels.size(), m.notes.size());
+                for (size_t k = 0; k < levels.size(); ++k)
+                    EXPECT_NEAR (levels[k], 0.0, c.tolerance) << "shift " << c.shifts[v].pitch << ", note " << m.notes[k].writtenNote
+                                                              << ", blocks of " << block << ", real time " << c.realTime;
+            }
         }
-    }
 }
 
 TEST (MelodyVoices, CorrectionNeverMakesAVibratoWorse)

@@ -61,14 +61,26 @@ TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
     // Grains of a real voice do not carry the same wave from one to the next: their
     // crossfades add powers, not amplitudes, and an octave up cancels the fundamental
     // between grains half a period apart. Shifted voices came out 1 to 2 dB quiet.
-    const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
+    // In real time an octave up's grains, a period long, peaked wherever the counted
+    // marks fell in the input's period; where that was between two crests of an "oo",
+    // whole notes fell by 5 to 10 dB.
+    struct Case
+    {
+        bool realTime;
+        std::vector<dktest::ShiftedVoice> shifts;
+        double tolerance;
+    };
+    const Case cases[] = { { false, { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } }, 1.5 }, { true, { { 12.0f } }, 2.0 } };
     for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
     {
         const auto m = dktest::loadVoiceMelody (file);
-        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, shifts, false, 0.0f);
-        for (size_t v = 0; v < shifts.size(); ++v)
-            for (double level : dktest::noteLevels (take.voices[v], m, take.latency, 0.1))
-                EXPECT_NEAR (level, 0.0, 1.5) << file << ", shift " << shifts[v].pitch;
+        for (const auto& c : cases)
+        {
+            const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, c.shifts, c.realTime, 0.0f);
+            for (size_t v = 0; v < c.shifts.size(); ++v)
+                for (double level : dktest::noteLevels (take.voices[v], m, take.latency, 0.1))
+                    EXPECT_NEAR (level, 0.0, c.tolerance) << file << ", shift " << c.shifts[v].pitch << ", real time " << c.realTime;
+        }
     }
 }
 
@@ -112,6 +124,48 @@ TEST (RecordedVoices, HarmoniesFollowTheInputsOwnPitchMidNote)
             EXPECT_LE (h.medianCents, cases[v].medianCents) << where;
             EXPECT_LE (h.offShare(), cases[v].offShare) << where;
         }
+    }
+}
+
+TEST (RecordedVoices, RealTimeHarmoniesKeepToTheInputsOwnPeriod)
+{
+    // Real-time grains are read from their marks on, and the marks were counted at the
+    // tracker's note, a window's mean that reaches a new note a window late: the grains'
+    // content slid a period against them every few marks after each note change, and
+    // the voice had no clear pitch there. Sung notes (frames more than 50 cents off the
+    // input's own pitch shifted, and the median error), then spoken syllables (voiced
+    // frames within 10 cents: 6 % on one file).
+    struct Case
+    {
+        float shift;
+        double medianCents, offShare;
+    };
+    const Case cases[] = { { 7.0f, 3.5, 0.09 }, { 4.0f, 3.0, 0.07 } };
+    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
+    {
+        const auto m = dktest::loadVoiceMelody (file);
+        std::vector<dktest::ShiftedVoice> voices;
+        for (const auto& c : cases)
+            voices.push_back ({ c.shift });
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, true, 0.0f);
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            const auto h = dktest::harmonyFigures (take.voices[v], m, take.latency, cases[v].shift);
+            const auto where = ::testing::Message() << file << ", shift " << cases[v].shift;
+            EXPECT_GT (h.frames, 900) << where;
+            EXPECT_LE (h.medianCents, cases[v].medianCents) << where;
+            EXPECT_LE (h.offShare(), cases[v].offShare) << where;
+        }
+    }
+    for (const char* file : { "speech-front-center.wav", "speech-rear-left.wav", "speech-side-right.wav" })
+    {
+        double rate = 0.0;
+        const auto x = dktest::loadSpeech (file, rate);
+        const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f } }, true, 0.0f);
+        const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 7.0);
+        EXPECT_GT (h.frames, 70) << file;
+        EXPECT_GE (h.withinShare(), 0.3) << file;
+        EXPECT_EQ (h.nearInputPairs, 0) << file;
     }
 }
 
