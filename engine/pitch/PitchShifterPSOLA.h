@@ -374,9 +374,11 @@ private:
         period, and marks put on it spaced the grains by the wandering rather than by the
         pitch (a harmony of a low "oo" sang 20 to 30 cents flat for whole notes); a period
         compared with the one before it keeps the spacing at the pitch, as the pitch
-        estimators hear it. Where no lag repeats the input (a breath, a new vowel) the mark
-        goes to the crest instead. Reads no later input than the crest search. */
-    int periodOn (int last, float lastOffset, int candidate, int radius, float& offset, float& lag) const noexcept
+        estimators hear it. Where no lag repeats the input the last period measured goes on
+        when it lies within the range, else the mark goes to the crest.
+        Reads no later input than the crest search, or half a period beyond the counted
+        place where the likeness climbs past the range. */
+    int periodOn (int last, float lastOffset, float lastLag, int candidate, int radius, float& offset, float& lag) const noexcept
     {
         const float* history = histories[0].live();
         const int origin = historyMargin + 2 * window - readDelay();
@@ -384,7 +386,7 @@ private:
         const int shortest = std::max (length / 2, candidate - last - radius);
         const int longest = candidate - last + radius;
         const int from = origin + last - length; // the period ending at the last mark
-        if (from < 0 || origin + last + longest + 1 > historyLength || shortest < 2)
+        if (from < 0 || origin + last + std::max (longest, length * 3 / 2) + 1 > historyLength || shortest < 2)
             return pulseNear (candidate, radius, offset);
         likenesses.begin (history + from, length, longest + 1);
 
@@ -394,6 +396,7 @@ private:
         int best = -1;
         float bestLikeness = repeatingLikeness, before = likeness (shortest - 1), here = likeness (shortest);
         float bestBefore = 0.0f, bestAfter = 0.0f;
+        const float belowRange = before, rangeStart = here;
         for (int lag = shortest; lag <= longest; ++lag)
         {
             const float after = likeness (lag + 1);
@@ -407,20 +410,47 @@ private:
             before = here;
             here = after;
         }
-        if (best < 0)
-            return pulseNear (candidate, radius, offset);
-
-        // The counted period may be two or three of the input's (the tracker's octave or
-        // twelfth below a new note, until it catches up): where the input repeats as well
-        // at a third or a half of the lag found, that is its period.
+        // A new note's period may lie beyond the range while the counted period is still the
+        // last note's (the tracker lags a note change by up to two windows, and a smooth wave
+        // repeats well enough at a fourth off for the held note to keep it): where the range
+        // is most alike at an end and the likeness still rises past it, it is followed up to
+        // its peak. Not where the range holds a better peak: a counted period of three of the
+        // input's would climb on to four.
         const int shortestPeriod = (int) std::floor (sampleRate / (double) DorvikDSP::mtof (highestTrackedNote));
-        for (int divisor : { 3, 2 })
+        const float rangeBest = best >= 0 ? bestLikeness : -1.0f;
+        if (before >= rangeBest)
+            climbBeyondRange (likeness, longest, before, here, +1, length * 3 / 2, best, bestLikeness, bestBefore, bestAfter);
+        if (rangeStart >= rangeBest)
+            climbBeyondRange (likeness, shortest, rangeStart, belowRange, -1, std::max (length * 2 / 3, std::max (2, shortestPeriod)), best,
+                              bestLikeness, bestBefore, bestAfter);
+        if (best < 0)
+        {
+            // A note that beats against the last one's release (or a sample's loop seam)
+            // repeats at no lag for a period or two: the period measured last goes on where
+            // the counted one agrees with it, where the crest spaced one grain a third off.
+            // Where they disagree (speech gliding away from it) the crest decides.
+            if (! (lastLag >= (float) shortest && lastLag <= (float) longest))
+                return pulseNear (candidate, radius, offset);
+            lag = lastLag;
+            const float exact = lastLag + lastOffset;
+            const int whole = (int) std::lround (exact);
+            offset = exact - (float) whole;
+            return last + whole;
+        }
+
+        // The counted period may be two, three or four of the input's (the tracker's octave,
+        // twelfth or two octaves below a new note, until it catches up): where the input
+        // repeats nearly as well at a part of the lag found, that is its period. A sung
+        // voice's single periods are less alike than a run of them (three periods repeated at
+        // 0.88 where one did at 0.86); a smooth wave, the only one counted here, comes
+        // nowhere near at a half, a third or a quarter of its period.
+        for (int divisor : { 4, 3, 2 })
         {
             const int sub = (best + divisor / 2) / divisor;
             if (sub - 2 < std::max (2, shortestPeriod))
                 continue;
             int found = -1;
-            float foundLikeness = std::max (subPeriodLikeness, bestLikeness - 0.05f);
+            float foundLikeness = std::max (repeatingLikeness, bestLikeness - subPeriodMargin);
             for (int lag = sub - 1; lag <= sub + 1; ++lag)
             {
                 const float l = likeness (lag);
@@ -452,6 +482,35 @@ private:
         const int whole = (int) std::lround (exact);
         offset = exact - (float) whole;
         return last + whole;
+    }
+
+    /** Follows the likeness on from the edge of periodOn's range (its likeness atEdge, the
+        next lag's beyond) in steps of step while it rises, up to limit: a peak found there
+        that is more alike than the best so far becomes the best. */
+    template <typename Likeness>
+    static void climbBeyondRange (const Likeness& likeness, int edge, float atEdge, float beyond, int step, int limit, int& best, float& bestLikeness,
+                                  float& bestBefore, float& bestAfter) noexcept
+    {
+        if (! (beyond > atEdge))
+            return;
+        float previous = atEdge, value = beyond;
+        for (int lag = edge + step; step > 0 ? lag < limit : lag > limit; lag += step)
+        {
+            const float next = likeness (lag + step);
+            if (next <= value)
+            {
+                if (value > std::max (bestLikeness, newPeriodLikeness))
+                {
+                    best = lag;
+                    bestLikeness = value;
+                    bestBefore = step > 0 ? previous : next;
+                    bestAfter = step > 0 ? next : previous;
+                }
+                return;
+            }
+            previous = value;
+            value = next;
+        }
     }
 
     /** Where, from a mark at history index at (offset between samples), the nearest crest
@@ -486,9 +545,11 @@ private:
 
     /** Below this likeness no lag is taken for the input's period. */
     static constexpr float repeatingLikeness = 0.5f;
-    /** At least this likeness at a part of the lag found makes that part the period: only
-        a wave with hardly any power at its odd harmonics comes near it at half its period. */
-    static constexpr float subPeriodLikeness = 0.9f;
+    /** A part of the lag found at most this much less alike than the lag is the period. */
+    static constexpr float subPeriodMargin = 0.05f;
+    /** At least this likeness beyond periodOn's range makes a lag there the period: a new
+        note's periods repeat closely, two notes beating against each other do not. */
+    static constexpr float newPeriodLikeness = 0.9f;
     /** How far each mark moves from the input's period towards the fundamental's crest. */
     static constexpr float crestPull = 0.1f;
     /** From this share of a period's power in its fundamental on, the wave is smooth enough
@@ -521,8 +582,14 @@ private:
             // once it has come to rest, as a period or two measured near the midpoint
             // between two notes could fall either way.
             const float tracked = noteAt (clock + candidate);
-            const float held = tracked >= lowestVoicedNote ? heldNote (candidate, tracked) : tracked;
-            const bool voiced = tracked >= lowestVoicedNote && held > 0.0f;
+            float held = tracked >= lowestVoicedNote ? heldNote (candidate, tracked) : tracked;
+            // A note below the voiced range may be the tracker's fault as well (a window of a
+            // sung D3 read two octaves or a twelfth low): the held input decides there too,
+            // from the note the ramp heads for, so a mark within its glide is read as the
+            // window's. The grains had copied the input unshifted for a whole window.
+            if (tracked < lowestVoicedNote && tracked > lowestTrackedNote && ! realTime)
+                held = noteRamp.to >= lowestVoicedNote ? heldNote (candidate, noteRamp.to) : subharmonicOf (candidate, noteRamp.to);
+            const bool voiced = held > 0.0f && (tracked >= lowestVoicedNote || held >= lowestVoicedNote);
             const float note = voiced ? held : tracked;
             int position = candidate;
             float offset = 0.0f;
@@ -533,7 +600,9 @@ private:
                 // marks lock onto the pulse; then each mark lies one of the input's own
                 // periods after the last, a quarter either side of the counted place.
                 const int radius = lastVoiced ? period / 4 : period / 2;
-                if (candidate + radius + 1 >= available) // the search reads one sample beyond its reach
+                // The search reads one sample beyond its reach, which may follow the input's
+                // period up to half a period past the counted place.
+                if (candidate + period / 2 + 1 >= available)
                     break;
                 // A wave with more than its fundamental keeps to its pulse: a grain shorter
                 // than the input's period (a voice shifted far up) cut around a sawtooth's
@@ -548,7 +617,8 @@ private:
                     fundamentalCrest (historyMargin + 2 * window - readDelay() + candidate, period, 0.0f, share);
                     smoothStretch = share >= smoothShare;
                 }
-                position = lastVoiced && smoothStretch ? periodOn (last, marks.back().offset, candidate, radius, offset, lag)
+                const float lastLag = marks.size() >= 2 && marks[marks.size() - 2].voiced ? marks[marks.size() - 2].inputPeriod : 0.0f;
+                position = lastVoiced && smoothStretch ? periodOn (last, marks.back().offset, lastLag, candidate, radius, offset, lag)
                                                        : pulseNear (candidate, radius, offset);
                 if (position <= last)
                 {
@@ -790,6 +860,34 @@ private:
         }
         return note;
     }
+
+    /** The note a mark is counted at where the tracker's note lies below the voiced range:
+        read as the tracker's sub-harmonic, the highest of the notes two octaves, a twelfth
+        and an octave up at whose period the held input repeats about as well as at the
+        tracker's (a sung note repeats at both; a note really sung below the range repeats
+        at its own period far better than at a part of it); else the tracker's note, which
+        leaves the mark unvoiced. */
+    float subharmonicOf (int position, float tracked) const noexcept
+    {
+        const float atTracked = periodMismatch (position, (int) std::lround (sampleRate / (double) DorvikDSP::mtof (tracked)));
+        if (atTracked < 0.0f)
+            return tracked;
+        for (float interval : { 24.0f, 19.0f, 12.0f })
+        {
+            const float note = tracked + interval;
+            if (note < lowestVoicedNote)
+                continue;
+            const float atNote = periodMismatch (position, (int) std::lround (voicedPeriodOf (note)));
+            if (atNote >= 0.0f && atNote < steadyMismatch && atNote <= atTracked + subharmonicMargin)
+                return heldNote (position, note);
+        }
+        return tracked;
+    }
+
+    /** How much less alike a sung note's single periods may be than its runs of two to four
+        (0.11 to 0.46 against 0.02 to 0.08 on a sung D3); a note sung below the range is
+        unlike itself at a part of its period (1.0 and more). */
+    static constexpr float subharmonicMargin = 0.4f;
 
     /** Below this mismatch the input repeats at the detected note's period: a real
         voice's periods differ by more than a synthetic vowel's, and a vibrato's swing

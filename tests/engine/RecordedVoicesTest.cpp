@@ -102,13 +102,16 @@ TEST (RecordedVoices, HarmoniesFollowTheInputsOwnPitchMidNote)
     // The crest of a smooth "oo" wave wanders from period to period: marks put on it spaced
     // the grains by the wandering, and a harmony of a low note sang 20 to 30 cents flat for
     // whole notes; the tracker's octave or twelfth below a new note cut it at two or three
-    // periods. Measured against the input's own pitch track, shifted by the interval.
+    // periods. A window the tracker read two octaves or a twelfth below a sung D3 left its
+    // marks unvoiced, and every voice copied the input unshifted for 40 ms; a lag of three
+    // or four periods was kept where a single period repeated nearly as well. Measured
+    // against the input's own pitch track, shifted by the interval.
     struct Case
     {
         float shift;
         double medianCents, offShare;
     };
-    const Case cases[] = { { 7.0f, 2.5, 0.04 }, { -12.0f, 3.5, 0.07 } };
+    const Case cases[] = { { 12.0f, 4.0, 0.025 }, { 7.0f, 2.5, 0.022 }, { 4.0f, 3.0, 0.012 }, { -5.0f, 3.5, 0.035 }, { -12.0f, 3.5, 0.07 } };
     for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
     {
         const auto m = dktest::loadVoiceMelody (file);
