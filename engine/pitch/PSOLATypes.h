@@ -22,6 +22,10 @@ struct PitchMark
     float crest = 0.0f;       // real-time mode: where a crest of the input's fundamental lies, from the mark, to the sub-sample
     float crestPeriod = 0.0f; // real-time mode: the period the crests follow at; 0: none known
 
+    /** Marks counted at a lower detected note are voiced only where that note reads as the
+        tracker's sub-harmonic of the note held (an octave, a twelfth or two octaves below). */
+    static constexpr float lowestVoicedNote = 36.0f;
+
     double pitchPeriod() const noexcept { return exactPeriod > 0.0f ? (double) exactPeriod : (double) period; }
 
     /** The period of the input's pitch at the mark. */

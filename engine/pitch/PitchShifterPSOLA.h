@@ -217,7 +217,7 @@ private:
     static constexpr float initialNote = 57.0f;
     static constexpr int initialMarkPeriod = 200;
     static constexpr float highestTrackedNote = 96.0f;
-    static constexpr float lowestVoicedNote = 36.0f;
+    static constexpr float lowestVoicedNote = PitchMark::lowestVoicedNote;
 
     void analyseInput (const float* samples, int n, const Parameters& parameters)
     {

@@ -403,7 +403,15 @@ private:
             }
             previousMarkNote = markNote;
             periodsAgree = agrees;
-            const float c = scaleCorrection (inputNote + pitch, t, correctionSeconds, decision + pitch);
+            // A voiced mark whose detected note lies below the voiced range was counted while
+            // the tracker read a sub-harmonic of the note held (or glided up from one): its
+            // note says nothing of the pitch there, and a smooth wave's single periods stray
+            // by more than half a semitone at an onset, so a scale note chosen from them came
+            // out a semitone off for a window (a low "oo" sung 30 cents sharp went 60 to 100
+            // cents sharp). The voice keeps the input's own pitch there, as it did when such
+            // marks were unvoiced, until the tracker's note reaches the voiced range.
+            const bool noteUnmeasured = markNote < PitchMark::lowestVoicedNote;
+            const float c = noteUnmeasured ? 0.0f : scaleCorrection (inputNote + pitch, t, correctionSeconds, decision + pitch);
             period = periodFor (c + pitch + fine, markPeriod, inputPeriod);
         }
         // A note with no frequency would give an endless period; no grain is ever

@@ -97,6 +97,28 @@ TEST (RecordedVoices, ARealTimeCorrectionStaysOnTheSungNote)
     EXPECT_LT (figures.longestOutputRun, 2);
 }
 
+TEST (RecordedVoices, ACorrectionUnderTheTrackersSubharmonicStaysOnTheSungNote)
+{
+    // The tracker reads a D3 of the sharp "oo" a twelfth low for a window: marks voiced
+    // there took their scale note from single periods, which stray by more than half a
+    // semitone at a smooth wave's onset, and the D3, sung 30 cents sharp, went 60 to 100
+    // cents sharp for 20 ms (4 frames). Only the D3s are counted: the other notes' choices
+    // near the midpoint between two notes are not at issue here.
+    const auto m = dktest::loadVoiceMelody ("oohs-sharp.wav");
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, false, 0.0f);
+    int frames = 0, off = 0;
+    for (const auto& pair : dktest::pitchPairs (take.voices[0], m, take.latency, 0.06))
+    {
+        const double written = m.notes[pair.note].writtenNote;
+        if (written != 50.0 || ! (pair.output > 0.0))
+            continue;
+        ++frames;
+        off += std::abs (dktest::frequencyToNote (pair.output) - written) > 0.5 ? 1 : 0;
+    }
+    EXPECT_GT (frames, 40);
+    EXPECT_LE (off, 2) << "of " << frames << " frames";
+}
+
 TEST (RecordedVoices, HarmoniesFollowTheInputsOwnPitchMidNote)
 {
     // The crest of a smooth "oo" wave wanders from period to period: marks put on it spaced
