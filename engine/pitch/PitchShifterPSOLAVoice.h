@@ -717,8 +717,24 @@ private:
         const float made = (energy + 2.0f * overlap) / (float) half;
         if (! (made > 1.0e-12f && periodPower > 1.0e-12f))
             return 1.0f;
-        // Nor is it raised past the input's own peak.
-        const float highest = std::min (sineLevel (period, half), peak > 1.0e-9f ? std::max (1.0f, periodPeak / peak) : 1.0f);
+        // Nor is it raised past the input's own peak, nor where the wave does not repeat
+        // (a note's onset, a vowel changing, a rough "ah"): there its neighbours, cut from
+        // other periods, are not like it and the overlap says little; raised all the same,
+        // the sharp "ah"'s octave up peaked 3.4 dB over its input and lost its pitch on
+        // more frames. The raise fades out as the period and the one before it differ.
+        float highest = std::min (sineLevel (period, half), peak > 1.0e-9f ? std::max (1.0f, periodPeak / peak) : 1.0f);
+        const int before = pulse - period / 2 - period;
+        if (before >= 0)
+        {
+            float cross = 0.0f, earlier = 0.0f;
+            for (int i = pulse - period / 2; i < pulse - period / 2 + period; ++i)
+            {
+                cross += (x[i] - periodMean) * (x[i - period] - periodMean);
+                earlier += (x[i - period] - periodMean) * (x[i - period] - periodMean);
+            }
+            const float alike = cross / std::sqrt (std::max (1.0e-20f, periodPower * (float) period * earlier));
+            highest = 1.0f + (highest - 1.0f) * std::clamp ((alike - 0.6f) / 0.3f, 0.0f, 1.0f);
+        }
         return std::clamp (std::sqrt (periodPower / made), 0.5f, highest);
     }
 
