@@ -66,14 +66,16 @@ void printSettleFigures (bool realTime)
 
 void printLevelFigures (const dktest::Melody& melody, bool realTime)
 {
-    const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { -5.0f }, { -12.0f } };
+    const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
     const auto take = dktest::runShifterVoices (melody.samples, melody.options.sampleRate, 64, shifts, realTime, 0.0f);
     for (size_t v = 0; v < shifts.size(); ++v)
     {
         auto levels = dktest::noteLevels (take.voices[v], melody, take.latency);
         std::sort (levels.begin(), levels.end());
-        std::printf ("  shift %+3.0f: notes %+5.2f .. %+5.2f dB of the input, median %+5.2f   target within +-1.5 dB\n", shifts[v].pitch,
-                     levels.front(), levels.back(), dktest::median (levels));
+        const auto offsets = dktest::noteOffsets (take.voices[v], melody, take.latency);
+        std::printf ("  shift %+3.0f: notes %+5.2f .. %+5.2f dB of the input, median %+5.2f   target within +-1.5 dB; offset <= %+6.1f dB\n",
+                     shifts[v].pitch, levels.front(), levels.back(), dktest::median (levels),
+                     *std::max_element (offsets.begin(), offsets.end()));
     }
 }
 

@@ -129,11 +129,12 @@ void printLevels (const char* who, const std::vector<float>& output, const dktes
     auto levels = dktest::noteLevels (output, m, latency, 0.1);
     std::sort (levels.begin(), levels.end());
     const auto rise = dktest::levelRise (output, m, latency);
-    std::printf ("    %-10s %+3.0f%s level per note %+5.2f .. %+5.2f dB (median %+5.2f), target within +-1.5 dB;"
+    const auto offsets = dktest::noteOffsets (output, m, latency, 0.1);
+    std::printf ("    %-10s %+3.0f%s level per note %+5.2f .. %+5.2f dB (median %+5.2f), target within +-1.5 dB; offset <= %+6.1f dB;"
                  " peak %+5.2f dB over the note's input peak%s; %3d frames > 3 dB over the input's; peak %.3f (< 1)\n",
-                 who, shift, corrected ? "c" : " ", levels.front(), levels.back(), dktest::median (levels), rise.worstPeak,
-                 corrected ? " (target <= 1.5)" : shift < 0.0f ? (" (grain rule " + std::to_string (downShiftRiseDb (shift)).substr (0, 4) + ")").c_str()
-                                                               : "",
+                 who, shift, corrected ? "c" : " ", levels.front(), levels.back(), dktest::median (levels),
+                 *std::max_element (offsets.begin(), offsets.end()), rise.worstPeak, corrected ? " (target <= 1.5)" : shift < 0.0f ? (" (grain rule " + std::to_string (downShiftRiseDb (shift)).substr (0, 4) + ")").c_str()
+                                                                                                                                   : "",
                  rise.over, rise.peak);
 }
 

@@ -53,7 +53,7 @@ PRESETS = [
     P("Natural Tune", ["tune"], {"Key": "F#/Gb", "QuantizeSpeed": 60, "Scale": "Major", "TuneCorrection": 2}),
     P("Octave Double", ["double", "harmonize"], {"OutputGain": -3, "Voice2Delay": 6, "Voice2Filter": 0.4, "Voice2Pitch": -12, "Voice2State": 1, "Voice2Volume": -9}),
     P("Octave Down", ["utility"], {"OutputGain": -2.5, "Voice1Pitch": -12}),
-    P("Octave Up", ["utility"], {"Voice1Pitch": 12}),
+    P("Octave Up", ["utility"], {"OutputGain": -1.5, "Voice1Pitch": 12}),
     P("Pan Sequence", ["sequence", "double"], {"OutputGain": -3, "SequencerAmount1": 90, "SequencerDestination1": "Voice2Pan", "SequencerMotionMode": "Sync", "SequencerState": 1, **seq(0.1, 0.9, 0.1, 0.9, 0.3, 0.7, 0.3, 0.7), "SequencerStepsPerBeat": 8, "Voice2Delay": 12, "Voice2State": 1, "Voice2Volume": -4}),
     P("Pentatonic Glide", ["tune"], {"Key": "G", "QuantizeSpeed": 120, "Scale": "Major Pentatonic", "TuneCorrection": 2}),
     P("Power Fifths", ["harmonize"], {"OutputGain": -4.5, "Scale": "Chromatic", "Voice2Pan": 0.3, "Voice2Pitch": 7, "Voice2State": 1, "Voice2Volume": -6, "Voice3Pan": -0.3, "Voice3Pitch": -5, "Voice3State": 1, "Voice3Volume": -7}),

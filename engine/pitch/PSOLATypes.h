@@ -45,6 +45,7 @@ struct PSOLAGrain
     int stereoOffset = 0;      // samples, signed
     int played = 0;            // samples already output
     float level = 1.0f;        // gain that brings the grain's content to its period's mean power
+    float offset[2] = {};      // per channel: its content's mean under its window, taken out of it
     int cutStart = -1;         // samples into the grain where its fall is cut short, or -1
     int cutLength = 0;         // how long the cut fades it out
     bool onCrest = false;      // real-time mode: read so that its window peaks one analysis period after its analysis position

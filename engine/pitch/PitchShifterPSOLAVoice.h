@@ -56,6 +56,7 @@ public:
         postProcess.prepare (numChannels, newSampleRate);
         powerCoefficient = (float) (1.0 - std::exp (-1.0 / (0.02 * newSampleRate)));
         gainCoefficient = (float) (1.0 - std::exp (-1.0 / (0.01 * newSampleRate)));
+        meanCoefficient = (float) (1.0 - std::exp (-1.0 / (0.05 * newSampleRate)));
         outputs.resize ((size_t) std::max (numChannels, 0));
         for (auto& buffer : outputs)
             if (buffer == nullptr)
@@ -77,6 +78,8 @@ public:
         grains.clear();
         inputPower = 0.0f;
         outputPower = 0.0f;
+        inputMean = 0.0f;
+        outputMean = 0.0f;
         levelGain = 1.0f;
         resetPending = false;
     }
@@ -562,12 +565,17 @@ private:
             if (count > 0)
             {
                 if (grain.played == 0 && ! realTime)
+                {
                     grain.level = contentLevel (grain, sources[0]);
+                    for (int c = 0; c < std::min (numChannels, 2); ++c)
+                        grain.offset[c] = contentOffset (grain, sources[c], c, margin, left);
+                }
                 grainWindow (grain, count, left, right, windowValues);
                 const int offset = std::max (grain.synthesisPosition, 0);
                 for (int c = 0; c < numChannels; ++c)
                     addWindowed (outputs[(size_t) c].get() + offset,
-                                 grainSource (grain, sources[c], count, c, realTime, readLimit, margin, left, right), windowValues, count);
+                                 grainSource (grain, sources[c], count, c, realTime, readLimit, margin, left, right), windowValues, count,
+                                 grain.offset[std::min (c, 1)]);
             }
 
             if (lastChannel)
@@ -597,12 +605,17 @@ private:
         float* gains = windowValues; // free once the grains are rendered
         for (int i = 0; i < n; ++i)
         {
-            inputPower += powerCoefficient * (x[i] * x[i] - inputPower);
-            outputPower += powerCoefficient * (y[i] * y[i] - outputPower);
+            // Powers without the offsets, as a high-pass anywhere later in the chain plays them.
+            inputMean += meanCoefficient * (x[i] - inputMean);
+            outputMean += meanCoefficient * (y[i] - outputMean);
+            const float xi = x[i] - inputMean, yi = y[i] - outputMean;
+            inputPower += powerCoefficient * (xi * xi - inputPower);
+            outputPower += powerCoefficient * (yi * yi - outputPower);
             if (inputPower > silentPower && outputPower > silentPower)
             {
                 const float shift = parameters.pitch.sampleValue (i) + parameters.fine.sampleValue (i);
-                const float highest = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
+                const float highest = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain)
+                                                   : highestLevelGain;
                 const float wanted = std::clamp (std::sqrt (inputPower / outputPower), lowestLevelGain, highest);
                 levelGain += gainCoefficient * (wanted - levelGain);
             }
@@ -646,13 +659,22 @@ private:
 
     /** An up-shifted grain is shorter than its input period and centred on the pulse, where
         most of a voice's energy lies, so its window passes more than the period's mean
-        power (or less, where the pulse is narrow and the grain catches its edges). Scaled
-        to the period's mean power, every shift keeps the input's level. Outside real-time
-        mode only: the grain reads ahead of its mark, which real-time mode cannot. */
+        power (or less, where the pulse is narrow and the grain catches its edges). And its
+        neighbours, a synthesis period away, overlap it: where their content is in phase
+        they add, where it is not they cancel. On a smooth wave (a sung "oo", nearly a sine)
+        an octave up's grain holds little more than the crest, and all its neighbour adds is
+        the same crest: what is left, once the offset (see contentOffset) is out, is the
+        wave at the new pitch at half the input's amplitude. So the grain is scaled to the
+        period's mean power from what the overlap-add of grains like it makes: their own
+        power and twice their overlap with the next, a synthesis period on; both without
+        the offset the grain sheds. Outside real-time mode only: the grain reads ahead of
+        its mark, which real-time mode cannot; a level taken from the input's last period
+        instead held the last note's into the next one's first grains, whose attacks rose
+        by 4 to 6 dB. */
     static float contentLevel (const PSOLAGrain& grain, const PSOLAHistoryView& source) noexcept
     {
         const int period = grain.analysisPeriod;
-        const int half = grain.leftLength;
+        const int half = grain.leftLength; // the synthesis period too: a grain rises over it
         if (! grain.voiced || half >= period || half < 1 || grain.ratio != 1.0f)
             return 1.0f;
         const int pulse = source.origin + grain.analysisPosition + period; // where the grain's window peaks
@@ -661,21 +683,96 @@ private:
         if (first < 0 || end > source.validLength)
             return 1.0f;
         const float* x = source.history;
-        float periodPower = 0.0f;
+        float periodSum = 0.0f, periodSquares = 0.0f, periodPeak = 0.0f;
         for (int i = pulse - period / 2; i < pulse - period / 2 + period; ++i)
-            periodPower += x[i] * x[i];
-        periodPower /= (float) period;
-        float windowed = 0.0f, weights = 0.0f;
+        {
+            periodSum += x[i];
+            periodSquares += x[i] * x[i];
+            periodPeak = std::max (periodPeak, std::abs (x[i]));
+        }
+        const float periodMean = periodSum / (float) period;
+        const float periodPower = periodSquares / (float) period - periodMean * periodMean;
+
+        float sum = 0.0f, weights = 0.0f;
         const float perHalf = 1.0f / (float) half;
         for (int i = 1 - half; i < half; ++i)
         {
             const float w = GrainWindow::half (1.0f - (float) std::abs (i) * perHalf);
-            windowed += w * x[pulse + i] * x[pulse + i];
+            sum += w * x[pulse + i];
             weights += w;
         }
-        if (! (windowed > 1.0e-12f && periodPower > 1.0e-12f))
+        const float mean = weights > 0.0f ? sum / weights : 0.0f;
+        // The grain with its offset out, g(i) for i in (-half, half), against the same grain
+        // half samples on: its energy and its overlap with its neighbour.
+        // The sum of the two, a synthesis period of the voice, is where its peak lies.
+        float energy = 0.0f, overlap = 0.0f, peak = 0.0f;
+        for (int i = 1 - half; i < half; ++i)
+        {
+            const float g = GrainWindow::half (1.0f - (float) std::abs (i) * perHalf) * (x[pulse + i] - mean);
+            energy += g * g;
+            if (i < 0)
+            {
+                const int j = i + half;
+                const float next = GrainWindow::half (1.0f - (float) j * perHalf) * (x[pulse + j] - mean);
+                overlap += g * next;
+                peak = std::max (peak, std::abs (g + next));
+            }
+            else if (i == 0)
+            {
+                peak = std::max (peak, std::abs (g));
+            }
+        }
+        const float made = (energy + 2.0f * overlap) / (float) half;
+        if (! (made > 1.0e-12f && periodPower > 1.0e-12f))
             return 1.0f;
-        return std::clamp (std::sqrt (periodPower * weights / windowed), 0.5f, 2.0f);
+        // Nor is it raised past the input's own peak, nor where the wave does not repeat
+        // (a note's onset, a vowel changing, a rough "ah"): there its neighbours, cut from
+        // other periods, are not like it and the overlap says little; raised all the same,
+        // the sharp "ah"'s octave up peaked 3.4 dB over its input and lost its pitch on
+        // more frames. The raise fades out as the period and the one before it differ.
+        float highest = std::min (sineLevel (period, half), peak > 1.0e-9f ? std::max (1.0f, periodPeak / peak) : 1.0f);
+        const int before = pulse - period / 2 - period;
+        if (before >= 0)
+        {
+            float cross = 0.0f, earlier = 0.0f;
+            for (int i = pulse - period / 2; i < pulse - period / 2 + period; ++i)
+            {
+                cross += (x[i] - periodMean) * (x[i - period] - periodMean);
+                earlier += (x[i - period] - periodMean) * (x[i - period] - periodMean);
+            }
+            const float alike = cross / std::sqrt (std::max (1.0e-20f, periodPower * (float) period * earlier));
+            highest = 1.0f + (highest - 1.0f) * std::clamp ((alike - 0.6f) / 0.3f, 0.0f, 1.0f);
+        }
+        return std::clamp (std::sqrt (periodPower / made), 0.5f, highest);
+    }
+
+    /** The level contentLevel gives a pure sine of the period, cut into grains half long:
+        the most any wave loses to the grains, as a sine has all its energy where a grain
+        shorter than the period passes least of it (an octave up: 6 dB, a fifth 2.5, a
+        major third 0.9). No grain is raised beyond it, where a grain's neighbours differ
+        from it (an onset, a vowel changing) and its overlap with its own copy says little. */
+    static float sineLevel (int period, int half) noexcept
+    {
+        const double step = 2.0 * 3.14159265358979 / (double) period;
+        const double perHalf = 1.0 / (double) half;
+        auto window = [perHalf] (int i) { return (double) GrainWindow::half ((float) (1.0 - (double) std::abs (i) * perHalf)); };
+        double sum = 0.0, weights = 0.0;
+        for (int i = 1 - half; i < half; ++i)
+        {
+            sum += window (i) * std::cos (step * i);
+            weights += window (i);
+        }
+        const double mean = sum / weights;
+        double energy = 0.0, overlap = 0.0;
+        for (int i = 1 - half; i < half; ++i)
+        {
+            const double g = window (i) * (std::cos (step * i) - mean);
+            energy += g * g;
+            if (i < 0)
+                overlap += g * window (i + half) * (std::cos (step * (i + half)) - mean);
+        }
+        const double made = (energy + 2.0 * overlap) / (double) half;
+        return made > 1.0e-12 ? (float) std::clamp (std::sqrt (0.5 / made), 1.0, 2.0) : 2.0f;
     }
 
     /** The grain's window, times its gain, for its next count samples. */
@@ -707,10 +804,59 @@ private:
         }
     }
 
-    static void addWindowed (float* dst, const float* src, const float* window, int count) noexcept
+    static void addWindowed (float* dst, const float* src, const float* window, int count, float offset) noexcept
     {
         for (int i = 0; i < count; ++i)
-            dst[i] += src[i] * window[i];
+            dst[i] += (src[i] - offset) * window[i];
+    }
+
+    /** An up-shifted grain is shorter than its input period and centred on the pulse: on a
+        smooth wave (a sung "oo", nearly a sine) it holds little more than the crest, and
+        carries the crest's sign as an offset. Overlap-added, those offsets made a level
+        that followed the notes (an octave up of a sine is half offset) and that no one
+        hears once a high-pass takes it out, while it thumped at every note change. The
+        grain's content, weighed by its window, has its mean taken out, so a grain adds
+        no offset. Outside real-time mode only: the grain reads ahead of its mark, which
+        real-time mode cannot; an offset taken from the input's last period instead threw
+        the sharp "ah"'s octave up off its pitch. */
+    float contentOffset (const PSOLAGrain& grain, const PSOLAHistoryView& source, int channel, int margin, int left) const noexcept
+    {
+        // The offset grows with the shift up (a sine's is 3 % of its amplitude a semitone up,
+        // 13 % a major third, half an octave): a grain shifted by less than half a semitone
+        // carries whatever the input has, as its level does (see contentLevel), and the
+        // share taken out grows to the whole by a semitone and a quarter up.
+        const float share = std::clamp ((0.97f - (float) grain.leftLength / (float) std::max (1, grain.analysisPeriod)) / 0.04f, 0.0f, 1.0f);
+        if (! grain.voiced || share <= 0.0f)
+            return 0.0f;
+        float ratio;
+        int shift;
+        readSpeed (grain, margin, ratio, shift);
+        const float side = (grain.stereoOffset >= 0 ? (float) channel : (float) (channelCount - channel)) - 0.5f;
+        const int stereoShift = (int) std::round (side * (float) std::abs (grain.stereoOffset));
+        const int centring = grain.analysisPeriod - (int) std::lround ((float) left * ratio);
+        const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
+        // Weighed by the window as the grain rises: its fall may still stretch to meet a
+        // grain that comes later, in this block or in the next, as the host cut them.
+        const int right = left;
+        const int length = std::abs (stereoShift) + shift + left + right;
+        const int whole = left + right;
+        const int lastRead = std::min ((int) std::ceil ((float) (whole - 1) * ratio) + 1, length - 1);
+        const int base = source.origin + start;
+        if (base < 0 || base + lastRead >= source.validLength)
+            return 0.0f;
+        float sum = 0.0f, weights = 0.0f;
+        const float perLeft = 1.0f / (float) left, perRight = 1.0f / (float) right;
+        for (int i = 0; i < whole; ++i)
+        {
+            const float w = i < left ? GrainWindow::half ((float) i * perLeft) : GrainWindow::half (1.0f - (float) (i - left) * perRight);
+            const float pos = std::min ((float) i * ratio, (float) (length - 1));
+            const int at = (int) pos;
+            const float frac = pos - (float) at;
+            const float* x = source.history + base + at;
+            sum += w * (frac > 0.0f ? x[0] + frac * (x[1] - x[0]) : x[0]);
+            weights += w;
+        }
+        return weights > 0.0f ? share * sum / weights : 0.0f;
     }
 
     /** The grain's next count samples of channel c's input, before the window: the
@@ -799,6 +945,9 @@ private:
     static constexpr float highestLevelGain = 1.1f; // +0.8 dB
     float powerCoefficient = 0.001f;                // about 20 ms, set by prepare
     float gainCoefficient = 0.002f;                 // about 10 ms, set by prepare
+    float meanCoefficient = 0.0004f;                // about 50 ms, set by prepare
+    float inputMean = 0.0f;
+    float outputMean = 0.0f;
     float inputPower = 0.0f;
     float outputPower = 0.0f;
     float levelGain = 1.0f;

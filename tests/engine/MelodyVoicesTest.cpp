@@ -59,7 +59,7 @@ TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
         std::vector<dktest::ShiftedVoice> shifts;
         double tolerance;
     };
-    const Case cases[] = { { false, { { 12.0f }, { 7.0f }, { -5.0f }, { -12.0f } }, 1.3 }, { true, { { 12.0f } }, 1.5 } };
+    const Case cases[] = { { false, { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } }, 1.3 }, { true, { { 12.0f } }, 1.5 } };
     for (const auto& c : cases)
         for (int block : { 64, 512 })
         {
@@ -68,9 +68,19 @@ TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
             {
                 const auto levels = dktest::noteLevels (take.voices[v], m, take.latency);
                 ASSERT_EQ (levels.size(), m.notes.size());
+                // Outside real time no voice adds an offset beyond the input's own (see
+                // RecordedVoices.EveryShiftKeepsTheInputsLevel).
+                const auto offsets = dktest::noteOffsets (take.voices[v], m, take.latency);
                 for (size_t k = 0; k < levels.size(); ++k)
-                    EXPECT_NEAR (levels[k], 0.0, c.tolerance) << "shift " << c.shifts[v].pitch << ", note " << m.notes[k].writtenNote
-                                                              << ", blocks of " << block << ", real time " << c.realTime;
+                {
+                    const auto where = ::testing::Message() << "shift " << c.shifts[v].pitch << ", note " << m.notes[k].writtenNote
+                                                            << ", blocks of " << block << ", real time " << c.realTime;
+                    EXPECT_NEAR (levels[k], 0.0, c.tolerance) << where;
+                    if (! c.realTime)
+                    {
+                        EXPECT_LT (offsets[k], -30.0) << where;
+                    }
+                }
             }
         }
 }

@@ -64,24 +64,53 @@ TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
     // In real time an octave up's grains, a period long, peaked wherever the counted
     // marks fell in the input's period; where that was between two crests of an "oo",
     // whole notes fell by 5 to 10 dB.
+    // Levels leave out the offsets: an octave up's grains, shorter than the input's period
+    // and centred on the crest of a near-sine, carried the crest's sign as an offset that
+    // the level counted; without it (as the voice's tone filter or any desk plays it) an
+    // octave up of the "oo" came out 3.4 to 6.2 dB quiet, a fifth up 0.9 to 1.7 dB.
+    // In real time a grain cannot read ahead of its mark to take its offset out and weigh
+    // its level: an octave up keeps what a one-period grain leaves of a near-sine (half its
+    // amplitude at the new pitch), raised by the level stage's bound.
+    // The sharp "ah" is held out for the shifts down: an octave down is not raised beyond
+    // the peaks its grain rule gives (see octaveDownRiseDb), and one of its notes stays
+    // at -1.9 dB. Its major third up has a note at -1.5 to -1.7 dB, where its rough
+    // periods differ from one to the next and a grain is not raised.
     struct Case
     {
+        std::vector<const char*> files;
         bool realTime;
         std::vector<dktest::ShiftedVoice> shifts;
-        double tolerance;
+        double lowest, highest;
     };
-    const Case cases[] = { { false, { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } }, 1.5 }, { true, { { 12.0f } }, 2.0 } };
-    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
-    {
-        const auto m = dktest::loadVoiceMelody (file);
-        for (const auto& c : cases)
+    const std::vector<const char*> oohs { "oohs-in-tune.wav", "oohs-sharp.wav" };
+    const Case cases[] = { { oohs, false, { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } }, -1.5, 1.5 },
+                           { { "aahs-sharp.wav" }, false, { { 12.0f }, { 7.0f } }, -1.5, 1.5 },
+                           { { "aahs-sharp.wav" }, false, { { 4.0f } }, -1.7, 1.5 },
+                           { oohs, true, { { 12.0f } }, -5.5, 1.5 } };
+    for (const auto& c : cases)
+        for (const char* file : c.files)
         {
+            const auto m = dktest::loadVoiceMelody (file);
             const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, c.shifts, c.realTime, 0.0f);
             for (size_t v = 0; v < c.shifts.size(); ++v)
+            {
+                const auto where = ::testing::Message() << file << ", shift " << c.shifts[v].pitch << ", real time " << c.realTime;
                 for (double level : dktest::noteLevels (take.voices[v], m, take.latency, 0.1))
-                    EXPECT_NEAR (level, 0.0, c.tolerance) << file << ", shift " << c.shifts[v].pitch << ", real time " << c.realTime;
+                {
+                    EXPECT_GE (level, c.lowest) << where;
+                    EXPECT_LE (level, c.highest) << where;
+                }
+                // An offset that changes with the notes thumps at every note change once a
+                // high-pass later in the chain takes it out. (A held part that is no whole
+                // number of a low note's periods leaves a mean of -45 to -33 dB in any
+                // voice, the input's own included.)
+                if (! c.realTime)
+                {
+                    for (double offset : dktest::noteOffsets (take.voices[v], m, take.latency, 0.1))
+                        EXPECT_LT (offset, -30.0) << where;
+                }
+            }
         }
-    }
 }
 
 TEST (RecordedVoices, ARealTimeCorrectionStaysOnTheSungNote)

@@ -125,7 +125,35 @@ inline TakeDifference differenceOf (const std::vector<float>& take, const std::v
     return d;
 }
 
-/** Each note's level in the output against the input's, dB, over the held part of the note. */
+/** The power of samples [from, end) of a signal with their mean taken out, and that mean:
+    the part a listener hears once any high-pass in the chain (a voice's tone filter, a
+    desk's) has removed the offset. Read from offset samples late; beyond the end is silence. */
+struct HeldPower
+{
+    double power = 0.0, mean = 0.0;
+};
+
+inline HeldPower heldPower (const float* x, size_t size, size_t from, size_t end, size_t offset = 0)
+{
+    double sum = 0.0, squares = 0.0;
+    for (size_t i = from; i < end; ++i)
+    {
+        const size_t j = i + offset;
+        const double v = j < size ? (double) x[j] : 0.0;
+        sum += v;
+        squares += v * v;
+    }
+    const double count = (double) std::max<size_t> (1, end - from);
+    HeldPower p;
+    p.mean = sum / count;
+    p.power = std::max (0.0, squares / count - p.mean * p.mean);
+    return p;
+}
+
+/** Each note's level in the output against the input's, dB, over the held part of the note.
+    Without either's offset: a grain shorter than the period, centred on a crest of a smooth
+    wave, carries the crest's sign as an offset (an octave up of a sine is half offset), which
+    counted as level though no one hears it. */
 inline std::vector<double> noteLevels (const std::vector<float>& output, const Melody& melody, int latency, double settleSeconds = 0.05)
 {
     const double rate = melody.options.sampleRate;
@@ -135,15 +163,29 @@ inline std::vector<double> noteLevels (const std::vector<float>& output, const M
         const size_t from = note.settled + (size_t) (settleSeconds * rate);
         if (from >= note.end)
             continue;
-        double in = 0.0, out = 0.0;
-        for (size_t i = from; i < note.end; ++i)
-        {
-            in += (double) melody.samples[i] * melody.samples[i];
-            const size_t j = i + (size_t) latency;
-            out += j < output.size() ? (double) output[j] * output[j] : 0.0;
-        }
+        const double in = heldPower (melody.samples.data(), melody.samples.size(), from, note.end).power;
+        const double out = heldPower (output.data(), output.size(), from, note.end, (size_t) latency).power;
         levels.push_back (10.0 * std::log10 (std::max (out, 1.0e-20) / std::max (in, 1.0e-20)));
     }
     return levels;
+}
+
+/** Each note's offset in the output (its mean over the held part of the note) against the
+    input's level there, dB: an offset that moves from note to note thumps as the notes
+    change wherever a high-pass later takes it out. */
+inline std::vector<double> noteOffsets (const std::vector<float>& output, const Melody& melody, int latency, double settleSeconds = 0.05)
+{
+    const double rate = melody.options.sampleRate;
+    std::vector<double> offsets;
+    for (const auto& note : melody.notes)
+    {
+        const size_t from = note.settled + (size_t) (settleSeconds * rate);
+        if (from >= note.end)
+            continue;
+        const double in = heldPower (melody.samples.data(), melody.samples.size(), from, note.end).power;
+        const double mean = heldPower (output.data(), output.size(), from, note.end, (size_t) latency).mean;
+        offsets.push_back (10.0 * std::log10 (std::max (mean * mean, 1.0e-20) / std::max (in, 1.0e-20)));
+    }
+    return offsets;
 }
 } // namespace dktest
