@@ -671,7 +671,7 @@ private:
         its mark, which real-time mode cannot; a level taken from the input's last period
         instead held the last note's into the next one's first grains, whose attacks rose
         by 4 to 6 dB. */
-    static float contentLevel (const PSOLAGrain& grain, const PSOLAHistoryView& source) noexcept
+    float contentLevel (const PSOLAGrain& grain, const PSOLAHistoryView& source) noexcept
     {
         const int period = grain.analysisPeriod;
         const int half = grain.leftLength; // the synthesis period too: a grain rises over it
@@ -730,7 +730,11 @@ private:
         // other periods, are not like it and the overlap says little; raised all the same,
         // the sharp "ah"'s octave up peaked 3.4 dB over its input and lost its pitch on
         // more frames. The raise fades out as the period and the one before it differ.
-        float highest = std::min (sineLevel (period, half), peak > 1.0e-9f ? std::max (1.0f, periodPeak / peak) : 1.0f);
+        // The bounds below only ever lower a raise, so a grain that needs none is done here.
+        const float level = std::sqrt (periodPower / made);
+        if (level <= 1.0f)
+            return std::max (level, 0.5f);
+        float highest = std::min (knownSineLevel (period, half), peak > 1.0e-9f ? std::max (1.0f, periodPeak / peak) : 1.0f);
         const int before = pulse - period / 2 - period;
         if (before >= 0)
         {
@@ -743,7 +747,17 @@ private:
             const float alike = cross / std::sqrt (std::max (1.0e-20f, periodPower * (float) period * earlier));
             highest = 1.0f + (highest - 1.0f) * std::clamp ((alike - 0.6f) / 0.3f, 0.0f, 1.0f);
         }
-        return std::clamp (std::sqrt (periodPower / made), 0.5f, highest);
+        return std::clamp (level, 0.5f, highest);
+    }
+
+    /** sineLevel, kept for the few (period, half) pairs a note's grains use: it sums a
+        cosine every sample of the grain, which cost more than all the rest of the voice. */
+    float knownSineLevel (int period, int half) noexcept
+    {
+        auto& known = knownSineLevels[(size_t) ((unsigned) (period * 31 + half) % knownSineLevels.size())];
+        if (known.period != period || known.half != half)
+            known = { period, half, sineLevel (period, half) };
+        return known.level;
     }
 
     /** The level contentLevel gives a pure sine of the period, cut into grains half long:
@@ -951,6 +965,12 @@ private:
     float inputPower = 0.0f;
     float outputPower = 0.0f;
     float levelGain = 1.0f;
+    struct KnownSineLevel
+    {
+        int period = 0, half = 0;
+        float level = 1.0f;
+    };
+    std::array<KnownSineLevel, 64> knownSineLevels {};
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain
     std::vector<std::unique_ptr<float[]>> outputs;
