@@ -693,11 +693,15 @@ private:
         const float periodMean = periodSum / (float) period;
         const float periodPower = periodSquares / (float) period - periodMean * periodMean;
 
-        float sum = 0.0f, weights = 0.0f;
+        // The window is the same either side of the pulse, and asked for three times.
+        float* window = windowValues; // free until the grain's own window is worked out
         const float perHalf = 1.0f / (float) half;
+        for (int k = 0; k < half; ++k)
+            window[k] = GrainWindow::half (1.0f - (float) k * perHalf);
+        float sum = 0.0f, weights = 0.0f;
         for (int i = 1 - half; i < half; ++i)
         {
-            const float w = GrainWindow::half (1.0f - (float) std::abs (i) * perHalf);
+            const float w = window[std::abs (i)];
             sum += w * x[pulse + i];
             weights += w;
         }
@@ -708,12 +712,12 @@ private:
         float energy = 0.0f, overlap = 0.0f, peak = 0.0f;
         for (int i = 1 - half; i < half; ++i)
         {
-            const float g = GrainWindow::half (1.0f - (float) std::abs (i) * perHalf) * (x[pulse + i] - mean);
+            const float g = window[std::abs (i)] * (x[pulse + i] - mean);
             energy += g * g;
             if (i < 0)
             {
                 const int j = i + half;
-                const float next = GrainWindow::half (1.0f - (float) j * perHalf) * (x[pulse + j] - mean);
+                const float next = window[j] * (x[pulse + j] - mean);
                 overlap += g * next;
                 peak = std::max (peak, std::abs (g + next));
             }
@@ -770,20 +774,38 @@ private:
         const double step = 2.0 * 3.14159265358979 / (double) period;
         const double perHalf = 1.0 / (double) half;
         auto window = [perHalf] (int i) { return (double) GrainWindow::half ((float) (1.0 - (double) std::abs (i) * perHalf)); };
+        // The cosines turn by one rotation a sample rather than being computed anew: a
+        // cosine a sample cost more than all the rest of the voice.
+        const double turnCos = std::cos (step), turnSin = std::sin (step);
+        auto turn = [turnCos, turnSin] (double& cosine, double& sine) {
+            const double turned = cosine * turnCos - sine * turnSin;
+            sine = sine * turnCos + cosine * turnSin;
+            cosine = turned;
+        };
+        const double start = step * (double) (1 - half);
         double sum = 0.0, weights = 0.0;
+        double cosine = std::cos (start), sine = std::sin (start);
         for (int i = 1 - half; i < half; ++i)
         {
-            sum += window (i) * std::cos (step * i);
+            sum += window (i) * cosine;
             weights += window (i);
+            turn (cosine, sine);
         }
         const double mean = sum / weights;
         double energy = 0.0, overlap = 0.0;
+        cosine = std::cos (start);
+        sine = std::sin (start);
+        double later = std::cos (step), laterSine = std::sin (step); // half samples on
         for (int i = 1 - half; i < half; ++i)
         {
-            const double g = window (i) * (std::cos (step * i) - mean);
+            const double g = window (i) * (cosine - mean);
             energy += g * g;
             if (i < 0)
-                overlap += g * window (i + half) * (std::cos (step * (i + half)) - mean);
+            {
+                overlap += g * window (i + half) * (later - mean);
+                turn (later, laterSine);
+            }
+            turn (cosine, sine);
         }
         const double made = (energy + 2.0 * overlap) / (double) half;
         return made > 1.0e-12 ? (float) std::clamp (std::sqrt (0.5 / made), 1.0, 2.0) : 2.0f;
