@@ -378,7 +378,7 @@ private:
         when it lies within the range, else the mark goes to the crest.
         Reads no later input than the crest search, or half a period beyond the counted
         place where the likeness climbs past the range. */
-    int periodOn (int last, float lastOffset, float lastLag, int candidate, int radius, float& offset, float& lag) const noexcept
+    int periodOn (int last, float lastOffset, float lastLag, int candidate, int radius, double notePeriod, float& offset, float& lag) const noexcept
     {
         const float* history = histories[0].live();
         const int origin = historyMargin + 2 * window - readDelay();
@@ -416,7 +416,14 @@ private:
         // is most alike at an end and the likeness still rises past it, it is followed up to
         // its peak. Not where the range holds a better peak: a counted period of three of the
         // input's would climb on to four.
-        const int shortestPeriod = (int) std::floor (sampleRate / (double) DorvikDSP::mtof (highestTrackedNote));
+        // Below the range the lag is a part of the counted period, and the mark's own note
+        // bounds the parts the wave can have: the held input repeats at that note's period, so
+        // its period lies at most two octaves above (the tracker's sub-harmonics). Within a
+        // single period of a low note a formant rings, and a lag of a few of its cycles
+        // repeats nearly as well as the whole period: a first note of E2 took such a part,
+        // and its marks spent a quarter of a second drifting back onto the crest.
+        const int shortestPeriod = std::max ((int) std::floor (sampleRate / (double) DorvikDSP::mtof (highestTrackedNote)),
+                                             (int) std::floor (notePeriod * shortestPartOfNote));
         const float rangeBest = best >= 0 ? bestLikeness : -1.0f;
         if (before >= rangeBest)
             climbBeyondRange (likeness, longest, before, here, +1, length * 3 / 2, best, bestLikeness, bestBefore, bestAfter);
@@ -545,6 +552,9 @@ private:
 
     /** Below this likeness no lag is taken for the input's period. */
     static constexpr float repeatingLikeness = 0.5f;
+    /** The shortest part of the mark's note's period periodOn takes below its range: a quarter
+        (two octaves), less a semitone for a note drawn sharp. */
+    static constexpr double shortestPartOfNote = 0.25 * 0.9438743126816935;
     /** A part of the lag found at most this much less alike than the lag is the period. */
     static constexpr float subPeriodMargin = 0.05f;
     /** At least this likeness beyond periodOn's range makes a lag there the period: a new
@@ -618,7 +628,7 @@ private:
                     smoothStretch = share >= smoothShare;
                 }
                 const float lastLag = marks.size() >= 2 && marks[marks.size() - 2].voiced ? marks[marks.size() - 2].inputPeriod : 0.0f;
-                position = lastVoiced && smoothStretch ? periodOn (last, marks.back().offset, lastLag, candidate, radius, offset, lag)
+                position = lastVoiced && smoothStretch ? periodOn (last, marks.back().offset, lastLag, candidate, radius, voicedPeriodOf (note), offset, lag)
                                                        : pulseNear (candidate, radius, offset);
                 if (position <= last)
                 {

@@ -20,6 +20,23 @@ const dktest::Melody& settlingNotes()
     static const auto sung = dktest::makeSettlingMelody();
     return sung;
 }
+
+/** The melody's first phrase alone, after offset samples of silence. */
+dktest::Melody firstPhraseAfter (const dktest::Melody& sung, size_t offset)
+{
+    auto phrase = sung;
+    const size_t end = sung.notes.front().end + (size_t) (0.05 * sung.options.sampleRate);
+    phrase.samples.assign (offset, 0.0f);
+    phrase.samples.insert (phrase.samples.end(), sung.samples.begin(), sung.samples.begin() + (std::ptrdiff_t) end);
+    phrase.pitchHz.assign (offset, 0.0);
+    phrase.pitchHz.insert (phrase.pitchHz.end(), sung.pitchHz.begin(), sung.pitchHz.begin() + (std::ptrdiff_t) end);
+    phrase.notes.resize (1);
+    auto& note = phrase.notes.front();
+    note.start += offset;
+    note.settled += offset;
+    note.end += offset;
+    return phrase;
+}
 } // namespace
 
 TEST (MelodyVoices, ACorrectedMelodyLiesOnTheScale)
@@ -157,4 +174,18 @@ TEST (MelodyVoices, VoicesSettleOnANewNoteSoon)
     const auto harmony = dktest::settleTimes (take.voices[1], notes, take.latency, 7.0, false);
     EXPECT_LE (dktest::median (harmony), 0.028);
     EXPECT_LE (dktest::median (corrected), 0.03);
+}
+
+TEST (MelodyVoices, AFirstLowNoteSettlesWhereverItsOnsetFalls)
+{
+    // Within a single period of a low note a formant rings, and a lag of a few of its cycles
+    // repeats nearly as well as the whole period: with its onset 21 samples later, a first
+    // E2 had its marks put a few formant cycles apart and took 280 ms to settle, not 90.
+    for (size_t offset : { 0, 21, 64, 127 })
+    {
+        const auto phrase = firstPhraseAfter (settlingNotes(), offset);
+        const auto take = dktest::runShifterVoices (phrase.samples, phrase.options.sampleRate, 64, { { 0.0f, true } }, false, 0.0f);
+        const auto times = dktest::settleTimes (take.voices[0], phrase, take.latency, 0.0, true);
+        EXPECT_LE (times.front(), 0.15) << "after " << offset << " samples of silence";
+    }
 }
