@@ -19,6 +19,34 @@ const std::vector<dktest::ShiftedVoice>& everyVoice()
     far apart as the period they rise and fall over, and make up the gaps' mean power with
     sqrt (spacing / period), 3 dB. No down-shifted voice goes beyond it. */
 const double octaveDownRiseDb = 10.0 * std::log10 (2.0);
+
+/** A shifted voice's bound on the sung Oohs: its median error and its share of frames
+    more than 50 cents off, against the input's own pitch track shifted by the interval. */
+struct HarmonyBound
+{
+    float shift;
+    double medianCents, offShare;
+};
+
+void expectSungHarmoniesWithin (const std::vector<HarmonyBound>& bounds, bool realTime)
+{
+    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
+    {
+        const auto m = dktest::loadVoiceMelody (file);
+        std::vector<dktest::ShiftedVoice> voices;
+        for (const auto& b : bounds)
+            voices.push_back ({ b.shift });
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, realTime, 0.0f);
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            const auto h = dktest::harmonyFigures (take.voices[v], m, take.latency, bounds[v].shift);
+            const auto where = ::testing::Message() << file << ", shift " << bounds[v].shift;
+            EXPECT_GT (h.frames, 900) << where;
+            EXPECT_LE (h.medianCents, bounds[v].medianCents) << where;
+            EXPECT_LE (h.offShare(), bounds[v].offShare) << where;
+        }
+    }
+}
 } // namespace
 
 TEST (RecordedVoices, AttacksDoNotJumpAboveTheInput)
@@ -157,28 +185,7 @@ TEST (RecordedVoices, HarmoniesFollowTheInputsOwnPitchMidNote)
     // marks unvoiced, and every voice copied the input unshifted for 40 ms; a lag of three
     // or four periods was kept where a single period repeated nearly as well. Measured
     // against the input's own pitch track, shifted by the interval.
-    struct Case
-    {
-        float shift;
-        double medianCents, offShare;
-    };
-    const Case cases[] = { { 12.0f, 4.0, 0.025 }, { 7.0f, 2.5, 0.022 }, { 4.0f, 3.0, 0.012 }, { -5.0f, 3.5, 0.035 }, { -12.0f, 3.5, 0.07 } };
-    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
-    {
-        const auto m = dktest::loadVoiceMelody (file);
-        std::vector<dktest::ShiftedVoice> voices;
-        for (const auto& c : cases)
-            voices.push_back ({ c.shift });
-        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, false, 0.0f);
-        for (size_t v = 0; v < voices.size(); ++v)
-        {
-            const auto h = dktest::harmonyFigures (take.voices[v], m, take.latency, cases[v].shift);
-            const auto where = ::testing::Message() << file << ", shift " << cases[v].shift;
-            EXPECT_GT (h.frames, 900) << where;
-            EXPECT_LE (h.medianCents, cases[v].medianCents) << where;
-            EXPECT_LE (h.offShare(), cases[v].offShare) << where;
-        }
-    }
+    expectSungHarmoniesWithin ({ { 12.0f, 4.0, 0.025 }, { 7.0f, 2.5, 0.022 }, { 4.0f, 3.0, 0.012 }, { -5.0f, 3.5, 0.035 }, { -12.0f, 3.5, 0.07 } }, false);
 }
 
 TEST (RecordedVoices, RealTimeHarmoniesKeepToTheInputsOwnPeriod)
@@ -189,28 +196,7 @@ TEST (RecordedVoices, RealTimeHarmoniesKeepToTheInputsOwnPeriod)
     // the voice had no clear pitch there. Sung notes (frames more than 50 cents off the
     // input's own pitch shifted, and the median error), then spoken syllables (voiced
     // frames within 10 cents: 6 % on one file).
-    struct Case
-    {
-        float shift;
-        double medianCents, offShare;
-    };
-    const Case cases[] = { { 7.0f, 3.5, 0.09 }, { 4.0f, 3.0, 0.07 } };
-    for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav" })
-    {
-        const auto m = dktest::loadVoiceMelody (file);
-        std::vector<dktest::ShiftedVoice> voices;
-        for (const auto& c : cases)
-            voices.push_back ({ c.shift });
-        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, true, 0.0f);
-        for (size_t v = 0; v < voices.size(); ++v)
-        {
-            const auto h = dktest::harmonyFigures (take.voices[v], m, take.latency, cases[v].shift);
-            const auto where = ::testing::Message() << file << ", shift " << cases[v].shift;
-            EXPECT_GT (h.frames, 900) << where;
-            EXPECT_LE (h.medianCents, cases[v].medianCents) << where;
-            EXPECT_LE (h.offShare(), cases[v].offShare) << where;
-        }
-    }
+    expectSungHarmoniesWithin ({ { 7.0f, 3.5, 0.09 }, { 4.0f, 3.0, 0.07 } }, true);
     for (const char* file : { "speech-front-center.wav", "speech-rear-left.wav", "speech-side-right.wav" })
     {
         double rate = 0.0;
