@@ -150,24 +150,32 @@ inline HeldPower heldPower (const float* x, size_t size, size_t from, size_t end
     return p;
 }
 
-/** Each note's level in the output against the input's, dB, over the held part of the note.
-    Without either's offset: a grain shorter than the period, centred on a crest of a smooth
-    wave, carries the crest's sign as an offset (an octave up of a sine is half offset), which
-    counted as level though no one hears it. */
-inline std::vector<double> noteLevels (const std::vector<float>& output, const Melody& melody, int latency, double settleSeconds = 0.05)
+/** For each note's held part: the input's power there and the output's held stretch, given
+    to dbOf for the note's figure in dB. */
+template <typename DbOf>
+std::vector<double> perHeldNote (const std::vector<float>& output, const Melody& melody, int latency, double settleSeconds, DbOf dbOf)
 {
     const double rate = melody.options.sampleRate;
-    std::vector<double> levels;
+    std::vector<double> figures;
     for (const auto& note : melody.notes)
     {
         const size_t from = note.settled + (size_t) (settleSeconds * rate);
         if (from >= note.end)
             continue;
         const double in = heldPower (melody.samples.data(), melody.samples.size(), from, note.end).power;
-        const double out = heldPower (output.data(), output.size(), from, note.end, (size_t) latency).power;
-        levels.push_back (10.0 * std::log10 (std::max (out, 1.0e-20) / std::max (in, 1.0e-20)));
+        figures.push_back (dbOf (std::max (in, 1.0e-20), heldPower (output.data(), output.size(), from, note.end, (size_t) latency)));
     }
-    return levels;
+    return figures;
+}
+
+/** Each note's level in the output against the input's, dB, over the held part of the note.
+    Without either's offset: a grain shorter than the period, centred on a crest of a smooth
+    wave, carries the crest's sign as an offset (an octave up of a sine is half offset), which
+    counted as level though no one hears it. */
+inline std::vector<double> noteLevels (const std::vector<float>& output, const Melody& melody, int latency, double settleSeconds = 0.05)
+{
+    return perHeldNote (output, melody, latency, settleSeconds,
+                        [] (double in, const auto& out) { return 10.0 * std::log10 (std::max (out.power, 1.0e-20) / in); });
 }
 
 /** Each note's offset in the output (its mean over the held part of the note) against the
@@ -175,17 +183,7 @@ inline std::vector<double> noteLevels (const std::vector<float>& output, const M
     change wherever a high-pass later takes it out. */
 inline std::vector<double> noteOffsets (const std::vector<float>& output, const Melody& melody, int latency, double settleSeconds = 0.05)
 {
-    const double rate = melody.options.sampleRate;
-    std::vector<double> offsets;
-    for (const auto& note : melody.notes)
-    {
-        const size_t from = note.settled + (size_t) (settleSeconds * rate);
-        if (from >= note.end)
-            continue;
-        const double in = heldPower (melody.samples.data(), melody.samples.size(), from, note.end).power;
-        const double mean = heldPower (output.data(), output.size(), from, note.end, (size_t) latency).mean;
-        offsets.push_back (10.0 * std::log10 (std::max (mean * mean, 1.0e-20) / std::max (in, 1.0e-20)));
-    }
-    return offsets;
+    return perHeldNote (output, melody, latency, settleSeconds,
+                        [] (double in, const auto& out) { return 10.0 * std::log10 (std::max (out.mean * out.mean, 1.0e-20) / in); });
 }
 } // namespace dktest
