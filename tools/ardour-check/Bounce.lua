@@ -37,6 +37,7 @@ end
 track:set_strict_io (strict)
 
 local find = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "FindPlugin.lua")
+local export = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "Export.lua")
 
 local function new_plugin ()
 	if kind == "vst3" then
@@ -108,12 +109,7 @@ end
 ARDOUR.LuaAPI.usleep (math.floor (before * 1e6))
 if plug then plug:to_insert ():clear_stats () end
 
-local ex = s:simple_export ()
-ex:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348")
-ex:set_folder (folder)
-ex:set_name (name)
-ex:set_range (0, math.floor (seconds * 48000))
-assert (ex:run_export (), "the export failed")
+export (s, folder, name, math.floor (seconds * 48000))
 
 if plug then
 	local ok, r = plug:to_insert ():get_stats (0, 0, 0, 0)

@@ -27,6 +27,7 @@ assert (not gen:isnil (), "the test voice script is not installed")
 track:add_processor_by_index (gen, 0, nil, true)
 
 local find = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "FindPlugin.lua")
+local export = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "Export.lua")
 
 local plug
 if kind == "vst3" then
@@ -77,11 +78,6 @@ if tap > 0 then
 	print (string.format ("track out %d alone -> master in 1", tap))
 end
 
-local ex = s:simple_export ()
-ex:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348")
-ex:set_folder (folder)
-ex:set_name (name)
-ex:set_range (0, math.floor (seconds * 48000))
-assert (ex:run_export (), "the export failed")
+export (s, folder, name, math.floor (seconds * 48000))
 close_session ()
 quit ()

@@ -52,6 +52,7 @@ model:apply_command (s, cmd)
 nt:playlist ():add_region (region, Temporal.timepos_t (0), 1, false, 0, 0, false)
 
 local find = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "FindPlugin.lua")
+local export = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "Export.lua")
 local plug
 if kind == "fat1" then
 	-- A stock plug-in with a MIDI input and a latency of its own: what Ardour computes for
@@ -133,12 +134,7 @@ print (string.format ("route %s: plug-in latency %d, MIDI pin fed by buffer %s",
 local ahead = out:midi (0):get_connected_latency_range (ARDOUR.LatencyRange (), true)[1]
 print (string.format ("playback latency after the MIDI track's output %d; the plug-in's route %d", ahead.max, host:signal_latency ()))
 
-local ex = s:simple_export ()
-ex:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348")
-ex:set_folder (folder)
-ex:set_name (name)
-ex:set_range (0, 48000 * seconds)
-assert (ex:run_export (), "the export failed")
+export (s, folder, name, 48000 * seconds)
 s:save_state ("", false, false, false, false, false)
 close_session ()
 quit ()
