@@ -694,14 +694,19 @@ private:
         const float periodPower = periodSquares / (float) period - periodMean * periodMean;
 
         // The window is the same either side of the pulse, and asked for three times.
+        // The scratch holds a block's samples: a longer half (a low note at 384 kHz) is
+        // worked out where it is asked for.
         float* window = windowValues; // free until the grain's own window is worked out
         const float perHalf = 1.0f / (float) half;
-        for (int k = 0; k < half; ++k)
-            window[k] = GrainWindow::half (1.0f - (float) k * perHalf);
+        const bool kept = half <= maxBlockSize;
+        if (kept)
+            for (int k = 0; k < half; ++k)
+                window[k] = GrainWindow::half (1.0f - (float) k * perHalf);
+        auto windowAt = [=] (int k) { return kept ? window[k] : GrainWindow::half (1.0f - (float) k * perHalf); };
         float sum = 0.0f, weights = 0.0f;
         for (int i = 1 - half; i < half; ++i)
         {
-            const float w = window[std::abs (i)];
+            const float w = windowAt (std::abs (i));
             sum += w * x[pulse + i];
             weights += w;
         }
@@ -712,12 +717,12 @@ private:
         float energy = 0.0f, overlap = 0.0f, peak = 0.0f;
         for (int i = 1 - half; i < half; ++i)
         {
-            const float g = window[std::abs (i)] * (x[pulse + i] - mean);
+            const float g = windowAt (std::abs (i)) * (x[pulse + i] - mean);
             energy += g * g;
             if (i < 0)
             {
                 const int j = i + half;
-                const float next = window[j] * (x[pulse + j] - mean);
+                const float next = windowAt (j) * (x[pulse + j] - mean);
                 overlap += g * next;
                 peak = std::max (peak, std::abs (g + next));
             }
