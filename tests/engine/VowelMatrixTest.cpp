@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fences harmonies and corrections an octave (or a twelfth) off on vowels whose 2nd or 3rd
+// harmonic leads the spectrum, anywhere in the range, in both latency modes.
+#include "support/ShifterRun.h"
+#include "support/Vowels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+const float harmonyShifts[] = { 12.0f, 7.0f, 4.0f, -5.0f, -12.0f };
+
+bool printing()
+{
+    return std::getenv ("DK_PRINT_VOWELS") != nullptr;
+}
+
+struct MatrixCount
+{
+    int notes = 0, off = 0;
+};
+
+/** Runs every harmony over one formant set's vowels and counts the notes that are off after
+    they settle (or never settle); prints each off note when asked. */
+MatrixCount harmoniesOff (const dktest::FormantSet& set, bool realTime, int block)
+{
+    const auto m = dktest::makeVowelNotes (set, dktest::vowelNotes (set));
+    std::vector<dktest::ShiftedVoice> voices;
+    for (float s : harmonyShifts)
+        voices.push_back ({ s });
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, voices, realTime, 0.0f);
+    MatrixCount count;
+    for (size_t v = 0; v < voices.size(); ++v)
+    {
+        const auto figures = dktest::heldNoteFigures (take.voices[v], m, take.latency, harmonyShifts[v], false);
+        for (const auto& f : figures)
+        {
+            ++count.notes;
+            const bool off = f.framesOffAfter > 0 || f.settleSeconds < 0.0;
+            count.off += off ? 1 : 0;
+            if (printing() && (off || std::getenv ("DK_PRINT_VOWELS")[0] == 'a'))
+            {
+                int leading = 1;
+                const double lead = dktest::harmonicLeadDb (set, 440.0 * std::pow (2.0, (f.note - 69) / 12.0), leading);
+                std::printf ("%-9s %s %+3.0f note %2d (H%d %+5.1f dB): settle %6.3f s, off frames %2d, median %6.1f c\n", set.name.c_str(),
+                             realTime ? "RT " : "out", harmonyShifts[v], f.note, leading, lead, f.settleSeconds, f.framesOffAfter,
+                             f.medianCents);
+            }
+        }
+    }
+    return count;
+}
+
+MatrixCount correctionsOff (const dktest::FormantSet& set, bool realTime, double cents)
+{
+    const auto m = dktest::makeVowelNotes (set, dktest::vowelNotes (set), cents);
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, realTime, 0.0f);
+    MatrixCount count;
+    for (const auto& f : dktest::heldNoteFigures (take.voices[0], m, take.latency, 0.0, true))
+    {
+        ++count.notes;
+        const bool off = f.framesOffAfter > 0 || f.settleSeconds < 0.0;
+        count.off += off ? 1 : 0;
+        if (printing() && (off || std::getenv ("DK_PRINT_VOWELS")[0] == 'a'))
+            std::printf ("%-9s %s corrected %+3.0f c note %2d: settle %6.3f s, off frames %2d, median %6.1f c\n", set.name.c_str(),
+                         realTime ? "RT " : "out", cents, f.note, f.settleSeconds, f.framesOffAfter, f.medianCents);
+    }
+    return count;
+}
+} // namespace
+
+TEST (VowelMatrix, TheFrameEstimatorHearsEveryVowelAtItsSungPitch)
+{
+    // The measure itself must not mistake a vowel whose 2nd harmonic leads for its octave.
+    for (const auto& set : dktest::vowelFormantSets())
+    {
+        const auto m = dktest::makeVowelNotes (set, dktest::vowelNotes (set));
+        for (const auto& f : dktest::heldNoteFigures (m.samples, m, 0, 0.0, false))
+            EXPECT_EQ (f.framesOffAfter, 0) << set.name << " note " << f.note;
+    }
+}
+
+TEST (VowelMatrix, NoHarmonyIsOffOnceSettled)
+{
+    for (bool realTime : { false, true })
+        for (const auto& set : dktest::vowelFormantSets())
+        {
+            const auto count = harmoniesOff (set, realTime, 64);
+            EXPECT_EQ (count.off, 0) << set.name << (realTime ? ", real time" : "") << ": " << count.off << " of " << count.notes;
+        }
+}
+
+TEST (VowelMatrix, CorrectedVowelsSettleOnEveryNote)
+{
+    for (bool realTime : { false, true })
+        for (const auto& set : dktest::vowelFormantSets())
+            for (double cents : { 35.0, -30.0 })
+            {
+                const auto count = correctionsOff (set, realTime, cents);
+                EXPECT_EQ (count.off, 0) << set.name << (realTime ? ", real time" : "") << ", sung " << cents << " c: " << count.off << " of "
+                                         << count.notes;
+            }
+}
