@@ -148,12 +148,12 @@ public:
                     if (clock + t - lastOnset > (int64_t) (choiceWaitSeconds * sampleRate))
                     {
                         choosingNote = true;
-                        staleNote = mark.note;
+                        staleNote = mark.note();
                         choosingSince = clock + t;
                     }
                     lastOnset = clock + t;
                 }
-                markNote = mark.note;
+                markNote = mark.note();
                 // A real-time grain of an octave up or more is cut around a crest of the
                 // input's fundamental (placeOnCrest), so its spacing alone sets its pitch:
                 // that spacing is counted from the period the crests follow at.

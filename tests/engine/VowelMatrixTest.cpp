@@ -104,3 +104,62 @@ TEST (VowelMatrix, CorrectedVowelsSettleOnEveryNote)
                                          << count.notes;
             }
 }
+
+#include "support/Melody.h"
+TEST (DebugMarks, SameAtBlockSizes)
+{
+    const auto m = dktest::makeMelody();
+    auto marksOf = [&] (int block) {
+        dktest::BareShifter shifter;
+        shifter.prepare (1, m.options.sampleRate);
+        PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
+        dktest::setUpVoices (shifter, records, { { 12.0f, true } }, 0.0f);
+        std::vector<std::string> out;
+        std::vector<float> work ((size_t) block);
+        for (size_t pos = 0; pos + (size_t) block <= m.samples.size(); pos += (size_t) block)
+        {
+            std::copy (m.samples.begin() + (long) pos, m.samples.begin() + (long) pos + block, work.begin());
+            float* ch[] = { work.data() };
+            shifter.process (ch, 1, block, records);
+            for (const auto& k : shifter.getMarks())
+                if (k.position < 0 && k.position >= -block)
+                {
+                    char line[200];
+                    std::snprintf (line, sizeof line, "%ld v%d p%d e%.3f s%d n%.2f", (long) pos + block + k.position, (int) k.voiced, k.period,
+                                   k.estimate.period, (int) k.estimate.source, k.estimate.trackedNote);
+                    out.push_back (line);
+                }
+        }
+        return out;
+    };
+    const auto a = marksOf (64), b = marksOf (512);
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+        {
+            ADD_FAILURE() << i << ": " << a[i] << " | " << b[i];
+            break;
+        }
+}
+#include "support/TestSignals.h"
+TEST (DebugMarks, Print)
+{
+    const double rate = 44100.0;
+    const auto input = dktest::voiceLike (rate / 200.0, rate, (size_t) (rate * 1.0));
+    dktest::BareShifter shifter;
+    shifter.prepare (1, rate);
+    PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
+    dktest::setUpVoices (shifter, records, { { 0.0f } }, 0.0f);
+    const int block = 512;
+    std::vector<float> work ((size_t) block);
+    for (size_t pos = 0; pos + (size_t) block <= input.size(); pos += (size_t) block)
+    {
+        std::copy (input.begin() + (long) pos, input.begin() + (long) pos + block, work.begin());
+        float* ch[] = { work.data() };
+        shifter.process (ch, 1, block, records);
+        if (pos < 6000)
+            for (const auto& k : shifter.getMarks())
+                if (k.position < 0 && k.position >= -block)
+                    std::printf ("%ld v%d p%d x%.3f o%.3f e%.3f l%.3f s%d n%.2f\n", (long) pos + block + k.position, (int) k.voiced, k.period, k.exactPeriod, k.offset,
+                                 k.estimate.period, k.estimate.likeness, (int) k.estimate.source, k.estimate.trackedNote);
+    }
+}

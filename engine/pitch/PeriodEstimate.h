@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/pitch/PeriodLikeness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+/** What the analysis knows of the input's pitch at one pitch mark. Every rule of the shifter
+    reads it: the marks are spaced by it, the voices take the singer's pitch from it for their
+    correction and their grains' spacing, and a grain is cut as voiced only where it says the
+    input repeats. */
+struct PeriodEstimate
+{
+    /** Where the period came from, the plainest case first. */
+    enum class Source : uint8_t
+    {
+        tracker,  // counted at the tracker's note: the input does not repeat there (nothing was measured)
+        followed, // the input's repeating lag near the last mark's
+        anchored, // the input's repeating lag near the tracker's period
+        searched, // the input's repeating lag over the whole range: a new note the tracker has not reached
+        held,     // the last lag measured, carried over a period where nothing repeats
+        silent    // the input is silent there
+    };
+
+    float period = 0.0f;      // the input's period at the mark, samples
+    float likeness = 0.0f;    // how alike the input is to itself a period on: 1 for an exact repeat
+    float trackedNote = 0.0f; // the tracker's note at the mark (a window's mean), MIDI
+    bool voiced = false;
+    Source source = Source::tracker;
+};
+
+/** Tells how the input repeats at a mark, from the tracker's note and the input around the
+    mark. The tracker's note is where every estimate starts (the marks are counted at it when
+    nothing else is known), but it is a window's mean and reaches a new note a window late, so
+    the input's own repeating lag decides where it is clear. The rules, in the order they apply,
+    each with the fault it mends:
+
+    1. Silence is no note: the tracker reports the last note's decay through a pause.
+    2. Followed: the lag at which the input repeats best near the last mark's period, and on
+       past the search's edge while it keeps rising. Within a note the tracker's mean misses the
+       singer's vibrato, glides and jitter, and grains spaced at it drift against their content:
+       a harmony of a low "oo" sang 20 to 30 cents flat for whole notes.
+    3. Anchored: the same near the tracker's period, where the followed lag no longer repeats
+       well or the tracker has moved away from it: a lag followed through a note change ends
+       on whatever peak lies nearest.
+    4. Searched: over the whole range, where neither repeats: a note after a rest or a leap
+       that the tracker has not reached was counted at the last note's period for a window.
+    5. The shortest alike: of the lag found and its half and third, the shortest that repeats
+       as well (followed), or about as well (anchored, searched), is the period. A lag of two
+       or three periods repeats too (the tracker reads an octave or a twelfth low at a note
+       change, and below the voiced range). Never an absolute threshold: a vowel whose 2nd or
+       3rd harmonic leads repeats nearly as well at a part of its period, and a rule that took
+       a part wherever it repeated "well enough" put every harmony an octave off on such notes.
+    6. Held: where nothing repeats but the input is not silent, the last lag goes on for a mark
+       or two: a note beating against the last one's release repeats at no lag for a period.
+    Nothing else moves an estimate. The likeness is the normalised cross-correlation of one
+    period (the reference) with the stretch a lag on. */
+class PeriodEstimator
+{
+public:
+    /** The reference stretch [start, start + length) of history x, whose lags look forwards
+        (the next period) or backwards (the last); x is readable over [0, readable). */
+    struct Stretch
+    {
+        const float* x = nullptr;
+        int start = 0;
+        int length = 0;
+        bool backwards = false;
+        int readable = 0;
+    };
+
+    /** What is known before the mark: the last mark's period (0: none), and the tracker's. */
+    struct Prior
+    {
+        float lastPeriod = 0.0f;
+        int heldMarks = 0; // marks in a row whose period was held
+        double trackerPeriod = 0.0;
+        float trackedNote = 0.0f;
+    };
+
+    /** Sizes the search for periods from shortest to longest samples; allocates. */
+    void prepare (int shortest, int longest)
+    {
+        shortestPeriod = std::max (2, shortest);
+        longestPeriod = std::max (shortestPeriod + 2, longest);
+        likeness.prepare (longestPeriod + lanesBeyond);
+    }
+
+    int getLongestPeriod() const noexcept { return longestPeriod; }
+
+    /** The estimate at a mark: near is the reference stretch of the searches near the last
+        period and the tracker's, whole that of the search over the whole range (the same
+        where the mark does not continue from the last). */
+    PeriodEstimate estimate (const Stretch& near, const Stretch& whole, const Prior& prior) noexcept
+    {
+        PeriodEstimate e;
+        e.trackedNote = prior.trackedNote;
+        e.period = (float) std::clamp (prior.trackerPeriod, (double) shortestPeriod, (double) longestPeriod);
+        // The tracker's period, brought into the range: a note below it is read as the
+        // sub-harmonic of a note within it.
+        double tracked = prior.trackerPeriod;
+        while (tracked > (double) longestPeriod)
+            tracked *= 0.5;
+        // No period is taken beyond a little over twice the tracker's: the marks are placed
+        // ahead of the voices by a lead counted from the tracker's notes (see the marks).
+        longestNow = std::min (longestPeriod, (int) std::ceil (longestShare * tracked));
+
+        const bool sameStretch = near.start == whole.start && near.length == whole.length && near.backwards == whole.backwards;
+        const bool nearHeard = begin (near);
+        if (! nearHeard && (sameStretch || ! begin (whole)))
+        {
+            e.source = PeriodEstimate::Source::silent;
+            return e;
+        }
+
+        Peak best;
+        auto source = PeriodEstimate::Source::followed;
+        if (nearHeard)
+        {
+            if (prior.lastPeriod > 0.0f)
+                best = peakNear (prior.lastPeriod);
+            const bool trackerAway = ! (best.lag > 0.0f) || std::abs (std::log (tracked / (double) best.lag)) > followRange;
+            if (best.likeness < steadyLikeness || trackerAway)
+            {
+                const Peak anchored = peakNear ((float) tracked);
+                if (shorterIsPeriod (anchored, best) || (! shorterIsPeriod (best, anchored) && anchored.likeness > best.likeness))
+                {
+                    best = anchored;
+                    source = PeriodEstimate::Source::anchored;
+                }
+            }
+        }
+        if (best.likeness < steadyLikeness)
+        {
+            const bool switched = ! sameStretch && nearHeard;
+            if (sameStretch || begin (whole))
+            {
+                const Peak searched = searchWhole (tracked);
+                if (searched.likeness > best.likeness)
+                {
+                    best = searched;
+                    source = PeriodEstimate::Source::searched;
+                }
+                else if (switched)
+                {
+                    begin (near); // the parts below are those of the lag near
+                }
+            }
+        }
+        if (best.likeness >= repeatingLikeness)
+            best = shortestAlike (best, source == PeriodEstimate::Source::followed ? 0.0f : partMargin);
+
+        if (best.likeness >= repeatingLikeness)
+        {
+            e.period = best.lag;
+            e.likeness = best.likeness;
+            e.voiced = true;
+            e.source = source;
+        }
+        else if (prior.lastPeriod > 0.0f && prior.heldMarks < longestHold)
+        {
+            e.period = prior.lastPeriod;
+            e.likeness = std::max (0.0f, best.likeness);
+            e.voiced = true;
+            e.source = PeriodEstimate::Source::held;
+        }
+        else
+        {
+            e.likeness = std::max (0.0f, best.likeness);
+            e.source = PeriodEstimate::Source::tracker;
+        }
+        return e;
+    }
+
+    /** Below this likeness nothing repeats: the mark is not voiced. */
+    static constexpr float repeatingLikeness = 0.5f;
+    /** From this likeness on, a lag found near the last period or the tracker's is taken
+        without a search over the whole range. */
+    static constexpr float steadyLikeness = 0.8f;
+    /** A part of the lag found that repeats within this much as well is the period, where
+        the estimate does not follow on from the last mark's. */
+    static constexpr float partMargin = 0.02f;
+
+private:
+    struct Peak
+    {
+        float lag = 0.0f;
+        float likeness = -2.0f;
+    };
+
+    /** Within this (a natural logarithm: a semitone) of the last period, the input's lag is
+        looked for first; past an edge it is followed up to climbRange (four semitones). */
+    static constexpr double followRange = 0.06;
+    static constexpr double climbRange = 0.23;
+    /** The longest period taken, as a share of the tracker's. */
+    static constexpr double longestShare = 2.2;
+    static constexpr int longestHold = 2;
+    static constexpr int lanesBeyond = PeriodLikeness::lanes + 2;
+
+    bool begin (const Stretch& s) noexcept
+    {
+        // The lags a search may read, within the history.
+        const int room = s.backwards ? s.start : s.readable - (s.start + s.length);
+        highest = std::min (room - 1, longestNow + 1);
+        if (s.length < 2 || highest < shortestPeriod + 2 || s.start < 0 || s.start + s.length > s.readable)
+            return false;
+        double power = 0.0;
+        for (int i = s.start; i < s.start + s.length; ++i)
+            power += (double) s.x[i] * (double) s.x[i];
+        if (! (power > silentPower * (double) s.length))
+            return false;
+        likeness.begin (s.x + s.start, s.length, highest, s.backwards);
+        return true;
+    }
+
+    float at (int lag) noexcept { return lag >= 1 && lag <= highest ? likeness (lag) : -2.0f; }
+
+    /** The highest local maximum of the likeness within followRange of lag, followed on past
+        either edge while it rises (up to climbRange), refined between lags by a parabola. */
+    Peak peakNear (float lag) noexcept
+    {
+        const int lo = std::max (shortestPeriod, (int) std::floor ((double) lag * std::exp (-followRange)));
+        const int hi = std::min (highest - 1, (int) std::ceil ((double) lag * std::exp (followRange)));
+        // No period is longer than the longest: past it, a search would read beyond what a
+        // mark is allowed to.
+        Peak best = peakWithin (lo, hi);
+        const float atLo = at (lo), atHi = at (hi);
+        const float rangeBest = best.likeness;
+        if (atHi >= rangeBest && at (hi + 1) > atHi)
+            best = climb (hi, +1, std::min (highest - 1, (int) std::ceil ((double) lag * std::exp (climbRange))), best);
+        if (atLo >= rangeBest && at (lo - 1) > atLo)
+            best = climb (lo, -1, std::max (shortestPeriod, (int) std::floor ((double) lag * std::exp (-climbRange))), best);
+        return best;
+    }
+
+    Peak peakWithin (int lo, int hi) noexcept
+    {
+        Peak best;
+        if (hi < lo)
+            return best;
+        float before = at (lo - 1), here = at (lo);
+        for (int l = lo; l <= hi; ++l)
+        {
+            const float after = at (l + 1);
+            if (here >= before && here >= after && here > best.likeness)
+                best = refined (l, before, here, after);
+            before = here;
+            here = after;
+        }
+        return best;
+    }
+
+    Peak climb (int edge, int step, int limit, Peak best) noexcept
+    {
+        for (int l = edge + step; step > 0 ? l <= limit : l >= limit; l += step)
+        {
+            const float here = at (l), next = at (l + step);
+            if (next <= here)
+            {
+                if (here > best.likeness)
+                    best = refined (l, at (l - 1), here, at (l + 1));
+                return best;
+            }
+        }
+        return best;
+    }
+
+    static Peak refined (int lag, float before, float here, float after) noexcept
+    {
+        const float curvature = before - 2.0f * here + after;
+        const float shift = curvature < 0.0f ? std::clamp (0.5f * (before - after) / curvature, -0.5f, 0.5f) : 0.0f;
+        return { (float) lag + shift, here };
+    }
+
+    /** The shortest of the lag found, its half and its third (and their halves and thirds)
+        that repeats within margin of it. */
+    Peak shortestAlike (Peak best, float margin) noexcept
+    {
+        for (bool changed = true; changed;)
+        {
+            changed = false;
+            for (int divisor : { 3, 2 })
+            {
+                const float part = best.lag / (float) divisor;
+                if (part < (float) shortestPeriod)
+                    continue;
+                const int lo = std::max (shortestPeriod, (int) std::floor (part * 0.98f));
+                const int hi = std::min (highest - 1, (int) std::ceil (part * 1.02f));
+                const Peak found = peakWithin (lo, hi);
+                if (found.likeness >= best.likeness - margin && found.likeness >= repeatingLikeness)
+                {
+                    best = found;
+                    changed = true;
+                    break;
+                }
+            }
+        }
+        return best;
+    }
+
+    /** Whether shorter, at a part of longer, is the period rather than longer. */
+    static bool shorterIsPeriod (const Peak& shorter, const Peak& longer) noexcept
+    {
+        if (! (shorter.lag > 0.0f && longer.lag > shorter.lag * 1.5f))
+            return false;
+        const float ratio = longer.lag / shorter.lag;
+        return std::abs (ratio - std::round (ratio)) < 0.04f * ratio && shorter.likeness >= longer.likeness - partMargin;
+    }
+
+    /** The highest local maximum from the shortest period to a little over twice the
+        tracker's (shortestAlike then takes a part of it where one repeats as well). */
+    Peak searchWhole (double tracked) noexcept
+    {
+        return peakWithin (shortestPeriod, highest - 1);
+    }
+
+    static constexpr double silentPower = 1.0e-9;
+
+    PeriodLikeness likeness;
+    int shortestPeriod = 2;
+    int longestPeriod = 675;
+    int longestNow = 675; // the longest period the estimate under way may take
+    int highest = 0;
+};
