@@ -85,7 +85,10 @@ public:
     {
         shortestPeriod = std::max (2, shortest);
         longestPeriod = std::max (shortestPeriod + 2, longest);
-        likeness.prepare (longestPeriod + lanesBeyond);
+        // A tracker's note below the range is checked at its own period, up to two and a half
+        // times the longest.
+        longestLag = (5 * longestPeriod) / 2 + 2;
+        likeness.prepare (longestLag + lanesBeyond);
     }
 
     int getLongestPeriod() const noexcept { return longestPeriod; }
@@ -106,6 +109,11 @@ public:
         // No period is taken beyond a little over twice the tracker's: the marks are placed
         // ahead of the voices by a lead counted from the tracker's notes (see the marks).
         longestNow = std::min (longestPeriod, (int) std::ceil (longestShare * tracked));
+        // Nor shorter than two octaves above the tracker's note (less a semitone, for a note
+        // drawn sharp): the tracker reads an octave, a twelfth or two octaves low, no more, and
+        // within one period of a low note a formant rings, whose few cycles repeat nearly as
+        // well as the whole period (a first note of E2 took such a part for its period).
+        shortestNow = std::max (shortestPeriod, (int) std::floor (shortestShare * prior.trackerPeriod));
 
         const bool sameStretch = near.start == whole.start && near.length == whole.length && near.backwards == whole.backwards;
         const bool nearHeard = begin (near);
@@ -151,6 +159,23 @@ public:
         }
         if (best.likeness >= repeatingLikeness)
             best = shortestAlike (best, source == PeriodEstimate::Source::followed ? 0.0f : partMargin);
+        // A tracker's note below the voiced range is the sub-harmonic of a note within it only
+        // where the input repeats about as well at the period found as at the tracker's: a note
+        // really sung that low repeats at its own period far better than at a part of it (its
+        // formants lift some harmonics, and a half or a third of its period repeats too).
+        if (prior.trackerPeriod > (double) longestPeriod && source != PeriodEstimate::Source::followed && best.likeness >= repeatingLikeness)
+        {
+            const int full = (int) std::lround (prior.trackerPeriod);
+            const int lo = (int) std::floor (0.98 * prior.trackerPeriod), hi = std::min (highest - 1, (int) std::ceil (1.02 * prior.trackerPeriod));
+            if (hi >= full)
+            {
+                float atFull = -2.0f;
+                for (int l = lo; l <= hi; ++l)
+                    atFull = std::max (atFull, at (l));
+                if (best.likeness < atFull - subharmonicMargin)
+                    best.likeness = -1.0f;
+            }
+        }
 
         if (best.likeness >= repeatingLikeness)
         {
@@ -182,6 +207,9 @@ public:
     /** A part of the lag found that repeats within this much as well is the period, where
         the estimate does not follow on from the last mark's. */
     static constexpr float partMargin = 0.02f;
+    /** Below the voiced range, how much less alike than the tracker's own period a period
+        within the range may be. */
+    static constexpr float subharmonicMargin = 0.1f;
 
 private:
     struct Peak
@@ -194,8 +222,9 @@ private:
         looked for first; past an edge it is followed up to climbRange (four semitones). */
     static constexpr double followRange = 0.06;
     static constexpr double climbRange = 0.23;
-    /** The longest period taken, as a share of the tracker's. */
+    /** The longest and the shortest period taken, as a share of the tracker's. */
     static constexpr double longestShare = 2.2;
+    static constexpr double shortestShare = 0.25 * 0.9438743126816935;
     static constexpr int longestHold = 2;
     static constexpr int lanesBeyond = PeriodLikeness::lanes + 2;
 
@@ -203,8 +232,8 @@ private:
     {
         // The lags a search may read, within the history.
         const int room = s.backwards ? s.start : s.readable - (s.start + s.length);
-        highest = std::min (room - 1, longestNow + 1);
-        if (s.length < 2 || highest < shortestPeriod + 2 || s.start < 0 || s.start + s.length > s.readable)
+        highest = std::min (room - 1, longestLag);
+        if (s.length < 2 || std::min (highest, longestNow) < shortestNow + 2 || s.start < 0 || s.start + s.length > s.readable)
             return false;
         double power = 0.0;
         for (int i = s.start; i < s.start + s.length; ++i)
@@ -217,21 +246,24 @@ private:
 
     float at (int lag) noexcept { return lag >= 1 && lag <= highest ? likeness (lag) : -2.0f; }
 
+    /** The longest lag a peak may lie at in the estimate under way. */
+    int peakLimit() const noexcept { return std::min (highest - 1, longestNow); }
+
     /** The highest local maximum of the likeness within followRange of lag, followed on past
         either edge while it rises (up to climbRange), refined between lags by a parabola. */
     Peak peakNear (float lag) noexcept
     {
-        const int lo = std::max (shortestPeriod, (int) std::floor ((double) lag * std::exp (-followRange)));
-        const int hi = std::min (highest - 1, (int) std::ceil ((double) lag * std::exp (followRange)));
+        const int lo = std::max (shortestNow, (int) std::floor ((double) lag * std::exp (-followRange)));
+        const int hi = std::min (peakLimit(), (int) std::ceil ((double) lag * std::exp (followRange)));
         // No period is longer than the longest: past it, a search would read beyond what a
         // mark is allowed to.
         Peak best = peakWithin (lo, hi);
         const float atLo = at (lo), atHi = at (hi);
         const float rangeBest = best.likeness;
         if (atHi >= rangeBest && at (hi + 1) > atHi)
-            best = climb (hi, +1, std::min (highest - 1, (int) std::ceil ((double) lag * std::exp (climbRange))), best);
+            best = climb (hi, +1, std::min (peakLimit(), (int) std::ceil ((double) lag * std::exp (climbRange))), best);
         if (atLo >= rangeBest && at (lo - 1) > atLo)
-            best = climb (lo, -1, std::max (shortestPeriod, (int) std::floor ((double) lag * std::exp (-climbRange))), best);
+            best = climb (lo, -1, std::max (shortestNow, (int) std::floor ((double) lag * std::exp (-climbRange))), best);
         return best;
     }
 
@@ -284,10 +316,10 @@ private:
             for (int divisor : { 3, 2 })
             {
                 const float part = best.lag / (float) divisor;
-                if (part < (float) shortestPeriod)
+                if (part < (float) shortestNow)
                     continue;
-                const int lo = std::max (shortestPeriod, (int) std::floor (part * 0.98f));
-                const int hi = std::min (highest - 1, (int) std::ceil (part * 1.02f));
+                const int lo = std::max (shortestNow, (int) std::floor (part * 0.98f));
+                const int hi = std::min (peakLimit(), (int) std::ceil (part * 1.02f));
                 const Peak found = peakWithin (lo, hi);
                 if (found.likeness >= best.likeness - margin && found.likeness >= repeatingLikeness)
                 {
@@ -313,7 +345,7 @@ private:
         tracker's (shortestAlike then takes a part of it where one repeats as well). */
     Peak searchWhole (double tracked) noexcept
     {
-        return peakWithin (shortestPeriod, highest - 1);
+        return peakWithin (shortestNow, peakLimit());
     }
 
     static constexpr double silentPower = 1.0e-9;
@@ -322,5 +354,7 @@ private:
     int shortestPeriod = 2;
     int longestPeriod = 675;
     int longestNow = 675; // the longest period the estimate under way may take
+    int longestLag = 1700; // the longest lag ever read
+    int shortestNow = 2;   // the shortest period the estimate under way may take
     int highest = 0;
 };
