@@ -21,7 +21,8 @@ struct PeriodEstimate
         anchored, // the input's repeating lag near the tracker's period
         searched, // the input's repeating lag over the whole range: a new note the tracker has not reached
         held,     // the last lag measured, carried over a period where nothing repeats
-        silent    // the input is silent there
+        silent,   // the input is silent there
+        pulses    // the distance between the pulses the marks lie on (about a lag found near the last)
     };
 
     float period = 0.0f;      // the input's period at the mark, samples

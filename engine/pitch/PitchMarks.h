@@ -402,10 +402,22 @@ private:
                 // A mark's period is its distance to the next mark, set once the next is
                 // placed: at unity the grains then follow the marks period by period, and the
                 // output is the input however the pulses wander. The input's own period there
-                // is the lag measured from it.
+                // is the lag measured from it, or where the marks lie on the input's pulses,
+                // the distance between them: a grain cut from one pulse to the next is a
+                // period of the input however the pulse wandered, and a voice sings its note
+                // from grains spaced at that period's share.
                 auto& previous = marks.back();
                 previous.period = position - last;
                 previous.exactPeriod = (float) previous.period + offset - previous.offset;
+                if (continuing && voiced)
+                {
+                    previous.estimate = estimate;
+                    if (! smoothStretch)
+                    {
+                        previous.estimate.period = previous.exactPeriod;
+                        previous.estimate.source = PeriodEstimate::Source::pulses;
+                    }
+                }
             }
 
             PitchMark mark;
@@ -445,7 +457,7 @@ private:
             smoothStretch = share >= smoothShare;
         }
         if (! smoothStretch)
-            return pulseNear (last + rounded, std::max (1, rounded / 8), offset);
+            return pulseNear (last + rounded, std::max (1, rounded / 4), offset);
         // The lag keeps the spacing at the pitch; the fundamental's crest holds the phase.
         // Drawn part of the way towards it at every period, the marks settle on it and stay:
         // unlike the highest sample, it does not jump between the crests of a smooth wave.

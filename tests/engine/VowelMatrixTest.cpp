@@ -143,8 +143,8 @@ TEST (DebugMarks, SameAtBlockSizes)
 #include "support/TestSignals.h"
 TEST (DebugMarks, Print)
 {
-    const double rate = 44100.0;
-    const auto input = dktest::voiceLike (std::getenv ("F0") ? std::atof (std::getenv ("F0")) : rate / 200.0, rate, (size_t) (rate * 1.0));
+    const double rate = std::getenv ("MELODY") ? 48000.0 : 44100.0;
+    const auto input = std::getenv ("MELODY") ? dktest::makeMelody().samples : dktest::voiceLike (std::getenv ("F0") ? std::atof (std::getenv ("F0")) : rate / 200.0, rate, (size_t) (rate * 1.0));
     dktest::BareShifter shifter;
     shifter.prepare (1, rate);
     PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
@@ -161,5 +161,54 @@ TEST (DebugMarks, Print)
                 if (k.position < 0 && k.position >= -block)
                     std::printf ("%ld v%d p%d x%.3f o%.3f e%.3f l%.3f s%d n%.2f\n", (long) pos + block + k.position, (int) k.voiced, k.period, k.exactPeriod, k.offset,
                                  k.estimate.period, k.estimate.likeness, (int) k.estimate.source, k.estimate.trackedNote);
+    }
+}
+#include "support/MelodyMeasure.h"
+TEST (DebugMarks, Levels)
+{
+    const auto m = dktest::makeMelody();
+    const float shift = std::getenv ("SHIFT") ? (float) std::atof (std::getenv ("SHIFT")) : 12.0f;
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { shift } }, false, 0.0f);
+    const auto levels = dktest::noteLevels (take.voices[0], m, take.latency);
+    for (size_t k = 0; k < levels.size(); ++k)
+        std::printf ("note %d level %.2f\n", (int) m.notes[k].writtenNote, levels[k]);
+    const auto& note = m.notes[0];
+    for (size_t c = note.settled; c + 960 < note.end; c += 960)
+    {
+        double a = 0, b = 0;
+        for (size_t i = c; i < c + 960; ++i)
+        {
+            a += m.samples[i] * m.samples[i];
+            b += take.voices[0][i + (size_t) take.latency] * take.voices[0][i + (size_t) take.latency];
+        }
+        std::printf ("  %zu: %.2f dB\n", c, 10 * std::log10 (b / a));
+    }
+}
+TEST (DebugMarks, Grains)
+{
+    const auto m = dktest::makeMelody();
+    dktest::BareShifter shifter;
+    shifter.prepare (1, m.options.sampleRate);
+    PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
+    dktest::setUpVoices (shifter, records, { { 7.0f } }, 0.0f);
+    const int block = 64;
+    const size_t from = (size_t) std::atoi (std::getenv ("FROM") ? std::getenv ("FROM") : "0");
+    std::vector<float> work ((size_t) block);
+    for (size_t pos = 0; pos + (size_t) block <= m.samples.size() && pos < from + 1500; pos += (size_t) block)
+    {
+        std::copy (m.samples.begin() + (long) pos, m.samples.begin() + (long) pos + block, work.begin());
+        float* ch[] = { work.data() };
+        shifter.process (ch, 1, block, records);
+        if (pos >= from)
+        {
+            const auto& v = shifter.getVoice (0);
+            for (int g = 0; g < v.getNumGrains(); ++g)
+            {
+                const auto& gr = v.getGrain (g);
+                if (true)
+                    std::printf ("%zu: t%d a%d P%d L%d R%d lev%.2f pl%d v%d\n", pos, gr.synthesisPosition, gr.analysisPosition, gr.analysisPeriod, gr.leftLength,
+                                 gr.rightLength, gr.level, gr.played, (int) gr.voiced);
+            }
+        }
     }
 }
