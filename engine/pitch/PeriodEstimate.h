@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 /** What the analysis knows of the input's pitch at one pitch mark. Every rule of the shifter
     reads it: the marks are spaced by it, the voices take the singer's pitch from it for their
@@ -134,7 +136,7 @@ public:
             if (best.likeness < steadyLikeness || trackerAway)
             {
                 const Peak anchored = peakNear ((float) tracked);
-                if (shorterIsPeriod (anchored, best) || (! shorterIsPeriod (best, anchored) && anchored.likeness > best.likeness))
+                if (preferred (anchored, best))
                 {
                     best = anchored;
                     source = PeriodEstimate::Source::anchored;
@@ -159,23 +161,19 @@ public:
             }
         }
         if (best.likeness >= repeatingLikeness)
-            best = shortestAlike (best, source == PeriodEstimate::Source::followed ? 0.0f : partMargin);
-        // A tracker's note below the voiced range is the sub-harmonic of a note within it only
-        // where the input repeats about as well at the period found as at the tracker's: a note
-        // really sung that low repeats at its own period far better than at a part of it (its
-        // formants lift some harmonics, and a half or a third of its period repeats too).
+            best = shortestAlike (best);
+        // A tracker's note below the voiced range is read as the sub-harmonic of the note
+        // found within it only where it is one: where the input has no fundamental at the
+        // tracker's period (a note really sung that low has, and a half or a third of its
+        // period repeats too where its formants lift the even or the third harmonics).
         if (prior.trackerPeriod > (double) longestPeriod && source != PeriodEstimate::Source::followed && best.likeness >= repeatingLikeness)
         {
-            const int full = (int) std::lround (prior.trackerPeriod);
-            const int lo = (int) std::floor (0.98 * prior.trackerPeriod), hi = std::min (highest - 1, (int) std::ceil (1.02 * prior.trackerPeriod));
-            if (hi >= full)
-            {
-                float atFull = -2.0f;
-                for (int l = lo; l <= hi; ++l)
-                    atFull = std::max (atFull, at (l));
-                if (best.likeness < atFull - subharmonicMargin)
-                    best.likeness = -1.0f;
-            }
+            Peak whole { (float) prior.trackerPeriod, -2.0f };
+            const int lo = (int) std::floor (0.98 * prior.trackerPeriod), hi = (int) std::ceil (1.02 * prior.trackerPeriod);
+            for (int l = lo; l <= hi; ++l)
+                whole.likeness = std::max (whole.likeness, at (l));
+            if (whole.likeness >= repeatingLikeness && multipleOf (whole, best) && ! isPartOf (best, whole))
+                best.likeness = -1.0f;
         }
 
         if (best.likeness >= repeatingLikeness)
@@ -205,12 +203,16 @@ public:
     /** From this likeness on, a lag found near the last period or the tracker's is taken
         without a search over the whole range. */
     static constexpr float steadyLikeness = 0.8f;
-    /** A part of the lag found that repeats within this much as well is the period, where
-        the estimate does not follow on from the last mark's. */
-    static constexpr float partMargin = 0.02f;
-    /** Below the voiced range, how much less alike than the tracker's own period a period
-        within the range may be. */
-    static constexpr float subharmonicMargin = 0.1f;
+    /** A part of a lag is its period where it repeats at least this share as well as the lag
+        (unless the lag is a steady note's with a fundamental of its own). */
+    static constexpr float partShare = 0.9f;
+    /** Below this share of its power at its own frequency a lag has no fundamental: a sung
+        vowel's fundamental holds 1.7 % of it where its 2nd harmonic leads by 17.5 dB; a sampled
+        voice whose periods alternate a little holds up to 0.6 % at twice its period. */
+    static constexpr float noFundamental = 0.01f;
+    /** A lag that repeats at least this well is a steady note's: only there is its fundamental
+        asked (a note change mixes two notes, and the lag of the two has a "fundamental" too). */
+    static constexpr float steadyWhole = 0.95f;
 
 private:
     struct Peak
@@ -242,6 +244,7 @@ private:
         if (! (power > silentPower * (double) s.length))
             return false;
         likeness.begin (s.x + s.start, s.length, highest, s.backwards);
+        current = s;
         return true;
     }
 
@@ -307,9 +310,10 @@ private:
         return { (float) lag + shift, here };
     }
 
-    /** The shortest of the lag found, its half and its third (and their halves and thirds)
-        that repeats within margin of it. */
-    Peak shortestAlike (Peak best, float margin) noexcept
+    /** The period of the lag found, which may be two, three or four of the input's: the
+        lag itself where it has a fundamental of its own, else the part of it (a half or a
+        third, and their halves and thirds) that repeats nearly as well. */
+    Peak shortestAlike (Peak best) noexcept
     {
         for (bool changed = true; changed;)
         {
@@ -322,7 +326,7 @@ private:
                 const int lo = std::max (shortestNow, (int) std::floor (part * 0.98f));
                 const int hi = std::min (peakLimit(), (int) std::ceil (part * 1.02f));
                 const Peak found = peakWithin (lo, hi);
-                if (found.likeness >= best.likeness - margin && found.likeness >= repeatingLikeness)
+                if (isPartOf (found, best))
                 {
                     best = found;
                     changed = true;
@@ -333,13 +337,78 @@ private:
         return best;
     }
 
-    /** Whether shorter, at a part of longer, is the period rather than longer. */
-    static bool shorterIsPeriod (const Peak& shorter, const Peak& longer) noexcept
+    /** Whether a, found near the tracker's period, is the period rather than b, found near
+        the last mark's: where one is a part of the other, the part where the whole has no
+        fundamental, else the whole; otherwise the one more alike. */
+    bool preferred (const Peak& a, const Peak& b) noexcept
+    {
+        if (! (a.lag > 0.0f) || a.likeness < repeatingLikeness)
+            return false;
+        if (! (b.lag > 0.0f) || b.likeness < repeatingLikeness)
+            return true;
+        const bool aShorter = a.lag < b.lag;
+        const Peak& shorter = aShorter ? a : b;
+        const Peak& longer = aShorter ? b : a;
+        if (multipleOf (longer, shorter))
+            return isPartOf (shorter, longer) == aShorter;
+        return a.likeness > b.likeness;
+    }
+
+    /** Whether longer lies at a whole number of times shorter (two or more). */
+    static bool multipleOf (const Peak& longer, const Peak& shorter) noexcept
     {
         if (! (shorter.lag > 0.0f && longer.lag > shorter.lag * 1.5f))
             return false;
         const float ratio = longer.lag / shorter.lag;
-        return std::abs (ratio - std::round (ratio)) < 0.04f * ratio && shorter.likeness >= longer.likeness - partMargin;
+        return std::abs (ratio - std::round (ratio)) < 0.04f * ratio;
+    }
+
+    /** Whether part, at about a whole part of whole, is the input's period rather than whole.
+        A lag of two, three or four periods repeats as well as one (the tracker reads an
+        octave, a twelfth or two octaves low at a note change, and below the voiced range),
+        and single periods of a sung voice are often a little less alike than runs of them, so
+        how alike the two are cannot tell them apart: a vowel whose 2nd or 3rd harmonic leads
+        repeats nearly as well at a part of its period, and a rule that took a part wherever
+        it repeated well enough put every harmony of such a note an octave off. What tells
+        them apart is whether the whole lag has a fundamental of its own: a wave that repeats
+        at a part of the lag has nothing at the lag's own frequency. */
+    bool isPartOf (const Peak& part, const Peak& whole) noexcept
+    {
+        if (part.likeness < repeatingLikeness || part.likeness < partShare * whole.likeness)
+            return false;
+        if (std::getenv ("DKDEBUG"))
+            std::fprintf (stderr, "part %.1f %.3f whole %.1f %.3f share %.5f\n", part.lag, part.likeness, whole.lag, whole.likeness, fundamentalShare ((int) std::lround (whole.lag)));
+        if (part.likeness >= whole.likeness || whole.likeness < steadyWhole)
+            return true;
+        return fundamentalShare ((int) std::lround (whole.lag)) < noFundamental;
+    }
+
+    /** The share of the power of the lag samples at the reference's end that lies at the
+        lag's own frequency (its first harmonic): 1 for a sine of that period, 0 for a wave
+        that repeats at a part of it. */
+    float fundamentalShare (int lag) const noexcept
+    {
+        const int end = current.start + current.length;
+        if (lag < 2 || end - lag < 0)
+            return 1.0f;
+        const float* x = current.x + end - lag;
+        const double step = 2.0 * 3.14159265358979 / (double) lag;
+        // The cosine and sine turn by one rotation a sample rather than being computed anew.
+        const double turnCos = std::cos (step), turnSin = std::sin (step);
+        double cosine = 1.0, sine = 0.0, c = 0.0, si = 0.0, power = 0.0, sum = 0.0;
+        for (int i = 0; i < lag; ++i)
+        {
+            const double v = (double) x[i];
+            c += v * cosine;
+            si += v * sine;
+            power += v * v;
+            sum += v;
+            const double turned = cosine * turnCos - sine * turnSin;
+            sine = sine * turnCos + cosine * turnSin;
+            cosine = turned;
+        }
+        const double ac = power - sum * sum / (double) lag;
+        return ac > 0.0 ? (float) (2.0 * (c * c + si * si) / ((double) lag * ac)) : 1.0f;
     }
 
     /** The highest local maximum from the shortest period to a little over twice the
@@ -357,5 +426,6 @@ private:
     int longestNow = 675; // the longest period the estimate under way may take
     int longestLag = 1700; // the longest lag ever read
     int shortestNow = 2;   // the shortest period the estimate under way may take
+    Stretch current;       // the reference stretch of the search under way
     int highest = 0;
 };

@@ -349,7 +349,7 @@ private:
             if (! lastVoiced)
                 smoothStretch = false;
             const int length = prior.lastPeriod > 0.0f ? (int) std::lround (prior.lastPeriod) : trackerLength;
-            const auto near = continuing ? stretchAt (last, length, false, (3 * length) / 2)
+            const auto near = continuing ? stretchAt (last, length, false, std::max (1, markPeriod) + reach)
                                          : stretchAt (candidate + (realTime ? 0 : length / 2), length, true, 0);
             const auto whole = continuing ? stretchAt (candidate + reach, length, true, 0) : near;
             PeriodEstimate estimate = estimator.estimate (near, whole, prior);

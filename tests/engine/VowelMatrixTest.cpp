@@ -3,6 +3,7 @@
 // harmonic leads the spectrum, anywhere in the range, in both latency modes.
 #include "support/ShifterRun.h"
 #include "support/Vowels.h"
+#include "support/VoiceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -143,8 +144,9 @@ TEST (DebugMarks, SameAtBlockSizes)
 #include "support/TestSignals.h"
 TEST (DebugMarks, Print)
 {
-    const double rate = std::getenv ("MELODY") ? 48000.0 : 44100.0;
-    const auto input = std::getenv ("MELODY") ? dktest::makeMelody().samples : dktest::voiceLike (std::getenv ("F0") ? std::atof (std::getenv ("F0")) : rate / 200.0, rate, (size_t) (rate * 1.0));
+    const double rate = std::getenv ("MELODY") || std::getenv ("FILE") || std::getenv ("SET") ? 48000.0 : 44100.0;
+    double fileRate = 0.0;
+    const auto input = std::getenv ("SET") ? dktest::makeVowelNotes (dktest::vowelFormantSets()[(size_t) std::atoi (std::getenv ("SET"))], { std::atoi (std::getenv ("PREV") ? std::getenv ("PREV") : "56"), std::atoi (std::getenv ("NOTE") ? std::getenv ("NOTE") : "58") }).samples : std::getenv ("FILE") ? dktest::readMonoWav (dktest::voiceFixturePath (std::getenv ("FILE")), fileRate) : std::getenv ("MELODY") ? dktest::makeMelody().samples : dktest::voiceLike (std::getenv ("F0") ? std::atof (std::getenv ("F0")) : rate / 200.0, rate, (size_t) (rate * 1.0));
     dktest::BareShifter shifter;
     shifter.prepare (1, rate);
     PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
@@ -211,4 +213,80 @@ TEST (DebugMarks, Grains)
             }
         }
     }
+}
+#include "support/VoiceFixtures.h"
+TEST (DebugMarks, Scoreboard)
+{
+    const float shifts[] = { 12.0f, 7.0f, 4.0f, -5.0f, -12.0f };
+    for (bool realTime : { false, true })
+    {
+        for (const char* file : { "oohs-in-tune.wav", "oohs-sharp.wav", "aahs-sharp.wav" })
+        {
+            const auto m = dktest::loadVoiceMelody (file);
+            std::vector<dktest::ShiftedVoice> voices;
+            for (float s : shifts)
+                voices.push_back ({ s });
+            const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, realTime, 0.0f);
+            std::printf ("%s %-16s", realTime ? "RT " : "out", file);
+            for (size_t v = 0; v < voices.size(); ++v)
+            {
+                const auto h = dktest::harmonyFigures (take.voices[v], m, take.latency, shifts[v]);
+                const auto lv = dktest::noteLevels (take.voices[v], m, take.latency, 0.1);
+                std::printf (" | %+3.0f %5.2f%% %4.1fc %+5.2f..%+5.2f", shifts[v], 100 * h.offShare(), h.medianCents, *std::min_element (lv.begin(), lv.end()),
+                             *std::max_element (lv.begin(), lv.end()));
+            }
+            std::printf ("\n");
+        }
+        std::printf ("%s speech +7 within10:", realTime ? "RT " : "out");
+        for (const char* file : { "speech-front-center.wav", "speech-rear-left.wav", "speech-side-right.wav" })
+        {
+            double rate = 0.0;
+            const auto x = dktest::loadSpeech (file, rate);
+            const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f } }, realTime, 0.0f);
+            const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 7.0);
+            std::printf (" %5.1f%% (pairs %d)", 100 * h.withinShare(), h.nearInputPairs);
+        }
+        std::printf ("\n");
+        int off = 0, notes = 0;
+        for (const auto& set : dktest::vowelFormantSets())
+        {
+            const auto c = harmoniesOff (set, realTime, 64);
+            off += c.off;
+            notes += c.notes;
+        }
+        std::printf ("%s vowel harmonies off %d of %d\n", realTime ? "RT " : "out", off, notes);
+    }
+}
+TEST (DebugMarks, OffFrames)
+{
+    const char* file = std::getenv ("FILE") ? std::getenv ("FILE") : "oohs-in-tune.wav";
+    const float shift = std::getenv ("SHIFT") ? (float) std::atof (std::getenv ("SHIFT")) : 7.0f;
+    const bool realTime = std::getenv ("RT") != nullptr;
+    const auto m = dktest::loadVoiceMelody (file);
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { shift } }, realTime, 0.0f);
+    const double rate = m.options.sampleRate;
+    const auto hop = (size_t) (0.005 * rate);
+    for (const auto& note : m.notes)
+    {
+        const double nominal = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
+        for (size_t c = note.start; c < note.end; c += hop)
+        {
+            const double inputHz = dktest::framePitch (m.samples, c, rate, nominal * 0.8, nominal * 1.25);
+            if (inputHz <= 0.0)
+                continue;
+            const double target = inputHz * std::pow (2.0, shift / 12.0);
+            const double f = dktest::framePitch (take.voices[0], c + (size_t) take.latency, rate, target * 0.7, target * 1.42, 0.6);
+            const double cents = f > 0.0 ? dktest::centsBetween (f, target) : 1200.0;
+            if (std::abs (cents) > 50.0)
+                std::printf ("note %d at %.3f s (%.0f ms in): %+.0f c\n", (int) note.writtenNote, c / rate, (c - note.start) / rate * 1000, cents);
+        }
+    }
+}
+TEST (DebugMarks, OneVowel)
+{
+    const auto& set = dktest::vowelFormantSets()[(size_t) std::atoi (std::getenv ("SET") ? std::getenv ("SET") : "0")];
+    const auto m = dktest::makeVowelNotes (set, { std::atoi (std::getenv ("PREV") ? std::getenv ("PREV") : "56"), std::atoi (std::getenv ("NOTE") ? std::getenv ("NOTE") : "58") });
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 7.0f } }, std::getenv ("RT") != nullptr, 0.0f);
+    for (const auto& f : dktest::heldNoteFigures (take.voices[0], m, take.latency, 7.0, false))
+        std::printf ("note %d settle %.3f off %d median %.1f\n", f.note, f.settleSeconds, f.framesOffAfter, f.medianCents);
 }
