@@ -148,7 +148,7 @@ public:
             const bool switched = ! sameStretch && nearHeard;
             if (sameStretch || begin (whole))
             {
-                const Peak searched = searchWhole (tracked);
+                const Peak searched = searchWhole();
                 if (searched.likeness > best.likeness)
                 {
                     best = searched;
@@ -323,8 +323,8 @@ private:
                 const float part = best.lag / (float) divisor;
                 if (part < (float) shortestNow)
                     continue;
-                const int lo = std::max (shortestNow, (int) std::floor (part * 0.98f));
-                const int hi = std::min (peakLimit(), (int) std::ceil (part * 1.02f));
+                const int lo = std::max (shortestNow, (int) std::floor (part * 0.96f));
+                const int hi = std::min (peakLimit(), (int) std::ceil (part * 1.04f));
                 const Peak found = peakWithin (lo, hi);
                 if (isPartOf (found, best))
                 {
@@ -411,11 +411,29 @@ private:
         return ac > 0.0 ? (float) (2.0 * (c * c + si * si) / ((double) lag * ac)) : 1.0f;
     }
 
-    /** The highest local maximum from the shortest period to a little over twice the
-        tracker's (shortestAlike then takes a part of it where one repeats as well). */
-    Peak searchWhole (double tracked) noexcept
+    /** Over the whole range: the shortest peak that repeats nearly as well as the highest
+        (at a note change the input need not repeat at a whole number of the new note's periods
+        yet), unless the highest is a steady note's own period. */
+    Peak searchWhole() noexcept
     {
-        return peakWithin (shortestNow, peakLimit());
+        const int lo = shortestNow, hi = peakLimit();
+        const Peak highestPeak = peakWithin (lo, hi);
+        if (highestPeak.likeness < repeatingLikeness)
+            return highestPeak;
+        float before = at (lo - 1), here = at (lo);
+        for (int l = lo; l <= hi && (float) l < highestPeak.lag - 1.0f; ++l)
+        {
+            const float after = at (l + 1);
+            if (here >= before && here >= after && here >= partShare * highestPeak.likeness)
+            {
+                const Peak found = refined (l, before, here, after);
+                if (isPartOf (found, highestPeak))
+                    return found;
+            }
+            before = here;
+            here = after;
+        }
+        return highestPeak;
     }
 
     static constexpr double silentPower = 1.0e-9;
