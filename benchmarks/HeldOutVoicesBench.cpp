@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace
@@ -54,7 +55,8 @@ const HeldOutFile heldOutFiles[] = {
 const float shifts[] = { 12.0f, 7.0f, 4.0f, -5.0f, -12.0f };
 constexpr double frameSeconds = 0.005;
 
-/** A frame of the input where it has a clear pitch near the sung note. */
+/** A frame of the input where it has a clear pitch near the sung note, which the octave-safe
+    estimator reads too. */
 struct InputFrame
 {
     size_t at = 0, note = 0;
