@@ -160,9 +160,10 @@ inline double lagClarity (const std::vector<float>& x, size_t centre, int span, 
 
 /** The pitch (Hz) of x around centre near expectedHz, telling the wave's period from a part
     or a multiple of it: the clearest lag within three semitones of the expected period, then
-    of that lag and its half, third, double and triple, the shortest whose clarity reaches
-    0.97 of the clearest (a period repeats at its multiples too; a part of it only where the
-    wave is mostly that harmonic). 0 where nothing is clear. */
+    of that lag and its half, third, double and triple, the shortest whose clarity (read at
+    the peak, between whole lags) reaches 0.97 of the clearest (a period repeats at its
+    multiples too; a part of it only where the wave is mostly that harmonic). 0 where nothing
+    is clear. */
 inline double octaveSafePitch (const std::vector<float>& x, size_t centre, double rate, double expectedHz, double minimumClarity = 0.6)
 {
     const double period = rate / expectedHz;
@@ -189,7 +190,12 @@ inline double octaveSafePitch (const std::vector<float>& x, size_t centre, doubl
         if (best < 0)
             return 0.0;
         const double curvature = a - 2.0 * bestClarity + c;
-        return best + (curvature < 0.0 ? 0.5 * (a - c) / curvature : 0.0);
+        const double offset = curvature < 0.0 ? 0.5 * (a - c) / curvature : 0.0;
+        // The clarity at the top of the peak, between whole lags: a short period falling half
+        // way between two of them reads several per cent less clear there than its double,
+        // which falls on one, and was taken for an octave low.
+        clarity = bestClarity - 0.25 * (a - c) * offset;
+        return best + offset;
     };
     double clarity = 0.0;
     const double found = peakNear (period, std::pow (2.0, 3.0 / 12.0), clarity);
@@ -224,8 +230,8 @@ struct HeldNoteFigure
     int note = 0;
     double settleSeconds = -1.0; // -1: never within 50 cents to the note's end
     double worstCentsAfter = 0.0;
-    double medianCents = 0.0;    // over the frames from settleFromSeconds on
-    int framesOffAfter = 0;      // frames from settleFromSeconds on more than 50 cents off
+    double medianCents = 0.0; // over the frames from settleFromSeconds on
+    int framesOffAfter = 0;   // frames from settleFromSeconds on more than 50 cents off
 };
 
 /** Per note of the melody, the voice's pitch in 10 ms frames (read latency samples late)
