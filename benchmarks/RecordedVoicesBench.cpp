@@ -108,7 +108,7 @@ std::vector<PlacedMark> placedMarks (const std::vector<float>& input, double rat
         const auto& marks = shifter.getMarks();
         for (size_t k = 0; k + 1 < marks.size(); ++k)
             if (marks[k].voiced && marks[k + 1].voiced && marks[k].position < 0 && marks[k].position >= -(int) block.size())
-                placed.push_back ({ (long) (pos + block.size()) + marks[k].position - shifter.readDelay(), marks[k].pitchPeriod(), marks[k].inputPeriod > 0.0f });
+                placed.push_back ({ (long) (pos + block.size()) + marks[k].position - shifter.readDelay(), marks[k].pitchPeriod(), marks[k].estimate.source != PeriodEstimate::Source::pulses });
     }
     return placed;
 }

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 /** What the analysis knows of the input's pitch at one pitch mark. Every rule of the shifter
     reads it: the marks are spaced by it, the voices take the singer's pitch from it for their
@@ -103,6 +101,7 @@ public:
     {
         PeriodEstimate e;
         e.trackedNote = prior.trackedNote;
+        continuing = prior.lastPeriod > 0.0f;
         e.period = (float) std::clamp (prior.trackerPeriod, (double) shortestPeriod, (double) longestPeriod);
         // The tracker's period, brought into the range: a note below it is read as the
         // sub-harmonic of a note within it.
@@ -128,11 +127,12 @@ public:
 
         Peak best;
         auto source = PeriodEstimate::Source::followed;
+        bool trackerAway = true;
         if (nearHeard)
         {
             if (prior.lastPeriod > 0.0f)
                 best = peakNear (prior.lastPeriod);
-            const bool trackerAway = ! (best.lag > 0.0f) || std::abs (std::log (tracked / (double) best.lag)) > followRange;
+            trackerAway = ! (best.lag > 0.0f) || std::abs (std::log (tracked / (double) best.lag)) > trackerRange;
             if (best.likeness < steadyLikeness || trackerAway)
             {
                 const Peak anchored = peakNear ((float) tracked);
@@ -160,7 +160,11 @@ public:
                 }
             }
         }
-        if (best.likeness >= repeatingLikeness)
+        // A lag followed from the last mark's, where it repeats well and the tracker agrees
+        // with it, is no multiple of the period (it would have been found one at the start of
+        // the note or when the tracker moved).
+        const bool steadilyFollowed = source == PeriodEstimate::Source::followed && best.likeness >= steadyLikeness && ! trackerAway;
+        if (best.likeness >= repeatingLikeness && ! steadilyFollowed)
             best = shortestAlike (best);
         // A tracker's note below the voiced range is read as the sub-harmonic of the note
         // found within it only where it is one: where the input has no fundamental at the
@@ -172,7 +176,7 @@ public:
             const int lo = (int) std::floor (0.98 * prior.trackerPeriod), hi = (int) std::ceil (1.02 * prior.trackerPeriod);
             for (int l = lo; l <= hi; ++l)
                 whole.likeness = std::max (whole.likeness, at (l));
-            if (whole.likeness >= repeatingLikeness && multipleOf (whole, best) && ! isPartOf (best, whole))
+            if (whole.likeness >= repeatingLikeness && multipleOf (whole.lag, best.lag) && ! isPartOf (best, whole))
                 best.likeness = -1.0f;
         }
 
@@ -213,6 +217,9 @@ public:
     /** A lag that repeats at least this well is a steady note's: only there is its fundamental
         asked (a note change mixes two notes, and the lag of the two has a "fundamental" too). */
     static constexpr float steadyWhole = 0.95f;
+    /** A lag with a fundamental is the period rather than a part of it only where it repeats
+        at least this much better than the part. */
+    static constexpr float wholeMargin = 0.02f;
 
 private:
     struct Peak
@@ -221,9 +228,12 @@ private:
         float likeness = -2.0f;
     };
 
-    /** Within this (a natural logarithm: a semitone) of the last period, the input's lag is
-        looked for first; past an edge it is followed up to climbRange (four semitones). */
-    static constexpr double followRange = 0.06;
+    /** Within this (a natural logarithm: half a semitone) of the last period, the input's lag
+        is looked for first; past an edge it is followed up to climbRange (four semitones). */
+    static constexpr double followRange = 0.03;
+    /** Beyond this (a natural logarithm: a semitone) the tracker's period is away from the
+        lag followed: a vibrato's swing lies within it. */
+    static constexpr double trackerRange = 0.06;
     static constexpr double climbRange = 0.23;
     /** The longest and the shortest period taken, as a share of the tracker's. */
     static constexpr double longestShare = 2.2;
@@ -349,17 +359,17 @@ private:
         const bool aShorter = a.lag < b.lag;
         const Peak& shorter = aShorter ? a : b;
         const Peak& longer = aShorter ? b : a;
-        if (multipleOf (longer, shorter))
+        if (multipleOf (longer.lag, shorter.lag))
             return isPartOf (shorter, longer) == aShorter;
         return a.likeness > b.likeness;
     }
 
     /** Whether longer lies at a whole number of times shorter (two or more). */
-    static bool multipleOf (const Peak& longer, const Peak& shorter) noexcept
+    static bool multipleOf (float longer, float shorter) noexcept
     {
-        if (! (shorter.lag > 0.0f && longer.lag > shorter.lag * 1.5f))
+        if (! (shorter > 0.0f && longer > shorter * 1.5f))
             return false;
-        const float ratio = longer.lag / shorter.lag;
+        const float ratio = longer / shorter;
         return std::abs (ratio - std::round (ratio)) < 0.04f * ratio;
     }
 
@@ -376,9 +386,7 @@ private:
     {
         if (part.likeness < repeatingLikeness || part.likeness < partShare * whole.likeness)
             return false;
-        if (std::getenv ("DKDEBUG"))
-            std::fprintf (stderr, "part %.1f %.3f whole %.1f %.3f share %.5f\n", part.lag, part.likeness, whole.lag, whole.likeness, fundamentalShare ((int) std::lround (whole.lag)));
-        if (part.likeness >= whole.likeness || whole.likeness < steadyWhole)
+        if (part.likeness + wholeMargin > whole.likeness || (continuing && whole.likeness < steadyWhole))
             return true;
         return fundamentalShare ((int) std::lround (whole.lag)) < noFundamental;
     }
@@ -445,5 +453,6 @@ private:
     int longestLag = 1700; // the longest lag ever read
     int shortestNow = 2;   // the shortest period the estimate under way may take
     Stretch current;       // the reference stretch of the search under way
+    bool continuing = false; // the estimate follows on from the last mark's within a voiced stretch
     int highest = 0;
 };

@@ -158,7 +158,7 @@ TEST (DebugMarks, Print)
         std::copy (input.begin() + (long) pos, input.begin() + (long) pos + block, work.begin());
         float* ch[] = { work.data() };
         shifter.process (ch, 1, block, records);
-        if (pos > (size_t) std::atoi (std::getenv ("FROM") ? std::getenv ("FROM") : "0") && pos < (size_t) std::atoi (std::getenv ("FROM") ? std::getenv ("FROM") : "0") + 6000)
+        if (pos > (size_t) std::atoi (std::getenv ("FROM") ? std::getenv ("FROM") : "0") && pos < (size_t) std::atoi (std::getenv ("FROM") ? std::getenv ("FROM") : "0") + (std::getenv ("ALL") ? 100000000 : 6000))
             for (const auto& k : shifter.getMarks())
                 if (k.position < 0 && k.position >= -block)
                     std::printf ("%ld v%d p%d x%.3f o%.3f e%.3f l%.3f s%d n%.2f\n", (long) pos + block + k.position, (int) k.voiced, k.period, k.exactPeriod, k.offset,
