@@ -361,7 +361,7 @@ private:
             if (voiced && ! realTime)
             {
                 if (continuing)
-                    position = placeAfter (last, marks.back().offset, estimate.period, offset);
+                    position = placeAfter (last, marks.back().offset, estimate.period, prior.trackerPeriod, offset);
                 else
                     position = pulseNear (candidate, std::max (1, length / 2), offset);
                 if (position <= last)
@@ -444,13 +444,17 @@ private:
     /** Outside real-time mode: where the mark after last lies, the input's period on from it,
         drawn towards the fundamental's crest on a smooth wave, or onto the pulse nearest that
         place on any other. */
-    int placeAfter (int last, float lastOffset, float period, float& offset) noexcept
+    int placeAfter (int last, float lastOffset, float period, double trackerPeriod, float& offset) noexcept
     {
         const float predicted = period + lastOffset;
         const int rounded = (int) std::lround (predicted);
         // Once smooth, a voiced stretch stays so: a mark moving back from the fundamental's
-        // crest onto the pulse would jump within a note, and the voices' grains with it.
-        if (! smoothStretch)
+        // crest onto the pulse would jump within a note, and the voices' grains with it. So it
+        // is asked only where the period found agrees with the tracker's note: a stretch that
+        // began on a part taken for a period (a formant's few cycles, at an onset the tracker
+        // misread) was smooth, and held the marks of a vowel whose 6th harmonic leads at its
+        // fundamental's crest, which it barely has: they walked towards it for a fifth of a second.
+        if (! smoothStretch && std::abs (std::log ((double) period / trackerPeriod)) < (double) samePeriodRange)
         {
             float share = 0.0f;
             fundamentalCrest (last + rounded, std::max (2, rounded), 0.0f, share);
@@ -543,6 +547,7 @@ private:
     /** From this share of a period's power in its fundamental on, the wave is smooth enough
         for its marks to be held at the fundamental's crest (a sawtooth's share is 0.61). */
     static constexpr float smoothShare = 0.8f;
+
 
     struct NoteChange
     {

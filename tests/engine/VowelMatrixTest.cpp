@@ -146,7 +146,8 @@ TEST (DebugMarks, Print)
 {
     const double rate = std::getenv ("MELODY") || std::getenv ("FILE") || std::getenv ("SET") ? 48000.0 : 44100.0;
     double fileRate = 0.0;
-    const auto input = std::getenv ("SET") ? dktest::makeVowelNotes (dktest::vowelFormantSets()[(size_t) std::atoi (std::getenv ("SET"))], { std::atoi (std::getenv ("PREV") ? std::getenv ("PREV") : "56"), std::atoi (std::getenv ("NOTE") ? std::getenv ("NOTE") : "58") }).samples : std::getenv ("FILE") ? dktest::readMonoWav (dktest::voiceFixturePath (std::getenv ("FILE")), fileRate) : std::getenv ("MELODY") ? dktest::makeMelody().samples : dktest::voiceLike (std::getenv ("F0") ? std::atof (std::getenv ("F0")) : rate / 200.0, rate, (size_t) (rate * 1.0));
+    const auto& vowelSet = dktest::vowelFormantSets()[(size_t) std::atoi (std::getenv ("SET") ? std::getenv ("SET") : "0")];
+    const auto input = std::getenv ("SET") ? dktest::makeVowelNotes (vowelSet, std::getenv ("NOTE") ? std::vector<int> { std::atoi (std::getenv ("PREV") ? std::getenv ("PREV") : "56"), std::atoi (std::getenv ("NOTE")) } : dktest::vowelNotes (vowelSet), std::getenv ("CENTS") ? std::atof (std::getenv ("CENTS")) : 0.0).samples : std::getenv ("FILE") ? dktest::readMonoWav (dktest::voiceFixturePath (std::getenv ("FILE")), fileRate) : std::getenv ("MELODY") ? dktest::makeMelody().samples : dktest::voiceLike (std::getenv ("F0") ? std::atof (std::getenv ("F0")) : rate / 200.0, rate, (size_t) (rate * 1.0));
     dktest::BareShifter shifter;
     shifter.prepare (1, rate);
     PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
