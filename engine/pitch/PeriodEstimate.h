@@ -148,8 +148,12 @@ public:
             const bool switched = ! sameStretch && nearHeard;
             if (sameStretch || begin (whole))
             {
+                // Over so many lags the best of noise repeats fairly well by chance (a breath or
+                // a consonant was taken for a note an octave or two below the voice, and every
+                // voice cut it into grains of that note, far under the input's level): a note
+                // found there must repeat as a steady one does.
                 const Peak searched = searchWhole();
-                if (searched.likeness > best.likeness)
+                if (searched.likeness >= foundLikeness && searched.likeness > best.likeness)
                 {
                     best = searched;
                     source = PeriodEstimate::Source::searched;
@@ -204,6 +208,8 @@ public:
 
     /** Below this likeness nothing repeats: the mark is not voiced. */
     static constexpr float repeatingLikeness = 0.5f;
+    /** From this likeness on, a lag found over the whole range is a note. */
+    static constexpr float foundLikeness = 0.7f;
     /** From this likeness on, a lag found near the last period or the tracker's is taken
         without a search over the whole range. */
     static constexpr float steadyLikeness = 0.8f;

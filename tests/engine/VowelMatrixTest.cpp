@@ -291,3 +291,70 @@ TEST (DebugMarks, OneVowel)
     for (const auto& f : dktest::heldNoteFigures (take.voices[0], m, take.latency, 7.0, false))
         std::printf ("note %d settle %.3f off %d median %.1f\n", f.note, f.settleSeconds, f.framesOffAfter, f.medianCents);
 }
+TEST (DebugMarks, VowelFrames)
+{
+    const auto& set = dktest::vowelFormantSets()[(size_t) std::atoi (std::getenv ("SET") ? std::getenv ("SET") : "3")];
+    const double cents = std::getenv ("CENTS") ? std::atof (std::getenv ("CENTS")) : 0.0;
+    const auto m = dktest::makeVowelNotes (set, dktest::vowelNotes (set), cents);
+    const float shift = std::getenv ("SHIFT") ? (float) std::atof (std::getenv ("SHIFT")) : -12.0f;
+    const bool corrected = std::getenv ("CORR") != nullptr;
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { shift, corrected } }, std::getenv ("RT") != nullptr, 0.0f);
+    const int want = std::atoi (std::getenv ("NOTE") ? std::getenv ("NOTE") : "84");
+    const double rate = m.options.sampleRate;
+    for (const auto& note : m.notes)
+    {
+        if ((int) note.writtenNote != want)
+            continue;
+        for (size_t c = note.settled + 720; c + 720 <= note.end; c += 480)
+        {
+            const double target = corrected ? 440.0 * std::pow (2.0, (note.writtenNote + shift - 69.0) / 12.0) : m.pitchHz[c] * std::pow (2.0, shift / 12.0);
+            const double f = dktest::octaveSafePitch (take.voices[0], c + (size_t) take.latency, rate, target);
+            std::printf ("%.3f s: %.1f Hz target %.1f: %+.0f c\n", (c - note.settled) / rate, f, target, f > 0 ? dktest::centsBetween (f, target) : 9999.0);
+        }
+    }
+}
+TEST (DebugMarks, Unvoiced)
+{
+    for (bool realTime : { false, true })
+        for (const char* file : { "speech-front-center.wav", "speech-rear-left.wav", "speech-side-right.wav", "oohs-in-tune.wav" })
+        {
+            double rate = 0.0;
+            const auto x = dktest::loadSpeech (file, rate);
+            const float shifts[] = { 12.0f, 7.0f, 4.0f, -5.0f, -12.0f };
+            std::vector<dktest::ShiftedVoice> voices;
+            for (float s : shifts)
+                voices.push_back ({ s });
+            const auto take = dktest::runShifterVoices (x, rate, 64, voices, realTime, 0.0f);
+            const size_t frame = (size_t) (0.01 * rate);
+            std::printf ("%s %-24s", realTime ? "RT " : "out", file);
+            for (size_t v = 0; v < voices.size(); ++v)
+            {
+                int frames = 0, under3 = 0, under20 = 0;
+                double worst = 0.0;
+                for (size_t c = frame * 4; c + frame * 4 + (size_t) take.latency < x.size(); c += frame)
+                {
+                    double a = 0, b = 0;
+                    for (size_t i = c; i < c + frame; ++i)
+                    {
+                        a += x[i] * x[i];
+                        b += take.voices[v][i + (size_t) take.latency] * take.voices[v][i + (size_t) take.latency];
+                    }
+                    const double inDb = 10 * std::log10 (a / (double) frame + 1e-20);
+                    if (inDb < -40.0)
+                        continue;
+                    const double p1 = dktest::framePitch (x, c + frame / 2, rate, 60.0, 1000.0, 0.5);
+                    if (p1 > 0.0)
+                        continue;
+                    ++frames;
+                    const double d = 10 * std::log10 ((b + 1e-20) / (a + 1e-20));
+                    worst = std::min (worst, d);
+                    under3 += d < -3.0 ? 1 : 0;
+                    if (std::getenv ("SHOWU") && d < -3.0 && v == 0)
+                        std::printf ("\n   frame %.3f s: in %.1f dB, voice %+.1f dB", c / rate, inDb, d);
+                    under20 += d < -20.0 ? 1 : 0;
+                }
+                std::printf (" | %+3.0f: %d/%d <-3, %d <-20, worst %.1f", shifts[v], under3, frames, under20, worst);
+            }
+            std::printf ("\n");
+        }
+}
