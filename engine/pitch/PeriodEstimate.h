@@ -254,12 +254,9 @@ private:
         highest = std::min (room - 1, longestLag);
         if (s.length < 2 || std::min (highest, longestNow) < shortestNow + 2 || s.start < 0 || s.start + s.length > s.readable)
             return false;
-        double power = 0.0;
-        for (int i = s.start; i < s.start + s.length; ++i)
-            power += (double) s.x[i] * (double) s.x[i];
-        if (! (power > silentPower * (double) s.length))
-            return false;
         likeness.begin (s.x + s.start, s.length, highest, s.backwards);
+        if (! ((double) likeness.getReferencePower() > silentPower * (double) s.length))
+            return false;
         current = s;
         return true;
     }
@@ -292,6 +289,9 @@ private:
         Peak best;
         if (hi < lo)
             return best;
+        // Lanes from the first lag read on, so a short range takes as few as it can.
+        for (int l = lo - 1; l <= hi + 1; l += PeriodLikeness::lanes)
+            likeness.cover (l);
         float before = at (lo - 1), here = at (lo);
         for (int l = lo; l <= hi; ++l)
         {

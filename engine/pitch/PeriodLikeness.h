@@ -68,6 +68,17 @@ public:
         }
     }
 
+    /** The power of the stretch the search compares. */
+    float getReferencePower() const noexcept { return referencePower; }
+
+    /** Sums the lags from first on in lanes, where fewer than a lane's worth of them are
+        kept yet: a search that is about to ask for first .. first + lanes - 1 in turn. */
+    void cover (int first) noexcept
+    {
+        if (first >= 0 && first + lanes - 1 <= highestKept && stamps[(size_t) first] != search)
+            sumLanes (first);
+    }
+
     /** The likeness at lag: 1 for a stretch repeated exactly, 0 where either is silent. */
     float operator() (int lag) noexcept
     {

@@ -3,6 +3,7 @@
 // harmonic leads the spectrum, anywhere in the range, in both latency modes.
 #include "support/ShifterRun.h"
 #include "support/Vowels.h"
+#include "support/SungNotes.h"
 #include "support/VoiceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ MatrixCount harmoniesOff (const dktest::FormantSet& set, bool realTime, int bloc
         for (const auto& f : figures)
         {
             ++count.notes;
-            const bool off = f.framesOffAfter > 0 || f.settleSeconds < 0.0;
+            const bool off = f.off();
             count.off += off ? 1 : 0;
             if (printing() && (off || std::getenv ("DK_PRINT_VOWELS")[0] == 'a'))
             {
@@ -63,7 +64,7 @@ MatrixCount correctionsOff (const dktest::FormantSet& set, bool realTime, double
     for (const auto& f : dktest::heldNoteFigures (take.voices[0], m, take.latency, 0.0, true))
     {
         ++count.notes;
-        const bool off = f.framesOffAfter > 0 || f.settleSeconds < 0.0;
+        const bool off = f.off();
         count.off += off ? 1 : 0;
         if (printing() && (off || std::getenv ("DK_PRINT_VOWELS")[0] == 'a'))
             std::printf ("%-9s %s corrected %+3.0f c note %2d: settle %6.3f s, off frames %2d, median %6.1f c\n", set.name.c_str(),
@@ -144,10 +145,10 @@ TEST (DebugMarks, SameAtBlockSizes)
 #include "support/TestSignals.h"
 TEST (DebugMarks, Print)
 {
-    const double rate = std::getenv ("MELODY") || std::getenv ("FILE") || std::getenv ("SET") ? 48000.0 : 44100.0;
+    const double rate = std::getenv ("MELODY") || std::getenv ("FILE") || std::getenv ("SET") || std::getenv ("DRIFT") ? 48000.0 : 44100.0;
     double fileRate = 0.0;
     const auto& vowelSet = dktest::vowelFormantSets()[(size_t) std::atoi (std::getenv ("SET") ? std::getenv ("SET") : "0")];
-    const auto input = std::getenv ("SET") ? dktest::makeVowelNotes (vowelSet, std::getenv ("NOTE") ? std::vector<int> { std::atoi (std::getenv ("PREV") ? std::getenv ("PREV") : "56"), std::atoi (std::getenv ("NOTE")) } : dktest::vowelNotes (vowelSet), std::getenv ("CENTS") ? std::atof (std::getenv ("CENTS")) : 0.0).samples : std::getenv ("FILE") ? dktest::readMonoWav (dktest::voiceFixturePath (std::getenv ("FILE")), fileRate) : std::getenv ("MELODY") ? dktest::makeMelody().samples : dktest::voiceLike (std::getenv ("F0") ? std::atof (std::getenv ("F0")) : rate / 200.0, rate, (size_t) (rate * 1.0));
+    const auto input = std::getenv ("SET") ? dktest::makeVowelNotes (vowelSet, std::getenv ("NOTE") ? std::vector<int> { std::atoi (std::getenv ("PREV") ? std::getenv ("PREV") : "56"), std::atoi (std::getenv ("NOTE")) } : dktest::vowelNotes (vowelSet), std::getenv ("CENTS") ? std::atof (std::getenv ("CENTS")) : 0.0).samples : std::getenv ("FILE") ? dktest::readMonoWav (dktest::voiceFixturePath (std::getenv ("FILE")), fileRate) : std::getenv ("MELODY") ? dktest::makeMelody().samples : std::getenv ("DRIFT") ? dktest::makeDriftingNotes().samples : dktest::voiceLike (std::getenv ("F0") ? std::atof (std::getenv ("F0")) : rate / 200.0, rate, (size_t) (rate * 1.0));
     dktest::BareShifter shifter;
     shifter.prepare (1, rate);
     PitchShifterPSOLAParameters<dktest::NoVoicePostParameters> records;
@@ -357,4 +358,51 @@ TEST (DebugMarks, Unvoiced)
             }
             std::printf ("\n");
         }
+}
+TEST (DebugMarks, LevelTrace)
+{
+    double rate = 0.0;
+    const auto x = dktest::loadSpeech (std::getenv ("FILE") ? std::getenv ("FILE") : "speech-side-right.wav", rate);
+    const float shift = std::getenv ("SHIFT") ? (float) std::atof (std::getenv ("SHIFT")) : 12.0f;
+    const auto take = dktest::runShifterVoices (x, rate, 64, { { shift } }, std::getenv ("RT") != nullptr, 0.0f);
+    const double from = std::atof (std::getenv ("T0") ? std::getenv ("T0") : "1.15"), to = std::atof (std::getenv ("T1") ? std::getenv ("T1") : "1.28");
+    const size_t frame = (size_t) (0.005 * rate);
+    for (size_t c = (size_t) (from * rate); c < (size_t) (to * rate); c += frame)
+    {
+        double a = 0, b = 0;
+        for (size_t i = c; i < c + frame; ++i)
+        {
+            a += x[i] * x[i];
+            b += take.voices[0][i + (size_t) take.latency] * take.voices[0][i + (size_t) take.latency];
+        }
+        std::printf ("%.3f: in %6.1f dB  voice %6.1f dB\n", c / rate, 10 * std::log10 (a / (double) frame + 1e-20), 10 * std::log10 (b / (double) frame + 1e-20));
+    }
+}
+TEST (DebugMarks, Drift)
+{
+    const auto m = dktest::makeDriftingNotes();
+    for (bool rt : { false, true })
+    {
+        const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, rt, 0.0f);
+        const auto times = dktest::settleTimes (take.voices[0], m, take.latency, 0.0, true);
+        std::printf ("%s drift settle:", rt ? "RT " : "out");
+        for (double t : times)
+            std::printf (" %.0f", t * 1000);
+        std::printf ("\n");
+    }
+}
+TEST (DebugMarks, DriftTrace)
+{
+    const auto m = dktest::makeDriftingNotes();
+    const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, { { 0.0f, true } }, false, 0.0f);
+    const size_t k = (size_t) std::atoi (std::getenv ("K") ? std::getenv ("K") : "8");
+    const auto& note = m.notes[k];
+    const double rate = m.options.sampleRate;
+    const double written = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
+    for (size_t c = note.settled; c < note.settled + (size_t) (0.08 * rate); c += (size_t) (0.002 * rate))
+    {
+        const double f = dktest::framePitch (take.voices[0], c + (size_t) take.latency, rate, written * 0.84, written * 1.19, 0.6);
+        const double in = dktest::framePitch (m.samples, c, rate, written * 0.84, written * 1.19, 0.6);
+        std::printf ("%4.0f ms: out %+6.1f c  in %+6.1f c\n", (c - note.settled) / rate * 1000, f > 0 ? dktest::centsBetween (f, written) : 9999.0, in > 0 ? dktest::centsBetween (in, written) : 9999.0);
+    }
 }

@@ -232,6 +232,12 @@ struct HeldNoteFigure
     double worstCentsAfter = 0.0;
     double medianCents = 0.0; // over the frames from settleFromSeconds on
     int framesOffAfter = 0;   // frames from settleFromSeconds on more than 50 cents off
+    int longestOffRun = 0;    // of them, the most in a row
+
+    /** Off where it is heard off: never within 50 cents, or more than 50 cents off for two
+        frames in a row (20 ms) once it should have settled. A single frame is a grain or two
+        of a low note (one spans three frames at D2), not a note heard off. */
+    bool off() const { return settleSeconds < 0.0 || longestOffRun >= 2; }
 };
 
 /** Per note of the melody, the voice's pitch in 10 ms frames (read latency samples late)
@@ -266,6 +272,7 @@ inline std::vector<HeldNoteFigure> heldNoteFigures (const std::vector<float>& ou
         if (settled < cents.size())
             figure.settleSeconds = (double) (at[settled] - note.settled) / rate;
         std::vector<double> after;
+        int run = 0;
         for (size_t k = 0; k < cents.size(); ++k)
         {
             if (k >= settled)
@@ -274,6 +281,8 @@ inline std::vector<HeldNoteFigure> heldNoteFigures (const std::vector<float>& ou
             {
                 after.push_back (cents[k]);
                 figure.framesOffAfter += cents[k] > 50.0 ? 1 : 0;
+                run = cents[k] > 50.0 ? run + 1 : 0;
+                figure.longestOffRun = std::max (figure.longestOffRun, run);
             }
         }
         std::sort (after.begin(), after.end());
