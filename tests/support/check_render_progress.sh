@@ -9,7 +9,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-sox "$voice" "$work/long.wav" repeat 4
+# Half the rate and one channel: long enough to take a while, light on the disk.
+sox "$voice" -r 22050 -c 1 "$work/long.wav" repeat 4
 args=(--plugin "$plugin" --input "$work/long.wav" --out-dir "$work/out" --param-text Voice1State=On --param-text Voice2State=On)
 
 # Standard error on a terminal of its own.
