@@ -10,13 +10,28 @@ namespace DorvikDSP
 {
 
 DryWet::DryWet()
-    : mixBuffer (new float[maxBlockSize]()), dryGainBuffer (new float[maxBlockSize]()), wetGainBuffer (new float[maxBlockSize]()), exponentBuffer (new float[maxBlockSize])
 {
-    std::fill (exponentBuffer.get(), exponentBuffer.get() + maxBlockSize, 1.5f);
+    capacity = 0;
+    setBlockCapacity (blockBufferStartCapacity);
+}
+
+void DryWet::setBlockCapacity (int samples)
+{
+    samples = std::clamp (samples, 1, maxBlockSize);
+    if (samples == capacity)
+        return;
+    const auto size = (size_t) samples;
+    mixBuffer.reset (new float[size]());
+    dryGainBuffer.reset (new float[size]());
+    wetGainBuffer.reset (new float[size]());
+    exponentBuffer.reset (new float[size]);
+    std::fill (exponentBuffer.get(), exponentBuffer.get() + samples, 1.5f);
+    capacity = samples;
 }
 
 void DryWet::computeGains (const ParameterValue& mixPercent, int count)
 {
+    count = std::min (count, capacity);
     if (count <= 0)
         return;
 
@@ -59,6 +74,16 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
 {
     if (count <= 0)
         return;
+    if (count > capacity && mixPercent.useBuffer)
+    {
+        for (int done = 0; done < count; done += capacity)
+        {
+            ParameterValue piece;
+            piece.setBuffer (mixPercent.buffer + done);
+            mix (dry + done, wet + done, out + done, std::min (capacity, count - done), piece);
+        }
+        return;
+    }
 
     if (mixPercent.isConstantOver (count))
     {

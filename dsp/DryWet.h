@@ -20,6 +20,10 @@ public:
 
     void reset() override {}
 
+    /** Sizes the gain buffers for blocks of at most samples (longer ones are mixed in
+        pieces of that length); not on the audio thread. */
+    void setBlockCapacity (int samples);
+
     /** Computes the block's gains from the dry/wet amount in percent, then writes
         out = dry * dryGain + wet * wetGain. out may be dry or wet. */
     void mix (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent);
@@ -31,6 +35,7 @@ private:
     /** The gains of the last settled mix, worked out once for as long as it holds. */
     float settledMix = 0.0f, settledDryGain = 0.0f, settledWetGain = 0.0f;
     bool settledKnown = false, settledDoubled = true, settledPower = true;
+    int capacity = maxBlockSize;
 
 public:
     std::unique_ptr<float[]> mixBuffer;

@@ -9,7 +9,7 @@
 #include <cstring>
 
 EnvelopeFollower::EnvelopeFollower()
-    : scratch (new float[maxBlockSize]())
+    : scratch (new float[(size_t) blockBufferStartCapacity]()), capacity (blockBufferStartCapacity)
 {
 }
 
@@ -18,6 +18,16 @@ void EnvelopeFollower::prepare (int numChannels, double newSampleRate)
     ProcessBlock::prepare (numChannels, newSampleRate);
     inputGain.prepare (numChannels, newSampleRate);
     envelopes.assign ((size_t) std::max (numChannels, 0), 0.0f);
+}
+
+void EnvelopeFollower::setBlockCapacity (int samples)
+{
+    samples = std::clamp (samples, 1, maxBlockSize);
+    inputGain.setBlockCapacity (samples);
+    if (samples == capacity)
+        return;
+    scratch.reset (new float[(size_t) samples]());
+    capacity = samples;
 }
 
 void EnvelopeFollower::reset()
@@ -45,6 +55,23 @@ void EnvelopeFollower::process (float* samples, int count, int channel, const En
     DK_ASSERT (channel >= 0 && channel < (int) envelopes.size() && count <= maxBlockSize);
     if (count <= 0 || channel < 0 || channel >= (int) envelopes.size())
         return;
+    if (count > capacity)
+    {
+        for (int done = 0; done < count; done += capacity)
+        {
+            auto piece = *parameters;
+            const auto from = [done] (ParameterValue& v) {
+                if (v.useBuffer)
+                    v.setBuffer (v.buffer + done);
+            };
+            from (piece.attackMs);
+            from (piece.releaseMs);
+            from (piece.amount);
+            from (piece.inputGain.gainDb);
+            process (samples + done, std::min (capacity, count - done), channel, &piece);
+        }
+        return;
+    }
 
     using namespace DorvikDSP;
     const auto len = (VectorLength) count;

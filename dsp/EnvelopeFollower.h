@@ -27,6 +27,10 @@ public:
     EnvelopeFollower();
 
     void prepare (int numChannels, double newSampleRate) override;
+
+    /** Sizes the scratch for blocks of at most samples; not on the audio thread. A longer
+        block follows in pieces of that length (a slope each). */
+    void setBlockCapacity (int samples);
     void reset() override;
 
     /** Replaces the block by the envelope control signal of the channel. */
@@ -40,6 +44,7 @@ private:
 
     std::vector<float> envelopes;
     std::unique_ptr<float[]> scratch;
+    int capacity = maxBlockSize;
     Gain inputGain;
     float minimumLevel = 0.0f;
     float maximumLevel = 1.0f;

@@ -3,6 +3,7 @@
 
 #include "core/math/Vector.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -12,14 +13,33 @@ constexpr double dbToNaturalExponent = 0.11512925464970002;
 } // namespace
 
 Gain::Gain()
-    : factors (new float[maxBlockSize]())
+    : factors (new float[(size_t) blockBufferStartCapacity]()), capacity (blockBufferStartCapacity)
 {
+}
+
+void Gain::setBlockCapacity (int samples)
+{
+    samples = std::clamp (samples, 1, maxBlockSize);
+    if (samples == capacity)
+        return;
+    factors.reset (new float[(size_t) samples]());
+    capacity = samples;
 }
 
 void Gain::process (float* samples, int count, const GainParameters* parameters)
 {
     if (count <= 0)
         return;
+    if (count > capacity && parameters->gainDb.useBuffer)
+    {
+        for (int done = 0; done < count; done += capacity)
+        {
+            GainParameters piece;
+            piece.gainDb.setBuffer (parameters->gainDb.buffer + done);
+            process (samples + done, std::min (capacity, count - done), &piece);
+        }
+        return;
+    }
 
     using namespace DorvikDSP;
     const auto len = (VectorLength) count;

@@ -86,13 +86,13 @@ std::vector<PitchDSPKernel::ModulatedParameter> PitchDSPKernel::copyModulatedPar
 PitchDSPKernel::PitchDSPKernel()
     : shifter (std::make_unique<Shifter>())
 {
-    shortBlockBuffersWhileBuilding.end();
     // Sized for the shortest block a processor prepares for; prepare sizes them to the
     // block it is told (the longest block when nobody told it one). Every host prepares
     // before its first block, and zeroing storage for 4096-sample blocks here, only for
     // prepare to replace it, made each new instance in a host fill tens of megabytes.
     sizeBlockBuffers (minimumPreparedBlock);
     parameterBuffers.setCopyCapacity (minimumPreparedBlock);
+    shifter->setBlockCapacity (minimumPreparedBlock);
     midiVoices.useSampledParameters();
     midiVoices.setParameterSource ({ [] (void* kernel, int index) { return static_cast<PitchDSPKernel*> (kernel)->midiParameterValue (index); },
                                      this });
@@ -168,6 +168,8 @@ PitchDSPKernel::PitchDSPKernel()
         settleParameterRamps();
         defaultsPushed = true;
     }
+    // Until here the parameters' ramps were built with short buffers too.
+    shortBlockBuffersWhileBuilding.end();
 }
 
 PitchDSPKernel::~PitchDSPKernel() = default;
@@ -192,7 +194,7 @@ void PitchDSPKernel::applyParameter (int index, float value)
             envelopeOn = integer != 0;
             if (! envelopeOn)
             {
-                std::fill (envelopeBuffer.get(), envelopeBuffer.get() + maxBlockSize, 0.0f);
+                std::fill (envelopeBuffer.get(), envelopeBuffer.get() + blockBufferCapacity, 0.0f);
                 envelopeFollower.reset();
             }
             return;
@@ -292,9 +294,14 @@ int PitchDSPKernel::getLatencySamples()
 
 void PitchDSPKernel::prepare()
 {
-    parameterBuffers.setCopyCapacity (maximumBlock);
+    parameterBuffers.setBlockCapacity (*parameterList, maximumBlock);
     midiVoices.setBlockCapacity (maximumBlock);
     sizeBlockBuffers ((int) parameterBuffers.getCopyCapacity());
+    for (auto* gain : { &outputGain, &envelopeGain })
+        gain->setBlockCapacity (blockBufferCapacity);
+    dryWet.setBlockCapacity (blockBufferCapacity);
+    envelopeFollower.setBlockCapacity (blockBufferCapacity);
+    shifter->setBlockCapacity (blockBufferCapacity);
     shifter->prepare (channelCount, sampleRate);
     outputGain.prepare (channelCount, sampleRate);
     dryWet.prepare (channelCount, sampleRate);
@@ -338,6 +345,7 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
             b.reset (new float[size]());
     };
     workBuffer.reset (new float[size]()); // the envelope slots' scratch
+    envelopeBuffer.reset (new float[size]());
     renew (voiceOutputs);
     voiceOutputSilentFrom.fill (0); // new buffers are zeroed
     renew (allMidiVoices);

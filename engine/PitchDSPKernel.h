@@ -171,6 +171,10 @@ private:
     void buildMidiRecords (int n);
     void writeMidiDisplayValues();
 
+    // Every block buffer of the kernel's units, voices and parameters is built for the
+    // shortest prepared block (prepare sizes them all to the block it is told); first,
+    // so it governs every member built after it.
+    ShortBlockBuffersWhileBuilding shortBlockBuffersWhileBuilding;
     ParameterBufferList parameterBuffers;
     std::unique_ptr<Shifter> shifter;
     Gain outputGain;
@@ -185,7 +189,7 @@ private:
     bool envelopeOn = false;
     Gain envelopeGain;
     EnvelopeFollower envelopeFollower;
-    std::unique_ptr<float[]> envelopeBuffer { new float[maxBlockSize]() };
+    std::unique_ptr<float[]> envelopeBuffer;
     std::array<ModulationSlot, 2> envelopeSlots {};
     ModulationDestinationList envelopeTargets;
 
@@ -223,9 +227,6 @@ private:
     int delayedMidiCount = 0;
     int64_t midiClock = 0;
 
-    // The MIDI voices' block buffers are built for the shortest prepared block, as the
-    // kernel's own (prepare sizes them all to the block it is told).
-    ShortBlockBuffersWhileBuilding shortBlockBuffersWhileBuilding;
     MidiVoiceEngine midiVoices { *this, nullptr, nullptr };
     NoteDispatch dispatch { getRandom() };
     bool prepared = false;

@@ -64,6 +64,9 @@ public:
     {
         pitchBend.setCapacity (samples);
         modWheelBuffer.setCapacity (samples);
+        modWheelRamp.setCapacity ((uint64_t) samples);
+        pitchWheelRamp.setCapacity ((uint64_t) samples);
+        channelExpression.setBlockCapacity (samples);
         for (auto& v : voices)
             v->setBlockCapacity (samples);
     }
@@ -127,8 +130,8 @@ public:
     const float* getModWheel() const noexcept { return modWheelBuffer.data(); }
     const float* getPitchBend() const noexcept { return pitchBend.data(); }
 
-    LinearRamp modWheelRamp { 0.0f };
-    LinearRamp pitchWheelRamp { 0.0f };
+    LinearRamp modWheelRamp { 0.0f, (uint64_t) blockBufferStartCapacity };
+    LinearRamp pitchWheelRamp { 0.0f, (uint64_t) blockBufferStartCapacity };
     bool polyMode = true;
     float pitchBendRange = 2.0f;
     int matchingRule = matchByNote;

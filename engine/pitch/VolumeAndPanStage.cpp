@@ -6,8 +6,17 @@
 #include <algorithm>
 
 PanStage::PanStage()
-    : gains (new float[maxBlockSize]())
+    : gains (new float[(size_t) blockBufferStartCapacity]()), capacity (blockBufferStartCapacity)
 {
+}
+
+void PanStage::setBlockCapacity (int samples)
+{
+    samples = std::clamp (samples, 1, maxBlockSize);
+    if (samples == capacity)
+        return;
+    gains.reset (new float[(size_t) samples]());
+    capacity = samples;
 }
 
 void PanStage::apply (float* samples, int n, int channel, const float* pan) noexcept
@@ -16,6 +25,12 @@ void PanStage::apply (float* samples, int n, int channel, const float* pan) noex
     if (n <= 0 || pan == nullptr)
         return;
     n = std::min (n, maxBlockSize);
+    if (n > capacity)
+    {
+        for (int done = 0; done < n; done += capacity)
+            apply (samples + done, std::min (capacity, n - done), channel, pan + done);
+        return;
+    }
 
     const auto [lo, hi] = std::minmax_element (pan, pan + n);
     if (pan[0] == 0.0f && *lo == *hi)
