@@ -316,10 +316,26 @@ void PitchDSPKernel::prepare()
     }
     midiVoices.prepare (sampleRate);
     midiDisplayShowsSilence.fill (false);
+    // The latency is at most the window; a ring that holds it and the longest block never
+    // wraps onto samples still to be read. A ring too short for a new rate or block starts
+    // again from silence, as a longer delay does.
+    int ringLength = 1;
+    while (ringLength < shifter->getWindowLength() + blockBufferCapacity)
+        ringLength *= 2;
+    if (ringLength > dryRingLength)
+    {
+        dryRingLength = ringLength;
+        for (auto& line : dryDelayLines)
+        {
+            line.ring.reset (new float[(size_t) dryRingLength]());
+            line.write = 0;
+            line.delay = 0;
+        }
+    }
     while ((int) dryDelayLines.size() < channelCount)
     {
         DryDelayLine line;
-        line.ring.reset (new float[dryDelayCapacity]());
+        line.ring.reset (new float[(size_t) dryRingLength]());
         line.delayed.reset (new float[(size_t) blockBufferCapacity]());
         dryDelayLines.push_back (std::move (line));
     }
@@ -592,18 +608,18 @@ void PitchDSPKernel::takeInput (int n, int s)
 
 void PitchDSPKernel::delayDry (int n)
 {
-    static_assert ((dryDelayCapacity & (dryDelayCapacity - 1)) == 0, "the ring wraps by mask");
-    constexpr int mask = dryDelayCapacity - 1;
+    // The ring's length is a power of two: it wraps by mask.
+    const int mask = dryRingLength - 1;
     const int latency = shifter->getVoiceLatency();
     for (int c = 0; c < (int) dryDelayLines.size() && c < channelCount && c < maxChannelsPerBus; ++c)
     {
         auto& line = dryDelayLines[(size_t) c];
         float* ring = line.ring.get();
-        const int keep = std::min (latency, dryDelayCapacity - n);
+        const int keep = std::min (latency, dryRingLength - n);
 
         // Copies count samples between the ring (from position 'at', wrapping) and a flat buffer.
-        const auto segments = [] (int at, int count, auto&& copy) {
-            const int first = std::min (count, dryDelayCapacity - at);
+        const auto segments = [length = dryRingLength] (int at, int count, auto&& copy) {
+            const int first = std::min (count, length - at);
             copy (at, 0, first);
             copy (0, first, count - first);
         };

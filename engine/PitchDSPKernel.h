@@ -39,7 +39,6 @@ public:
     static constexpr int numHarmonyVoices = PitchSlots::numHarmonyVoices; // shifter voices 0..3
     static constexpr int numMidiVoices = 11;
     static constexpr int firstMidiShifterVoice = 4;
-    static constexpr int dryDelayCapacity = 16384;
 
     /** A parameter the engine reads sample by sample: its index, and whether each MIDI
         voice gets a buffer of its own. */
@@ -117,9 +116,11 @@ private:
     {
         int delay = 0;                    // the delay the last block was given
         int write = 0;                    // where the next input sample goes in the ring
-        std::unique_ptr<float[]> ring;    // dryDelayCapacity samples
+        std::unique_ptr<float[]> ring;    // dryRingLength samples
         std::unique_ptr<float[]> delayed; // this block's dry samples
     };
+    /** The rings' length: a power of two that holds the longest latency and a block. */
+    int dryRingLength = 0;
 
     /** n samples at s in the host's buffers and at local in the kernel's own, which
         hold the piece of at most 4096 samples the processor handed over. */

@@ -40,16 +40,10 @@ const std::vector<Patch>& patches()
     static const std::vector<Patch> list {
         { "default", {}, false },
         { "harmonies",
-          { { PitchSlot::Voice2State, 1 }, { PitchSlot::Voice3State, 1 }, { PitchSlot::Voice4State, 1 }, { PitchSlot::Voice1Pitch, -5 },
-            { PitchSlot::Voice2Pitch, 3 }, { PitchSlot::Voice3Pitch, 7 }, { PitchSlot::Voice4Pitch, 12 }, { PitchSlot::Voice2Delay, 30 },
-            { PitchSlot::Voice3Stereo, 60 }, { PitchSlot::Voice4Formant, 3 }, { PitchSlot::TuneCorrection, 31 }, { PitchSlot::Scale, 1 } },
+          { { PitchSlot::Voice2State, 1 }, { PitchSlot::Voice3State, 1 }, { PitchSlot::Voice4State, 1 }, { PitchSlot::Voice1Pitch, -5 }, { PitchSlot::Voice2Pitch, 3 }, { PitchSlot::Voice3Pitch, 7 }, { PitchSlot::Voice4Pitch, 12 }, { PitchSlot::Voice2Delay, 30 }, { PitchSlot::Voice3Stereo, 60 }, { PitchSlot::Voice4Formant, 3 }, { PitchSlot::TuneCorrection, 31 }, { PitchSlot::Scale, 1 } },
           false },
         { "midi",
-          { { PitchSlot::Voice2State, 1 }, { PitchSlot::Voice2Pitch, 7 }, { PitchSlot::Lfo1State, 1 }, { PitchSlot::Lfo1Amount1, 50 },
-            { PitchSlot::Lfo1Destination1, 3 }, { PitchSlot::Lfo2State, 1 }, { PitchSlot::Lfo2Amount1, 30 }, { PitchSlot::Lfo2Destination1, 5 },
-            { PitchSlot::SequencerState, 1 }, { PitchSlot::SequencerAmount1, 40 }, { PitchSlot::SequencerDestination1, 4 },
-            { PitchSlot::EnvelopeState, 1 }, { PitchSlot::EnvelopeAmount1, 50 }, { PitchSlot::EnvelopeDestination1, 2 },
-            { PitchSlot::MidiDelay, 20 }, { PitchSlot::MidiStereo, 40 } },
+          { { PitchSlot::Voice2State, 1 }, { PitchSlot::Voice2Pitch, 7 }, { PitchSlot::Lfo1State, 1 }, { PitchSlot::Lfo1Amount1, 50 }, { PitchSlot::Lfo1Destination1, 3 }, { PitchSlot::Lfo2State, 1 }, { PitchSlot::Lfo2Amount1, 30 }, { PitchSlot::Lfo2Destination1, 5 }, { PitchSlot::SequencerState, 1 }, { PitchSlot::SequencerAmount1, 40 }, { PitchSlot::SequencerDestination1, 4 }, { PitchSlot::EnvelopeState, 1 }, { PitchSlot::EnvelopeAmount1, 50 }, { PitchSlot::EnvelopeDestination1, 2 }, { PitchSlot::MidiDelay, 20 }, { PitchSlot::MidiStereo, 40 } },
           true },
         { "arpeggio", { { PitchSlot::ArpState, 1 }, { PitchSlot::ArpSyncMode, 0 }, { PitchSlot::ArpFreeRate, 120 } }, true },
     };
@@ -150,9 +144,7 @@ int main (int argc, char** argv)
     }
     // The announced block and the blocks sent: each size alone, then hosts that send more,
     // or less, than they announced.
-    const std::vector<std::pair<int, int>> blocks { { 1, 1 },       { 37, 37 },     { 64, 64 },     { 128, 128 },   { 256, 256 }, { 512, 512 },
-                                                    { 1000, 1000 }, { 1024, 1024 }, { 4096, 4096 }, { 8192, 8192 }, { 64, 1024 }, { 512, 8192 },
-                                                    { 8192, 64 } };
+    const std::vector<std::pair<int, int>> blocks { { 1, 1 }, { 37, 37 }, { 64, 64 }, { 128, 128 }, { 256, 256 }, { 512, 512 }, { 1000, 1000 }, { 1024, 1024 }, { 4096, 4096 }, { 8192, 8192 }, { 64, 1024 }, { 512, 8192 }, { 8192, 64 } };
     for (double rate : { 48000.0, 96000.0 })
         for (const auto& patch : patches())
             for (bool realTime : { false, true })
