@@ -736,6 +736,12 @@ void PitchDSPKernel::renderMidiVoices (int n, int s)
     auto& synth = midiVoices.getSynth();
     for (int i = 0; i < numMidiVoices; ++i)
     {
+        // A voice asleep is inactive: its state need not be read.
+        if (! synth.isAwake (i))
+        {
+            midiVoiceStartsAfresh[(size_t) i] = false;
+            continue;
+        }
         auto& voice = synth.getVoice (i);
         const float* trigger = voice.getTrigger();
         midiVoiceStartsAfresh[(size_t) i] = voice.isVoiceActive() && voice.isSilent() && std::any_of (trigger, trigger + n, [] (float t) { return t > 0.0f; });
@@ -760,6 +766,12 @@ void PitchDSPKernel::buildMidiRecords (int n)
     const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
     for (int i = 0; i < numMidiVoices; ++i)
     {
+        // A voice asleep is inactive; one whose shifter voice is off already needs nothing.
+        if (! synth.isAwake (i) && ! midiVoiceActive[(size_t) i])
+        {
+            records.appendUnread();
+            continue;
+        }
         auto& voice = synth.getVoice (i);
         auto& shifted = shifter->getVoice (firstMidiShifterVoice + i);
         const bool active = voice.isVoiceActive();

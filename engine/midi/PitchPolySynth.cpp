@@ -25,6 +25,7 @@ void PitchPolySynth::setBlockCapacity (int samples)
     PolySynth<PitchMonoSynth>::setBlockCapacity (samples);
     for (auto& fine : sharedFine)
         fine.setCapacity (samples);
+    sharedFineSilent = 0;
     sharedSequencer.output.setCapacity (samples);
     for (auto& state : lfoStates)
         state.output.setCapacity (samples);
@@ -66,8 +67,15 @@ void PitchPolySynth::render (int numSamples)
     if (latestVoice >= 0)
         leadingVoice = latestVoice;
 
-    for (auto& fine : sharedFine)
-        std::fill (fine.data(), fine.data() + numSamples, 0.0f);
+    // Only modulation writes the shared fine-tune targets: where none ran since they were
+    // cleared, they still hold silence.
+    if (sharedFineWritten || numSamples > sharedFineSilent)
+    {
+        for (auto& fine : sharedFine)
+            std::fill (fine.data(), fine.data() + numSamples, 0.0f);
+        sharedFineSilent = numSamples;
+        sharedFineWritten = false;
+    }
 
     // In the beat-following motion modes every voice reads voice 0's sequencer of the
     // previous block where it lies in the shared block, which is refreshed only after all
@@ -76,11 +84,20 @@ void PitchPolySynth::render (int numSamples)
     // Each voice learns a new leading voice after its own modulation, as before it.
     const bool leaderChanged = leadingVoice != voicesLeadingVoice;
     voicesLeadingVoice = leadingVoice;
+    // A voice asleep (inactive, see isAwake) that neither leads, nor runs the shared
+    // sequencer, nor feeds an LFO read by silent voices has nothing to do here, and its
+    // state is not touched.
+    const bool sleepersIdle = ! leaderChanged && shared && ! (lfoReadsSilentVoices && lfoRunsEveryVoice);
     for (int i = 0; i < voiceCount; ++i)
     {
+        if (sleepersIdle && i != 0 && i != leadingVoice && ! isAwake (i))
+            continue;
         auto& v = *voices[(size_t) i];
         if (! isUnheard (i))
+        {
             v.applyMidiModulation (numSamples);
+            sharedFineWritten = true;
+        }
         if (leaderChanged)
             v.setLeadingVoice (leadingVoice);
         if (! shared || i == 0)
@@ -208,7 +225,10 @@ void PitchPolySynth::renderLfos (int numSamples)
             if (i == leadingVoice)
                 state.meter = v.getLfoOutput (k)[0];
             if (! unheard)
+            {
                 v.applyLfoModulation (numSamples, k);
+                sharedFineWritten = true;
+            }
         }
     }
 }
