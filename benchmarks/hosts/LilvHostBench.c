@@ -134,6 +134,8 @@ typedef struct
 {
     float** audioIn;
     int numAudioIn;
+    float** audioOut; /* the output buffers, for --hash */
+    int numAudioOut;
     LV2_Atom_Sequence** atomIn;
     int numAtomIn;
     LV2_Atom_Sequence** atomOut;
@@ -179,6 +181,21 @@ __attribute__ ((noinline)) void dk_run_block (LilvInstance* instance, const Port
     lilv_instance_run (instance, (uint32_t) block);
 }
 
+/* With --hash, every output sample of every block, as bits (not counted). */
+static int hashing = 0;
+static uint64_t outputHash = 0xcbf29ce484222325ull;
+
+static void hashOutputs (const Ports* ports, int block)
+{
+    for (int i = 0; i < ports->numAudioOut; ++i)
+        for (int k = 0; k < block; ++k)
+        {
+            uint32_t bits;
+            memcpy (&bits, &ports->audioOut[i][k], sizeof bits);
+            outputHash = (outputHash ^ bits) * 0x100000001b3ull;
+        }
+}
+
 /* Returns the thread CPU seconds spent in the blocks. */
 static double runBlocks (LilvInstance* instance, const Ports* ports, const float* input, long inputFrames, long* position, int block,
                          long numBlocks)
@@ -197,6 +214,12 @@ static double runBlocks (LilvInstance* instance, const Ports* ports, const float
             *position = 0;
         dk_run_block (instance, ports, input + *position, block);
         *position += block;
+        if (hashing)
+        {
+            spent += threadSeconds() - start;
+            hashOutputs (ports, block);
+            start = threadSeconds();
+        }
     }
     return spent + threadSeconds() - start;
 }
@@ -230,7 +253,8 @@ static void usage (void)
                      "  --evict writes that many KB of other memory before each block (not counted), as a\n"
                      "  host's own work between two blocks does, so each block starts with cold caches.\n"
                      "  --instances n (2 or more) keeps n instances side by side, each run for --seconds, and\n"
-                     "  prints the private memory each instance after the fourth (or the first half) adds.\n");
+                     "  prints the private memory each instance after the fourth (or the first half) adds.\n"
+                     "  --hash 1 also prints a hash of every output sample of every block (not timed).\n");
 }
 
 int main (int argc, char** argv)
@@ -263,6 +287,8 @@ int main (int argc, char** argv)
             seconds = atof (value);
         else if (strcmp (arg, "--runs") == 0)
             runs = atoi (value);
+        else if (strcmp (arg, "--hash") == 0)
+            hashing = atoi (value);
         else if (strcmp (arg, "--instances") == 0)
             instances = atoi (value);
         else if (strcmp (arg, "--evict") == 0)
@@ -363,7 +389,8 @@ int main (int argc, char** argv)
     lilv_plugin_get_port_ranges_float (plugin, NULL, NULL, defaults);
     float** audio = calloc (numPorts, sizeof (float*));
     LV2_Atom_Sequence** atoms = calloc (numPorts, sizeof (LV2_Atom_Sequence*));
-    Ports ports = { calloc (numPorts, sizeof (float*)), 0, calloc (numPorts, sizeof (void*)), 0, calloc (numPorts, sizeof (void*)), 0 };
+    Ports ports = { calloc (numPorts, sizeof (float*)), 0, calloc (numPorts, sizeof (float*)), 0, calloc (numPorts, sizeof (void*)), 0,
+                    calloc (numPorts, sizeof (void*)), 0 };
     int numAudioOut = 0;
 
     /* A fresh instance each run, as a host that loads the plug-in anew; with --instances,
@@ -381,7 +408,7 @@ int main (int argc, char** argv)
             fprintf (stderr, "dk-lilv-bench: the plug-in refused to start\n");
             return 1;
         }
-        ports.numAudioIn = ports.numAtomIn = ports.numAtomOut = numAudioOut = 0;
+        ports.numAudioIn = ports.numAudioOut = ports.numAtomIn = ports.numAtomOut = numAudioOut = 0;
         for (uint32_t p = 0; p < numPorts; ++p)
         {
             const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
@@ -400,6 +427,8 @@ int main (int argc, char** argv)
                         audio[p] = calloc ((size_t) block, sizeof (float));
                     where = audio[p];
                     numAudioOut += ! isInput;
+                    if (! isInput)
+                        ports.audioOut[ports.numAudioOut++] = audio[p];
                 }
             }
             else if (lilv_port_is_a (plugin, port, controlClass))
@@ -465,6 +494,8 @@ int main (int argc, char** argv)
         printf ("%s block %d: %.5f CPU s per audio s, %.2f us per block (best of %d; %d audio in, %d audio out, %.0f Hz%s)\n",
                 lilv_node_as_uri (lilv_plugin_get_uri (plugin)), block, best, best * block / rate * 1.0e6, runs, ports.numAudioIn,
                 numAudioOut, rate, evictBytes > 0 ? "; cold caches" : "");
+    if (hashing)
+        printf ("output hash %016llx\n", (unsigned long long) outputHash);
     free (live);
     free (memoryAfter);
 
@@ -478,6 +509,7 @@ int main (int argc, char** argv)
     free (controls);
     free (defaults);
     free (ports.audioIn);
+    free (ports.audioOut);
     free (ports.atomIn);
     free (ports.atomOut);
     free (input);
