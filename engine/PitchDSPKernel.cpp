@@ -252,7 +252,7 @@ void PitchDSPKernel::applyParameter (int index, float value)
             if (on != harmonyStates[(size_t) k])
             {
                 harmonyStates[(size_t) k] = on;
-                voice.setActive (on);
+                setShifterVoiceActive (k, on);
                 if (! on)
                     voice.requestReset();
             }
@@ -567,12 +567,12 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
     const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
     for (int k = 0; k < numHarmonyVoices; ++k)
     {
-        const auto& voice = shifter->getVoice (k);
-        if (! voice.isActive())
+        if (! isShifterVoiceActive (k))
         {
             records.appendUnread(); // an inactive shifter voice reads nothing of its record
             continue;
         }
+        const auto& voice = shifter->getVoice (k);
         auto* r = records.append();
         r->pitch = parameterValue (voiceSlot (k, voice.getPitchMode() != 0 ? S::Voice1Note : S::Voice1Pitch));
         r->formant = parameterValue (voiceSlot (k, S::Voice1Formant));
@@ -679,12 +679,15 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
         float* allMidi = allMidiVoices[(size_t) c].get() + local;
         for (int v = 0; v < Shifter::numVoices; ++v)
         {
-            const auto& voice = shifter->getVoice (v);
             const auto output = (size_t) (2 * v + c);
             float* dst = voiceOutputs[output].get() + local;
             auto& silentFrom = voiceOutputSilentFrom[output];
-            const float* src = voice.getOutput (c);
-            if (voice.isActive() && voice.isEnabled() && src != nullptr)
+            // An inactive voice's state is not read: the voices lie apart in memory.
+            const float* src = nullptr;
+            if (isShifterVoiceActive (v))
+                if (const auto& voice = shifter->getVoice (v); voice.isEnabled())
+                    src = voice.getOutput (c);
+            if (src != nullptr)
             {
                 silentFrom = std::max (silentFrom, local + n);
                 if (v + 1 < 13)
@@ -778,7 +781,7 @@ void PitchDSPKernel::buildMidiRecords (int n)
         if (active != midiVoiceActive[(size_t) i])
         {
             midiVoiceActive[(size_t) i] = active;
-            shifted.setActive (active);
+            setShifterVoiceActive (firstMidiShifterVoice + i, active);
             if (! active)
                 shifted.requestReset();
         }

@@ -161,6 +161,13 @@ private:
     };
     DisplaySlot findDisplaySlot (int index) const noexcept;
     void runEnvelope (int n);
+    /** Shifter voice v on or off, as the kernel's own mask of the voices that sound. */
+    void setShifterVoiceActive (int v, bool on) noexcept
+    {
+        shifter->getVoice (v).setActive (on);
+        activeShifterVoices = on ? (activeShifterVoices | (1u << v)) : (activeShifterVoices & ~(1u << v));
+    }
+    bool isShifterVoiceActive (int v) const noexcept { return ((activeShifterVoices >> v) & 1u) != 0; }
     /** Reallocates the kernel's own block buffers for blocks of at most samples; prepare only. */
     void sizeBlockBuffers (int samples);
 
@@ -210,6 +217,7 @@ private:
     std::array<std::unique_ptr<float[]>, numHarmonyVoices> filterControls;
 
     std::array<bool, numHarmonyVoices> harmonyStates {};
+    uint32_t activeShifterVoices = 0; // bit v: shifter voice v is active
     std::string scaleText;
     std::array<std::unique_ptr<float[]>, numMidiVoices> midiFilterControls;
     std::array<bool, numMidiVoices> midiVoiceActive {};
