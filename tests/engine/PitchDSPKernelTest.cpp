@@ -370,11 +370,12 @@ TEST (PitchDSPKernel, TheDryPathWaitsTheWholeLatencyAfterARePrepareAtAHigherRate
     for (int b = 0; b < 40; ++b)
         harness.process (before.data() + b * 64, 64);
 
-    prepareKernel (kernel, 96000.0, 2, 64);
+    // The harness prepared for long blocks first: only the window at 192 kHz outgrows that.
+    prepareKernel (kernel, 192000.0, 2, 64);
     const int latency = kernel.getLatencySamples();
-    ASSERT_EQ (latency, 4096);
+    ASSERT_EQ (latency, 8192);
     const int blocks = 2 * latency / 64;
-    const auto input = dktest::voiceLike (230.0, 96000.0, 64 * blocks);
+    const auto input = dktest::voiceLike (230.0, 192000.0, 64 * blocks);
     std::vector<float> out;
     for (int b = 0; b < blocks; ++b)
     {
