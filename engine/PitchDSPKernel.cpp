@@ -522,6 +522,10 @@ int PitchDSPKernel::samplesUntilPieceEnd (int startSample) noexcept
                 limit = (int) std::min<int64_t> (due - midiClock, std::numeric_limits<int>::max());
                 break;
             }
+    // Only the arpeggiator's steps cut pieces on their own; with it off, the play head is
+    // taken when the piece runs, and not looked at here.
+    if (! midiVoices.getArpStage().on)
+        return limit;
     // The call looks no further than the longest piece it could be.
     const int looked = std::min (limit, maxBlockSize);
     syncMidiToHost (std::max (0, startSample));

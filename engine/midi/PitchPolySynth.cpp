@@ -27,6 +27,8 @@ void PitchPolySynth::setBlockCapacity (int samples)
         fine.setCapacity (samples);
     sharedFineSilent = 0;
     sharedSequencer.output.setCapacity (samples);
+    sharedSequencerSilent = 0;
+    modWheelTaken = pitchBendTaken = 0;
     for (auto& state : lfoStates)
         state.output.setCapacity (samples);
     const std::array<float*, 4> fine { sharedFine[0].data(), sharedFine[1].data(), sharedFine[2].data(), sharedFine[3].data() };
@@ -51,15 +53,27 @@ void PitchPolySynth::syncToHost (const PlayHeadValues& values, int, int startSam
 void PitchPolySynth::render (int numSamples)
 {
     numSamples = std::clamp (numSamples, 0, getBlockCapacity());
+    // A wheel at rest leaves its ramp's samples as they were: the blocks taken from it
+    // already hold them, over as many samples as were taken.
     bool changed = false;
-
     modWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.02));
-    std::memcpy (modWheelBuffer.data(), modWheelRamp.render ((uint64_t) numSamples, changed), sizeof (float) * (size_t) numSamples);
+    const float* mod = modWheelRamp.render ((uint64_t) numSamples, changed);
+    if (changed || numSamples > modWheelTaken)
+    {
+        std::memcpy (modWheelBuffer.data(), mod, sizeof (float) * (size_t) numSamples);
+        modWheelTaken = numSamples;
+    }
 
+    changed = false;
     pitchWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.045));
     const float* wheel = pitchWheelRamp.render ((uint64_t) numSamples, changed);
-    for (int i = 0; i < numSamples; ++i)
-        pitchBend.data()[i] = wheel[i] * pitchBendRange;
+    if (changed || numSamples > pitchBendTaken || ! (pitchBendRange == pitchBendTakenRange))
+    {
+        for (int i = 0; i < numSamples; ++i)
+            pitchBend.data()[i] = wheel[i] * pitchBendRange;
+        pitchBendTaken = numSamples;
+        pitchBendTakenRange = pitchBendRange;
+    }
 
     glideBuffer = voices[0]->parameterBuffer (PitchSlots::index (PitchSlot::MidiGlide));
     renderNotes (numSamples);
@@ -108,7 +122,13 @@ void PitchPolySynth::render (int numSamples)
         }
     }
     if (shared)
-        std::memcpy (sharedSequencer.output.data(), voices[0]->getSequencerOutput(), sizeof (float) * (size_t) numSamples);
+    {
+        // Voice 0's silence need not be copied again over a copy of it.
+        const bool silent = voices[0]->isSequencerSilentOver (numSamples);
+        if (! silent || sharedSequencerSilent < numSamples)
+            std::memcpy (sharedSequencer.output.data(), voices[0]->getSequencerOutput(), sizeof (float) * (size_t) numSamples);
+        sharedSequencerSilent = silent ? std::max (sharedSequencerSilent, numSamples) : 0;
+    }
     if (shared != voicesReadSharedSequencer)
         for (int i = 1; i < voiceCount; ++i)
             voices[(size_t) i]->readSharedSequencer (shared);

@@ -114,6 +114,10 @@ private:
     int motionMode = 0;
     bool loopMode = true;
     SharedSequencerState sharedSequencer;
+    int sharedSequencerSilent = 0; // samples of the shared sequencer block known to hold 0
+    int modWheelTaken = 0;         // samples of the wheels' blocks taken from their resting ramps
+    int pitchBendTaken = 0;
+    float pitchBendTakenRange = 0.0f;
     HostTimeline host;
     std::array<SharedLfoState, PitchMonoSynth::numLfos> lfoStates;
     bool lfoReadsSilentVoices = false;
