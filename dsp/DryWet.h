@@ -35,13 +35,12 @@ private:
     /** The gains of the last settled mix, worked out once for as long as it holds. */
     float settledMix = 0.0f, settledDryGain = 0.0f, settledWetGain = 0.0f;
     bool settledKnown = false, settledDoubled = true, settledPower = true;
-    int capacity = maxBlockSize;
 
 public:
-    std::unique_ptr<float[]> mixBuffer;
-    std::unique_ptr<float[]> dryGainBuffer;
-    std::unique_ptr<float[]> wetGainBuffer;
-    std::unique_ptr<float[]> exponentBuffer;
+    BlockBuffer mixBuffer;
+    BlockBuffer dryGainBuffer;
+    BlockBuffer wetGainBuffer;
+    BlockBuffer exponentBuffer;
     bool doubledCrossfade = true;
     bool powerCurve = true;
 };

@@ -8,10 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-EnvelopeFollower::EnvelopeFollower()
-    : scratch (new float[(size_t) blockBufferStartCapacity]()), capacity (blockBufferStartCapacity)
-{
-}
+EnvelopeFollower::EnvelopeFollower() = default;
 
 void EnvelopeFollower::prepare (int numChannels, double newSampleRate)
 {
@@ -22,12 +19,8 @@ void EnvelopeFollower::prepare (int numChannels, double newSampleRate)
 
 void EnvelopeFollower::setBlockCapacity (int samples)
 {
-    samples = std::clamp (samples, 1, maxBlockSize);
     inputGain.setBlockCapacity (samples);
-    if (samples == capacity)
-        return;
-    scratch.reset (new float[(size_t) samples]());
-    capacity = samples;
+    scratch.setCapacity (samples);
 }
 
 void EnvelopeFollower::reset()
@@ -55,6 +48,7 @@ void EnvelopeFollower::process (float* samples, int count, int channel, const En
     DK_ASSERT (channel >= 0 && channel < (int) envelopes.size() && count <= maxBlockSize);
     if (count <= 0 || channel < 0 || channel >= (int) envelopes.size())
         return;
+    const auto capacity = (int) scratch.capacity;
     if (count > capacity)
     {
         for (int done = 0; done < count; done += capacity)
@@ -78,7 +72,7 @@ void EnvelopeFollower::process (float* samples, int count, int channel, const En
     const auto attack = parameters->attackMs.blockValue();
     const auto release = parameters->releaseMs.blockValue();
 
-    auto* copy = scratch.get();
+    auto* copy = scratch.data();
     std::memcpy (copy, samples, sizeof (float) * (size_t) count);
     inputGain.process (copy, count, &parameters->inputGain);
 

@@ -43,8 +43,7 @@ private:
     float stepForTime (float ms) const noexcept;
 
     std::vector<float> envelopes;
-    std::unique_ptr<float[]> scratch;
-    int capacity = maxBlockSize;
+    BlockBuffer scratch;
     Gain inputGain;
     float minimumLevel = 0.0f;
     float maximumLevel = 1.0f;

@@ -12,24 +12,18 @@ namespace
 constexpr double dbToNaturalExponent = 0.11512925464970002;
 } // namespace
 
-Gain::Gain()
-    : factors (new float[(size_t) blockBufferStartCapacity]()), capacity (blockBufferStartCapacity)
-{
-}
+Gain::Gain() = default;
 
 void Gain::setBlockCapacity (int samples)
 {
-    samples = std::clamp (samples, 1, maxBlockSize);
-    if (samples == capacity)
-        return;
-    factors.reset (new float[(size_t) samples]());
-    capacity = samples;
+    factors.setCapacity (samples);
 }
 
 void Gain::process (float* samples, int count, const GainParameters* parameters)
 {
     if (count <= 0)
         return;
+    const auto capacity = (int) factors.capacity;
     if (count > capacity && parameters->gainDb.useBuffer)
     {
         for (int done = 0; done < count; done += capacity)
@@ -53,7 +47,7 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
         return;
     }
 
-    auto* f = factors.get();
+    auto* f = factors.data();
     if (gain.isConstantOver (count))
     {
         const float factor = settledFactor (gain.buffer[0]);

@@ -30,6 +30,5 @@ public:
     static float settledFactor (float db) noexcept;
 
 private:
-    std::unique_ptr<float[]> factors;
-    int capacity = maxBlockSize;
+    BlockBuffer factors;
 };

@@ -5,18 +5,11 @@
 
 #include <algorithm>
 
-PanStage::PanStage()
-    : gains (new float[(size_t) blockBufferStartCapacity]()), capacity (blockBufferStartCapacity)
-{
-}
+PanStage::PanStage() = default;
 
 void PanStage::setBlockCapacity (int samples)
 {
-    samples = std::clamp (samples, 1, maxBlockSize);
-    if (samples == capacity)
-        return;
-    gains.reset (new float[(size_t) samples]());
-    capacity = samples;
+    gains.setCapacity (samples);
 }
 
 void PanStage::apply (float* samples, int n, int channel, const float* pan) noexcept
@@ -25,6 +18,7 @@ void PanStage::apply (float* samples, int n, int channel, const float* pan) noex
     if (n <= 0 || pan == nullptr)
         return;
     n = std::min (n, maxBlockSize);
+    const auto capacity = (int) gains.capacity;
     if (n > capacity)
     {
         for (int done = 0; done < n; done += capacity)
@@ -36,7 +30,7 @@ void PanStage::apply (float* samples, int n, int channel, const float* pan) noex
     if (pan[0] == 0.0f && *lo == *hi)
         return;
 
-    float* g = gains.get();
+    float* g = gains.data();
     for (int i = 0; i < n; ++i)
         g[i] = gainFor (channel, pan[i]);
     for (int i = 0; i < n; ++i)

@@ -25,8 +25,7 @@ public:
     static float gainFor (int channel, float pan) noexcept { return std::clamp (channel == 0 ? 1.0f - pan : 1.0f + pan, 0.0f, 1.0f); }
 
 private:
-    std::unique_ptr<float[]> gains;
-    int capacity = maxBlockSize;
+    BlockBuffer gains;
 };
 
 /** Pan, then volume in dB, both per sample. */
