@@ -91,9 +91,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto* mainOut = getBus (false, 0);
     const int channels = mainOut != nullptr ? mainOut->getNumberOfChannels() : 0;
 
-    // The kernel sizes its per-voice parameter storage to the host's block; a longer
-    // block than announced is processed in pieces of this length. Small announcements
-    // are rounded up so that such a host still gets reasonable pieces.
+    // The kernel sizes its block storage (most of an instance's memory) to the host's
+    // block; a longer block than announced is processed in pieces of this length.
     prepareKernel (*kernel, sampleRate, channels, std::clamp (samplesPerBlock, minimumPreparedBlock, maxBlockSize));
     // Hosts ask for the latency right after preparing, before any block.
     updateLatency();

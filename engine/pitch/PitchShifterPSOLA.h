@@ -65,6 +65,14 @@ public:
     PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
     PitchShifterPSOLA& operator= (const PitchShifterPSOLA&) = delete;
 
+    /** The longest block process is handed, before prepare; not on the audio thread. */
+    void setBlockCapacity (int samples)
+    {
+        blockCapacity = std::clamp (samples, 1, maxBlockSize);
+        for (auto& voice : voices)
+            voice->setBlockCapacity (blockCapacity);
+    }
+
     void prepare (int numChannels, double newSampleRate) override
     {
         ProcessBlock::prepare (numChannels, newSampleRate);
@@ -143,7 +151,7 @@ public:
         numChannels = std::min (numChannels, std::min ((int) histories.size(), maxChannels));
         if (numChannels <= 0 || n <= 0)
             return;
-        n = std::min (n, maxBlockSize);
+        n = std::min (n, blockCapacity);
 
         float* history[maxChannels] {};
         for (int c = 0; c < numChannels; ++c)
@@ -1118,5 +1126,6 @@ private:
     float crestPeriod = 0.0f;  // real-time mode: the chain's period; 0: no chain
     int measuredMarks = 0;     // real-time mode: marks in a row with a period measured
     std::unique_ptr<float[]> voiceScratch;
+    int blockCapacity = maxBlockSize;
     bool resetPending = true;
 };
