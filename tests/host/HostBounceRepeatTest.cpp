@@ -114,6 +114,32 @@ std::vector<float> bounce (const Case& c, double secondsBefore, const std::vecto
     return out;
 }
 
+/** Bounces the sung melody as first says after the engine ran firstBefore seconds, and as second
+    says after secondBefore seconds: the two must be the same bounce, not a near one (below
+    -60 dB of the peak). */
+void expectTheSameBounce (const Case& first, double firstBefore, const Case& second, double secondBefore)
+{
+    dktest::MelodyOptions options;
+    options.jitterPercent = 0.0;
+    auto melody = dktest::makeMelody (options).samples;
+    melody.resize ((size_t) (rate * 2.5));
+
+    const auto a = bounce (first, firstBefore, melody);
+    const auto b = bounce (second, secondBefore, melody);
+    ASSERT_EQ (a.size(), b.size());
+    ASSERT_FALSE (a.empty());
+
+    float peak = 0.0f, worst = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (a[i]));
+        worst = std::max (worst, std::abs (a[i] - b[i]));
+    }
+    ASSERT_GT (peak, 0.0f);
+    EXPECT_LT (worst, 0.001f * peak) << first.name << " and " << second.name << ": worst difference "
+                                     << 20.0 * std::log10 (worst / peak) << " dB of the peak";
+}
+
 class HostBounceRepeat : public ::testing::TestWithParam<Case>
 {
 };
@@ -121,25 +147,7 @@ class HostBounceRepeat : public ::testing::TestWithParam<Case>
 
 TEST_P (HostBounceRepeat, BouncesAreTheSameWhateverTimeTheEngineRanBefore)
 {
-    dktest::MelodyOptions options;
-    options.jitterPercent = 0.0;
-    auto melody = dktest::makeMelody (options).samples;
-    melody.resize ((size_t) (rate * 2.5));
-
-    const auto first = bounce (GetParam(), 0.3, melody);
-    const auto second = bounce (GetParam(), 0.75, melody);
-    ASSERT_EQ (first.size(), second.size());
-    ASSERT_FALSE (first.empty());
-
-    float peak = 0.0f, worst = 0.0f;
-    for (size_t i = 0; i < first.size(); ++i)
-    {
-        peak = std::max (peak, std::abs (first[i]));
-        worst = std::max (worst, std::abs (first[i] - second[i]));
-    }
-    ASSERT_GT (peak, 0.0f);
-    // Below -60 dB of the peak: the same bounce, not a near one.
-    EXPECT_LT (worst, 0.001f * peak) << "worst difference " << 20.0 * std::log10 (worst / peak) << " dB of the peak";
+    expectTheSameBounce (GetParam(), 0.3, GetParam(), 0.75);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostBounceRepeat,
@@ -152,22 +160,6 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostBounceRepeat,
 
 TEST (HostFormatsBounce, TheVst3ToldItsTransportAsArdourTellsItBouncesAsTheLv2ToldNothing)
 {
-    dktest::MelodyOptions options;
-    options.jitterPercent = 0.0;
-    auto melody = dktest::makeMelody (options).samples;
-    melody.resize ((size_t) (rate * 2.5));
-
-    const auto vst3 = bounce ({ DK_VST3_PATH, HostTells::offlineThenTransport, "Vst3OfflineThenTransport" }, 0.3, melody);
-    const auto lv2 = bounce ({ DK_LV2_PATH, HostTells::offlineOnly, "Lv2OfflineOnly" }, 0.75, melody);
-    ASSERT_EQ (vst3.size(), lv2.size());
-    ASSERT_FALSE (vst3.empty());
-
-    float peak = 0.0f, worst = 0.0f;
-    for (size_t i = 0; i < vst3.size(); ++i)
-    {
-        peak = std::max (peak, std::abs (lv2[i]));
-        worst = std::max (worst, std::abs (vst3[i] - lv2[i]));
-    }
-    ASSERT_GT (peak, 0.0f);
-    EXPECT_LT (worst, 0.001f * peak) << "worst difference " << 20.0 * std::log10 (worst / peak) << " dB of the peak";
+    expectTheSameBounce ({ DK_VST3_PATH, HostTells::offlineThenTransport, "Vst3OfflineThenTransport" }, 0.3,
+                         { DK_LV2_PATH, HostTells::offlineOnly, "Lv2OfflineOnly" }, 0.75);
 }

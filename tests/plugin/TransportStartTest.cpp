@@ -96,31 +96,45 @@ std::optional<double> worstDifferenceDb (const std::vector<float>& want, const s
     return worst > 0.0f ? 20.0 * std::log10 (worst / peak) : -300.0;
 }
 
-/** Every output channel of a bounce: the engine runs with the transport stopped for
-    secondsBeforeStart, then the transport rolls from 0 over a sung melody with MIDI notes at
-    fixed transport positions. Harmony voices, correction of every voice and MIDI voices are
-    on; nothing random. */
-std::vector<std::vector<float>> bounce (int block, double secondsBeforeStart, const std::vector<float>& input)
+/** How a host begins a render, and how much silence comes before the voice in it. */
+struct RenderStart
 {
-    Run run (block, { { PitchSlot::TuneCorrection, 31.0f } });
-    run.idle (secondsBeforeStart);
-    run.transport.playing = true;
-    const std::vector<std::pair<int64_t, juce::MidiMessage>> notes = {
-        { 12000, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
-        { 40000, juce::MidiMessage::noteOff (1, 64) },
-        { 50000, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90) },
-        { 90000, juce::MidiMessage::noteOff (1, 67) },
-    };
-    for (int64_t pos = 0; pos + block <= (int64_t) input.size(); pos += block)
+    const char* name;
+    bool offline;        // rendered with the host's offline flag set from the render's first block
+    bool toldTransport;  // a position every block; otherwise none at all
+    int64_t silence;     // samples before the voice begins
+    int repeatedAtStart; // blocks for which the rolling transport first tells position 0
+};
+
+using Notes = std::vector<std::pair<int64_t, juce::MidiMessage>>;
+
+/** Every output channel of one render of the voice after silence: the engine first runs in
+    real time with the transport stopped for idleSeconds, then the render begins as start says,
+    the transport (when told) rolling from the render's first block, or, offline, only from the
+    block where the voice begins; the notes play at their places in the voice. Voice 2 on at
+    -5, correction of every voice; nothing random. */
+std::vector<std::vector<float>> render (const RenderStart& start, int block, const std::vector<float>& voice, double idleSeconds = 0.3,
+                                        const Notes& notes = {})
+{
+    Run run (block, { { PitchSlot::TuneCorrection, 31.0f } }, start.toldTransport);
+    run.idle (idleSeconds);
+    std::vector<float> input ((size_t) start.silence, 0.0f);
+    input.insert (input.end(), voice.begin(), voice.end());
+    run.processor.setNonRealtime (start.offline);
+    const int64_t rollsFrom = start.offline ? start.silence / block * block : 0;
+    for (int64_t at = 0; at + block <= (int64_t) input.size(); at += block)
     {
-        run.transport.position = pos;
-        for (const auto& [at, message] : notes)
-            if (at >= pos && at < pos + block)
-                run.midi.addEvent (message, (int) (at - pos));
-        run.play (input, pos);
+        run.transport.playing = at >= rollsFrom;
+        run.transport.position = std::max<int64_t> (0, at - rollsFrom - (int64_t) start.repeatedAtStart * block);
+        for (const auto& [place, message] : notes)
+            if (place + start.silence >= at && place + start.silence < at + block)
+                run.midi.addEvent (message, (int) (place + start.silence - at));
+        run.play (input, at);
     }
     return run.out;
 }
+
+const RenderStart transportStartsWithTheVoice { "TransportStartsWithTheVoice", false, true, 0, 0 };
 
 class TransportStart : public ::testing::TestWithParam<int>
 {
@@ -131,8 +145,15 @@ TEST_P (TransportStart, BouncesAreTheSameWhateverTimeTheEngineRanBefore)
 {
     const int block = GetParam();
     const auto melody = sungMelody (2.5);
-    const auto first = bounce (block, 0.3, melody);
-    const auto second = bounce (block, 0.75, melody);
+    // MIDI voices too, the notes at fixed transport positions.
+    const Notes notes = {
+        { 12000, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
+        { 40000, juce::MidiMessage::noteOff (1, 64) },
+        { 50000, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90) },
+        { 90000, juce::MidiMessage::noteOff (1, 67) },
+    };
+    const auto first = render (transportStartsWithTheVoice, block, melody, 0.3, notes);
+    const auto second = render (transportStartsWithTheVoice, block, melody, 0.75, notes);
     ASSERT_EQ (first.size(), second.size());
 
     for (size_t c = 0; c < first.size(); ++c)
@@ -253,37 +274,6 @@ INSTANTIATE_TEST_SUITE_P (BlocksAndModes, TransportWhileRolling,
 
 namespace
 {
-/** How a host begins a render, and how much silence comes before the voice in it. */
-struct RenderStart
-{
-    const char* name;
-    bool offline;        // rendered with the host's offline flag set from the render's first block
-    bool toldTransport;  // a position every block; otherwise none at all
-    int64_t silence;     // samples before the voice begins
-    int repeatedAtStart; // blocks for which the rolling transport first tells position 0
-};
-
-/** Every output channel of one render of the voice after silence: the engine first runs 0.3 s
-    in real time with the transport stopped, then the render begins as start says, the transport
-    (when told) rolling from the render's first block, or, offline, only from the block where
-    the voice begins. Voice 2 on at -5, full correction. */
-std::vector<std::vector<float>> render (const RenderStart& start, int block, const std::vector<float>& voice)
-{
-    Run run (block, { { PitchSlot::TuneCorrection, 31.0f } }, start.toldTransport);
-    run.idle (0.3);
-    std::vector<float> input ((size_t) start.silence, 0.0f);
-    input.insert (input.end(), voice.begin(), voice.end());
-    run.processor.setNonRealtime (start.offline);
-    const int64_t rollsFrom = start.offline ? start.silence / block * block : 0;
-    for (int64_t at = 0; at + block <= (int64_t) input.size(); at += block)
-    {
-        run.transport.playing = at >= rollsFrom;
-        run.transport.position = std::max<int64_t> (0, at - rollsFrom - (int64_t) start.repeatedAtStart * block);
-        run.play (input, at);
-    }
-    return run.out;
-}
-
 class RenderStarts : public ::testing::TestWithParam<int>
 {
 };
@@ -294,8 +284,7 @@ TEST_P (RenderStarts, EveryWayOfStartingARenderGivesTheSameVoice)
     const int block = GetParam();
     const auto voice = sungMelody (2.0);
 
-    // The transport starts with the voice, in real time.
-    const auto reference = render ({ "TransportStartsWithTheVoice", false, true, 0, 0 }, block, voice);
+    const auto reference = render (transportStartsWithTheVoice, block, voice);
     const RenderStart starts[] = {
         // As Ardour exports through an LV2 on an audio track: offline, no position ever.
         { "OfflineToldNothing", true, false, 94 * (int64_t) block, 0 },
