@@ -382,10 +382,11 @@ void PitchDSPKernel::reset()
     midiVoices.reset();
 }
 
-void PitchDSPKernel::transportStarted()
+void PitchDSPKernel::restartTimeline()
 {
     // The shifter's analysis windows, detected note, marks and correction glides run on a
-    // clock that counts from prepare; from a transport start on they count from there.
+    // clock that counts from prepare; from here on they count from the first sound after a
+    // start.
     shifter->restartTimeline();
 }
 

@@ -55,7 +55,7 @@ public:
     void prepare() override;
     void process (int numSamples, int startSample, int bus) override;
     void processBuses (int numSamples, int startSample, int numBuses) override;
-    void transportStarted() override;
+    void restartTimeline() override;
     void setParameter (int index, float value) override;
     int getLatencySamples() override;
     bool changesLatency (int index) const noexcept override { return index == PitchSlots::index (PitchSlot::RealTime); }
