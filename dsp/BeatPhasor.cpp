@@ -5,7 +5,7 @@
 #include <cmath>
 
 BeatPhasor::BeatPhasor()
-    : workBuffer (new float[maxBlockSize]())
+    : workBuffer (new float[(size_t) blockCapacity]())
 {
 }
 

@@ -1,16 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/ChannelExpression.h"
 
+#include <algorithm>
+
 ChannelExpression::ChannelExpression()
 {
     for (size_t c = 0; c < ramps.size(); ++c)
     {
         for (auto& ramp : ramps[c])
         {
-            ramp = std::make_unique<LinearRamp> (0.0f);
+            ramp = std::make_unique<LinearRamp> (0.0f, (uint64_t) blockBufferStartCapacity);
             ramp->notifyPostsTo (&postedChannels, 1u << c);
         }
     }
+}
+
+void ChannelExpression::setBlockCapacity (int samples)
+{
+    for (auto& channel : ramps)
+        for (auto& ramp : channel)
+            ramp->setCapacity ((uint64_t) std::max (samples, 1));
+    renderedLength = -1;
 }
 
 uint32_t ChannelExpression::takeChannelsToRender (int len) noexcept

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/ProcessBlock.h"
 #include "core/math/LinearRamp.h"
 
 #include <array>
@@ -27,6 +28,10 @@ public:
     };
 
     ChannelExpression();
+
+    /** Sizes every ramp's buffer for blocks of at most samples; the next block renders
+        every channel. Not on the audio thread. */
+    void setBlockCapacity (int samples);
 
     void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
     double getSampleRate() const noexcept { return sampleRate; }

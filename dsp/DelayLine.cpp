@@ -8,7 +8,7 @@
 #include <cstring>
 
 DelayLine::DelayLine()
-    : delayedBlock (new float[maxBlockSize]()), workBlock (new float[maxBlockSize]())
+    : delayedBlock (new float[chunkLength]()), workBlock (new float[chunkLength]())
 {
 }
 

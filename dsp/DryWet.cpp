@@ -10,22 +10,29 @@ namespace DorvikDSP
 {
 
 DryWet::DryWet()
-    : mixBuffer (new float[maxBlockSize]()), dryGainBuffer (new float[maxBlockSize]()), wetGainBuffer (new float[maxBlockSize]()), exponentBuffer (new float[maxBlockSize])
 {
-    std::fill (exponentBuffer.get(), exponentBuffer.get() + maxBlockSize, 1.5f);
+    std::fill (exponentBuffer.data(), exponentBuffer.data() + exponentBuffer.capacity, 1.5f);
+}
+
+void DryWet::setBlockCapacity (int samples)
+{
+    for (auto* buffer : { &mixBuffer, &dryGainBuffer, &wetGainBuffer, &exponentBuffer })
+        buffer->setCapacity (samples);
+    std::fill (exponentBuffer.data(), exponentBuffer.data() + exponentBuffer.capacity, 1.5f);
 }
 
 void DryWet::computeGains (const ParameterValue& mixPercent, int count)
 {
+    count = std::min (count, (int) mixBuffer.capacity);
     if (count <= 0)
         return;
 
     using namespace DorvikDSP;
-    auto* dryGain = dryGainBuffer.get();
-    auto* wetGain = wetGainBuffer.get();
+    auto* dryGain = dryGainBuffer.data();
+    auto* wetGain = wetGainBuffer.data();
 
     const auto len = (VectorLength) count;
-    auto* m = mixBuffer.get();
+    auto* m = mixBuffer.data();
 
     for (int i = 0; i < count; ++i)
         m[i] = std::clamp (mixPercent.sampleValue (i) * 0.01f, 0.0f, 1.0f);
@@ -48,7 +55,7 @@ void DryWet::computeGains (const ParameterValue& mixPercent, int count)
 
     if (powerCurve)
     {
-        const auto* e = exponentBuffer.get();
+        const auto* e = exponentBuffer.data();
 
         vectorPow (wetGain, e, wetGain, len);
         vectorPow (dryGain, e, dryGain, len);
@@ -59,6 +66,17 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
 {
     if (count <= 0)
         return;
+    const auto capacity = (int) mixBuffer.capacity;
+    if (count > capacity && mixPercent.useBuffer)
+    {
+        for (int done = 0; done < count; done += capacity)
+        {
+            ParameterValue piece;
+            piece.setBuffer (mixPercent.buffer + done);
+            mix (dry + done, wet + done, out + done, std::min (capacity, count - done), piece);
+        }
+        return;
+    }
 
     if (mixPercent.isConstantOver (count))
     {
@@ -71,8 +89,8 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
             one.setConstant (value);
             computeGains (one, 1);
             settledMix = value;
-            settledDryGain = dryGainBuffer[0];
-            settledWetGain = wetGainBuffer[0];
+            settledDryGain = dryGainBuffer.data()[0];
+            settledWetGain = wetGainBuffer.data()[0];
             settledDoubled = doubledCrossfade;
             settledPower = powerCurve;
             settledKnown = true;
@@ -85,8 +103,8 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
 
     computeGains (mixPercent, count);
 
-    const auto* dryGain = dryGainBuffer.get();
-    const auto* wetGain = wetGainBuffer.get();
+    const auto* dryGain = dryGainBuffer.data();
+    const auto* wetGain = wetGainBuffer.data();
 
     // One element-wise pass, so out may be dry or wet.
     for (int i = 0; i < count; ++i)

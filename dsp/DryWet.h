@@ -20,6 +20,10 @@ public:
 
     void reset() override {}
 
+    /** Sizes the gain buffers for blocks of at most samples (longer ones are mixed in
+        pieces of that length); not on the audio thread. */
+    void setBlockCapacity (int samples);
+
     /** Computes the block's gains from the dry/wet amount in percent, then writes
         out = dry * dryGain + wet * wetGain. out may be dry or wet. */
     void mix (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent);
@@ -33,10 +37,10 @@ private:
     bool settledKnown = false, settledDoubled = true, settledPower = true;
 
 public:
-    std::unique_ptr<float[]> mixBuffer;
-    std::unique_ptr<float[]> dryGainBuffer;
-    std::unique_ptr<float[]> wetGainBuffer;
-    std::unique_ptr<float[]> exponentBuffer;
+    BlockBuffer mixBuffer;
+    BlockBuffer dryGainBuffer;
+    BlockBuffer wetGainBuffer;
+    BlockBuffer exponentBuffer;
     bool doubledCrossfade = true;
     bool powerCurve = true;
 };

@@ -8,16 +8,19 @@
 #include <cmath>
 #include <cstring>
 
-EnvelopeFollower::EnvelopeFollower()
-    : scratch (new float[maxBlockSize]())
-{
-}
+EnvelopeFollower::EnvelopeFollower() = default;
 
 void EnvelopeFollower::prepare (int numChannels, double newSampleRate)
 {
     ProcessBlock::prepare (numChannels, newSampleRate);
     inputGain.prepare (numChannels, newSampleRate);
     envelopes.assign ((size_t) std::max (numChannels, 0), 0.0f);
+}
+
+void EnvelopeFollower::setBlockCapacity (int samples)
+{
+    inputGain.setBlockCapacity (samples);
+    scratch.setCapacity (samples);
 }
 
 void EnvelopeFollower::reset()
@@ -45,13 +48,31 @@ void EnvelopeFollower::process (float* samples, int count, int channel, const En
     DK_ASSERT (channel >= 0 && channel < (int) envelopes.size() && count <= maxBlockSize);
     if (count <= 0 || channel < 0 || channel >= (int) envelopes.size())
         return;
+    const auto capacity = (int) scratch.capacity;
+    if (count > capacity)
+    {
+        for (int done = 0; done < count; done += capacity)
+        {
+            auto piece = *parameters;
+            const auto from = [done] (ParameterValue& v) {
+                if (v.useBuffer)
+                    v.setBuffer (v.buffer + done);
+            };
+            from (piece.attackMs);
+            from (piece.releaseMs);
+            from (piece.amount);
+            from (piece.inputGain.gainDb);
+            process (samples + done, std::min (capacity, count - done), channel, &piece);
+        }
+        return;
+    }
 
     using namespace DorvikDSP;
     const auto len = (VectorLength) count;
     const auto attack = parameters->attackMs.blockValue();
     const auto release = parameters->releaseMs.blockValue();
 
-    auto* copy = scratch.get();
+    auto* copy = scratch.data();
     std::memcpy (copy, samples, sizeof (float) * (size_t) count);
     inputGain.process (copy, count, &parameters->inputGain);
 

@@ -27,6 +27,10 @@ public:
     EnvelopeFollower();
 
     void prepare (int numChannels, double newSampleRate) override;
+
+    /** Sizes the scratch for blocks of at most samples; not on the audio thread. A longer
+        block follows in pieces of that length (a slope each). */
+    void setBlockCapacity (int samples);
     void reset() override;
 
     /** Replaces the block by the envelope control signal of the channel. */
@@ -39,7 +43,7 @@ private:
     float stepForTime (float ms) const noexcept;
 
     std::vector<float> envelopes;
-    std::unique_ptr<float[]> scratch;
+    BlockBuffer scratch;
     Gain inputGain;
     float minimumLevel = 0.0f;
     float maximumLevel = 1.0f;

@@ -3,6 +3,7 @@
 
 #include "core/math/Vector.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -11,15 +12,28 @@ namespace
 constexpr double dbToNaturalExponent = 0.11512925464970002;
 } // namespace
 
-Gain::Gain()
-    : factors (new float[maxBlockSize]())
+Gain::Gain() = default;
+
+void Gain::setBlockCapacity (int samples)
 {
+    factors.setCapacity (samples);
 }
 
 void Gain::process (float* samples, int count, const GainParameters* parameters)
 {
     if (count <= 0)
         return;
+    const auto capacity = (int) factors.capacity;
+    if (count > capacity && parameters->gainDb.useBuffer)
+    {
+        for (int done = 0; done < count; done += capacity)
+        {
+            GainParameters piece;
+            piece.gainDb.setBuffer (parameters->gainDb.buffer + done);
+            process (samples + done, std::min (capacity, count - done), &piece);
+        }
+        return;
+    }
 
     using namespace DorvikDSP;
     const auto len = (VectorLength) count;
@@ -33,7 +47,7 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
         return;
     }
 
-    auto* f = factors.get();
+    auto* f = factors.data();
     if (gain.isConstantOver (count))
     {
         const float factor = settledFactor (gain.buffer[0]);

@@ -19,6 +19,10 @@ public:
 
     void reset() override {}
 
+    /** Sizes the per-sample factors for blocks of at most samples (longer ones are worked
+        through in pieces of that length); not on the audio thread. */
+    void setBlockCapacity (int samples);
+
     /** Multiplies the block in place by 10^(dB / 20). */
     void process (float* samples, int count, const GainParameters* parameters) override;
 
@@ -26,5 +30,5 @@ public:
     static float settledFactor (float db) noexcept;
 
 private:
-    std::unique_ptr<float[]> factors;
+    BlockBuffer factors;
 };

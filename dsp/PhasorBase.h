@@ -36,8 +36,9 @@ class PhasorBase : public MultiChannelProcessBlock<Parameters>
 {
 public:
     PhasorBase()
-        : phaseBuffer (new float[maxBlockSize]()), triggerDetector (std::make_unique<TriggerDetector> (TriggerDetector::pulses))
+        : phaseBuffer (new float[(size_t) blockBufferStartCapacity]()), triggerDetector (std::make_unique<TriggerDetector> (TriggerDetector::pulses))
     {
+        blockCapacity = blockBufferStartCapacity;
         shaper.curveType = Waveshaper::skew;
         shaper.positiveSkew = true;
         phases.assign ((size_t) this->channelCount, 0.0f);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -30,8 +32,14 @@ void RealFFT::prepare (int maxLength)
         buildTables (DorvikDSP::floorPowerOfTwo ((unsigned int) maxLength));
 }
 
-void RealFFT::buildTables (int length)
+std::shared_ptr<const RealFFT::Tables> RealFFT::makeTables (int length)
 {
+    auto tables = std::make_shared<Tables>();
+    auto& stageTwiddles = tables->stageTwiddles;
+    auto& stageOffsets = tables->stageOffsets;
+    auto& splitTwiddles = tables->splitTwiddles;
+    auto& splitOffsets = tables->splitOffsets;
+    auto& reversed = tables->reversed;
     // Twiddles in double precision so the larger lengths stay accurate to float rounding;
     // every table below takes its values from these, so they agree to the last bit.
     std::vector<float> twiddles ((size_t) length, 0.0f); // cos, sin pairs, k < length / 2
@@ -65,9 +73,6 @@ void RealFFT::buildTables (int length)
         }
         offset += (size_t) std::max (16, 2 * len);
     }
-#if DK_REALFFT_WIDE
-    wide = __builtin_cpu_supports ("avx") != 0;
-#endif
 
     // e^(-2 pi i k / len) for k < len / 2 and every length len up to this one, cos and
     // sin each in a run of its own: the split's twiddles, and the scalar butterflies'.
@@ -85,8 +90,6 @@ void RealFFT::buildTables (int length)
         offset += (size_t) len;
     }
 
-    work.assign ((size_t) length, 0.0f);
-    padded.assign ((size_t) length, 0.0f);
     const int half = length / 2;
     const int bits = DorvikDSP::log2Floor (half);
     reversed.assign ((size_t) half, 0);
@@ -97,6 +100,30 @@ void RealFFT::buildTables (int length)
             r |= ((i >> b) & 1) << (bits - 1 - b);
         reversed[(size_t) i] = r;
     }
+    return tables;
+}
+
+std::shared_ptr<const RealFFT::Tables> RealFFT::sharedTables (int length)
+{
+    // The tables of a length are the same numbers in every instance: one copy per process,
+    // built by the first instance that prepares for it (never on the audio thread).
+    static std::mutex lock;
+    static std::map<int, std::shared_ptr<const Tables>> built;
+    const std::lock_guard<std::mutex> hold (lock);
+    auto& tables = built[length];
+    if (tables == nullptr)
+        tables = makeTables (length);
+    return tables;
+}
+
+void RealFFT::buildTables (int length)
+{
+    tables = sharedTables (length);
+#if DK_REALFFT_WIDE
+    wide = __builtin_cpu_supports ("avx") != 0;
+#endif
+    work.assign ((size_t) length, 0.0f);
+    padded.assign ((size_t) length, 0.0f);
     capacity = length;
     paddedLength = 0;
     paddedCount = 0;
@@ -252,11 +279,11 @@ void RealFFT::butterflies (float* z, int start, int stage) const noexcept
 #if defined(__SSE2__)
     if (half >= 2)
     {
-        groupButterflies (a, b, stageTwiddles.data() + stageOffsets[(size_t) stage], half);
+        groupButterflies (a, b, tables->stageTwiddles.data() + tables->stageOffsets[(size_t) stage], half);
         return;
     }
 #endif
-    const float* const cosines = splitTwiddles.data() + splitOffsets[(size_t) stage];
+    const float* const cosines = tables->splitTwiddles.data() + tables->splitOffsets[(size_t) stage];
     const float* const sines = cosines + half;
     for (int k = 0; k < half; ++k)
     {
@@ -293,7 +320,7 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* real, float* imag
     // Split the packed transform into the spectrum of the real sequence. Half-complex
     // order puts I[k] at imaginary[n - k]; otherwise it goes to imaginary[k].
     const int half = n / 2;
-    const float* const cosines = splitTwiddles.data() + splitOffsets[(size_t) DorvikDSP::log2Floor (n)];
+    const float* const cosines = tables->splitTwiddles.data() + tables->splitOffsets[(size_t) DorvikDSP::log2Floor (n)];
     const float* const sines = cosines + half;
     real[0] = z[0] + z[1];
     real[half] = z[0] - z[1];
@@ -383,7 +410,7 @@ void RealFFT::pushPadded (const float* samples, int count) noexcept
     // the product is +0, so the pair becomes x + 0 and x - 0 (which is x). x + 0 differs
     // from x only for -0, and is kept so the values stay those of the full stage.
     float* z = padded.data();
-    const int* const slots = reversed.data();
+    const int* const slots = tables->reversed.data();
     const int shift = paddedShift;
     int sample = paddedCount;
     int j = 0;
@@ -443,15 +470,15 @@ void RealFFT::completeInputs (int from, int to) noexcept
 #if DK_REALFFT_WIDE
         if (wide && s >= 3)
         {
-            stageGroupsWide (z, s, first, last, reversed.data(), shift, stageTwiddles.data() + stageOffsets[(size_t) s]);
+            stageGroupsWide (z, s, first, last, tables->reversed.data(), shift, tables->stageTwiddles.data() + tables->stageOffsets[(size_t) s]);
             continue;
         }
 #endif
 #if defined(__SSE2__)
-        stageGroups (z, s, first, last, reversed.data(), shift, stageTwiddles.data() + stageOffsets[(size_t) s]);
+        stageGroups (z, s, first, last, tables->reversed.data(), shift, tables->stageTwiddles.data() + tables->stageOffsets[(size_t) s]);
 #else
         for (int r = first; r < last; ++r)
-            butterflies (z, (reversed[(size_t) r] >> shift) << s, s);
+            butterflies (z, (tables->reversed[(size_t) r] >> shift) << s, s);
 #endif
     }
 }

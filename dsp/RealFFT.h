@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 /** Unscaled forward DFT of real samples, in place, in half-complex order.
@@ -54,6 +55,21 @@ public:
     int getPaddedCount() const noexcept { return paddedCount; }
 
 private:
+    /** The twiddles and the bit reversal of one length: the same in every instance. */
+    struct Tables
+    {
+        // e^(-2 pi i k / len) per stage of len 4 and up, laid out for four butterflies at a
+        // time: cos k, cos k, .. cos k+3, cos k+3, then -sin k, sin k, .. -sin k+3, sin k+3.
+        std::vector<float> stageTwiddles;
+        std::array<int, 32> stageOffsets {};
+        // cos k then sin k, k < len / 2, of e^(-2 pi i k / len) for each length len, at log2 len.
+        std::vector<float> splitTwiddles;
+        std::array<int, 32> splitOffsets {};
+        std::vector<int> reversed; // bit reversal over log2 (length / 2) bits
+    };
+    static std::shared_ptr<const Tables> makeTables (int length);
+    static std::shared_ptr<const Tables> sharedTables (int length);
+
     void buildTables (int length);
     void complexTransform (float* z, int size) const noexcept;
     void butterflies (float* z, int start, int stage) const noexcept;
@@ -62,19 +78,12 @@ private:
     void completeInputs (int from, int to) noexcept;
 
     int capacity = 0;
-    // e^(-2 pi i k / len) per stage of len 4 and up, laid out for four butterflies at a
-    // time: cos k, cos k, .. cos k+3, cos k+3, then -sin k, sin k, .. -sin k+3, sin k+3.
-    std::vector<float> stageTwiddles;
-    std::array<int, 32> stageOffsets {};
-    bool wide = false; // the processor runs eight-float vectors
-    // cos k then sin k, k < len / 2, of e^(-2 pi i k / len) for each length len, at log2 len.
-    std::vector<float> splitTwiddles;
-    std::array<int, 32> splitOffsets {};
-    std::vector<float> work;   // the interleaved complex copy of the input
-    std::vector<float> padded; // the streamed signal, complex, in bit-reversed order
-    std::vector<int> reversed; // bit reversal over log2 (capacity / 2) bits
-    int paddedLength = 0;      // n of the streamed transform; 0 when none
-    int paddedBits = 0;        // log2 (n / 2)
-    int paddedShift = 0;       // log2 (capacity / n)
+    std::shared_ptr<const Tables> tables; // for the capacity
+    bool wide = false;                    // the processor runs eight-float vectors
+    std::vector<float> work;              // the interleaved complex copy of the input
+    std::vector<float> padded;            // the streamed signal, complex, in bit-reversed order
+    int paddedLength = 0;                 // n of the streamed transform; 0 when none
+    int paddedBits = 0;                   // log2 (n / 2)
+    int paddedShift = 0;                  // log2 (capacity / n)
     int paddedCount = 0;
 };

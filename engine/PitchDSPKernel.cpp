@@ -86,13 +86,13 @@ std::vector<PitchDSPKernel::ModulatedParameter> PitchDSPKernel::copyModulatedPar
 PitchDSPKernel::PitchDSPKernel()
     : shifter (std::make_unique<Shifter>())
 {
-    shortBlockBuffersWhileBuilding.end();
     // Sized for the shortest block a processor prepares for; prepare sizes them to the
     // block it is told (the longest block when nobody told it one). Every host prepares
     // before its first block, and zeroing storage for 4096-sample blocks here, only for
     // prepare to replace it, made each new instance in a host fill tens of megabytes.
     sizeBlockBuffers (minimumPreparedBlock);
     parameterBuffers.setCopyCapacity (minimumPreparedBlock);
+    shifter->setBlockCapacity (minimumPreparedBlock);
     midiVoices.useSampledParameters();
     midiVoices.setParameterSource ({ [] (void* kernel, int index) { return static_cast<PitchDSPKernel*> (kernel)->midiParameterValue (index); },
                                      this });
@@ -168,6 +168,8 @@ PitchDSPKernel::PitchDSPKernel()
         settleParameterRamps();
         defaultsPushed = true;
     }
+    // Until here the parameters' ramps were built with short buffers too.
+    shortBlockBuffersWhileBuilding.end();
 }
 
 PitchDSPKernel::~PitchDSPKernel() = default;
@@ -192,7 +194,7 @@ void PitchDSPKernel::applyParameter (int index, float value)
             envelopeOn = integer != 0;
             if (! envelopeOn)
             {
-                std::fill (envelopeBuffer.get(), envelopeBuffer.get() + maxBlockSize, 0.0f);
+                std::fill (envelopeBuffer.get(), envelopeBuffer.get() + blockBufferCapacity, 0.0f);
                 envelopeFollower.reset();
             }
             return;
@@ -250,7 +252,7 @@ void PitchDSPKernel::applyParameter (int index, float value)
             if (on != harmonyStates[(size_t) k])
             {
                 harmonyStates[(size_t) k] = on;
-                voice.setActive (on);
+                setShifterVoiceActive (k, on);
                 if (! on)
                     voice.requestReset();
             }
@@ -292,9 +294,14 @@ int PitchDSPKernel::getLatencySamples()
 
 void PitchDSPKernel::prepare()
 {
-    parameterBuffers.setCopyCapacity (maximumBlock);
+    parameterBuffers.setBlockCapacity (*parameterList, maximumBlock);
     midiVoices.setBlockCapacity (maximumBlock);
     sizeBlockBuffers ((int) parameterBuffers.getCopyCapacity());
+    for (auto* gain : { &outputGain, &envelopeGain })
+        gain->setBlockCapacity (blockBufferCapacity);
+    dryWet.setBlockCapacity (blockBufferCapacity);
+    envelopeFollower.setBlockCapacity (blockBufferCapacity);
+    shifter->setBlockCapacity (blockBufferCapacity);
     shifter->prepare (channelCount, sampleRate);
     outputGain.prepare (channelCount, sampleRate);
     dryWet.prepare (channelCount, sampleRate);
@@ -309,10 +316,26 @@ void PitchDSPKernel::prepare()
     }
     midiVoices.prepare (sampleRate);
     midiDisplayShowsSilence.fill (false);
+    // The latency is at most the window; a ring that holds it and the longest block never
+    // wraps onto samples still to be read. A ring too short for a new rate or block starts
+    // again from silence, as a longer delay does.
+    int ringLength = 1;
+    while (ringLength < shifter->getWindowLength() + blockBufferCapacity)
+        ringLength *= 2;
+    if (ringLength > dryRingLength)
+    {
+        dryRingLength = ringLength;
+        for (auto& line : dryDelayLines)
+        {
+            line.ring.reset (new float[(size_t) dryRingLength]());
+            line.write = 0;
+            line.delay = 0;
+        }
+    }
     while ((int) dryDelayLines.size() < channelCount)
     {
         DryDelayLine line;
-        line.ring.reset (new float[dryDelayCapacity]());
+        line.ring.reset (new float[(size_t) dryRingLength]());
         line.delayed.reset (new float[(size_t) blockBufferCapacity]());
         dryDelayLines.push_back (std::move (line));
     }
@@ -338,6 +361,7 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
             b.reset (new float[size]());
     };
     workBuffer.reset (new float[size]()); // the envelope slots' scratch
+    envelopeBuffer.reset (new float[size]());
     renew (voiceOutputs);
     voiceOutputSilentFrom.fill (0); // new buffers are zeroed
     renew (allMidiVoices);
@@ -358,10 +382,11 @@ void PitchDSPKernel::reset()
     midiVoices.reset();
 }
 
-void PitchDSPKernel::transportStarted()
+void PitchDSPKernel::restartTimeline()
 {
     // The shifter's analysis windows, detected note, marks and correction glides run on a
-    // clock that counts from prepare; from a transport start on they count from there.
+    // clock that counts from prepare; from here on they count from the first sound after a
+    // start.
     shifter->restartTimeline();
 }
 
@@ -498,6 +523,10 @@ int PitchDSPKernel::samplesUntilPieceEnd (int startSample) noexcept
                 limit = (int) std::min<int64_t> (due - midiClock, std::numeric_limits<int>::max());
                 break;
             }
+    // Only the arpeggiator's steps cut pieces on their own; with it off, the play head is
+    // taken when the piece runs, and not looked at here.
+    if (! midiVoices.getArpStage().on)
+        return limit;
     // The call looks no further than the longest piece it could be.
     const int looked = std::min (limit, maxBlockSize);
     syncMidiToHost (std::max (0, startSample));
@@ -543,12 +572,12 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
     const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
     for (int k = 0; k < numHarmonyVoices; ++k)
     {
-        const auto& voice = shifter->getVoice (k);
-        if (! voice.isActive())
+        if (! isShifterVoiceActive (k))
         {
             records.appendUnread(); // an inactive shifter voice reads nothing of its record
             continue;
         }
+        const auto& voice = shifter->getVoice (k);
         auto* r = records.append();
         r->pitch = parameterValue (voiceSlot (k, voice.getPitchMode() != 0 ? S::Voice1Note : S::Voice1Pitch));
         r->formant = parameterValue (voiceSlot (k, S::Voice1Formant));
@@ -584,18 +613,18 @@ void PitchDSPKernel::takeInput (int n, int s)
 
 void PitchDSPKernel::delayDry (int n)
 {
-    static_assert ((dryDelayCapacity & (dryDelayCapacity - 1)) == 0, "the ring wraps by mask");
-    constexpr int mask = dryDelayCapacity - 1;
+    // The ring's length is a power of two: it wraps by mask.
+    const int mask = dryRingLength - 1;
     const int latency = shifter->getVoiceLatency();
     for (int c = 0; c < (int) dryDelayLines.size() && c < channelCount && c < maxChannelsPerBus; ++c)
     {
         auto& line = dryDelayLines[(size_t) c];
         float* ring = line.ring.get();
-        const int keep = std::min (latency, dryDelayCapacity - n);
+        const int keep = std::min (latency, dryRingLength - n);
 
         // Copies count samples between the ring (from position 'at', wrapping) and a flat buffer.
-        const auto segments = [] (int at, int count, auto&& copy) {
-            const int first = std::min (count, dryDelayCapacity - at);
+        const auto segments = [length = dryRingLength] (int at, int count, auto&& copy) {
+            const int first = std::min (count, length - at);
             copy (at, 0, first);
             copy (0, first, count - first);
         };
@@ -655,12 +684,15 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
         float* allMidi = allMidiVoices[(size_t) c].get() + local;
         for (int v = 0; v < Shifter::numVoices; ++v)
         {
-            const auto& voice = shifter->getVoice (v);
             const auto output = (size_t) (2 * v + c);
             float* dst = voiceOutputs[output].get() + local;
             auto& silentFrom = voiceOutputSilentFrom[output];
-            const float* src = voice.getOutput (c);
-            if (voice.isActive() && voice.isEnabled() && src != nullptr)
+            // An inactive voice's state is not read: the voices lie apart in memory.
+            const float* src = nullptr;
+            if (isShifterVoiceActive (v))
+                if (const auto& voice = shifter->getVoice (v); voice.isEnabled())
+                    src = voice.getOutput (c);
+            if (src != nullptr)
             {
                 silentFrom = std::max (silentFrom, local + n);
                 if (v + 1 < 13)
@@ -712,6 +744,12 @@ void PitchDSPKernel::renderMidiVoices (int n, int s)
     auto& synth = midiVoices.getSynth();
     for (int i = 0; i < numMidiVoices; ++i)
     {
+        // A voice asleep is inactive: its state need not be read.
+        if (! synth.isAwake (i))
+        {
+            midiVoiceStartsAfresh[(size_t) i] = false;
+            continue;
+        }
         auto& voice = synth.getVoice (i);
         const float* trigger = voice.getTrigger();
         midiVoiceStartsAfresh[(size_t) i] = voice.isVoiceActive() && voice.isSilent() && std::any_of (trigger, trigger + n, [] (float t) { return t > 0.0f; });
@@ -736,13 +774,19 @@ void PitchDSPKernel::buildMidiRecords (int n)
     const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
     for (int i = 0; i < numMidiVoices; ++i)
     {
+        // A voice asleep is inactive; one whose shifter voice is off already needs nothing.
+        if (! synth.isAwake (i) && ! midiVoiceActive[(size_t) i])
+        {
+            records.appendUnread();
+            continue;
+        }
         auto& voice = synth.getVoice (i);
         auto& shifted = shifter->getVoice (firstMidiShifterVoice + i);
         const bool active = voice.isVoiceActive();
         if (active != midiVoiceActive[(size_t) i])
         {
             midiVoiceActive[(size_t) i] = active;
-            shifted.setActive (active);
+            setShifterVoiceActive (firstMidiShifterVoice + i, active);
             if (! active)
                 shifted.requestReset();
         }

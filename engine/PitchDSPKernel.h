@@ -39,7 +39,6 @@ public:
     static constexpr int numHarmonyVoices = PitchSlots::numHarmonyVoices; // shifter voices 0..3
     static constexpr int numMidiVoices = 11;
     static constexpr int firstMidiShifterVoice = 4;
-    static constexpr int dryDelayCapacity = 16384;
 
     /** A parameter the engine reads sample by sample: its index, and whether each MIDI
         voice gets a buffer of its own. */
@@ -56,7 +55,7 @@ public:
     void prepare() override;
     void process (int numSamples, int startSample, int bus) override;
     void processBuses (int numSamples, int startSample, int numBuses) override;
-    void transportStarted() override;
+    void restartTimeline() override;
     void setParameter (int index, float value) override;
     int getLatencySamples() override;
     bool changesLatency (int index) const noexcept override { return index == PitchSlots::index (PitchSlot::RealTime); }
@@ -117,9 +116,11 @@ private:
     {
         int delay = 0;                    // the delay the last block was given
         int write = 0;                    // where the next input sample goes in the ring
-        std::unique_ptr<float[]> ring;    // dryDelayCapacity samples
+        std::unique_ptr<float[]> ring;    // dryRingLength samples
         std::unique_ptr<float[]> delayed; // this block's dry samples
     };
+    /** The rings' length: a power of two that holds the longest latency and a block. */
+    int dryRingLength = 0;
 
     /** n samples at s in the host's buffers and at local in the kernel's own, which
         hold the piece of at most 4096 samples the processor handed over. */
@@ -160,6 +161,13 @@ private:
     };
     DisplaySlot findDisplaySlot (int index) const noexcept;
     void runEnvelope (int n);
+    /** Shifter voice v on or off, as the kernel's own mask of the voices that sound. */
+    void setShifterVoiceActive (int v, bool on) noexcept
+    {
+        shifter->getVoice (v).setActive (on);
+        activeShifterVoices = on ? (activeShifterVoices | (1u << v)) : (activeShifterVoices & ~(1u << v));
+    }
+    bool isShifterVoiceActive (int v) const noexcept { return ((activeShifterVoices >> v) & 1u) != 0; }
     /** Reallocates the kernel's own block buffers for blocks of at most samples; prepare only. */
     void sizeBlockBuffers (int samples);
 
@@ -171,6 +179,10 @@ private:
     void buildMidiRecords (int n);
     void writeMidiDisplayValues();
 
+    // Every block buffer of the kernel's units, voices and parameters is built for the
+    // shortest prepared block (prepare sizes them all to the block it is told); first,
+    // so it governs every member built after it.
+    ShortBlockBuffersWhileBuilding shortBlockBuffersWhileBuilding;
     ParameterBufferList parameterBuffers;
     std::unique_ptr<Shifter> shifter;
     Gain outputGain;
@@ -185,7 +197,7 @@ private:
     bool envelopeOn = false;
     Gain envelopeGain;
     EnvelopeFollower envelopeFollower;
-    std::unique_ptr<float[]> envelopeBuffer { new float[maxBlockSize]() };
+    std::unique_ptr<float[]> envelopeBuffer;
     std::array<ModulationSlot, 2> envelopeSlots {};
     ModulationDestinationList envelopeTargets;
 
@@ -205,6 +217,7 @@ private:
     std::array<std::unique_ptr<float[]>, numHarmonyVoices> filterControls;
 
     std::array<bool, numHarmonyVoices> harmonyStates {};
+    uint32_t activeShifterVoices = 0; // bit v: shifter voice v is active
     std::string scaleText;
     std::array<std::unique_ptr<float[]>, numMidiVoices> midiFilterControls;
     std::array<bool, numMidiVoices> midiVoiceActive {};
@@ -223,9 +236,6 @@ private:
     int delayedMidiCount = 0;
     int64_t midiClock = 0;
 
-    // The MIDI voices' block buffers are built for the shortest prepared block, as the
-    // kernel's own (prepare sizes them all to the block it is told).
-    ShortBlockBuffersWhileBuilding shortBlockBuffersWhileBuilding;
     MidiVoiceEngine midiVoices { *this, nullptr, nullptr };
     NoteDispatch dispatch { getRandom() };
     bool prepared = false;

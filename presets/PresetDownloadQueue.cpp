@@ -114,8 +114,24 @@ void PresetDownloadQueue::shutdown()
 
 namespace
 {
-/** The path with its "." and ".." segments resolved as a server resolves them; nothing for a
-    segment that only decodes to a dot segment ("%2e%2e"), which servers treat in different ways. */
+/** A segment as a server may end up reading it: decoded again while decoding changes it
+    ("%252e" is "%2e" once, "." twice); nothing when it still changes after a few rounds. */
+std::optional<juce::String> fullyDecoded (juce::String segment)
+{
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto decoded = juce::URL::removeEscapeChars (segment);
+        if (decoded == segment)
+            return segment;
+        segment = decoded;
+    }
+    return std::nullopt;
+}
+
+/** The path with its "." and ".." segments resolved as a server resolves them. Nothing for a
+    segment that only decodes to a dot segment ("%2e%2e") or to a separator ("%2F", "%5C"), or
+    that holds a ";" ("..;" is ".." to some servers): servers treat those in different ways, so
+    the path one checks need not be the path one is served. */
 std::optional<juce::String> withoutDotSegments (const juce::String& path)
 {
     juce::StringArray segments;
@@ -134,8 +150,8 @@ std::optional<juce::String> withoutDotSegments (const juce::String& path)
         }
         else
         {
-            const auto decoded = juce::URL::removeEscapeChars (segment);
-            if (decoded == "." || decoded == "..")
+            const auto decoded = fullyDecoded (segment);
+            if (! decoded.has_value() || *decoded == "." || *decoded == ".." || decoded->containsAnyOf ("/\\;"))
                 return std::nullopt;
             segments.add (segment);
         }

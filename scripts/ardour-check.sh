@@ -7,7 +7,8 @@
 #   2. two exports of a session whose track plays a region, after the engine ran 0.3 s and
 #      0.75 s with the transport stopped: their worst difference (target below -60 dB of the peak);
 #      the first session reopened and exported again; where an automated step lands in two
-#      exports; and what transport Ardour tells a minimal LV2 on that track (a probe built here);
+#      exports; what transport Ardour tells a minimal LV2 on that track (a probe built here);
+#      and how far one session's exports through the VST3 and the LV2 are apart, second by second;
 #   4. Ardour's own per-block timing of each plug-in alone on the mono track (PluginInsert
 #      get_stats over a freewheel export), median of the runs taken in turns, at 64 and 1024,
 #      beside a plug-in of the same layout that does no signal work (tools/null-layout);
@@ -202,6 +203,22 @@ for kind in $formats fat1; do
     printf "  %-6s %10s %10s\n" "$kind" "${landed[0]}" "${landed[1]}"
 done
 echo
+if [ "$formats" = "vst3 lv2" ] || [ "$formats" = "lv2 vst3" ]; then
+    echo "   One session exported through the VST3 and through the LV2: the difference's level relative to"
+    echo "   the signal, second by second (\"=\": the same samples), and how far apart the two exports' levels"
+    echo "   are (target: identical, or below -60 dB); fat1 has one format: its two exports beside"
+    for kind in vst3 lv2; do
+        region_session "formats-$kind"
+        bounce "$kind" "formats-$kind" DK_SESSION="$work/out/formats-$kind" DK_SECONDS=5.5 DK_RUN_BEFORE=0.3
+    done
+    compare() { python3 tools/ardour-check/Levels.py "$work/out/$1.wav" "$work/out/$2.wav"; }
+    printf "  %-22s %s\n" "default patch" "$(compare formats-vst3 formats-lv2)"
+    printf "  %-22s %s\n" "harmony (as above)" "$(compare rerun-vst3-0.3 rerun-lv2-0.3)"
+    printf "  %-22s %s\n" "harmony, reopened" "$(compare reopened-vst3 reopened-lv2)"
+    printf "  %-22s %s\n" "automated step" "$(compare step-vst3-0.3 step-lv2-0.3)"
+    printf "  %-22s %s\n" "fat1, its two exports" "$(compare rerun-fat1-0.3 rerun-fat1-0.75)"
+    echo
+fi
 fi
 
 if wanted 7; then

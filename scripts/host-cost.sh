@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What a host pays for the built plug-in, beside x42's fat1 (Debian's x42-plugins), on the
-# voice sample at 48 kHz with the default patch:
-#   - the LV2 in a minimal lilv host at 64, 256 and 1024-sample blocks, and with cold caches
-#     (other memory written before each block, as a DAW's own work between blocks does);
+# voice sample with the default patch, every figure beside fat1's from the same run:
+#   - the private memory each further instance adds (instances 5 to 8 in a minimal lilv host),
+#     at 48 and 96 kHz, with the host announcing 64 and 1024-sample blocks;
+#   - the LV2 in that host at 64, 256 and 1024-sample blocks (48 kHz), and with cold caches
+#     (other memory written before each block, as a DAW's own work between blocks does): the
+#     median of rounds in which ours and fat1 run in turns, pinned to one core;
 #   - the LV2 and the VST3 in JUCE's host, beside fat1's LV2 in the same process, at 64 and 1024;
 #   - the editor, when scripts/editor-cost.sh is there to measure it (it is called with
 #     --build <dir> and prints its own rows).
 # CPU figures are the best of several runs (this machine is shared); --instructions adds
-# instruction counts under callgrind, which the machine's load does not move.
+# instruction counts and simulated cache misses per block under callgrind (caches sized as
+# this machine's: 32 KB instruction and 48 KB data first level, 1 MB second level), which
+# the machine's load does not move.
 #
-#   scripts/host-cost.sh [--build <dir>] [--seconds <audio s>] [--runs <n>] [--instructions]
+#   scripts/host-cost.sh [--build <dir>] [--seconds <audio s>] [--runs <n>] [--rounds <n>] [--core <cpu>] [--instructions]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=build
 seconds=30
 runs=3
+rounds=5
+core=""
 instructions=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
         --runs) runs=$2; shift 2 ;;
+        --rounds) rounds=$2; shift 2 ;;
+        --core) core=$2; shift 2 ;;
         --instructions) instructions=1; shift ;;
-        *) echo "usage: $0 [--build <dir>] [--seconds <audio s>] [--runs <n>] [--instructions]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--build <dir>] [--seconds <audio s>] [--runs <n>] [--rounds <n>] [--core <cpu>] [--instructions]" >&2; exit 2 ;;
     esac
 done
 
@@ -54,9 +63,30 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 input="$work/voice48.wav"
 sox resources/voice/voice-sample.wav -r 48000 -c 1 -e floating-point -b 32 "$input"
+sox resources/voice/voice-sample.wav -r 96000 -c 1 -e floating-point -b 32 "$work/voice96.wav"
 
 figure() { sed -n 's/.*: \([0-9.]*\) CPU s per audio s.*/\1/p'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# The cold-cache rounds run on one core, so neither plug-in moves between caches mid-run:
+# the one given, else the last this process may use.
+if [ -z "$core" ]; then
+    core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')
+fi
+ours_bench() { "$lilv_bench" --bundle "$lv2" "$@"; }
+fat1_bench() { "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" "$@"; }
+
+echo "Private memory per further instance, MiB (instances 5 to 8 in the minimal lilv host, each run 1 s):"
+printf "  %-8s %-9s %8s %8s\n" rate announced ours fat1
+for rate in 48 96; do
+    for block in 64 1024; do
+        mib() { sed -n 's/.*: \([0-9.]*\) MiB private memory per further instance.*/\1/p'; }
+        ours=$(ours_bench --input "$work/voice$rate.wav" --block "$block" --instances 8 --seconds 1 | mib)
+        theirs=$(fat1_bench --input "$work/voice$rate.wav" --block "$block" --instances 8 --seconds 1 | mib)
+        printf "  %-8s %-9s %8s %8s\n" "$rate kHz" "$block" "$ours" "$theirs"
+    done
+done
+echo
 
 echo "CPU s per audio s, default patch, voice sample at 48 kHz, best of $runs runs of $seconds s"
 echo
@@ -70,13 +100,18 @@ for block in 64 256 1024; do
 done
 echo "  64 against 1024: ours × $(ratio "${ours_lilv[64]}" "${ours_lilv[1024]}"), fat1 × $(ratio "${fat1_lilv[64]}" "${fat1_lilv[1024]}")"
 # A DAW runs other work between two blocks of a plug-in, which leaves its state out of the
-# caches: 4 MB written before each block (not counted) stands for that.
+# caches: 4 MB written before each block (not counted) stands for that. Ours and fat1 run in
+# turns on one core, round by round; the ratio is the median of the rounds' ratios.
 for block in 64 1024; do
-    ours=$("$lilv_bench" --bundle "$lv2" --input "$input" --block "$block" --seconds "$seconds" --runs "$runs" --evict 4096 | figure)
-    theirs=$("$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block "$block" --seconds "$seconds" --runs "$runs" --evict 4096 | figure)
-    echo "  cold caches, block $block: ours $ours, fat1 $theirs (× $(ratio "$ours" "$theirs"))"
+    ratios=() ours_all=() fat1_all=()
+    for round in $(seq "$rounds"); do
+        ours=$(taskset -c "$core" "$lilv_bench" --bundle "$lv2" --input "$input" --block "$block" --seconds "$seconds" --runs 1 --evict 4096 | figure)
+        theirs=$(taskset -c "$core" "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block "$block" --seconds "$seconds" --runs 1 --evict 4096 | figure)
+        ratios+=("$(ratio "$ours" "$theirs")"); ours_all+=("$ours"); fat1_all+=("$theirs")
+    done
+    echo "  cold caches, block $block (median of $rounds rounds in turns, core $core): ours $(median "${ours_all[@]}")," \
+        "fat1 $(median "${fat1_all[@]}") (× $(median "${ratios[@]}"); rounds ${ratios[*]})"
 done
-
 echo
 echo "JUCE's host (the renderer's loader), the three in turns in one process:"
 printf "  %-6s %10s %10s %10s %10s %10s\n" block "our LV2" "our VST3" "fat1 LV2" "LV2 × fat1" "VST3 × fat1"
@@ -106,8 +141,8 @@ if [ "$instructions" = 1 ]; then
     per_second() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f M", n / s / 1.0e6 }'; }
     # Each host's one second of warm-up is inside its counted function too.
     for block in 64 1024; do
-        a=$(count lilv-ours "dk_run_blocks" "$lilv_bench" --bundle "$lv2" --input "$input" --block "$block" --seconds 10 --runs 1)
-        b=$(count lilv-fat1 "dk_run_blocks" "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block "$block" --seconds 10 --runs 1)
+        a=$(count lilv-ours "dk_run_block" "$lilv_bench" --bundle "$lv2" --input "$input" --block "$block" --seconds 10 --runs 1)
+        b=$(count lilv-fat1 "dk_run_block" "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block "$block" --seconds 10 --runs 1)
         c=$(count juce-ours "dk_process_blocks*" "$juce_bench" --input "$input" --block "$block" --seconds 10 --runs 1 --plugin "$lv2")
         d=$(count juce-vst3 "dk_process_blocks*" "$juce_bench" --input "$input" --block "$block" --seconds 10 --runs 1 --plugin "$vst3")
         e=$(count juce-fat1 "dk_process_blocks*" "$juce_bench" --input "$input" --block "$block" --seconds 10 --runs 1 --plugin "$fat1@$fat1_uri")
@@ -115,8 +150,32 @@ if [ "$instructions" = 1 ]; then
             "JUCE host our LV2 $(per_second "$c" 11) our VST3 $(per_second "$d" 11) fat1 $(per_second "$e" 11)" \
             "(× $(ratio "$c" "$e"), × $(ratio "$d" "$e"))"
     done
-fi
 
+    # Simulated caches as this machine's (second level as the last): misses per block of the
+    # plug-in's blocks alone, warm (nothing between blocks) and with 4 MB evicted before each.
+    echo
+    echo "Cache misses per 64-sample block (callgrind's cache simulation, 3 s of audio plus 1 s warm-up):"
+    misses() {
+        local name=$1
+        shift
+        valgrind --tool=callgrind --cache-sim=yes --I1=32768,8,64 --D1=49152,12,64 --LL=1048576,8,64 \
+            --callgrind-out-file="$work/$name.out" --toggle-collect=dk_run_block "$@" > /dev/null 2>&1
+        # events: Ir Dr Dw I1mr D1mr D1mw ILmr DLmr DLmw, in the order the file names them
+        awk -v blocks="$(( (48000 / 64) + (3 * 48000 / 64) ))" '
+            /^events:/ { for (i = 2; i <= NF; ++i) col[$i] = i - 1 }
+            /^summary:|^totals:/ { if (done) next; done = 1
+                printf "%d %d %d %d %d", $(col["Ir"] + 1) / blocks, $(col["I1mr"] + 1) / blocks, $(col["D1mr"] + 1) / blocks,
+                    $(col["D1mw"] + 1) / blocks, ($(col["ILmr"] + 1) + $(col["DLmr"] + 1) + $(col["DLmw"] + 1)) / blocks }' "$work/$name.out"
+    }
+    printf "  %-16s %12s %10s %10s %10s %10s\n" "" instructions "I1 read" "D1 read" "D1 write" "L2 (all)"
+    for evict in 0 4096; do
+        for who in ours fat1; do
+            if [ "$who" = ours ]; then set -- --bundle "$lv2"; else set -- --bundle "$fat1" --uri "$fat1_uri"; fi
+            read -r ir i1 d1r d1w ll <<< "$(misses "cache-$who-$evict" "$lilv_bench" "$@" --input "$input" --block 64 --seconds 3 --runs 1 --evict "$evict")"
+            printf "  %-16s %12s %10s %10s %10s %10s\n" "$who$([ "$evict" = 0 ] && echo ", warm" || echo ", 4 MB evicted")" "$ir" "$i1" "$d1r" "$d1w" "$ll"
+        done
+    done
+fi
 echo
 if [ -x scripts/editor-cost.sh ]; then
     echo "Editor:"

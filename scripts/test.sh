@@ -40,14 +40,14 @@ if [ "${DK_SKIP_SANITIZERS:-0}" != "1" ]; then
     echo "== second pass: the core, dsp, engine and presets tests under AddressSanitizer and UndefinedBehaviorSanitizer"
     ASAN_DIR="${BUILD_DIR}-asan"
     cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=Release -DDK_SANITIZE=ON
-    targets=$(cd "$ASAN_DIR" && cmake --build . --target help | awk '/dk_(core|dsp|engine|presets)_tests/ {print $2}')
-    if [ -n "$targets" ]; then
-        # shellcheck disable=SC2086
-        cmake --build "$ASAN_DIR" -j "$JOBS" --target $targets
-        export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
-        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        (cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900 -R '^dk_(core|dsp|engine|presets)_tests$')
-    fi
+    # A list that came out short or empty would let the pass succeed without testing anything.
+    targets=$(./scripts/sanitizer-targets.sh "$ASAN_DIR") || { echo "test: the sanitizer pass has no full list of tests to run" >&2; exit 1; }
+    # shellcheck disable=SC2086
+    cmake --build "$ASAN_DIR" -j "$JOBS" --target $targets
+    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    pattern="^($(paste -sd '|' <<<"$targets"))\$"
+    (cd "$ASAN_DIR" && ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 900 -R "$pattern")
 fi
 
 if [ "${DK_SKIP_SANITIZERS:-0}" != "1" ]; then
@@ -56,5 +56,5 @@ if [ "${DK_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake -S . -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=Release -DDK_TSAN=ON
     cmake --build "$TSAN_DIR" -j "$JOBS" --target dk_thread_tests
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    (cd "$TSAN_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900 -L '^tsan$')
+    (cd "$TSAN_DIR" && ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 900 -L '^tsan$')
 fi

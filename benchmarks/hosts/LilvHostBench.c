@@ -8,7 +8,7 @@
  * runs of the plug-in is a pointer move per audio port, so what is counted is the
  * plug-in's own work, its wrapper's included.
  *
- * Under callgrind, --toggle-collect=dk_run_blocks counts only the plug-in's blocks.
+ * Under callgrind, --toggle-collect=dk_run_block counts only the plug-in's blocks.
  *
  * JUCE's LV2 wrapper refuses to start without the URID map, the options feature (with the
  * maximum block length) and bounded block lengths, and always declares an atom sequence
@@ -134,6 +134,8 @@ typedef struct
 {
     float** audioIn;
     int numAudioIn;
+    float** audioOut; /* the output buffers, for --hash */
+    int numAudioOut;
     LV2_Atom_Sequence** atomIn;
     int numAtomIn;
     LV2_Atom_Sequence** atomOut;
@@ -162,10 +164,41 @@ static void evictCaches (void)
         evictBuffer[i] = (unsigned char) (evictBuffer[i] + round);
 }
 
-/* Not inlined, so callgrind can count exactly the plug-in's blocks. Returns the thread
-   CPU seconds spent in the blocks. */
-__attribute__ ((noinline)) double dk_run_blocks (LilvInstance* instance, const Ports* ports, const float* input, long inputFrames,
-                                                 long* position, int block, long numBlocks)
+/* One block of the plug-in. Not inlined, so callgrind can count exactly the plug-in's
+   blocks (--toggle-collect=dk_run_block), leaving the eviction between them out. */
+__attribute__ ((noinline)) void dk_run_block (LilvInstance* instance, const Ports* ports, const float* input, int block)
+{
+    /* The plug-in may not write its inputs; each audio input reads the file in place. */
+    for (int i = 0; i < ports->numAudioIn; ++i)
+        lilv_instance_connect_port (instance, (uint32_t) (size_t) ports->audioIn[i], (void*) input);
+    for (int i = 0; i < ports->numAtomIn; ++i)
+        ports->atomIn[i]->atom.size = sizeof (LV2_Atom_Sequence_Body);
+    for (int i = 0; i < ports->numAtomOut; ++i)
+    {
+        ports->atomOut[i]->atom.size = atomCapacity - sizeof (LV2_Atom);
+        ports->atomOut[i]->atom.type = 0;
+    }
+    lilv_instance_run (instance, (uint32_t) block);
+}
+
+/* With --hash, every output sample of every block, as bits (not counted). */
+static int hashing = 0;
+static uint64_t outputHash = 0xcbf29ce484222325ull;
+
+static void hashOutputs (const Ports* ports, int block)
+{
+    for (int i = 0; i < ports->numAudioOut; ++i)
+        for (int k = 0; k < block; ++k)
+        {
+            uint32_t bits;
+            memcpy (&bits, &ports->audioOut[i][k], sizeof bits);
+            outputHash = (outputHash ^ bits) * 0x100000001b3ull;
+        }
+}
+
+/* Returns the thread CPU seconds spent in the blocks. */
+static double runBlocks (LilvInstance* instance, const Ports* ports, const float* input, long inputFrames, long* position, int block,
+                         long numBlocks)
 {
     double spent = 0.0;
     double start = threadSeconds();
@@ -179,30 +212,49 @@ __attribute__ ((noinline)) double dk_run_blocks (LilvInstance* instance, const P
         }
         if (*position + block > inputFrames)
             *position = 0;
-        /* The plug-in may not write its inputs; each audio input reads the file in place. */
-        for (int i = 0; i < ports->numAudioIn; ++i)
-            lilv_instance_connect_port (instance, (uint32_t) (size_t) ports->audioIn[i], (void*) (input + *position));
-        for (int i = 0; i < ports->numAtomIn; ++i)
-            ports->atomIn[i]->atom.size = sizeof (LV2_Atom_Sequence_Body);
-        for (int i = 0; i < ports->numAtomOut; ++i)
-        {
-            ports->atomOut[i]->atom.size = atomCapacity - sizeof (LV2_Atom);
-            ports->atomOut[i]->atom.type = 0;
-        }
-        lilv_instance_run (instance, (uint32_t) block);
+        dk_run_block (instance, ports, input + *position, block);
         *position += block;
+        if (hashing)
+        {
+            spent += threadSeconds() - start;
+            hashOutputs (ports, block);
+            start = threadSeconds();
+        }
     }
     return spent + threadSeconds() - start;
+}
+
+/* The process's private memory (pages no other process shares: what each instance adds
+   to a host), in bytes; 0 when the kernel does not tell it. */
+static double privateBytes (void)
+{
+    FILE* f = fopen ("/proc/self/smaps_rollup", "r");
+    if (f == NULL)
+        return 0.0;
+    char line[256];
+    double kb = 0.0;
+    while (fgets (line, sizeof line, f) != NULL)
+    {
+        double value = 0.0;
+        if (sscanf (line, "Private_Clean: %lf kB", &value) == 1 || sscanf (line, "Private_Dirty: %lf kB", &value) == 1)
+            kb += value;
+    }
+    fclose (f);
+    return kb * 1024.0;
 }
 
 static void usage (void)
 {
     fprintf (stderr, "usage: dk-lilv-bench --bundle <folder.lv2> --input <file.wav> [--uri <plugin URI>]\n"
                      "                     [--block <samples>] [--seconds <audio s>] [--runs <n>] [--evict <KB>]\n"
+                     "                     [--instances <n>]\n"
                      "  Runs the input (looped, at its own rate) through the plug-in in fixed blocks and prints\n"
                      "  the thread CPU seconds per audio second, the best of --runs runs (default 3).\n"
                      "  --evict writes that many KB of other memory before each block (not counted), as a\n"
-                     "  host's own work between two blocks does, so each block starts with cold caches.\n");
+                     "  host's own work between two blocks does, so each block starts with cold caches.\n"
+                     "  --instances n (2 or more) keeps n instances side by side, each run for --seconds, and\n"
+                     "  prints the private memory each instance after the fourth (or the first half) adds.\n"
+                     "  --hash 1 also prints a hash of every output sample of every block (not timed).\n");
 }
 
 int main (int argc, char** argv)
@@ -213,6 +265,7 @@ int main (int argc, char** argv)
     int block = 64;
     double seconds = 30.0;
     int runs = 3;
+    int instances = 0;
     for (int i = 1; i < argc; ++i)
     {
         const char* arg = argv[i];
@@ -234,6 +287,10 @@ int main (int argc, char** argv)
             seconds = atof (value);
         else if (strcmp (arg, "--runs") == 0)
             runs = atoi (value);
+        else if (strcmp (arg, "--hash") == 0)
+            hashing = atoi (value);
+        else if (strcmp (arg, "--instances") == 0)
+            instances = atoi (value);
         else if (strcmp (arg, "--evict") == 0)
             evictBytes = (size_t) atol (value) * 1024;
         else
@@ -243,7 +300,8 @@ int main (int argc, char** argv)
         }
         ++i;
     }
-    if (bundlePath == NULL || inputPath == NULL || block < 1 || block > 65536 || seconds <= 0.0 || runs < 1)
+    if (bundlePath == NULL || inputPath == NULL || block < 1 || block > 65536 || seconds <= 0.0 || runs < 1 || instances < 0
+        || instances == 1)
     {
         usage();
         return 2;
@@ -331,20 +389,26 @@ int main (int argc, char** argv)
     lilv_plugin_get_port_ranges_float (plugin, NULL, NULL, defaults);
     float** audio = calloc (numPorts, sizeof (float*));
     LV2_Atom_Sequence** atoms = calloc (numPorts, sizeof (LV2_Atom_Sequence*));
-    Ports ports = { calloc (numPorts, sizeof (float*)), 0, calloc (numPorts, sizeof (void*)), 0, calloc (numPorts, sizeof (void*)), 0 };
+    Ports ports = { calloc (numPorts, sizeof (float*)), 0, calloc (numPorts, sizeof (float*)), 0, calloc (numPorts, sizeof (void*)), 0,
+                    calloc (numPorts, sizeof (void*)), 0 };
     int numAudioOut = 0;
 
+    /* A fresh instance each run, as a host that loads the plug-in anew; with --instances,
+       that many instances side by side, as a session's tracks. */
+    const int numInstances = instances > 0 ? instances : 1;
+    LilvInstance** live = calloc ((size_t) numInstances, sizeof (LilvInstance*));
+    double* memoryAfter = calloc ((size_t) numInstances + 1, sizeof (double));
     double best = -1.0;
-    for (int run = 0; run < runs; ++run)
+    memoryAfter[0] = privateBytes();
+    for (int run = 0; run < (instances > 0 ? instances : runs); ++run)
     {
-        /* A fresh instance each run, as a host that loads the plug-in anew. */
         LilvInstance* instance = lilv_plugin_instantiate (plugin, rate, features);
         if (instance == NULL)
         {
             fprintf (stderr, "dk-lilv-bench: the plug-in refused to start\n");
             return 1;
         }
-        ports.numAudioIn = ports.numAtomIn = ports.numAtomOut = numAudioOut = 0;
+        ports.numAudioIn = ports.numAudioOut = ports.numAtomIn = ports.numAtomOut = numAudioOut = 0;
         for (uint32_t p = 0; p < numPorts; ++p)
         {
             const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
@@ -363,6 +427,8 @@ int main (int argc, char** argv)
                         audio[p] = calloc ((size_t) block, sizeof (float));
                     where = audio[p];
                     numAudioOut += ! isInput;
+                    if (! isInput)
+                        ports.audioOut[ports.numAudioOut++] = audio[p];
                 }
             }
             else if (lilv_port_is_a (plugin, port, controlClass))
@@ -386,11 +452,20 @@ int main (int argc, char** argv)
         }
         lilv_instance_activate (instance);
 
-        const long numBlocks = (long) (seconds * rate / block);
         long position = 0;
+        if (instances > 0)
+        {
+            /* Every instance plays a while, so what its blocks touch is counted. */
+            runBlocks (instance, &ports, input, inputFrames, &position, block, (long) (seconds * rate / block));
+            live[run] = instance;
+            memoryAfter[run + 1] = privateBytes();
+            continue;
+        }
+
+        const long numBlocks = (long) (seconds * rate / block);
         /* One second first, so start-up work (tables, first-block paths) is not counted. */
-        dk_run_blocks (instance, &ports, input, inputFrames, &position, block, (long) (rate / block));
-        const double spent = dk_run_blocks (instance, &ports, input, inputFrames, &position, block, numBlocks);
+        runBlocks (instance, &ports, input, inputFrames, &position, block, (long) (rate / block));
+        const double spent = runBlocks (instance, &ports, input, inputFrames, &position, block, numBlocks);
         const double cost = spent / ((double) numBlocks * block / rate);
         if (best < 0.0 || cost < best)
             best = cost;
@@ -399,9 +474,30 @@ int main (int argc, char** argv)
         lilv_instance_free (instance);
     }
 
-    printf ("%s block %d: %.5f CPU s per audio s, %.2f us per block (best of %d; %d audio in, %d audio out, %.0f Hz%s)\n",
-            lilv_node_as_uri (lilv_plugin_get_uri (plugin)), block, best, best * block / rate * 1.0e6, runs, ports.numAudioIn,
-            numAudioOut, rate, evictBytes > 0 ? "; cold caches" : "");
+    if (instances > 0)
+    {
+        /* The first instances also pay for what a process builds once (tables, the
+           wrapper's shared state); the later ones only for themselves. */
+        const int from = instances > 4 ? 4 : instances / 2;
+        const double mib = 1024.0 * 1024.0;
+        printf ("%s block %d: %.2f MiB private memory per further instance (instances %d to %d; first %.2f MiB; %.0f Hz)\n",
+                lilv_node_as_uri (lilv_plugin_get_uri (plugin)), block,
+                (memoryAfter[instances] - memoryAfter[from]) / (double) (instances - from) / mib, from + 1, instances,
+                (memoryAfter[1] - memoryAfter[0]) / mib, rate);
+        for (int i = 0; i < instances; ++i)
+        {
+            lilv_instance_deactivate (live[i]);
+            lilv_instance_free (live[i]);
+        }
+    }
+    else
+        printf ("%s block %d: %.5f CPU s per audio s, %.2f us per block (best of %d; %d audio in, %d audio out, %.0f Hz%s)\n",
+                lilv_node_as_uri (lilv_plugin_get_uri (plugin)), block, best, best * block / rate * 1.0e6, runs, ports.numAudioIn,
+                numAudioOut, rate, evictBytes > 0 ? "; cold caches" : "");
+    if (hashing)
+        printf ("output hash %016llx\n", (unsigned long long) outputHash);
+    free (live);
+    free (memoryAfter);
 
     for (uint32_t p = 0; p < numPorts; ++p)
     {
@@ -413,6 +509,7 @@ int main (int argc, char** argv)
     free (controls);
     free (defaults);
     free (ports.audioIn);
+    free (ports.audioOut);
     free (ports.atomIn);
     free (ports.atomOut);
     free (input);

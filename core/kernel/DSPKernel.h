@@ -48,10 +48,10 @@ public:
     virtual std::string mapParameterName (std::string name);
     virtual void prepare() {}
     virtual void allNotesOff() {}
-    /** The host's transport started (or jumped while rolling), before the block that
-        begins there: a kernel whose output would otherwise depend on how long it ran
-        before begins its timeline again. Audio thread. */
-    virtual void transportStarted() {}
+    /** The first sound after the host's transport started or an offline render began,
+        before the piece that begins there: a kernel whose output would otherwise depend
+        on how long it ran before begins its timeline again. Audio thread. */
+    virtual void restartTimeline() {}
     virtual void process (int numSamples, int startSample, int bus);
     /** Processes buses 0 to numBuses - 1 of one piece, each with process, in turn. A kernel
         whose later buses only take copies of what bus 0 rendered may do them in one pass:

@@ -13,8 +13,10 @@ constexpr int maxBlockSize = 4096;
 
 /** The shortest block a processor prepares its kernel for: hosts announcing less get
     pieces of this length. A kernel sizes its block storage to it until prepare tells it
-    the real length, so construction fills no storage that preparing would replace. */
-constexpr int minimumPreparedBlock = 512;
+    the real length, so construction fills no storage that preparing would replace. Most
+    of an instance's memory is block storage, so a host announcing short blocks should
+    not pay for long ones. */
+constexpr int minimumPreparedBlock = 64;
 
 /** True when the first count samples all hold one value (a settled ramp is a buffer
     of one value): the one rule of the units and the modulation slots alike. Eight

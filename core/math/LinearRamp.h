@@ -24,16 +24,18 @@
 class LinearRamp
 {
 public:
-    /** Largest block one render produces. */
+    /** Largest block one render ever produces. */
     static constexpr uint64_t capacity = 4096;
 
     /** A posted target without a length of its own glides over the length that
         applyPendingTarget is given. */
     static constexpr uint32_t lengthOfApplier = 0xffffffffu;
 
-    explicit LinearRamp (float value = 0.0f)
+    /** samples: the longest block it renders before setCapacity says otherwise. */
+    explicit LinearRamp (float value = 0.0f, uint64_t samples = capacity)
         : endValue (value),
-          buffer (new float[capacity]())
+          bufferCapacity (std::clamp<uint64_t> (samples, 1, capacity)),
+          buffer (new float[bufferCapacity]())
     {
         pending.store (pack (value, lengthOfApplier), std::memory_order_relaxed);
     }
@@ -100,12 +102,27 @@ public:
         startSegment (targetOf (pending.load (std::memory_order_acquire)), 0);
     }
 
-    /** Renders len (<= 4096) samples and returns the buffer. changed is set to true
+    /** Reallocates the buffer (zeroed) for blocks of at most samples (1..capacity); the
+        next render writes it whole. Never on the render thread while it renders. */
+    void setCapacity (uint64_t samples)
+    {
+        samples = std::clamp<uint64_t> (samples, 1, capacity);
+        if (samples == bufferCapacity)
+            return;
+        buffer.reset (new float[samples]());
+        bufferCapacity = samples;
+        constantFilled = false;
+        longestLength = 0;
+    }
+
+    uint64_t getCapacity() const noexcept { return bufferCapacity; }
+
+    /** Renders len (at most the capacity) samples and returns the buffer. changed is set to true
         when the buffer was rewritten; a steady ramp leaves it (and the buffer) alone
         unless the block is longer than any it has held its value over. */
     const float* render (uint64_t len, bool& changed) noexcept
     {
-        len = std::min (len, capacity);
+        len = std::min (len, bufferCapacity);
         float* out = buffer.get();
 
         if (remaining > 0)
@@ -229,5 +246,6 @@ private:
     uint64_t longestLength = 0; // the longest block rendered; a resting value fills it
     std::atomic<uint32_t>* postFlags = nullptr;
     uint32_t postBits = 0;
+    uint64_t bufferCapacity;
     std::unique_ptr<float[]> buffer;
 };

@@ -51,6 +51,31 @@ void ParameterBufferList::setCopyCapacity (int64_t samples)
     }
 }
 
+void ParameterBufferList::setBlockCapacity (const ParameterList& list, int64_t samples)
+{
+    setCopyCapacity (samples);
+    bool resized = false;
+    for (auto* p : list.getParameters())
+        if (auto* ramp = p->getRamp(); ramp != nullptr && ramp->getCapacity() != (uint64_t) copyCapacity)
+        {
+            ramp->setCapacity ((uint64_t) copyCapacity);
+            resized = true;
+        }
+    if (resized)
+    {
+        // The ramps' old buffers are gone: nothing reads a parameter's samples until its
+        // ramp has rendered into the new one.
+        for (auto& e : entries)
+            if (e.sharedBuffer != nullptr)
+            {
+                e.sharedBuffer = nullptr;
+                ++e.content;
+            }
+        renderedLength = -1;
+        movingRampsComplete = false;
+    }
+}
+
 float* ParameterBufferList::takeSnapshot (Entry& e, size_t c) noexcept
 {
     float* copy = e.copies[c].get();

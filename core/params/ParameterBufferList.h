@@ -40,6 +40,10 @@ public:
     void setCopyCapacity (int64_t samples);
     int64_t getCopyCapacity() const noexcept { return copyCapacity; }
 
+    /** The copies and the ramps of the list's parameters, for blocks of at most samples;
+        the next block renders every ramp into its new buffer. Not on the audio thread. */
+    void setBlockCapacity (const ParameterList& list, int64_t samples);
+
     /** The buffer to modulate for a parameter and voice: the voice's copy (copy 0 for
         a voice beyond the copies), or the ramp's own buffer for a parameter without
         copies; null when the parameter has never rendered or has no entry. */

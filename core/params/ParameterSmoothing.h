@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/ProcessBlock.h"
 #include "core/math/LinearRamp.h"
 
 #include <atomic>
@@ -13,10 +14,11 @@
 class ParameterSmoothing
 {
 public:
-    /** smoothed: give the parameter a ramp (starting at 0). discrete: ramp targets are
-        rounded to whole numbers. */
+    /** smoothed: give the parameter a ramp (starting at 0, with a buffer of the capacity
+        BlockBuffers start with on this thread). discrete: ramp targets are rounded to
+        whole numbers. */
     ParameterSmoothing (bool smoothed, bool isDiscrete)
-        : ramp (smoothed ? std::make_unique<LinearRamp> (0.0f) : nullptr),
+        : ramp (smoothed ? std::make_unique<LinearRamp> (0.0f, (uint64_t) blockBufferStartCapacity) : nullptr),
           discrete (isDiscrete)
     {
     }

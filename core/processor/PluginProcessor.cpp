@@ -37,6 +37,24 @@ uint32_t drawInstanceSeed (const void* instance)
     const uint64_t mixed = seconds ^ (ticks * 0x9e3779b97f4a7c15ull) ^ (address << 7) ^ (count * 0xd6e8feb86659fd93ull);
     return RandomSource::derive ((uint32_t) (mixed ^ (mixed >> 32)), (uint32_t) count);
 }
+
+/** The first sample of the block at which any input channel is not silent (the block's
+    length when all are). */
+int firstSoundingSample (const juce::AudioBuffer<float>& buffer, int numInputChannels)
+{
+    int first = buffer.getNumSamples();
+    for (int c = 0; c < std::min (numInputChannels, buffer.getNumChannels()); ++c)
+    {
+        const float* samples = buffer.getReadPointer (c);
+        for (int i = 0; i < first; ++i)
+            if (samples[i] != 0.0f)
+            {
+                first = i;
+                break;
+            }
+    }
+    return first;
+}
 } // namespace
 
 PluginProcessor::PluginProcessor (DSPKernel* k, std::string identifier, PresetManager* manager, const BusesProperties& buses)
@@ -91,9 +109,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto* mainOut = getBus (false, 0);
     const int channels = mainOut != nullptr ? mainOut->getNumberOfChannels() : 0;
 
-    // The kernel sizes its per-voice parameter storage to the host's block; a longer
-    // block than announced is processed in pieces of this length. Small announcements
-    // are rounded up so that such a host still gets reasonable pieces.
+    // The kernel sizes its block storage (most of an instance's memory) to the host's
+    // block; a longer block than announced is processed in pieces of this length.
     prepareKernel (*kernel, sampleRate, channels, std::clamp (samplesPerBlock, minimumPreparedBlock, maxBlockSize));
     // Hosts ask for the latency right after preparing, before any block.
     updateLatency();
@@ -126,16 +143,19 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (settleRampsOnNextBlock.exchange (false, std::memory_order_acq_rel))
         kernel->settleParameterRamps();
 
-    // An offline render (a bounce, an export) begins the timeline too: a host may not tell
-    // its transport at all (Ardour gives an LV2 no position while its MIDI input is not
-    // connected, as on an audio track), and what it renders after entering offline mode is
-    // then the same in every bounce, however long the engine ran before.
+    // A bounce must not depend on how long the engine ran before it, nor on where the host
+    // began it: the kernel's timeline begins again at the first sound after the transport
+    // starts or an offline render (a bounce, an export) begins. A host may not tell its
+    // transport at all (Ardour gives an LV2 no position while its MIDI input is not
+    // connected, as on an audio track), or tell a start a stretch of silence after the
+    // render began (Ardour does so to a VST3); from the first sound on, the two hear the
+    // same. A position that jumps or stands still while rolling (a loop, varispeed, a
+    // pre-roll) restarts nothing: the singer goes on without a break.
     const bool offline = isNonRealtime();
     if (offline && ! wasRenderingOffline)
-        kernel->transportStarted();
+        timelineAwaitsSound = true;
     wasRenderingOffline = offline;
 
-    bool positionGiven = false;
     if (auto* head = getPlayHead())
     {
         if (const auto position = head->getPosition())
@@ -158,25 +178,22 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 values.loopEnd = loop->ppqEnd;
             }
             values.isPlaying = position->getIsPlaying();
-
-            // A bounce must not depend on how long the engine ran before it: the kernel's
-            // timeline begins again where the transport starts, or jumps while rolling.
-            const auto samples = position->getTimeInSamples();
-            const bool jumped = samples.hasValue() && transportWasPlaying && *samples != expectedTransportSample;
-            if (values.isPlaying && (! transportWasPlaying || jumped))
-                kernel->transportStarted();
+            if (values.isPlaying && ! transportWasPlaying)
+                timelineAwaitsSound = true;
             transportWasPlaying = values.isPlaying;
-            if (samples.hasValue())
-            {
-                expectedTransportSample = *samples + buffer.getNumSamples();
-                positionGiven = true;
-            }
         }
     }
-    // An LV2 host tells the position only where the transport changes course; meanwhile
-    // a rolling transport moves on by the block.
-    if (! positionGiven && transportWasPlaying)
-        expectedTransportSample += buffer.getNumSamples();
+
+    int64_t timelineStart = -1; // where in this block the timeline begins again, if it does
+    if (timelineAwaitsSound)
+    {
+        const int firstSound = firstSoundingSample (buffer, getTotalNumInputChannels());
+        if (firstSound < buffer.getNumSamples())
+        {
+            timelineStart = firstSound;
+            timelineAwaitsSound = false;
+        }
+    }
 
     updateLatency();
 
@@ -197,12 +214,19 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         // Hosts may send more than the units' limit or than they announced; process it
         // in pieces so that no sample is left unprocessed. A piece also ends where the kernel
         // acts on its own (a message it held back falls due, an arpeggiator step begins), as
-        // a sub-block ends at a note handed over at once.
+        // a sub-block ends at a note handed over at once, and where the timeline begins again.
         int64_t start = sub.start;
         const auto pieceLength = (int64_t) std::clamp (kernel->maximumBlock, 1, maxBlockSize);
         do
         {
-            const auto n = (uint64_t) std::min<int64_t> ({ sub.end - start, pieceLength, (int64_t) kernel->samplesUntilPieceEnd ((int) start) });
+            if (start == timelineStart)
+            {
+                kernel->restartTimeline();
+                timelineStart = -1;
+            }
+            const auto untilTimeline = timelineStart > start ? timelineStart - start : pieceLength;
+            const auto n = (uint64_t) std::min<int64_t> (
+                { sub.end - start, pieceLength, untilTimeline, (int64_t) kernel->samplesUntilPieceEnd ((int) start) });
             processSubBlock (buffer, n, start);
             start += (int64_t) n;
         } while (start < sub.end);

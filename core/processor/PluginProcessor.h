@@ -148,8 +148,8 @@ protected:
 
 private:
     bool transportWasPlaying = false;
-    int64_t expectedTransportSample = 0; // where a transport rolling on would stand next block
     bool wasRenderingOffline = false;
+    bool timelineAwaitsSound = false; // the transport started or a render began; no sound yet
     /** Set by prepareToPlay: the first block then starts every parameter at the value last
         set, rather than gliding from an earlier one (a render or bounce sets its values
         before it plays). */

@@ -2,6 +2,8 @@
 // The host state, the processor's side of the preset manager, and the settings file.
 #include "core/processor/PluginProcessor.h"
 
+#include "core/processor/SettingsFileReading.h"
+
 #include "presets/CheckedXml.h"
 #include "presets/PresetParser.h"
 #include "presets/RegularFile.h"
@@ -22,6 +24,32 @@ constexpr juce::uint32 hostStateMagic = 0x21324356;
 bool isUsableSettingsPath (const juce::File& file)
 {
     return RegularFile::isMissingOrRegular (file) && (! file.existsAsFile() || RegularFile::Reader (file).openedOk());
+}
+
+/** True when the settings file holds less than it says: cut short, JUCE would read the values
+    before the cut and a piece of the one it cuts, and the next save would keep only those. */
+bool isCutShort (const juce::File& file)
+{
+    const auto reading = SettingsFileReading::read (file);
+    return reading.binary && ! reading.whole;
+}
+
+/** Moves a settings file that did not read whole out of the way of the next save, beside it,
+    for the user; true once it is out of the way. */
+bool keepAside (const juce::File& path)
+{
+    auto aside = path.getSiblingFile (path.getFileName() + ".unreadable");
+    if (aside.exists())
+        aside = aside.getNonexistentSibling (false);
+    if (! path.moveFileTo (aside))
+    {
+        juce::Logger::writeToLog ("Dorvik Kalune: the settings file " + path.getFullPathName().quoted()
+                                  + " could not be read whole and could not be kept aside; it is left as it is");
+        return false;
+    }
+    juce::Logger::writeToLog ("Dorvik Kalune: the settings file " + path.getFullPathName().quoted()
+                              + " could not be read whole; it was kept as " + aside.getFullPathName().quoted());
+    return true;
 }
 
 /** The XML of a block in copyXmlToBinary's format, read with the same checks as any outside XML. */
@@ -143,6 +171,9 @@ void PluginProcessor::storeFavourites (juce::String text)
     // last read: it is left as it is.
     if (settingsFile == nullptr || ! isUsableSettingsPath (settingsFile->getFile()))
         return;
+    // Nor is one cut short since, unless it can be kept aside first.
+    if (isCutShort (settingsFile->getFile()) && ! keepAside (settingsFile->getFile()))
+        return;
     settingsFile->setValue (favouritesKey, text);
     settingsFile->saveIfNeeded();
 }
@@ -153,7 +184,12 @@ void PluginProcessor::restoreFavourites()
     // Something other than the file put there since construction is no settings either.
     if (settingsFile != nullptr && isUsableSettingsPath (settingsFile->getFile()))
     {
-        settingsFile->reload();
+        // A file cut short since it was read would give a part of the list: it is kept aside,
+        // and the list this instance read whole is saved in its place.
+        if (! isCutShort (settingsFile->getFile()))
+            settingsFile->reload();
+        else if (keepAside (settingsFile->getFile()))
+            settingsFile->save();
         text = settingsFile->getValue (favouritesKey);
     }
     if (text.isNotEmpty())
@@ -194,23 +230,21 @@ std::unique_ptr<juce::PropertiesFile> PluginProcessor::createSettingsFile()
     }
 
     auto file = std::make_unique<juce::PropertiesFile> (options);
-    // A file that read as nothing at all (not a settings file, or damaged) is kept aside for
-    // the user, not written over.
-    if (path.getSize() > 0 && (! file->isValidFile() || file->getAllProperties().size() == 0))
+    // A file that read as nothing at all (not a settings file, or damaged) or only in part (cut
+    // short) is kept aside for the user, not written over; the values that read whole carry on.
+    const auto reading = SettingsFileReading::read (path);
+    if (path.getSize() > 0
+        && (! file->isValidFile() || file->getAllProperties().size() == 0 || (reading.binary && ! reading.whole)))
     {
-        auto aside = path.getSiblingFile (path.getFileName() + ".unreadable");
-        if (aside.exists())
-            aside = aside.getNonexistentSibling (false);
-        if (! path.moveFileTo (aside))
+        if (! keepAside (path))
         {
-            juce::Logger::writeToLog ("Dorvik Kalune: the settings file " + path.getFullPathName().quoted()
-                                      + " could not be read and could not be kept aside; it is left as it is");
             file->setNeedsToBeSaved (false);
             return {};
         }
-        juce::Logger::writeToLog ("Dorvik Kalune: the settings file " + path.getFullPathName().quoted()
-                                  + " could not be read; it was kept as " + aside.getFullPathName().quoted());
         file = std::make_unique<juce::PropertiesFile> (options);
+        const auto& values = reading.values;
+        for (int i = 0; i < values.size(); ++i)
+            file->setValue (values.getAllKeys()[i], values.getAllValues()[i]);
     }
     file->setValue (productKey, "Dorvik Kalune");
     file->saveIfNeeded();

@@ -282,7 +282,7 @@ void MidiVoiceEngine::runArpeggiator (int numSamples, int startSample, const flo
 void MidiVoiceEngine::renderAmplitudes (int numSamples)
 {
     for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
-        if (synth.getVoice (i).isVoiceActive())
+        if (synth.isAwake (i) && synth.getVoice (i).isVoiceActive())
             synth.getVoice (i).renderAmplitude (numSamples);
 }
 

@@ -24,6 +24,7 @@ void MonoSynth::setBlockCapacity (int samples)
     velocity.buffer.setCapacity (samples);
     pitch.setCapacity (samples);
     trigger.setCapacity (samples);
+    glide.setCapacity ((uint64_t) samples);
 }
 
 void MonoSynth::applyVelocitySensitivity (float sensitivity, const float* input, float* output, int numSamples) noexcept

@@ -124,7 +124,7 @@ protected:
     const ExpressionBlock* expression = nullptr;
     const float* glideTime = nullptr;
     float lastPitch = 60.0f;
-    LinearRamp glide { 0.0f };
+    LinearRamp glide { 0.0f, (uint64_t) blockBufferStartCapacity };
 
     std::array<Change, maxQueuedEvents> gateChanges {}, velocityChanges {};
 };

@@ -35,6 +35,7 @@ void PitchMonoSynth::setBlockCapacity (int samples)
     const int previous = (int) amplitude.capacity;
     for (auto* b : { &amplitude, &pitchCopy, &sequencerOutput, &velocityAmplitude })
         b->setCapacity (samples);
+    sequencerSilent = 0;
     for (auto& output : lfoOutputs)
         output.setCapacity (samples);
     if (pitchCopy.capacity != previous)
@@ -168,7 +169,11 @@ void PitchMonoSynth::renderSequencer (int numSamples)
 {
     numSamples = std::clamp (numSamples, 0, getBlockCapacity());
     float* out = sequencerOutput.data();
+    // An idle sequencer's silence is written once, not every block.
+    if (! sequencerStage.on && sequencerSilent >= numSamples)
+        return;
     std::fill (out, out + numSamples, 0.0f);
+    sequencerSilent = sequencerStage.on ? 0 : numSamples;
     if (! sequencerStage.on)
         return;
 

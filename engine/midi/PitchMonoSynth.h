@@ -128,6 +128,8 @@ public:
         (voice 0's of the previous block) while the motion mode shares voice 0's. */
     float* getSequencerOutput() noexcept { return readsSharedSequencer && sharedSequencer != nullptr ? sharedSequencer->output.data() : sequencerOutput.data(); }
     void readSharedSequencer (bool shared) noexcept { readsSharedSequencer = shared; }
+    /** True while this voice's own sequencer block holds silence over numSamples. */
+    bool isSequencerSilentOver (int numSamples) const noexcept { return sequencerSilent >= numSamples; }
     bool isVoiceActive() const noexcept { return voiceActive; }
 
     /** Sensitivity of the amplitude to the velocity, 0..100 (0: every note at full level). */
@@ -136,6 +138,7 @@ public:
 private:
     bool voiceActive = true;
     BlockBuffer amplitude, pitchCopy, fine, sequencerOutput, velocityAmplitude;
+    int sequencerSilent = 0; // samples of sequencerOutput known to hold 0
     std::array<float*, 4> sharedFine {};
     CurveSequencerStage sequencerStage;
     SharedSequencerState* sharedSequencer = nullptr;

@@ -25,7 +25,10 @@ void PitchPolySynth::setBlockCapacity (int samples)
     PolySynth<PitchMonoSynth>::setBlockCapacity (samples);
     for (auto& fine : sharedFine)
         fine.setCapacity (samples);
+    sharedFineSilent = 0;
     sharedSequencer.output.setCapacity (samples);
+    sharedSequencerSilent = 0;
+    modWheelTaken = pitchBendTaken = 0;
     for (auto& state : lfoStates)
         state.output.setCapacity (samples);
     const std::array<float*, 4> fine { sharedFine[0].data(), sharedFine[1].data(), sharedFine[2].data(), sharedFine[3].data() };
@@ -50,15 +53,27 @@ void PitchPolySynth::syncToHost (const PlayHeadValues& values, int, int startSam
 void PitchPolySynth::render (int numSamples)
 {
     numSamples = std::clamp (numSamples, 0, getBlockCapacity());
+    // A wheel at rest leaves its ramp's samples as they were: the blocks taken from it
+    // already hold them, over as many samples as were taken.
     bool changed = false;
-
     modWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.02));
-    std::memcpy (modWheelBuffer.data(), modWheelRamp.render ((uint64_t) numSamples, changed), sizeof (float) * (size_t) numSamples);
+    const float* mod = modWheelRamp.render ((uint64_t) numSamples, changed);
+    if (changed || numSamples > modWheelTaken)
+    {
+        std::memcpy (modWheelBuffer.data(), mod, sizeof (float) * (size_t) numSamples);
+        modWheelTaken = numSamples;
+    }
 
+    changed = false;
     pitchWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.045));
     const float* wheel = pitchWheelRamp.render ((uint64_t) numSamples, changed);
-    for (int i = 0; i < numSamples; ++i)
-        pitchBend.data()[i] = wheel[i] * pitchBendRange;
+    if (changed || numSamples > pitchBendTaken || ! (pitchBendRange == pitchBendTakenRange))
+    {
+        for (int i = 0; i < numSamples; ++i)
+            pitchBend.data()[i] = wheel[i] * pitchBendRange;
+        pitchBendTaken = numSamples;
+        pitchBendTakenRange = pitchBendRange;
+    }
 
     glideBuffer = voices[0]->parameterBuffer (PitchSlots::index (PitchSlot::MidiGlide));
     renderNotes (numSamples);
@@ -66,8 +81,15 @@ void PitchPolySynth::render (int numSamples)
     if (latestVoice >= 0)
         leadingVoice = latestVoice;
 
-    for (auto& fine : sharedFine)
-        std::fill (fine.data(), fine.data() + numSamples, 0.0f);
+    // Only modulation writes the shared fine-tune targets: where none ran since they were
+    // cleared, they still hold silence.
+    if (sharedFineWritten || numSamples > sharedFineSilent)
+    {
+        for (auto& fine : sharedFine)
+            std::fill (fine.data(), fine.data() + numSamples, 0.0f);
+        sharedFineSilent = numSamples;
+        sharedFineWritten = false;
+    }
 
     // In the beat-following motion modes every voice reads voice 0's sequencer of the
     // previous block where it lies in the shared block, which is refreshed only after all
@@ -76,11 +98,20 @@ void PitchPolySynth::render (int numSamples)
     // Each voice learns a new leading voice after its own modulation, as before it.
     const bool leaderChanged = leadingVoice != voicesLeadingVoice;
     voicesLeadingVoice = leadingVoice;
+    // A voice asleep (inactive, see isAwake) that neither leads, nor runs the shared
+    // sequencer, nor feeds an LFO read by silent voices has nothing to do here, and its
+    // state is not touched.
+    const bool sleepersIdle = ! leaderChanged && shared && ! (lfoReadsSilentVoices && lfoRunsEveryVoice);
     for (int i = 0; i < voiceCount; ++i)
     {
+        if (sleepersIdle && i != 0 && i != leadingVoice && ! isAwake (i))
+            continue;
         auto& v = *voices[(size_t) i];
         if (! isUnheard (i))
+        {
             v.applyMidiModulation (numSamples);
+            sharedFineWritten = true;
+        }
         if (leaderChanged)
             v.setLeadingVoice (leadingVoice);
         if (! shared || i == 0)
@@ -91,7 +122,13 @@ void PitchPolySynth::render (int numSamples)
         }
     }
     if (shared)
-        std::memcpy (sharedSequencer.output.data(), voices[0]->getSequencerOutput(), sizeof (float) * (size_t) numSamples);
+    {
+        // Voice 0's silence need not be copied again over a copy of it.
+        const bool silent = voices[0]->isSequencerSilentOver (numSamples);
+        if (! silent || sharedSequencerSilent < numSamples)
+            std::memcpy (sharedSequencer.output.data(), voices[0]->getSequencerOutput(), sizeof (float) * (size_t) numSamples);
+        sharedSequencerSilent = silent ? std::max (sharedSequencerSilent, numSamples) : 0;
+    }
     if (shared != voicesReadSharedSequencer)
         for (int i = 1; i < voiceCount; ++i)
             voices[(size_t) i]->readSharedSequencer (shared);
@@ -208,7 +245,10 @@ void PitchPolySynth::renderLfos (int numSamples)
             if (i == leadingVoice)
                 state.meter = v.getLfoOutput (k)[0];
             if (! unheard)
+            {
                 v.applyLfoModulation (numSamples, k);
+                sharedFineWritten = true;
+            }
         }
     }
 }

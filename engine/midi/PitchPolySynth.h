@@ -104,6 +104,8 @@ private:
 
     ParameterList* parameterList = nullptr;
     std::array<BlockBuffer, 4> sharedFine;
+    int sharedFineSilent = 0;       // samples from the start of each shared fine target known to be 0
+    bool sharedFineWritten = false; // modulation ran since they were cleared
     int leadingVoice = 0;
     /** What every voice was last told, so a block tells them only a change: each voice is
         a cache line or more apart, and a 64-sample block would otherwise reach all eleven. */
@@ -112,6 +114,10 @@ private:
     int motionMode = 0;
     bool loopMode = true;
     SharedSequencerState sharedSequencer;
+    int sharedSequencerSilent = 0; // samples of the shared sequencer block known to hold 0
+    int modWheelTaken = 0;         // samples of the wheels' blocks taken from their resting ramps
+    int pitchBendTaken = 0;
+    float pitchBendTakenRange = 0.0f;
     HostTimeline host;
     std::array<SharedLfoState, PitchMonoSynth::numLfos> lfoStates;
     bool lfoReadsSilentVoices = false;

@@ -50,13 +50,19 @@ public:
             v->setExpression (&expressionBlock);
         }
         channelExpression.setSampleRate (newSampleRate);
+        awake = allVoices;
     }
 
     void reset() override
     {
         for (auto& v : voices)
             v->reset();
+        awake = allVoices;
     }
+
+    /** False for a voice known to be silent and inactive until it is given a note: a
+        block need not look at it (each voice lies apart in memory). */
+    bool isAwake (int index) const noexcept { return ((awake >> index) & 1u) != 0; }
 
     /** Sizes every block buffer, the voices' too, for blocks of at most samples; before
         prepare, never on the audio thread. */
@@ -64,6 +70,9 @@ public:
     {
         pitchBend.setCapacity (samples);
         modWheelBuffer.setCapacity (samples);
+        modWheelRamp.setCapacity ((uint64_t) samples);
+        pitchWheelRamp.setCapacity ((uint64_t) samples);
+        channelExpression.setBlockCapacity (samples);
         for (auto& v : voices)
             v->setBlockCapacity (samples);
     }
@@ -89,6 +98,8 @@ public:
             assignPoly (notes);
         else
             assignMono (notes);
+        // Any voice may have been given a note: each is looked at once more.
+        awake = allVoices;
 
         int latest = -1;
         int64_t latestOrder = 0;
@@ -114,6 +125,7 @@ public:
         if (on == polyMode)
             return;
         polyMode = on;
+        awake = allVoices;
         for (int i = 1; i < voiceCount; ++i)
             if (voices[(size_t) i]->currentNote.velocity > 0)
                 endNote (*voices[(size_t) i]);
@@ -127,8 +139,8 @@ public:
     const float* getModWheel() const noexcept { return modWheelBuffer.data(); }
     const float* getPitchBend() const noexcept { return pitchBend.data(); }
 
-    LinearRamp modWheelRamp { 0.0f };
-    LinearRamp pitchWheelRamp { 0.0f };
+    LinearRamp modWheelRamp { 0.0f, (uint64_t) blockBufferStartCapacity };
+    LinearRamp pitchWheelRamp { 0.0f, (uint64_t) blockBufferStartCapacity };
     bool polyMode = true;
     float pitchBendRange = 2.0f;
     int matchingRule = matchByNote;
@@ -141,14 +153,22 @@ protected:
         // Told only when it moves: the voices lie apart in memory, and most blocks change nothing.
         const bool glideMoved = glideBuffer != voicesGlideBuffer;
         voicesGlideBuffer = glideBuffer;
-        for (auto& v : voices)
+        for (int k = 0; k < voiceCount; ++k)
         {
+            auto& v = voices[(size_t) k];
             if (glideMoved)
                 v->setGlideBuffer (glideBuffer);
+            // A voice found inactive stays so until it is given a note (assignNotes wakes
+            // every voice): its state is not read again until then.
+            if (! isAwake (k))
+                continue;
             v->active = v->isActive();
             // A silent voice's trigger is all zeros already: falling silent clears it.
             if (! v->active)
+            {
+                awake &= ~(1u << k);
                 continue;
+            }
             std::fill (v->getTrigger(), v->getTrigger() + numSamples, 0.0f);
             v->processNoteEvents (numSamples);
             float* pitch = v->getPitch();
@@ -290,6 +310,8 @@ protected:
         return count;
     }
 
+    static constexpr uint32_t allVoices = (1u << voiceCount) - 1u;
+    uint32_t awake = allVoices; // bit i: voice i may be active
     ParameterBufferList* parameterBuffers = nullptr;
     ChannelExpression channelExpression;
     ExpressionBlock expressionBlock;

@@ -49,6 +49,7 @@ void VoiceModulation::resolveTargets (ParameterList* parameters, ParameterBuffer
         }
     }
     targetsResolved = true;
+    findSharedTargets();
 }
 
 void VoiceModulation::moveDirectBuffer (const float* from, float* to) noexcept
@@ -63,18 +64,21 @@ void VoiceModulation::setMidiSourceDestination (int slot, int destination) noexc
 {
     if (slot >= 0 && slot < numMidiSlots)
         midiSlots[(size_t) slot].destinationIndex = destination;
+    findSharedTargets();
 }
 
 void VoiceModulation::setLfoDestination (int lfo, int slot, int destination) noexcept
 {
     if (lfo >= 0 && lfo < 2 && slot >= 0 && slot < 2)
         lfoSlots[(size_t) lfo][(size_t) slot].destinationIndex = destination;
+    findSharedTargets();
 }
 
 void VoiceModulation::setSequencerDestination (int slot, int destination) noexcept
 {
     if (slot >= 0 && slot < 2)
         sequencerSlots[(size_t) slot].destinationIndex = destination;
+    findSharedTargets();
 }
 
 void VoiceModulation::apply (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list, bool bipolar,
@@ -117,21 +121,22 @@ void VoiceModulation::applyLfo (int numSamples, int lfo, const float* output, co
                lfo == 0 ? lfo1Destinations : lfo2Destinations, false, amounts, voice, leading);
 }
 
-bool VoiceModulation::writesSharedTargets() const noexcept
+void VoiceModulation::findSharedTargets() noexcept
 {
     const auto shared = [this] (const ModulationSlot& slot, int list) {
         const auto& targets = destinations[(size_t) list];
         return slot.destinationIndex > 0 && slot.destinationIndex < (int) targets.size() && ! targets[(size_t) slot.destinationIndex].perVoice;
     };
+    sharedTargets = true;
     for (const auto& slot : midiSlots)
         if (shared (slot, midiSourceDestinations))
-            return true;
+            return;
     for (const auto& slot : sequencerSlots)
         if (shared (slot, sequencerDestinations))
-            return true;
+            return;
     for (int k = 0; k < 2; ++k)
         for (const auto& slot : lfoSlots[(size_t) k])
             if (shared (slot, k == 0 ? lfo1Destinations : lfo2Destinations))
-                return true;
-    return false;
+                return;
+    sharedTargets = false;
 }

@@ -63,7 +63,7 @@ public:
     void applyLfo (int numSamples, int lfo, const float* output, const VoiceBufferLookup& amounts, int64_t voice, bool leading);
 
     /** True when a slot (of any source) has a target that only the leading voice writes. */
-    bool writesSharedTargets() const noexcept;
+    bool writesSharedTargets() const noexcept { return sharedTargets; }
 
     const ModulationDestinationList& getDestinations (int source) const noexcept { return destinations[(size_t) source]; }
 
@@ -77,4 +77,8 @@ private:
     std::array<ModulationDestinationList, numModulationSources> destinations;
     BlockBuffer scratch;
     bool targetsResolved = false;
+    /** Whether a slot's target is one only the leading voice writes; worked out when a
+        destination or a binding changes, as blocks ask for it every time. */
+    bool sharedTargets = false;
+    void findSharedTargets() noexcept;
 };

@@ -49,6 +49,14 @@ public:
     PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
     PitchShifterPSOLA& operator= (const PitchShifterPSOLA&) = delete;
 
+    /** The longest block process is handed, before prepare; not on the audio thread. */
+    void setBlockCapacity (int samples)
+    {
+        blockCapacity = std::clamp (samples, 1, maxBlockSize);
+        for (auto& voice : voices)
+            voice->setBlockCapacity (blockCapacity);
+    }
+
     void prepare (int numChannels, double newSampleRate) override
     {
         ProcessBlock::prepare (numChannels, newSampleRate);
@@ -95,7 +103,7 @@ public:
         numChannels = std::min (numChannels, std::min ((int) histories.size(), maxChannels));
         if (numChannels <= 0 || n <= 0)
             return;
-        n = std::min (n, maxBlockSize);
+        n = std::min (n, blockCapacity);
 
         float* history[maxChannels] {};
         for (int c = 0; c < numChannels; ++c)
@@ -246,5 +254,6 @@ private:
 
     std::vector<History> histories;
     std::unique_ptr<float[]> voiceScratch;
+    int blockCapacity = maxBlockSize;
     bool resetPending = true;
 };

@@ -60,8 +60,18 @@ public:
         outputs.resize ((size_t) std::max (numChannels, 0));
         for (auto& buffer : outputs)
             if (buffer == nullptr)
-                buffer.reset (new float[maxBlockSize]());
+                buffer.reset (new float[(size_t) blockCapacity]());
         resetPending = true;
+    }
+
+    /** The longest block the voice renders, before prepare; not on the audio thread. */
+    void setBlockCapacity (int samples)
+    {
+        samples = std::clamp (samples, 1, maxBlockSize);
+        postProcess.setBlockCapacity (samples);
+        if (samples != blockCapacity)
+            outputs.clear(); // prepare gives them the new length
+        blockCapacity = samples;
     }
 
     void reset() override
@@ -1001,5 +1011,6 @@ private:
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain
     std::vector<std::unique_ptr<float[]>> outputs;
+    int blockCapacity = maxBlockSize; // samples each output holds
     PostProcess postProcess;
 };

@@ -8,6 +8,9 @@
 void VoicePostProcess::prepare (int numChannels, double newSampleRate)
 {
     ProcessBlock::prepare (numChannels, newSampleRate);
+    // The Delay parameters reach 200 ms (modulation stays within their range); the ring
+    // holds that and the reader's reach of a chunk and three taps beyond it.
+    delay.maxDelayMs = 201.0f;
     delay.prepare (numChannels, newSampleRate);
     filter.prepare (numChannels, newSampleRate);
 }

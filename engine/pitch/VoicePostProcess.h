@@ -31,6 +31,9 @@ public:
     static constexpr int delayChunk = 64;
 
     void prepare (int numChannels, double newSampleRate) override;
+
+    /** Blocks of at most samples; not on the audio thread. */
+    void setBlockCapacity (int samples) { volumeAndPan.setBlockCapacity (samples); }
     void reset() override;
     void process (float* samples, int count, int channel, const VoicePostProcessParameters* parameters) override;
 

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
-PanStage::PanStage()
-    : gains (new float[maxBlockSize]())
+PanStage::PanStage() = default;
+
+void PanStage::setBlockCapacity (int samples)
 {
+    gains.setCapacity (samples);
 }
 
 void PanStage::apply (float* samples, int n, int channel, const float* pan) noexcept
@@ -16,12 +18,19 @@ void PanStage::apply (float* samples, int n, int channel, const float* pan) noex
     if (n <= 0 || pan == nullptr)
         return;
     n = std::min (n, maxBlockSize);
+    const auto capacity = (int) gains.capacity;
+    if (n > capacity)
+    {
+        for (int done = 0; done < n; done += capacity)
+            apply (samples + done, std::min (capacity, n - done), channel, pan + done);
+        return;
+    }
 
     const auto [lo, hi] = std::minmax_element (pan, pan + n);
     if (pan[0] == 0.0f && *lo == *hi)
         return;
 
-    float* g = gains.get();
+    float* g = gains.data();
     for (int i = 0; i < n; ++i)
         g[i] = gainFor (channel, pan[i]);
     for (int i = 0; i < n; ++i)

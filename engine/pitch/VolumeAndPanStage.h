@@ -14,6 +14,9 @@ class PanStage
 public:
     PanStage();
 
+    /** Sizes the gains for blocks of at most samples; not on the audio thread. */
+    void setBlockCapacity (int samples);
+
     /** Multiplies n samples of a channel by its pan gains; a pan of 0 throughout the
         block does nothing. */
     void apply (float* samples, int n, int channel, const float* pan) noexcept;
@@ -22,7 +25,7 @@ public:
     static float gainFor (int channel, float pan) noexcept { return std::clamp (channel == 0 ? 1.0f - pan : 1.0f + pan, 0.0f, 1.0f); }
 
 private:
-    std::unique_ptr<float[]> gains;
+    BlockBuffer gains;
 };
 
 /** Pan, then volume in dB, both per sample. */
@@ -30,6 +33,13 @@ class VolumeAndPanStage
 {
 public:
     void apply (float* samples, int n, int channel, const float* volumeDb, const float* pan);
+
+    /** Blocks of at most samples; not on the audio thread. */
+    void setBlockCapacity (int samples)
+    {
+        panStage.setBlockCapacity (samples);
+        gain.setBlockCapacity (samples);
+    }
 
     PanStage& getPanStage() noexcept { return panStage; }
     Gain& getGain() noexcept { return gain; }

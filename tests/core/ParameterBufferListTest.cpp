@@ -134,6 +134,26 @@ TEST_F (ParameterBuffers, BlocksOfChangingLengthSeeEveryRampsValues)
     EXPECT_EQ (buffers.readBuffer (0, plainIndex)[63], 10.0f);
 }
 
+// A new block length re-sizes the copies and the ramps: the next block, though no target
+// moved, must hand out every parameter's value again (from the ramps' new buffers).
+TEST_F (ParameterBuffers, ANewBlockCapacityRendersEveryRampAgain)
+{
+    for (const int64_t capacity : { 512, 64, 4096 })
+    {
+        buffers.setBlockCapacity (list, capacity);
+        EXPECT_EQ (buffers.getCopyCapacity(), capacity);
+        EXPECT_EQ (list.getParameter ((int) plainIndex)->getRamp()->getCapacity(), (uint64_t) capacity);
+        buffers.renderRamps (list, capacity, false);
+        const float* plain = buffers.readBuffer (0, plainIndex);
+        const float* perVoice = buffers.readBuffer (5, perVoiceIndex);
+        ASSERT_NE (plain, nullptr);
+        ASSERT_NE (perVoice, nullptr);
+        EXPECT_EQ (plain[0], 42.0f) << capacity;
+        EXPECT_EQ (plain[capacity - 1], 42.0f) << capacity;
+        EXPECT_EQ (perVoice[capacity - 1], 0.25f) << capacity;
+    }
+}
+
 TEST (ParameterBufferList, AnIndexWithoutEntryReadsNoBufferAndAnEarlyCopyReadsSilence)
 {
     ParameterBufferList buffers;

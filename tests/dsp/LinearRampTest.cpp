@@ -97,6 +97,32 @@ TEST (LinearRamp, RestingRampCutIntoShorterBlocksKeepsItsValueWithoutRewriting)
         ASSERT_EQ (b[i], -1.0f) << i;
 }
 
+// A host that announces another block length re-sizes every ramp: its next block must
+// hold the value it rests at, not the new buffer's zeros, and a glide carries on.
+TEST (LinearRamp, NewCapacityKeepsTheRestingValueAndTheGlide)
+{
+    LinearRamp resting (0.0f, 512);
+    resting.setTarget (0.75f, 0);
+    renderBlock (resting, 512);
+    resting.setCapacity (64);
+    EXPECT_EQ (resting.getCapacity(), 64u);
+    bool changed = false;
+    const auto shorter = renderBlock (resting, 64, &changed);
+    EXPECT_TRUE (changed);
+    for (size_t i = 0; i < shorter.size(); ++i)
+        ASSERT_EQ (shorter[i], 0.75f) << i;
+
+    LinearRamp gliding (0.0f, 64);
+    gliding.setTarget (1.0f, 100);
+    renderBlock (gliding, 64);
+    gliding.setCapacity (128);
+    const auto rest = renderBlock (gliding, 128);
+    EXPECT_NEAR (rest[0], 0.64f, 1e-6f);
+    EXPECT_NEAR (rest[35], 0.99f, 1e-6f);
+    EXPECT_EQ (rest[36], 1.0f);
+    EXPECT_EQ (rest[127], 1.0f);
+}
+
 TEST (LinearRamp, ZeroLengthTargetJumpsForTheWholeNextBlock)
 {
     LinearRamp ramp (0.0f);

@@ -356,3 +356,64 @@ TEST (PitchDSPKernel, SubBlocksWriteFromTheirStartSample)
     // The detected pitch glides from block starts, so the voices may differ by a hair.
     EXPECT_LT (largestDifference, 0.02);
 }
+
+// The dry ring is as long as the latency and a block: a host that prepares again at a
+// higher rate (a longer window) must find the dry path waiting the whole new latency.
+TEST (PitchDSPKernel, TheDryPathWaitsTheWholeLatencyAfterARePrepareAtAHigherRate)
+{
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, 48000.0, 64);
+    prepareKernel (kernel, 48000.0, 2, 64);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::DryWet), 0.0f, 0); // the dry signal alone
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::OutputGain), 0.0f, 0);
+    const auto before = dktest::voiceLike (200.0, 48000.0, 64 * 40);
+    for (int b = 0; b < 40; ++b)
+        harness.process (before.data() + b * 64, 64);
+
+    // The harness prepared for long blocks first: only the window at 192 kHz outgrows that.
+    prepareKernel (kernel, 192000.0, 2, 64);
+    const int latency = kernel.getLatencySamples();
+    ASSERT_EQ (latency, 8192);
+    const int blocks = 2 * latency / 64;
+    const auto input = dktest::voiceLike (230.0, 192000.0, 64 * blocks);
+    std::vector<float> out;
+    for (int b = 0; b < blocks; ++b)
+    {
+        harness.process (input.data() + b * 64, 64);
+        out.insert (out.end(), harness.outputs[0][0].begin(), harness.outputs[0][0].begin() + 64);
+    }
+    double worst = 0.0;
+    for (size_t i = (size_t) latency; i < out.size(); ++i)
+        worst = std::max (worst, (double) std::abs (out[i] - input[i - (size_t) latency]));
+    EXPECT_LT (worst, 1.0e-6);
+}
+
+// The harmony voices' fine tune is a target only modulation writes: once the modulation
+// stops, it must be back at 0, whether or not anything else runs.
+TEST (PitchDSPKernel, AHarmonyFineTuneReturnsToZeroWhenItsModulationStops)
+{
+    const auto destinations = makeModulationDestinations (lfo1Destinations);
+    const auto fine = std::find_if (destinations.begin(), destinations.end(), [] (const auto& d) { return d.name == "Voice1Fine"; });
+    ASSERT_NE (fine, destinations.end());
+
+    PitchDSPKernel kernel;
+    dktest::KernelHarness harness (kernel, 48000.0, 64);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1State), 1.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Amount1), 100.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1Destination1), (float) (fine - destinations.begin()), 0);
+    const auto signal = dktest::voiceLike (200.0, 48000.0, 64 * 400);
+    const float* shared = kernel.getMidiVoices().getSynth().getSharedFine (0);
+    float moved = 0.0f;
+    for (int b = 0; b < 200; ++b)
+    {
+        harness.process (signal.data() + b * 64, 64);
+        moved = std::max (moved, std::abs (shared[0]));
+    }
+    ASSERT_GT (moved, 0.0f);
+
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::Lfo1State), 0.0f, 0);
+    for (int b = 200; b < 203; ++b)
+        harness.process (signal.data() + b * 64, 64);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (shared[i], 0.0f) << i;
+}

@@ -112,6 +112,24 @@ TEST (VoicePostProcess, DelayInMilliseconds)
     EXPECT_NEAR (factorAgainst (out[0], input, 4865), 1.0, 1e-4);
 }
 
+// The Delay parameters reach 200 ms, and the chain keeps no more than that: the longest
+// setting must still delay by all of it, at every rate and as a constant or a buffer.
+TEST (VoicePostProcess, TheLongestDelayIsHeldWhole)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const bool buffers : { false, true })
+        {
+            const int expected = (int) std::lround (0.2 * rate) + 65;
+            const auto input = dktest::voiceLike (220.0, rate, expected + 4000);
+            Settings s;
+            s.delayMs = 200.0f;
+            s.buffers = buffers;
+            const auto out = runChain (input, rate, 512, s);
+            EXPECT_NEAR (factorAgainst (out[0], input, expected), 1.0, 1e-3) << rate << (buffers ? " buffers" : " constant");
+            EXPECT_NEAR (factorAgainst (out[1], input, expected), 1.0, 1e-3) << rate << (buffers ? " buffers" : " constant");
+        }
+}
+
 TEST (VoicePostProcess, BlockSizesGiveTheSameSignal)
 {
     const auto input = dktest::voiceLike (180.0, 44100.0, 5000);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fences bounces of the built plug-in, in both formats, that differ with how long the engine
-// ran before them: as a DAW exports, with the transport told (rolling from a start) and with
-// none told (Ardour gives an LV2 no position on an audio track, and only enters offline
-// rendering), two bounces after different pre-runs must be the same.
+// ran before them or with the format: as a DAW exports, with the transport told (rolling from
+// a start) and with none told (Ardour gives an LV2 no position on an audio track, and only
+// enters offline rendering), two bounces after different pre-runs must be the same, and the
+// VST3 told its transport as Ardour tells it must bounce as the LV2 told nothing.
 #include "PluginHost.h"
 #include "support/HostTransport.h"
 #include "support/Melody.h"
@@ -22,8 +23,10 @@ constexpr int block = 1024; // Ardour's default
 
 enum class HostTells
 {
-    transport,   // positions every block, the transport starting at the bounce
-    offlineOnly, // no position ever; the bounce renders offline after a silent pre-roll
+    transport,            // positions every block, the transport starting at the bounce
+    offlineOnly,          // no position ever; the bounce renders offline after a silent pre-roll
+    offlineThenTransport, // offline through the silent pre-roll with the transport stopped, then
+                          // rolling from 0 with position 0 told for three blocks (Ardour's VST3)
 };
 
 /** Sets a hosted parameter to a plain value: the LV2 declares plain ranges, which JUCE's host
@@ -51,6 +54,7 @@ struct Case
 std::vector<float> bounce (const Case& c, double secondsBefore, const std::vector<float>& input)
 {
     const auto tells = c.tells;
+    SCOPED_TRACE (c.name);
     juce::String error;
     auto plugin = PluginHost::load (juce::File (c.bundle), rate, block, error);
     EXPECT_NE (plugin, nullptr) << error;
@@ -66,7 +70,7 @@ std::vector<float> bounce (const Case& c, double secondsBefore, const std::vecto
     setPlain (*plugin, "TuneCorrection", 31.0f);
 
     dktest::StartableTransport transport;
-    plugin->setPlayHead (tells == HostTells::transport ? &transport : nullptr);
+    plugin->setPlayHead (tells == HostTells::offlineOnly ? nullptr : &transport);
     juce::AudioBuffer<float> buffer (std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), block);
     juce::MidiBuffer midi;
     for (int64_t done = 0; done < (int64_t) (secondsBefore * rate); done += block)
@@ -77,10 +81,10 @@ std::vector<float> bounce (const Case& c, double secondsBefore, const std::vecto
     }
 
     // Ardour's export: offline rendering, a silent pre-roll, then the transport rolls.
-    const int preRoll = tells == HostTells::offlineOnly ? 40 * block : 0;
-    if (tells == HostTells::offlineOnly)
-        plugin->setNonRealtime (true);
-    transport.playing = true;
+    const bool offline = tells != HostTells::transport;
+    const int preRoll = offline ? 40 * block : 0;
+    const int positionHeld = tells == HostTells::offlineThenTransport ? 3 * block : 0;
+    plugin->setNonRealtime (offline);
     const std::vector<std::pair<int64_t, juce::MidiMessage>> notes = {
         { 12000, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
         { 40000, juce::MidiMessage::noteOff (1, 64) },
@@ -90,7 +94,8 @@ std::vector<float> bounce (const Case& c, double secondsBefore, const std::vecto
     std::vector<float> out (input.size(), 0.0f);
     for (int64_t pos = -preRoll; pos + block <= (int64_t) input.size(); pos += block)
     {
-        transport.position = std::max<int64_t> (pos, 0);
+        transport.playing = pos >= 0;
+        transport.position = std::max<int64_t> (pos - positionHeld, 0);
         buffer.clear();
         midi.clear();
         if (pos >= 0)
@@ -109,6 +114,32 @@ std::vector<float> bounce (const Case& c, double secondsBefore, const std::vecto
     return out;
 }
 
+/** Bounces the sung melody as first says after the engine ran firstBefore seconds, and as second
+    says after secondBefore seconds: the two must be the same bounce, not a near one (below
+    -60 dB of the peak). */
+void expectTheSameBounce (const Case& first, double firstBefore, const Case& second, double secondBefore)
+{
+    dktest::MelodyOptions options;
+    options.jitterPercent = 0.0;
+    auto melody = dktest::makeMelody (options).samples;
+    melody.resize ((size_t) (rate * 2.5));
+
+    const auto a = bounce (first, firstBefore, melody);
+    const auto b = bounce (second, secondBefore, melody);
+    ASSERT_EQ (a.size(), b.size());
+    ASSERT_FALSE (a.empty());
+
+    float peak = 0.0f, worst = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (a[i]));
+        worst = std::max (worst, std::abs (a[i] - b[i]));
+    }
+    ASSERT_GT (peak, 0.0f);
+    EXPECT_LT (worst, 0.001f * peak) << first.name << " and " << second.name << ": worst difference "
+                                     << 20.0 * std::log10 (worst / peak) << " dB of the peak";
+}
+
 class HostBounceRepeat : public ::testing::TestWithParam<Case>
 {
 };
@@ -116,30 +147,19 @@ class HostBounceRepeat : public ::testing::TestWithParam<Case>
 
 TEST_P (HostBounceRepeat, BouncesAreTheSameWhateverTimeTheEngineRanBefore)
 {
-    dktest::MelodyOptions options;
-    options.jitterPercent = 0.0;
-    auto melody = dktest::makeMelody (options).samples;
-    melody.resize ((size_t) (rate * 2.5));
-
-    const auto first = bounce (GetParam(), 0.3, melody);
-    const auto second = bounce (GetParam(), 0.75, melody);
-    ASSERT_EQ (first.size(), second.size());
-    ASSERT_FALSE (first.empty());
-
-    float peak = 0.0f, worst = 0.0f;
-    for (size_t i = 0; i < first.size(); ++i)
-    {
-        peak = std::max (peak, std::abs (first[i]));
-        worst = std::max (worst, std::abs (first[i] - second[i]));
-    }
-    ASSERT_GT (peak, 0.0f);
-    // Below -60 dB of the peak: the same bounce, not a near one.
-    EXPECT_LT (worst, 0.001f * peak) << "worst difference " << 20.0 * std::log10 (worst / peak) << " dB of the peak";
+    expectTheSameBounce (GetParam(), 0.3, GetParam(), 0.75);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostBounceRepeat,
                           ::testing::Values (Case { DK_LV2_PATH, HostTells::transport, "Lv2Transport" },
                                              Case { DK_LV2_PATH, HostTells::offlineOnly, "Lv2OfflineOnly" },
                                              Case { DK_VST3_PATH, HostTells::transport, "Vst3Transport" },
-                                             Case { DK_VST3_PATH, HostTells::offlineOnly, "Vst3OfflineOnly" }),
+                                             Case { DK_VST3_PATH, HostTells::offlineOnly, "Vst3OfflineOnly" },
+                                             Case { DK_VST3_PATH, HostTells::offlineThenTransport, "Vst3OfflineThenTransport" }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (HostFormatsBounce, TheVst3ToldItsTransportAsArdourTellsItBouncesAsTheLv2ToldNothing)
+{
+    expectTheSameBounce ({ DK_VST3_PATH, HostTells::offlineThenTransport, "Vst3OfflineThenTransport" }, 0.3,
+                         { DK_LV2_PATH, HostTells::offlineOnly, "Lv2OfflineOnly" }, 0.75);
+}

@@ -529,6 +529,74 @@ TEST_F (HostStateTest, SettingsFileThatReadsAsNothingIsKeptAside)
     }
 }
 
+TEST_F (HostStateTest, SettingsFileCutShortIsKeptAsideBeforeItIsWrittenOver)
+{
+    const auto file = temp / ".config" / "Dorvik" / "Dorvik Kalune" / "Dorvik Kalune.settings";
+    const auto aside = file.getSiblingFile ("Dorvik Kalune.settings.unreadable");
+    constexpr size_t marked = 43;
+    const auto favouritesOf = [] (PitchProcessor& processor) {
+        auto& manager = processor.getPresetManager();
+        const juce::ScopedLock sl (manager.presetLock);
+        size_t count = 0;
+        for (const auto& preset : manager.presets)
+            count += preset->favourite ? 1 : 0;
+        return count;
+    };
+    {
+        PitchProcessor processor;
+        auto& manager = processor.getPresetManager();
+        const juce::ScopedLock sl (manager.presetLock);
+        ASSERT_GT (manager.presets.size(), marked);
+        for (size_t i = 0; i < marked; ++i)
+            manager.presets[i]->setFavourite (true);
+        manager.saveFavourites();
+    }
+    const auto whole = bytesOf (file);
+    {
+        // A whole file is read as it is.
+        PitchProcessor processor;
+        EXPECT_EQ (favouritesOf (processor), marked);
+    }
+    ASSERT_FALSE (aside.exists());
+    ASSERT_TRUE (bytesOf (file) == whole);
+
+    // Cut short, the file still reads in part: a new instance keeps it aside before it saves.
+    for (const double kept : { 0.5, 0.75, 0.9 })
+    {
+        SCOPED_TRACE (kept);
+        const juce::MemoryBlock cut (whole.getData(), (size_t) ((double) whole.getSize() * kept));
+        ASSERT_TRUE (file.replaceWithData (cut.getData(), cut.getSize()));
+        {
+            LogCapture log;
+            PitchProcessor processor;
+            ASSERT_NE (processor.getSettingsFile(), nullptr);
+            EXPECT_EQ (log.count (aside.getFullPathName()), 1) << log.text();
+        }
+        EXPECT_TRUE (bytesOf (aside) == cut);
+        EXPECT_EQ (juce::PropertiesFile (file, {}).getValue ("product"), "Dorvik Kalune");
+        ASSERT_TRUE (aside.deleteFile());
+    }
+
+    // Cut short under a running instance, it is kept aside before that instance saves, which
+    // saves the whole list it read, with its new mark.
+    ASSERT_TRUE (file.replaceWithData (whole.getData(), whole.getSize()));
+    {
+        LogCapture log;
+        PitchProcessor processor;
+        ASSERT_EQ (favouritesOf (processor), marked);
+        const juce::MemoryBlock cut (whole.getData(), whole.getSize() / 2);
+        ASSERT_TRUE (file.replaceWithData (cut.getData(), cut.getSize()));
+        auto& manager = processor.getPresetManager();
+        const juce::ScopedLock sl (manager.presetLock);
+        manager.presets[marked]->setFavourite (true);
+        manager.saveFavourites();
+        EXPECT_TRUE (bytesOf (aside) == cut);
+        EXPECT_EQ (log.count (aside.getFullPathName()), 1) << log.text();
+    }
+    PitchProcessor processor;
+    EXPECT_EQ (favouritesOf (processor), marked + 1);
+}
+
 TEST_F (HostStateTest, FavouritesLastIntoANewInstance)
 {
     {

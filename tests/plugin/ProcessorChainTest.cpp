@@ -185,18 +185,21 @@ TEST (ProcessorChain, SplitsBlocksAtNoteEvents)
 TEST (ProcessorChain, ProcessesEverySampleOfBlocksLongerThanTheUnitLimit)
 {
     // A block longer than the units' limit, or than the host announced (announcements
-    // below 512 count as 512), is processed whole, in pieces of the shorter of the two.
+    // below 64 count as 64), is processed whole, in pieces of the shorter of the two.
     struct Case
     {
         int announced;
         std::vector<std::pair<int, int>> expected;
     };
-    std::vector<std::pair<int, int>> pieces512;
-    for (int start = 0; start < 6000; start += 512)
-        pieces512.emplace_back (start, std::min (512, 6000 - start));
+    const auto piecesOf = [] (int length) {
+        std::vector<std::pair<int, int>> pieces;
+        for (int start = 0; start < 6000; start += length)
+            pieces.emplace_back (start, std::min (length, 6000 - start));
+        return pieces;
+    };
 
     for (const auto& c : { Case { 4096, { { 0, 4096 }, { 4096, 1904 } } }, Case { 8192, { { 0, 4096 }, { 4096, 1904 } } },
-                           Case { 512, pieces512 }, Case { 64, pieces512 } })
+                           Case { 512, piecesOf (512) }, Case { 64, piecesOf (64) }, Case { 16, piecesOf (64) } })
     {
         Fixture f;
         f.processor.prepareToPlay (44100.0, c.announced);

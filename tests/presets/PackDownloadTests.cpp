@@ -259,6 +259,26 @@ TEST (PackDownloadAddress, JoinsOrKeepsAddressesUnderTheBase)
     EXPECT_EQ (make ("https://dl.dorvik.invalid/packs/v.zip"), "");
 }
 
+TEST (PackDownloadAddress, RefusesSegmentsThatDecodeToSeparatorsOrDotSegments)
+{
+    // A server may decode a segment once more than the check did, or split it at an encoded
+    // slash, a backslash or a ";", and so serve a path outside the base.
+    OnlineSettings s;
+    s.packBaseAddress = "https://dl.dorvik.invalid/packs/";
+    const auto make = [&] (const char* package) { return makePackDownloadAddress (juce::URL (package), s); };
+    for (const char* refused : {
+             "..%2F..%2Fetc%2Fpasswd", "%2e%2e%2fy.zip", "..;/y.zip", "a/..;/..;/y.zip", "%2E%2E%2Fy.zip",
+             "a%2f..%2f..%2fy.zip", "..%5c..%5cy.zip", "..\\y.zip", "a\\..\\..\\y.zip", "v.zip;x=1", "%3B/y.zip",
+             "%252e%252e/y.zip", "%252e%252e%252fy.zip", "a/%25252e%25252e/y.zip", "%25%32%65%25%32%65/y.zip", "%2e/v.zip",
+             "https://dl.dorvik.invalid/packs/..%2fv.zip", "https://dl.dorvik.invalid/packs/%2e%2e;/v.zip" })
+        EXPECT_EQ (make (refused), "") << refused;
+
+    // Escapes that decode to ordinary characters stay as they are.
+    EXPECT_EQ (make ("vocal%20pack.zip"), "https://dl.dorvik.invalid/packs/vocal%20pack.zip");
+    EXPECT_EQ (make ("a%2Eb/v%25.zip"), "https://dl.dorvik.invalid/packs/a%2Eb/v%25.zip");
+    EXPECT_EQ (make (".../v.zip"), "https://dl.dorvik.invalid/packs/.../v.zip");
+}
+
 //==============================================================================
 struct HostileCase
 {

@@ -5,7 +5,9 @@
 # the file never playing, a missing and an unreadable file reported alike, channels past the
 # second dropped, a path that is no plug-in taken for a failure while running, a relative
 # user folder ignored): each wrong value must stop the run with exit code 2 and a message
-# naming the flag, the value and what is accepted. Also: --list-presets and --list-params.
+# naming the flag, the value and what is accepted, before anything is created: a refused run
+# leaves no folder behind. A compressed sound file is named for what it is, with a way to
+# convert it, not called damaged. Also: --list-presets and --list-params.
 set -euo pipefail
 render="$1"; plugin="$2"; voice="$3"
 work=$(mktemp -d)
@@ -14,6 +16,12 @@ sox "$voice" "$work/short.wav" trim 0 0.3
 sox -n -r 44100 -c 8 "$work/eight.wav" synth 0.3 sine 440
 echo "not audio" > "$work/notes.txt"
 touch "$work/a-file"
+sox -n -r 44100 -c 1 "$work/take.flac" synth 0.3 sine 440
+sox -n -r 44100 -c 1 "$work/take.ogg" synth 0.3 sine 440
+# Three silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz), the last two after an ID3 tag.
+frame() { printf '\xff\xfb\x90\x64'; head -c 413 /dev/zero; }
+{ frame; frame; frame; } >"$work/take.mp3"
+{ printf 'ID3\x04\x00\x00\x00\x00\x00\x0a'; head -c 10 /dev/zero; frame; frame; } >"$work/tagged.mp3"
 base=(--plugin "$plugin" --input "$work/short.wav" --out-dir "$work/out")
 failures=0
 cases=0
@@ -31,7 +39,13 @@ while IFS='|' read -r code expected args; do
         sed 's/^/    /' "$work/stderr"
         failures=$((failures + 1))
     fi
-done < <(sed -e "s#@BASE@#--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@WORK@/out#" \
+    # Every check comes before the output folder is made.
+    if [ -e "$work/new" ]; then
+        echo "FAIL: ${extra[*]}: the refused run left $(find "$work/new" | tail -n 1)"
+        rm -rf "$work/new"
+        failures=$((failures + 1))
+    fi
+done < <(sed -e "s#@BASE@#--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@WORK@/new/a/b#" \
              -e "s#@WORK@#$work#g" -e "s#@PLUGIN@#$plugin#g" -e "s#@ARCH@#$(uname -m)#g" <<'CASES'
 2|unknown flag "--bogus"; accepted: --plugin|@BASE@	--bogus	1
 2|--block needs a value|@BASE@	--block
@@ -56,19 +70,24 @@ done < <(sed -e "s#@BASE@#--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@
 2|cannot load the plug-in: "@PLUGIN@/Contents/@ARCH@-linux/Dorvik Kalune.so" is neither a .vst3 nor an LV2 bundle|--plugin	@PLUGIN@/Contents/@ARCH@-linux/Dorvik Kalune.so	--list-params
 2|the plug-in has no parameter "NoSuch"; accepted: an id that dk-render --plugin <plug-in> --list-params prints|@BASE@	--param-text	NoSuch=1
 2|(did you mean Voice1State?)|@BASE@	--param-text	voice1state=On
+2|cannot load the plug-in: "@WORK@/Dorvik Kalune.vst3" does not exist|--plugin	@WORK@/Dorvik Kalune.vst3	--input	@WORK@/short.wav	--out-dir	@WORK@/new/a/b
 2|--param-text "Voice1State": no <id>=<value> pair|@BASE@	--param-text	Voice1State
 2|--preset "No Such Preset": no factory or user preset of that name; accepted: |@BASE@	--preset	No Such Preset
-2|--input "@WORK@/missing.wav": no such file; accepted: a WAV (.wav) or AIFF (.aif, .aiff) file|--plugin	@PLUGIN@	--input	@WORK@/missing.wav	--out-dir	@WORK@/out
-2|--input "@WORK@/notes.txt": not a sound file in a format the renderer reads, or damaged; accepted: a WAV|--plugin	@PLUGIN@	--input	@WORK@/notes.txt	--out-dir	@WORK@/out
-2|--input "@WORK@": a folder, not a file|--plugin	@PLUGIN@	--input	@WORK@	--out-dir	@WORK@/out
+2|--input "@WORK@/missing.wav": no such file; accepted: a WAV (.wav) or AIFF (.aif, .aiff) file|--plugin	@PLUGIN@	--input	@WORK@/missing.wav	--out-dir	@WORK@/new/a/b
+2|--input "@WORK@/notes.txt": not a sound file in a format the renderer reads, or damaged; accepted: a WAV|--plugin	@PLUGIN@	--input	@WORK@/notes.txt	--out-dir	@WORK@/new/a/b
+2|--input "@WORK@/take.flac": a FLAC file, a format the renderer does not read; accepted: a WAV (.wav) or AIFF (.aif, .aiff) file; convert it first, e.g. sox in.flac out.wav|--plugin	@PLUGIN@	--input	@WORK@/take.flac	--out-dir	@WORK@/new/a/b
+2|--input "@WORK@/take.ogg": an Ogg Vorbis file, a format the renderer does not read; accepted: a WAV (.wav) or AIFF (.aif, .aiff) file; convert it first, e.g. sox in.ogg out.wav|--plugin	@PLUGIN@	--input	@WORK@/take.ogg	--out-dir	@WORK@/new/a/b
+2|--input "@WORK@/take.mp3": an MP3 file (MPEG audio), a format the renderer does not read; accepted: a WAV (.wav) or AIFF (.aif, .aiff) file; convert it first, e.g. ffmpeg -i in.mp3 out.wav|--plugin	@PLUGIN@	--input	@WORK@/take.mp3	--out-dir	@WORK@/new/a/b
+2|--input "@WORK@/tagged.mp3": an MP3 file (MPEG audio), a format|--plugin	@PLUGIN@	--input	@WORK@/tagged.mp3	--out-dir	@WORK@/new/a/b
+2|--input "@WORK@": a folder, not a file|--plugin	@PLUGIN@	--input	@WORK@	--out-dir	@WORK@/new/a/b
 2|--out-dir "@WORK@/a-file": a file, not a folder|--plugin	@PLUGIN@	--input	@WORK@/short.wav	--out-dir	@WORK@/a-file
-2|--input is missing|--plugin	@PLUGIN@	--out-dir	@WORK@/out
+2|--input is missing|--plugin	@PLUGIN@	--out-dir	@WORK@/new/a/b
 2|--plugin is missing|--list-params
-2|--input "@WORK@/eight.wav": the file has 8 channels; accepted: a mono or stereo file|--plugin	@PLUGIN@	--input	@WORK@/eight.wav	--out-dir	@WORK@/out
+2|--input "@WORK@/eight.wav": the file has 8 channels; accepted: a mono or stereo file|--plugin	@PLUGIN@	--input	@WORK@/eight.wav	--out-dir	@WORK@/new/a/b
 2|--midi "@WORK@/missing.mid": no such file; accepted: a Standard MIDI File|@BASE@	--midi	@WORK@/missing.mid
 2|--midi "@WORK@/notes.txt": not a Standard MIDI File, or damaged|@BASE@	--midi	@WORK@/notes.txt
 2|cannot load the plug-in: "@WORK@/none.vst3" does not exist|--plugin	@WORK@/none.vst3	--list-params
-2|cannot load the plug-in: "@WORK@/a-file" is neither a .vst3 nor an LV2 bundle|--plugin	@WORK@/a-file	--input	@WORK@/short.wav	--out-dir	@WORK@/out
+2|cannot load the plug-in: "@WORK@/a-file" is neither a .vst3 nor an LV2 bundle|--plugin	@WORK@/a-file	--input	@WORK@/short.wav	--out-dir	@WORK@/new/a/b
 2|cannot load the plug-in: "@WORK@/notes.txt" is neither a .vst3 nor an LV2 bundle|--plugin	@WORK@/notes.txt	--list-params
 CASES
 )

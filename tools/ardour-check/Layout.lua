@@ -1,16 +1,16 @@
 -- SPDX-License-Identifier: GPL-3.0-or-later
 -- What Ardour makes of the plug-in's buses on a track, headless on its Dummy backend at
--- 48 kHz: a track of DK_TRACK_CHANNELS (1 or 2) channels playing the test voice, strict I/O
--- as set (DK_STRICT), the plug-in inserted after the voice. Prints the insert's configuration
--- (plug-in inputs and outputs, the pin maps, the track's outputs and what reaches the
--- master), then exports DK_SECONDS of the track. DK_PANNER_OFF=1 bypasses the track's
--- panner; DK_TAP=k feeds the master's first input from the track's output k alone.
--- DK_PLUGIN: vst3, lv2, fat1, or copy (tools/ardour-check/WideCopy.lua, installed with
--- DK_WIDTH outputs as "DK Wide Copy <width>").
+-- 48 kHz: the first track of a saved session (DK_SESSION; the check script gives it a region),
+-- strict I/O as set (DK_STRICT), the plug-in inserted first. Prints the insert's configuration
+-- (plug-in inputs and outputs, the pin maps, the track's outputs and what reaches the master,
+-- the panner's width), then exports DK_SECONDS of the session with the export preset
+-- DK_EXPORT_PRESET (or Ardour's 16-bit WAV). DK_PANNER_OFF=1 bypasses the track's panner;
+-- DK_PAN_WIDTH sets the panner's width (-1 to 1) and DK_TO_MASTER the track's connections to
+-- the master before the export.
+-- DK_PLUGIN: vst3, lv2, fat1, tones (tools/ardour-check/WideTones.lua) or none.
 io.stdout:setvbuf ("no")
 local kind = os.getenv ("DK_PLUGIN") or "none"
 local strict = (os.getenv ("DK_STRICT") or "1") == "1"
-local channels = tonumber (os.getenv ("DK_TRACK_CHANNELS") or "1")
 local seconds = tonumber (os.getenv ("DK_SECONDS") or "2")
 local folder = os.getenv ("DK_OUT")
 local name = os.getenv ("DK_NAME") or "layout"
@@ -18,13 +18,12 @@ local name = os.getenv ("DK_NAME") or "layout"
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
 backend:set_sample_rate (48000)
 backend:set_buffer_size (1024)
-local s = create_session (folder .. "/session-" .. name, "s", 48000)
+-- A saved session, reopened as a producer's project is.
+local s = load_session (os.getenv ("DK_SESSION"), "s")
 assert (s, "no session")
-local track = s:new_audio_track (channels, channels, nil, 1, "Voc", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local track
+for t in s:get_tracks ():iter () do track = t break end
 track:set_strict_io (strict)
-local gen = ARDOUR.LuaAPI.new_luaproc (s, "DK Test Voice")
-assert (not gen:isnil (), "the test voice script is not installed")
-track:add_processor_by_index (gen, 0, nil, true)
 
 local find = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "FindPlugin.lua")
 local export = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "Export.lua")
@@ -34,14 +33,14 @@ if kind == "vst3" then
 	plug = ARDOUR.LuaAPI.new_plugin (s, find ("Dorvik Kalune", ARDOUR.PluginType.VST3), ARDOUR.PluginType.VST3, "")
 elseif kind == "lv2" then
 	plug = ARDOUR.LuaAPI.new_plugin (s, find ("Dorvik Kalune", ARDOUR.PluginType.LV2), ARDOUR.PluginType.LV2, "")
-elseif kind == "copy" then
-	plug = ARDOUR.LuaAPI.new_luaproc (s, "DK Wide Copy " .. (os.getenv ("DK_WIDTH") or "28"))
+elseif kind == "tones" then
+	plug = ARDOUR.LuaAPI.new_luaproc (s, "DK Wide Tones")
 elseif kind == "fat1" then
 	plug = ARDOUR.LuaAPI.new_plugin (s, "http://gareus.org/oss/lv2/fat1", ARDOUR.PluginType.LV2, "")
 end
 if plug then
 	assert (not plug:isnil (), "the plug-in did not load")
-	track:add_processor_by_index (plug, 1, nil, true)
+	track:add_processor_by_index (plug, 0, nil, true)
 	local pi = plug:to_insert ()
 	print (string.format ("plugin in %d out %d (natural in %d out %d), instances %d",
 		pi:input_streams ():n_audio (), pi:output_streams ():n_audio (),
@@ -57,27 +56,44 @@ if plug then
 	map (pi:input_map (0), "input map (track -> plug-in)", pi:input_streams ():n_audio ())
 	map (pi:output_map (0), "output map (plug-in -> track)", pi:natural_output_streams ():n_audio ())
 end
-print (string.format ("track outputs %d", track:n_outputs ():n_audio ()))
-if os.getenv ("DK_PANNER_OFF") == "1" then track:panner_shell ():set_bypassed (true) end
-local out = track:output ()
-local master = s:master_out ():input ()
-for i = 0, out:n_ports ():n_audio () - 1 do
-	local p = out:audio (i)
-	local c = {}
-	for j = 0, master:n_ports ():n_audio () - 1 do
-		if p:connected_to (master:audio (j):name ()) then c[#c + 1] = "master in " .. (j + 1) end
+
+-- Ardour connects a track's new outputs in a thread of its own: the connections are read
+-- once they have held still for half a second.
+local out, master = track:output (), s:master_out ():input ()
+local function connections ()
+	local t = {}
+	for i = 0, out:n_ports ():n_audio () - 1 do
+		for j = 0, master:n_ports ():n_audio () - 1 do
+			if out:audio (i):connected_to (master:audio (j):name ()) then t[#t + 1] = string.format ("track out %d -> master in %d", i + 1, j + 1) end
+		end
 	end
-	if #c > 0 then print (string.format ("track out %d -> %s", i + 1, table.concat (c, ", "))) end
+	return table.concat (t, "\n")
 end
+local seen, still = connections (), 0
+while still < 500 do
+	ARDOUR.LuaAPI.usleep (50000)
+	local now = connections ()
+	still = now == seen and still + 50 or 0
+	seen = now
+end
+print (string.format ("track outputs %d", track:n_outputs ():n_audio ()))
+print (seen)
 
--- DK_TAP=k: the track's output k alone feeds the master's first input.
-local tap = tonumber (os.getenv ("DK_TAP") or "0")
-if tap > 0 then
+if os.getenv ("DK_PANNER_OFF") == "1" then track:panner_shell ():set_bypassed (true) end
+-- DK_TO_MASTER="<track output>:<master input> ...": the track reaches the master by these alone.
+if os.getenv ("DK_TO_MASTER") then
 	for i = 0, out:n_ports ():n_audio () - 1 do out:audio (i):disconnect_all () end
-	out:audio (tap - 1):connect (master:audio (0):name ())
-	print (string.format ("track out %d alone -> master in 1", tap))
+	for from, to in os.getenv ("DK_TO_MASTER"):gmatch ("(%d+):(%d+)") do
+		out:audio (tonumber (from) - 1):connect (master:audio (tonumber (to) - 1):name ())
+		print (string.format ("track out %s -> master in %s (set)", from, to))
+	end
 end
+local width = track:pan_width_control ()
+if not width:isnil () and os.getenv ("DK_PAN_WIDTH") then
+	width:set_value (tonumber (os.getenv ("DK_PAN_WIDTH")), PBD.GroupControlDisposition.NoGroup)
+end
+print ("panner width " .. (width:isnil () and "none" or string.format ("%g", width:get_value ())))
 
-export (s, folder, name, math.floor (seconds * 48000))
+export (s, folder, name, math.floor (seconds * 48000), os.getenv ("DK_EXPORT_PRESET"))
 close_session ()
 quit ()

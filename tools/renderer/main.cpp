@@ -2,6 +2,7 @@
 // dk-render: processes a sound file through a built plug-in, loaded as a JUCE-based
 // host loads it, and writes every output bus to its own 32-bit float WAV file, lined up
 // with the input (the plug-in's latency is taken off the front).
+#include "InputFile.h"
 #include "OutputFolder.h"
 #include "ParameterText.h"
 #include "PluginHost.h"
@@ -15,6 +16,8 @@
 
 #include <cmath>
 #include <iostream>
+#include <unistd.h>
+#include <vector>
 
 namespace juce
 {
@@ -44,55 +47,6 @@ juce::String busFileName (int index, const juce::String& busName)
 juce::String seconds (double s)
 {
     return juce::String (s, 2) + " s";
-}
-
-/** A missing file, a folder, an unreadable file and a format the renderer does not read are
-    told apart. */
-std::unique_ptr<juce::AudioFormatReader> openInput (const juce::File& file, juce::String& error)
-{
-    const auto path = file.getFullPathName();
-    const juce::String accepted = "a WAV (.wav) or AIFF (.aif, .aiff) file";
-    if (! file.exists())
-    {
-        error = flagError ("--input", path, "no such file", accepted);
-        return nullptr;
-    }
-    if (file.isDirectory())
-    {
-        error = flagError ("--input", path, "a folder, not a file", accepted);
-        return nullptr;
-    }
-    if (! file.hasReadAccess())
-    {
-        error = flagError ("--input", path, "the file cannot be read (no permission)", accepted);
-        return nullptr;
-    }
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-    {
-        error = flagError ("--input", path, "not a sound file in a format the renderer reads, or damaged", accepted);
-        return nullptr;
-    }
-    if (reader->numChannels > 2)
-    {
-        // The plug-in has one stereo input: further channels would be dropped without a word.
-        error = flagError ("--input", path, "the file has " + juce::String (reader->numChannels) + " channels",
-                           "a mono or stereo file (mix it down first, e.g. sox in.wav out.wav remix 1,3,5 2,4,6)");
-        return nullptr;
-    }
-    if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
-    {
-        error = flagError ("--input", path, "the file holds no audio", accepted);
-        return nullptr;
-    }
-    if (reader->lengthInSamples > (1 << 30))
-    {
-        error = flagError ("--input", path, "the file is too long to render in one go", "files below 2^30 samples");
-        return nullptr;
-    }
-    return reader;
 }
 
 /** The parameter, or an error that suggests the id with other capitals when there is one. */
@@ -135,6 +89,38 @@ bool checkUserFolderVariable (juce::String& error)
     error = flagError (DK_USER_FOLDER_ENV, value, "a relative path", "an absolute path, or the variable unset");
     return false;
 }
+
+/** How far a long run has come, on one line that rewrites itself, for a person watching it:
+    only when standard error is a terminal, and a few times a second at most. */
+class Progress
+{
+public:
+    /** Shows the line, unless another was shown less than a quarter of a second ago; a new
+        stage of the work shows at once. */
+    void show (const juce::String& line, bool newStage = false)
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (! onTerminal || (! newStage && now - lastShown < 250.0))
+            return;
+        lastShown = now;
+        // Padded over the longer line it replaces.
+        std::cerr << "\r" << line.paddedRight (' ', width) << std::flush;
+        width = juce::jmax (width, line.length());
+    }
+
+    /** Clears the line, so that the next message starts on an empty one. */
+    void clear()
+    {
+        if (width > 0)
+            std::cerr << "\r" << std::string ((size_t) width, ' ') << "\r" << std::flush;
+        width = 0;
+    }
+
+private:
+    const bool onTerminal = ::isatty (STDERR_FILENO) == 1;
+    double lastShown = juce::Time::getMillisecondCounterHiRes();
+    int width = 0;
+};
 
 float peakOf (const juce::AudioBuffer<float>& buffer)
 {
@@ -186,7 +172,7 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    auto reader = openInput (options.input, error);
+    auto reader = InputFile::open (options.input, error);
     if (reader == nullptr)
         return fail (error, badRequest);
     const double sampleRate = reader->sampleRate;
@@ -212,15 +198,14 @@ int main (int argc, char** argv)
                   << " on are not played: the render ends there (the file's last event is at "
                   << seconds (timeline.secondsOfLastEvent()) << "; --tail lengthens the render)\n";
 
-    // Found out before the work, not after it.
-    if (! OutputFolder::prepare (options.outDir, error))
-        return fail (flagError ("--out-dir", options.outDir.getFullPathName(), error, "a folder the renderer can write in"),
+    // Every check that can fail comes before the folder is made: a run stopped by a mistyped
+    // value leaves nothing behind.
+    const auto folderError = [&options] (const juce::String& reason) {
+        return fail (flagError ("--out-dir", options.outDir.getFullPathName(), reason, "a folder the renderer can write in"),
                      badRequest);
-
-    juce::AudioBuffer<float> input (2, inputLength);
-    reader->read (&input, 0, inputLength, 0, true, true);
-    if (reader->numChannels == 1)
-        input.copyFrom (1, 0, input, 0, 0, inputLength);
+    };
+    if (! OutputFolder::check (options.outDir, error))
+        return folderError (error);
 
     auto plugin = PluginHost::load (options.plugin, sampleRate, options.blockSize, error, options.uri);
     if (plugin == nullptr)
@@ -281,6 +266,24 @@ int main (int argc, char** argv)
         std::cerr << "dk-render: set " << values.joinIntoString (", ") << "\n";
     }
 
+    if (! OutputFolder::create (options.outDir, error))
+        return folderError (error);
+    const auto marker = OutputFolder::readMarker (options.outDir);
+    const auto markerPath = options.outDir.getChildFile (OutputFolder::markerName).getFullPathName();
+    if (! marker.usable)
+        std::cerr << "dk-render: ignored " << markerPath << ": " << marker.problem
+                  << "; no earlier file is removed, and this run's files are not listed for a later run\n";
+
+    // Reading a long input and making room for every output take a while of their own.
+    Progress progress;
+    const auto total = seconds ((double) wanted / sampleRate);
+    progress.show ("dk-render: rendered " + seconds (0.0) + " of " + total, true);
+
+    juce::AudioBuffer<float> input (2, inputLength);
+    reader->read (&input, 0, inputLength, 0, true, true);
+    if (reader->numChannels == 1)
+        input.copyFrom (1, 0, input, 0, 0, inputLength);
+
     // The plug-in's latency is rendered on top and then taken off the front of every output.
     const int blockSize = options.blockSize;
     int latency = plugin->getLatencySamples();
@@ -317,18 +320,25 @@ int main (int argc, char** argv)
             output.setSize (numOut, wanted + latency + blockSize, true, true);
         }
         pos += n;
+        progress.show ("dk-render: rendered " + seconds ((double) juce::jmin (pos, wanted) / sampleRate) + " of " + total);
     }
 
     plugin->releaseResources();
 
     juce::WavAudioFormat wav;
     juce::StringArray report;
+    std::vector<OutputFolder::WrittenFile> written;
     int channel = 0;
     for (int b = 0; b < plugin->getBusCount (false); ++b)
     {
         auto* bus = plugin->getBus (false, b);
         const int channels = bus->getNumberOfChannels();
         const auto file = options.outDir.getChildFile (busFiles[b]);
+        const auto cannotWrite = [&progress] (const juce::File& f) {
+            progress.clear();
+            return fail ("cannot write " + f.getFullPathName(), failed);
+        };
+        progress.show ("dk-render: writing file " + juce::String (b + 1) + " of " + juce::String (busFiles.size()), b == 0);
         // Written beside it, then moved over it: a file stream appends to what is there, and
         // a failed run leaves an earlier file whole.
         juce::TemporaryFile temporary (file);
@@ -338,19 +348,23 @@ int main (int argc, char** argv)
             stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, (unsigned int) juce::jmax (1, channels), 32, {}, 0)
                               : nullptr);
         if (writer == nullptr)
-            return fail ("cannot write " + file.getFullPathName(), failed);
+            return cannotWrite (file);
         stream.release();
         juce::AudioBuffer<float> busAudio (juce::jmax (1, channels), wanted);
         busAudio.clear();
         for (int ch = 0; ch < channels; ++ch)
             busAudio.copyFrom (ch, 0, output, channel + ch, latency, wanted);
         if (! writer->writeFromAudioSampleBuffer (busAudio, 0, wanted))
-            return fail ("cannot write " + file.getFullPathName(), failed);
+            return cannotWrite (file);
         writer.reset(); // completes the header
         if (! temporary.overwriteTargetFileWithTemporary())
-            return fail ("cannot write " + file.getFullPathName(), failed);
+            return cannotWrite (file);
         channel += channels;
-        std::cout << file.getFullPathName() << "\n";
+        if (const auto identity = OutputFolder::identify (options.outDir, busFiles[b]))
+            written.push_back (*identity);
+        progress.clear();
+        std::cout << file.getFullPathName() << "\n"
+                  << std::flush;
 
         const float peak = peakOf (busAudio);
         report.add ("  " + bus->getName().paddedRight (' ', 16)
@@ -358,14 +372,13 @@ int main (int argc, char** argv)
                                          + (peak > 1.0f ? " (above full scale; the float file keeps it)" : "")
                                    : juce::String ("silent")));
     }
-    std::cout << std::flush;
+    progress.clear();
 
-    for (const auto& file : OutputFolder::leftFromEarlierRun (options.outDir, busFiles, options.input))
+    for (const auto& file : OutputFolder::leftFromEarlierRun (options.outDir, marker, busFiles, options.input))
         if (file.deleteFile())
             std::cerr << "dk-render: removed " << file.getFullPathName() << ", a bus file of an earlier run that this run does not write\n";
-    if (! OutputFolder::writeMarker (options.outDir, busFiles))
-        std::cerr << "dk-render: could not list the files written in " << options.outDir.getChildFile (OutputFolder::markerName).getFullPathName()
-                  << "; a later run leaves them in place\n";
+    if (marker.usable && ! OutputFolder::writeMarker (options.outDir, written))
+        std::cerr << "dk-render: could not list the files written in " << markerPath << "; a later run leaves them in place\n";
 
     std::cerr << "dk-render: " << plugin->getBusCount (false) << " files, 32-bit float WAV, " << seconds ((double) wanted / sampleRate)
               << " each (" << seconds (inputSeconds) << " of input and " << seconds (options.tail) << " of tail)\n"
