@@ -242,7 +242,7 @@ private:
     static constexpr double trackerRange = 0.06;
     static constexpr double climbRange = 0.23;
     /** The longest and the shortest period taken, as a share of the tracker's. */
-    static constexpr double longestShare = 2.2;
+    static constexpr double longestShare = 3.2;
     static constexpr double shortestShare = 0.25 * 0.9438743126816935;
     static constexpr int longestHold = 2;
     static constexpr int lanesBeyond = PeriodLikeness::lanes + 2;

@@ -216,7 +216,7 @@ private:
     {
         if (realTime)
             return 0;
-        const int wanted = 7 * std::max (markPeriodOf (note), markPeriodOf (previous)) / 2 + 2;
+        const int wanted = 29 * std::max (markPeriodOf (note), markPeriodOf (previous)) / 5 + 2;
         return std::max (0, std::min (wanted, readDelay - heldReach() - 1));
     }
 
