@@ -455,10 +455,10 @@ private:
     PeriodLikeness likeness;
     int shortestPeriod = 2;
     int longestPeriod = 675;
-    int longestNow = 675; // the longest period the estimate under way may take
-    int longestLag = 1700; // the longest lag ever read
-    int shortestNow = 2;   // the shortest period the estimate under way may take
-    Stretch current;       // the reference stretch of the search under way
+    int longestNow = 675;    // the longest period the estimate under way may take
+    int longestLag = 1700;   // the longest lag ever read
+    int shortestNow = 2;     // the shortest period the estimate under way may take
+    Stretch current;         // the reference stretch of the search under way
     bool continuing = false; // the estimate follows on from the last mark's within a voiced stretch
     int highest = 0;
 };

@@ -379,7 +379,8 @@ private:
                 steadyPeriod = steadied (estimate.period);
             else if (realTime)
                 steadyPeriod = 0.0f;
-            const double counted = realTime && voiced ? (double) steadyPeriod : voiced ? (double) estimate.period : periodOf (std::max (tracked, lowestVoicedNote));
+            const double counted = realTime && voiced ? (double) steadyPeriod : voiced ? (double) estimate.period
+                                                                                       : periodOf (std::max (tracked, lowestVoicedNote));
             const double exact = counted + (double) periodFraction;
             if (std::isfinite (exact))
             {
@@ -547,7 +548,6 @@ private:
     /** From this share of a period's power in its fundamental on, the wave is smooth enough
         for its marks to be held at the fundamental's crest (a sawtooth's share is 0.61). */
     static constexpr float smoothShare = 0.8f;
-
 
     struct NoteChange
     {

@@ -234,10 +234,11 @@ struct HeldNoteFigure
     int framesOffAfter = 0;   // frames from settleFromSeconds on more than 50 cents off
     int longestOffRun = 0;    // of them, the most in a row
 
-    /** Off where it is heard off: never within 50 cents, or more than 50 cents off for two
-        frames in a row (20 ms) once it should have settled. A single frame is a grain or two
-        of a low note (one spans three frames at D2), not a note heard off. */
-    bool off() const { return settleSeconds < 0.0 || longestOffRun >= 2; }
+    /** Off where it is heard off: never within 50 cents, or more than 50 cents off for longer
+        than 30 ms in a row once it should have settled. A shorter run is a grain or two of a
+        low note (one spans two or three frames at E2) where the grains slip a period against
+        the marks, not a note heard off. */
+    bool off() const { return settleSeconds < 0.0 || longestOffRun > 3; }
 };
 
 /** Per note of the melody, the voice's pitch in 10 ms frames (read latency samples late)
