@@ -10,13 +10,19 @@
  *
  * Under callgrind, --toggle-collect=dk_run_block counts only the plug-in's blocks.
  *
+ * --set and --note hand a fresh instance its patch as a host would: the parameters as
+ * patch:Set messages and the held notes as MIDI note-ons, all in its first block.
+ *
  * JUCE's LV2 wrapper refuses to start without the URID map, the options feature (with the
  * maximum block length) and bounded block lengths, and always declares an atom sequence
  * input; all are given here. */
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
 #include <stdint.h>
@@ -28,7 +34,9 @@
 enum
 {
     atomCapacity = 8192,
-    maxUris = 256
+    maxUris = 256,
+    maxSettings = 256,
+    maxNotes = 128
 };
 
 /* ---- the URID map: a fixed table, enough for what one plug-in asks for ---- */
@@ -129,6 +137,51 @@ static float* readWav (const char* path, long* frames, double* rate)
     return out;
 }
 
+/* ---- the patch a fresh instance is handed in its first block ---- */
+static struct
+{
+    const char* name; /* a parameter's URI, or its name after the plug-in's URI and ':' */
+    float value;
+} settings[maxSettings];
+static int numSettings = 0;
+static int notes[maxNotes];
+static int numNotes = 0;
+
+/* The first block's input events: a patch:Set for each setting, a note-on for each note. */
+static void writeFirstEvents (LV2_Atom_Sequence* sequence, const char* pluginUri)
+{
+    LV2_Atom_Forge forge;
+    LV2_URID_Map map = { NULL, mapUri };
+    lv2_atom_forge_init (&forge, &map);
+    lv2_atom_forge_set_buffer (&forge, (uint8_t*) sequence, atomCapacity);
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_sequence_head (&forge, &frame, 0);
+    for (int i = 0; i < numSettings; ++i)
+    {
+        char uri[1024];
+        if (strstr (settings[i].name, "://") != NULL)
+            snprintf (uri, sizeof uri, "%s", settings[i].name);
+        else
+            snprintf (uri, sizeof uri, "%s:%s", pluginUri, settings[i].name);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &object, 0, mapUri (NULL, LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, mapUri (NULL, LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, mapUri (NULL, uri));
+        lv2_atom_forge_key (&forge, mapUri (NULL, LV2_PATCH__value));
+        lv2_atom_forge_float (&forge, settings[i].value);
+        lv2_atom_forge_pop (&forge, &object);
+    }
+    for (int i = 0; i < numNotes; ++i)
+    {
+        const uint8_t on[3] = { 0x90, (uint8_t) notes[i], 100 };
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_atom (&forge, sizeof on, mapUri (NULL, LV2_MIDI__MidiEvent));
+        lv2_atom_forge_write (&forge, on, sizeof on);
+    }
+    lv2_atom_forge_pop (&forge, &frame);
+}
+
 /* ---- the host ---- */
 typedef struct
 {
@@ -140,6 +193,7 @@ typedef struct
     int numAtomIn;
     LV2_Atom_Sequence** atomOut;
     int numAtomOut;
+    const char* pluginUri;
 } Ports;
 
 static double threadSeconds (void)
@@ -166,13 +220,18 @@ static void evictCaches (void)
 
 /* One block of the plug-in. Not inlined, so callgrind can count exactly the plug-in's
    blocks (--toggle-collect=dk_run_block), leaving the eviction between them out. */
-__attribute__ ((noinline)) void dk_run_block (LilvInstance* instance, const Ports* ports, const float* input, int block)
+__attribute__ ((noinline)) void dk_run_block (LilvInstance* instance, const Ports* ports, const float* input, int block, int first)
 {
     /* The plug-in may not write its inputs; each audio input reads the file in place. */
     for (int i = 0; i < ports->numAudioIn; ++i)
         lilv_instance_connect_port (instance, (uint32_t) (size_t) ports->audioIn[i], (void*) input);
     for (int i = 0; i < ports->numAtomIn; ++i)
-        ports->atomIn[i]->atom.size = sizeof (LV2_Atom_Sequence_Body);
+    {
+        if (first && i == 0 && (numSettings > 0 || numNotes > 0))
+            writeFirstEvents (ports->atomIn[i], ports->pluginUri);
+        else
+            ports->atomIn[i]->atom.size = sizeof (LV2_Atom_Sequence_Body);
+    }
     for (int i = 0; i < ports->numAtomOut; ++i)
     {
         ports->atomOut[i]->atom.size = atomCapacity - sizeof (LV2_Atom);
@@ -198,7 +257,7 @@ static void hashOutputs (const Ports* ports, int block)
 
 /* Returns the thread CPU seconds spent in the blocks. */
 static double runBlocks (LilvInstance* instance, const Ports* ports, const float* input, long inputFrames, long* position, int block,
-                         long numBlocks)
+                         long numBlocks, int first)
 {
     double spent = 0.0;
     double start = threadSeconds();
@@ -212,7 +271,7 @@ static double runBlocks (LilvInstance* instance, const Ports* ports, const float
         }
         if (*position + block > inputFrames)
             *position = 0;
-        dk_run_block (instance, ports, input + *position, block);
+        dk_run_block (instance, ports, input + *position, block, first && b == 0);
         *position += block;
         if (hashing)
         {
@@ -247,14 +306,16 @@ static void usage (void)
 {
     fprintf (stderr, "usage: dk-lilv-bench --bundle <folder.lv2> --input <file.wav> [--uri <plugin URI>]\n"
                      "                     [--block <samples>] [--seconds <audio s>] [--runs <n>] [--evict <KB>]\n"
-                     "                     [--instances <n>]\n"
+                     "                     [--instances <n>] [--set <parameter>=<value>]... [--note <key>]...\n"
                      "  Runs the input (looped, at its own rate) through the plug-in in fixed blocks and prints\n"
                      "  the thread CPU seconds per audio second, the best of --runs runs (default 3).\n"
                      "  --evict writes that many KB of other memory before each block (not counted), as a\n"
                      "  host's own work between two blocks does, so each block starts with cold caches.\n"
                      "  --instances n (2 or more) keeps n instances side by side, each run for --seconds, and\n"
                      "  prints the private memory each instance after the fourth (or the first half) adds.\n"
-                     "  --hash 1 also prints a hash of every output sample of every block (not timed).\n");
+                     "  --hash 1 also prints a hash of every output sample of every block (not timed).\n"
+                     "  --set sends a fresh instance a patch:Set in its first block (the parameter's URI, or\n"
+                     "  its name after the plug-in's URI and ':'); --note a MIDI note-on (velocity 100) there.\n");
 }
 
 int main (int argc, char** argv)
@@ -293,6 +354,27 @@ int main (int argc, char** argv)
             instances = atoi (value);
         else if (strcmp (arg, "--evict") == 0)
             evictBytes = (size_t) atol (value) * 1024;
+        else if (strcmp (arg, "--set") == 0)
+        {
+            const char* equals = strrchr (value, '=');
+            if (equals == NULL || equals == value || numSettings == maxSettings)
+            {
+                usage();
+                return 2;
+            }
+            settings[numSettings].name = strndup (value, (size_t) (equals - value));
+            settings[numSettings++].value = (float) atof (equals + 1);
+        }
+        else if (strcmp (arg, "--note") == 0)
+        {
+            const int key = atoi (value);
+            if (key < 0 || key > 127 || numNotes == maxNotes)
+            {
+                usage();
+                return 2;
+            }
+            notes[numNotes++] = key;
+        }
         else
         {
             usage();
@@ -390,7 +472,7 @@ int main (int argc, char** argv)
     float** audio = calloc (numPorts, sizeof (float*));
     LV2_Atom_Sequence** atoms = calloc (numPorts, sizeof (LV2_Atom_Sequence*));
     Ports ports = { calloc (numPorts, sizeof (float*)), 0, calloc (numPorts, sizeof (float*)), 0, calloc (numPorts, sizeof (void*)), 0,
-                    calloc (numPorts, sizeof (void*)), 0 };
+                    calloc (numPorts, sizeof (void*)), 0, lilv_node_as_uri (lilv_plugin_get_uri (plugin)) };
     int numAudioOut = 0;
 
     /* A fresh instance each run, as a host that loads the plug-in anew; with --instances,
@@ -456,7 +538,7 @@ int main (int argc, char** argv)
         if (instances > 0)
         {
             /* Every instance plays a while, so what its blocks touch is counted. */
-            runBlocks (instance, &ports, input, inputFrames, &position, block, (long) (seconds * rate / block));
+            runBlocks (instance, &ports, input, inputFrames, &position, block, (long) (seconds * rate / block), 1);
             live[run] = instance;
             memoryAfter[run + 1] = privateBytes();
             continue;
@@ -464,8 +546,8 @@ int main (int argc, char** argv)
 
         const long numBlocks = (long) (seconds * rate / block);
         /* One second first, so start-up work (tables, first-block paths) is not counted. */
-        runBlocks (instance, &ports, input, inputFrames, &position, block, (long) (rate / block));
-        const double spent = runBlocks (instance, &ports, input, inputFrames, &position, block, numBlocks);
+        runBlocks (instance, &ports, input, inputFrames, &position, block, (long) (rate / block), 1);
+        const double spent = runBlocks (instance, &ports, input, inputFrames, &position, block, numBlocks, 0);
         const double cost = spent / ((double) numBlocks * block / rate);
         if (best < 0.0 || cost < best)
             best = cost;

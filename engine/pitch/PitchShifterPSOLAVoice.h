@@ -577,8 +577,13 @@ private:
                 if (grain.played == 0 && ! realTime)
                 {
                     grain.level = contentLevel (grain, sources[0]);
-                    for (int c = 0; c < std::min (numChannels, 2); ++c)
-                        grain.offset[c] = contentOffset (grain, sources[c], c, margin, left);
+                    if (const float share = offsetShare (grain); share > 0.0f)
+                    {
+                        // The window is the same in every channel: worked out once a grain.
+                        const auto window = offsetWindow (left, positions);
+                        for (int c = 0; c < std::min (numChannels, 2); ++c)
+                            grain.offset[c] = contentOffset (grain, sources[c], c, margin, left, share, window);
+                    }
                 }
                 grainWindow (grain, count, left, right, windowValues);
                 const int offset = std::max (grain.synthesisPosition, 0);
@@ -861,24 +866,63 @@ private:
             dst[i] += (src[i] - offset) * window[i];
     }
 
+    /** How much of its offset an up-shifted grain sheds. The offset grows with the shift
+        up (a sine's is 3 % of its amplitude a semitone up, 13 % a major third, half an
+        octave): a grain shifted by less than half a semitone carries whatever the input
+        has, as its level does (see contentLevel), and the share taken out grows to the
+        whole by a semitone and a quarter up. */
+    static float offsetShare (const PSOLAGrain& grain) noexcept
+    {
+        if (! grain.voiced)
+            return 0.0f;
+        return std::clamp ((0.97f - (float) grain.leftLength / (float) std::max (1, grain.analysisPeriod)) / 0.04f, 0.0f, 1.0f);
+    }
+
+    /** The window contentOffset weighs a grain's content by: rising over left samples,
+        then falling over as many (its fall may still stretch to meet a grain that comes
+        later, in this block or in the next, as the host cut them). */
+    struct OffsetWindow
+    {
+        const float* values = nullptr; // its 2 left samples; null where they did not fit the scratch
+        float weights = 0.0f;          // their sum
+    };
+
+    static float offsetWindowAt (int i, int left, float perLeft) noexcept
+    {
+        return i < left ? GrainWindow::half ((float) i * perLeft) : GrainWindow::half (1.0f - (float) (i - left) * perLeft);
+    }
+
+    /** The window for a grain rising over left samples, into scratch (a block's samples)
+        where it fits there. */
+    static OffsetWindow offsetWindow (int left, float* scratch) noexcept
+    {
+        OffsetWindow window;
+        const float perLeft = 1.0f / (float) left;
+        if (2 * left <= maxBlockSize)
+        {
+            for (int i = 0; i < left; ++i)
+                scratch[i] = GrainWindow::half ((float) i * perLeft);
+            for (int i = 0; i < left; ++i)
+                scratch[left + i] = GrainWindow::half (1.0f - (float) i * perLeft);
+            window.values = scratch;
+        }
+        for (int i = 0; i < 2 * left; ++i)
+            window.weights += window.values != nullptr ? window.values[i] : offsetWindowAt (i, left, perLeft);
+        return window;
+    }
+
     /** An up-shifted grain is shorter than its input period and centred on the pulse: on a
         smooth wave (a sung "oo", nearly a sine) it holds little more than the crest, and
         carries the crest's sign as an offset. Overlap-added, those offsets made a level
         that followed the notes (an octave up of a sine is half offset) and that no one
         hears once a high-pass takes it out, while it thumped at every note change. The
-        grain's content, weighed by its window, has its mean taken out, so a grain adds
-        no offset. Outside real-time mode only: the grain reads ahead of its mark, which
-        real-time mode cannot; an offset taken from the input's last period instead threw
-        the sharp "ah"'s octave up off its pitch. */
-    float contentOffset (const PSOLAGrain& grain, const PSOLAHistoryView& source, int channel, int margin, int left) const noexcept
+        grain's content, weighed by its window, has its mean taken out (share of it, see
+        offsetShare), so a grain adds no offset. Outside real-time mode only: the grain
+        reads ahead of its mark, which real-time mode cannot; an offset taken from the
+        input's last period instead threw the sharp "ah"'s octave up off its pitch. */
+    float contentOffset (const PSOLAGrain& grain, const PSOLAHistoryView& source, int channel, int margin, int left, float share,
+                         const OffsetWindow& window) const noexcept
     {
-        // The offset grows with the shift up (a sine's is 3 % of its amplitude a semitone up,
-        // 13 % a major third, half an octave): a grain shifted by less than half a semitone
-        // carries whatever the input has, as its level does (see contentLevel), and the
-        // share taken out grows to the whole by a semitone and a quarter up.
-        const float share = std::clamp ((0.97f - (float) grain.leftLength / (float) std::max (1, grain.analysisPeriod)) / 0.04f, 0.0f, 1.0f);
-        if (! grain.voiced || share <= 0.0f)
-            return 0.0f;
         float ratio;
         int shift;
         readSpeed (grain, margin, ratio, shift);
@@ -886,8 +930,6 @@ private:
         const int stereoShift = (int) std::round (side * (float) std::abs (grain.stereoOffset));
         const int centring = grain.analysisPeriod - (int) std::lround ((float) left * ratio);
         const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
-        // Weighed by the window as the grain rises: its fall may still stretch to meet a
-        // grain that comes later, in this block or in the next, as the host cut them.
         const int right = left;
         const int length = std::abs (stereoShift) + shift + left + right;
         const int whole = left + right;
@@ -895,19 +937,27 @@ private:
         const int base = source.origin + start;
         if (base < 0 || base + lastRead >= source.validLength)
             return 0.0f;
-        float sum = 0.0f, weights = 0.0f;
-        const float perLeft = 1.0f / (float) left, perRight = 1.0f / (float) right;
-        for (int i = 0; i < whole; ++i)
+        float sum = 0.0f;
+        const float* x = source.history + base;
+        if (ratio == 1.0f && window.values != nullptr)
         {
-            const float w = i < left ? GrainWindow::half ((float) i * perLeft) : GrainWindow::half (1.0f - (float) (i - left) * perRight);
-            const float pos = std::min ((float) i * ratio, (float) (length - 1));
-            const int at = (int) pos;
-            const float frac = pos - (float) at;
-            const float* x = source.history + base + at;
-            sum += w * (frac > 0.0f ? x[0] + frac * (x[1] - x[0]) : x[0]);
-            weights += w;
+            // Unshifted formants read whole samples, all within the grain's length.
+            for (int i = 0; i < whole; ++i)
+                sum += window.values[i] * x[i];
         }
-        return weights > 0.0f ? share * sum / weights : 0.0f;
+        else
+        {
+            const float perLeft = 1.0f / (float) left;
+            for (int i = 0; i < whole; ++i)
+            {
+                const float w = window.values != nullptr ? window.values[i] : offsetWindowAt (i, left, perLeft);
+                const float pos = std::min ((float) i * ratio, (float) (length - 1));
+                const int at = (int) pos;
+                const float frac = pos - (float) at;
+                sum += w * (frac > 0.0f ? x[at] + frac * (x[at + 1] - x[at]) : x[at]);
+            }
+        }
+        return window.weights > 0.0f ? share * sum / window.weights : 0.0f;
     }
 
     /** The grain's next count samples of channel c's input, before the window: the
