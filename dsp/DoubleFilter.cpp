@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if DK_DOUBLE_FILTER_AVX
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -20,6 +23,9 @@ DoubleFilter::DoubleFilter() = default;
 void DoubleFilter::prepare (int numChannels, double newSampleRate)
 {
     ProcessBlock::prepare (numChannels, newSampleRate);
+#if DK_DOUBLE_FILTER_AVX
+    wide = wideWhereAvailable && __builtin_cpu_supports ("avx");
+#endif
     memory.assign ((size_t) (2 * std::max (numChannels, 0)), Integrators {});
     designKnown = false; // the design depends on the rate
 }
@@ -139,6 +145,13 @@ void DoubleFilter::processStereo (float* left, float* right, int count, const Do
         return;
     }
     designFor (parameters->control[0]);
+#if DK_DOUBLE_FILTER_AVX
+    if (wide)
+    {
+        filterStereoWide (left, right, count);
+        return;
+    }
+#endif
 
     // One lane per channel: the two channels' sums run side by side.
     struct Lanes
@@ -189,3 +202,82 @@ void DoubleFilter::processStereo (float* left, float* right, int count, const Do
     process (right, count, 1, parameters);
 #endif
 }
+
+#if DK_DOUBLE_FILTER_AVX
+namespace
+{
+#define DK_WIDE __attribute__ ((target ("avx"), always_inline)) inline
+
+DK_WIDE __m256d sumOfThree (__m256d a, __m256d x, __m256d b, __m256d y, __m256d c, __m256d z)
+{
+    return _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (a, x), _mm256_mul_pd (b, y)), _mm256_mul_pd (c, z));
+}
+
+/** The sample i of both channels in the low lanes, previous's low lanes in the high ones. */
+DK_WIDE __m256d stepInput (const float* left, const float* right, int i, __m256d previous)
+{
+    const __m128d low = _mm_cvtps_pd (_mm_setr_ps (left[i], right[i], 0.0f, 0.0f));
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), _mm256_castpd256_pd128 (previous), 1);
+}
+
+DK_WIDE void writeHighLanes (float* left, float* right, int i, __m256d out)
+{
+    const __m128 both = _mm_cvtpd_ps (_mm256_extractf128_pd (out, 1));
+    left[i] = _mm_cvtss_f32 (both);
+    right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (both, both, 1));
+}
+
+#undef DK_WIDE
+} // namespace
+
+__attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWide (float* left, float* right, int count) noexcept
+{
+    // Four lanes: the high-pass of both channels, then the low-pass of both a sample behind
+    // it, fed the high-pass's output of the sample before. Each lane does the one-channel
+    // filter's sums in their order, so the output is the same to the bit; a sample costs
+    // half the two-lane form's operations.
+    const Section& h = highPass;
+    const Section& l = lowPass;
+    const __m256d m11 = _mm256_setr_pd (h.m11, h.m11, l.m11, l.m11), m12 = _mm256_setr_pd (h.m12, h.m12, l.m12, l.m12);
+    const __m256d n1 = _mm256_setr_pd (h.n1, h.n1, l.n1, l.n1), m21 = _mm256_setr_pd (h.m21, h.m21, l.m21, l.m21);
+    const __m256d m22 = _mm256_setr_pd (h.m22, h.m22, l.m22, l.m22), n2 = _mm256_setr_pd (h.n2, h.n2, l.n2, l.n2);
+    const __m256d c1 = _mm256_setr_pd (h.c1, h.c1, l.c1, l.c1), c2 = _mm256_setr_pd (h.c2, h.c2, l.c2, l.c2);
+    const __m256d d = _mm256_setr_pd (h.d, h.d, l.d, l.d);
+    __m256d s1 = _mm256_setr_pd (memory[0].first, memory[2].first, memory[1].first, memory[3].first);
+    __m256d s2 = _mm256_setr_pd (memory[0].second, memory[2].second, memory[1].second, memory[3].second);
+
+    // The first step has no low-pass sample yet, the last no high-pass one: those lanes'
+    // integrators stay as they were.
+    __m256d in = stepInput (left, right, 0, _mm256_setzero_pd());
+    __m256d out = sumOfThree (c1, s1, c2, s2, d, in);
+    __m256d next1 = sumOfThree (m11, s1, m12, s2, n1, in);
+    s2 = _mm256_blend_pd (sumOfThree (m21, s1, m22, s2, n2, in), s2, 0xc);
+    s1 = _mm256_blend_pd (next1, s1, 0xc);
+    for (int i = 1; i < count; ++i)
+    {
+        in = stepInput (left, right, i, out);
+        out = sumOfThree (c1, s1, c2, s2, d, in);
+        next1 = sumOfThree (m11, s1, m12, s2, n1, in);
+        s2 = sumOfThree (m21, s1, m22, s2, n2, in);
+        s1 = next1;
+        writeHighLanes (left, right, i - 1, out);
+    }
+    in = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm256_castpd256_pd128 (out), 1);
+    out = sumOfThree (c1, s1, c2, s2, d, in);
+    next1 = sumOfThree (m11, s1, m12, s2, n1, in);
+    s2 = _mm256_blend_pd (sumOfThree (m21, s1, m22, s2, n2, in), s2, 0x3);
+    s1 = _mm256_blend_pd (next1, s1, 0x3);
+    writeHighLanes (left, right, count - 1, out);
+
+    double store[2][4];
+    _mm256_storeu_pd (store[0], s1);
+    _mm256_storeu_pd (store[1], s2);
+    for (int c = 0; c < 2; ++c)
+    {
+        memory[(size_t) (2 * c)] = { store[0][c], store[1][c] };
+        memory[(size_t) (2 * c + 1)] = { store[0][2 + c], store[1][2 + c] };
+        keepFinite (memory[(size_t) (2 * c)]);
+        keepFinite (memory[(size_t) (2 * c + 1)]);
+    }
+}
+#endif

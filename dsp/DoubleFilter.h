@@ -5,6 +5,15 @@
 
 #include <vector>
 
+// With 1, a processor with AVX filters a stereo pair in four lanes (the same output).
+#ifndef DK_DOUBLE_FILTER_AVX
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define DK_DOUBLE_FILTER_AVX 1
+#else
+#define DK_DOUBLE_FILTER_AVX 0
+#endif
+#endif
+
 /** The tone control: a per-sample buffer of count values, 0.5 neutral. */
 struct DoubleFilterParameters
 {
@@ -36,6 +45,10 @@ public:
     /** Channels 0 and 1 at once, as process() on each: the same filter at less cost. */
     void processStereo (float* left, float* right, int count, const DoubleFilterParameters* parameters);
 
+    /** Whether prepare may choose the AVX form of processStereo where the processor has
+        it (the default); both give the same output. */
+    void setWideWhereAvailable (bool shouldUseWide) noexcept { wideWhereAvailable = shouldUseWide; }
+
     /** Note units to Hz in place, clamped into [20 Hz, sampleRate / 2.1]. */
     void noteToCutoffHz (float* buffer, int count) const noexcept;
 
@@ -62,10 +75,15 @@ private:
     void designFor (float control) noexcept;
 
     void filterChannel (float* samples, int count, int channel) noexcept;
+#if DK_DOUBLE_FILTER_AVX
+    void filterStereoWide (float* left, float* right, int count) noexcept;
+#endif
 
     /** Memory that is no longer a number would stay so for good: it starts again from silence. */
     static void keepFinite (Integrators& memory) noexcept;
 
+    bool wideWhereAvailable = true;
+    bool wide = false;
     float lastControl = 0.0f;
     bool designKnown = false;
     Section highPass, lowPass;

@@ -409,6 +409,41 @@ TEST (DoubleFilter, SteppedControlPeaksNoHigherThanTheInput)
     }
 }
 
+TEST (DoubleFilter, StereoPairIsEachChannelFilteredAlone)
+{
+    // The pair runs in vector lanes (four where the processor has AVX, else two) and must
+    // give each channel exactly what the one-channel filter gives it, whatever the block
+    // length and however the control steps between blocks.
+    std::vector<float> left (4000), right (4000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        left[i] = (float) (0.4 * std::sin (2.0 * M_PI * 180.0 * t) + 0.1 * std::sin (2.0 * M_PI * 3100.0 * t));
+        right[i] = (float) (0.3 * std::sin (2.0 * M_PI * 95.0 * t + 1.0) + 0.2 * std::sin (2.0 * M_PI * 7200.0 * t));
+    }
+    for (const bool wide : { true, false })
+        for (const int blockLength : { 1, 2, 37, 64, 512 })
+        {
+            DoubleFilter pair, single;
+            pair.setWideWhereAvailable (wide);
+            pair.prepare (2, rate);
+            single.prepare (2, rate);
+            auto pairLeft = left, pairRight = right, singleLeft = left, singleRight = right;
+            std::vector<float> control ((size_t) blockLength);
+            for (int start = 0, block = 0; start < (int) left.size(); start += blockLength, ++block)
+            {
+                const int n = std::min (blockLength, (int) left.size() - start);
+                std::fill (control.begin(), control.end(), (float) ((block / 3) % 5) * 0.25f);
+                DoubleFilterParameters p { control.data() };
+                pair.processStereo (pairLeft.data() + start, pairRight.data() + start, n, &p);
+                single.process (singleLeft.data() + start, n, 0, &p);
+                single.process (singleRight.data() + start, n, 1, &p);
+            }
+            EXPECT_EQ (pairLeft, singleLeft) << "wide " << wide << ", blocks of " << blockLength;
+            EXPECT_EQ (pairRight, singleRight) << "wide " << wide << ", blocks of " << blockLength;
+        }
+}
+
 TEST (BiquadFilter, CascadedSectionsMultiplyTheResponse)
 {
     BiquadFilter filter (BiquadCoefficients::lowPass);
