@@ -40,10 +40,10 @@ public:
     static constexpr int maxWindow = (historyLength - historyMargin - maxBlockSize) / 2;
 
     PitchShifterPSOLA()
-        : voiceScratch (new float[2 * maxBlockSize]())
+        : voiceScratch (new float[2 * maxBlockSize]()), knownSineLevels (std::make_unique<KnownSineLevels>())
     {
         for (int i = 0; i < numVoices; ++i)
-            voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get());
+            voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get(), knownSineLevels.get());
     }
 
     PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
@@ -254,6 +254,7 @@ private:
 
     std::vector<History> histories;
     std::unique_ptr<float[]> voiceScratch;
+    std::unique_ptr<KnownSineLevels> knownSineLevels;
     int blockCapacity = maxBlockSize;
     bool resetPending = true;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
 #include "engine/pitch/GrainWindow.h"
 #include "engine/pitch/PSOLATypes.h"
@@ -8,11 +9,33 @@
 #include "engine/pitch/ScaleTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
+
+/** sineLevel's values for the (period, half) pairs of the grains cut lately, shared by
+    the voices of one shifter: a voice's grains follow the input's period from period to
+    period, so a note uses a few hundred pairs, and the voices singing it overlap. */
+struct KnownSineLevels
+{
+    struct Entry
+    {
+        int period = 0, half = 0;
+        float level = 1.0f;
+    };
+    static constexpr int bits = 11;
+    std::array<Entry, (size_t) 1 << bits> entries {};
+
+    Entry& at (int period, int half) noexcept
+    {
+        uint32_t h = (uint32_t) period * 0x9e3779b1u ^ (uint32_t) half * 0x85ebca77u;
+        h = (h ^ (h >> 15)) * 0x2c1b3c6du;
+        return entries[h >> (32 - bits)];
+    }
+};
 
 /** Where a voice reads its channel's input history for one block. */
 struct PSOLAHistoryView
@@ -40,9 +63,10 @@ public:
     static constexpr int minimumPeriod = 6;
     static constexpr int grainCapacity = maxBlockSize / minimumPeriod + 16;
 
-    /** scratch: 2 * maxBlockSize samples the voices share, as they render one at a time. */
-    PitchShifterPSOLAVoice (int index, float* scratch)
-        : voiceIndex (index), positions (scratch), windowValues (scratch + maxBlockSize)
+    /** scratch: 2 * maxBlockSize samples the voices share, as they render one at a time;
+        sineLevels too is shared. */
+    PitchShifterPSOLAVoice (int index, float* scratch, KnownSineLevels* sineLevels)
+        : voiceIndex (index), knownSineLevels (sineLevels), positions (scratch), windowValues (scratch + maxBlockSize)
     {
         grains.reserve ((size_t) grainCapacity);
         scale.reserve (16);
@@ -574,15 +598,17 @@ private:
             const int count = grainCount (grain, n, left, right);
             if (count > 0)
             {
-                if (grain.played == 0 && ! realTime)
+                if (grain.played == 0 && ! realTime && grain.voiced && grain.leftLength < grain.analysisPeriod)
                 {
-                    grain.level = contentLevel (grain, sources[0]);
+                    // An up-shifted grain's content is weighed by its window, the same in
+                    // every channel and for its level and offset: worked out once.
+                    const auto shape = grainShape (left, positions);
+                    grain.level = contentLevel (grain, sources[0], shape);
                     if (const float share = offsetShare (grain); share > 0.0f)
                     {
-                        // The window is the same in every channel: worked out once a grain.
-                        const auto window = offsetWindow (left, positions);
+                        const float weights = shapeWeights (shape);
                         for (int c = 0; c < std::min (numChannels, 2); ++c)
-                            grain.offset[c] = contentOffset (grain, sources[c], c, margin, left, share, window);
+                            grain.offset[c] = contentOffset (grain, sources[c], c, margin, share, shape, weights);
                     }
                 }
                 grainWindow (grain, count, left, right, windowValues);
@@ -672,6 +698,24 @@ private:
         }
     }
 
+    /** An up-shifted grain's window before its gain, as its content is weighed: rising over
+        left samples, then falling over as many (its fall may still stretch to meet a grain
+        that comes later, in this block or in the next, as the host cut them). */
+    struct GrainShape
+    {
+        int left = 1;
+        float perLeft = 1.0f;
+        const float* values = nullptr; // the rise, then the fall; null where they did not fit the scratch
+
+        float at (int i) const noexcept
+        {
+            if (values != nullptr)
+                return values[i];
+            return i < left ? GrainWindow::half ((float) i * perLeft) : GrainWindow::half (1.0f - (float) (i - left) * perLeft);
+        }
+        float fall (int k) const noexcept { return at (left + k); }
+    };
+
     /** An up-shifted grain is shorter than its input period and centred on the pulse, where
         most of a voice's energy lies, so its window passes more than the period's mean
         power (or less, where the pulse is narrow and the grain catches its edges). And its
@@ -686,7 +730,7 @@ private:
         its mark, which real-time mode cannot; a level taken from the input's last period
         instead held the last note's into the next one's first grains, whose attacks rose
         by 4 to 6 dB. */
-    float contentLevel (const PSOLAGrain& grain, const PSOLAHistoryView& source) noexcept
+    float contentLevel (const PSOLAGrain& grain, const PSOLAHistoryView& source, const GrainShape& shape) noexcept
     {
         const int period = grain.analysisPeriod;
         const int half = grain.leftLength; // the synthesis period too: a grain rises over it
@@ -708,20 +752,18 @@ private:
         const float periodMean = periodSum / (float) period;
         const float periodPower = periodSquares / (float) period - periodMean * periodMean;
 
-        // The window is the same either side of the pulse, and asked for three times.
-        // The scratch holds a block's samples: a longer half (a low note at 384 kHz) is
-        // worked out where it is asked for.
-        float* window = windowValues; // free until the grain's own window is worked out
-        const float perHalf = 1.0f / (float) half;
-        const bool kept = half <= maxBlockSize;
-        if (kept)
-            for (int k = 0; k < half; ++k)
-                window[k] = GrainWindow::half (1.0f - (float) k * perHalf);
-        auto windowAt = [=] (int k) { return kept ? window[k] : GrainWindow::half (1.0f - (float) k * perHalf); };
+        // The window is the same either side of the pulse: the shape's fall.
+        DK_ASSERT (shape.left == half);
         float sum = 0.0f, weights = 0.0f;
-        for (int i = 1 - half; i < half; ++i)
+        for (int i = 1 - half; i < 0; ++i)
         {
-            const float w = windowAt (std::abs (i));
+            const float w = shape.fall (-i);
+            sum += w * x[pulse + i];
+            weights += w;
+        }
+        for (int i = 0; i < half; ++i)
+        {
+            const float w = shape.fall (i);
             sum += w * x[pulse + i];
             weights += w;
         }
@@ -729,23 +771,27 @@ private:
         // The grain with its offset out, g(i) for i in (-half, half), against the same grain
         // half samples on: its energy and its overlap with its neighbour.
         // The sum of the two, a synthesis period of the voice, is where its peak lies.
-        float energy = 0.0f, overlap = 0.0f, peak = 0.0f;
-        for (int i = 1 - half; i < half; ++i)
+        // Each g is worked out once, into the scratch where the shape fitted it.
+        float* kept = shape.values != nullptr ? windowValues + half - 1 : nullptr; // free until the grain's own window
+        if (kept != nullptr)
         {
-            const float g = windowAt (std::abs (i)) * (x[pulse + i] - mean);
-            energy += g * g;
-            if (i < 0)
-            {
-                const int j = i + half;
-                const float next = windowAt (j) * (x[pulse + j] - mean);
-                overlap += g * next;
-                peak = std::max (peak, std::abs (g + next));
-            }
-            else if (i == 0)
-            {
-                peak = std::max (peak, std::abs (g));
-            }
+            for (int i = 1 - half; i < 0; ++i)
+                kept[i] = shape.values[half - i] * (x[pulse + i] - mean);
+            for (int i = 0; i < half; ++i)
+                kept[i] = shape.values[half + i] * (x[pulse + i] - mean);
         }
+        const auto g = [&] (int i) { return kept != nullptr ? kept[i] : shape.fall (std::abs (i)) * (x[pulse + i] - mean); };
+        float energy = 0.0f, overlap = 0.0f, peak = 0.0f;
+        for (int i = 1 - half; i < 0; ++i)
+        {
+            const float gi = g (i), next = g (i + half);
+            energy += gi * gi;
+            overlap += gi * next;
+            peak = std::max (peak, std::abs (gi + next));
+        }
+        peak = std::max (peak, std::abs (g (0)));
+        for (int i = 0; i < half; ++i)
+            energy += g (i) * g (i);
         const float made = (energy + 2.0f * overlap) / (float) half;
         if (! (made > 1.0e-12f && periodPower > 1.0e-12f))
             return 1.0f;
@@ -774,11 +820,11 @@ private:
         return std::clamp (level, 0.5f, highest);
     }
 
-    /** sineLevel, kept for the few (period, half) pairs a note's grains use: it sums a
+    /** sineLevel, kept for the (period, half) pairs the voices' grains used: it sums a
         cosine every sample of the grain, which cost more than all the rest of the voice. */
     float knownSineLevel (int period, int half) noexcept
     {
-        auto& known = knownSineLevels[(size_t) ((unsigned) (period * 31 + half) % knownSineLevels.size())];
+        auto& known = knownSineLevels->at (period, half);
         if (known.period != period || known.half != half)
             known = { period, half, sineLevel (period, half) };
         return known.level;
@@ -878,37 +924,30 @@ private:
         return std::clamp ((0.97f - (float) grain.leftLength / (float) std::max (1, grain.analysisPeriod)) / 0.04f, 0.0f, 1.0f);
     }
 
-    /** The window contentOffset weighs a grain's content by: rising over left samples,
-        then falling over as many (its fall may still stretch to meet a grain that comes
-        later, in this block or in the next, as the host cut them). */
-    struct OffsetWindow
-    {
-        const float* values = nullptr; // its 2 left samples; null where they did not fit the scratch
-        float weights = 0.0f;          // their sum
-    };
-
-    static float offsetWindowAt (int i, int left, float perLeft) noexcept
-    {
-        return i < left ? GrainWindow::half ((float) i * perLeft) : GrainWindow::half (1.0f - (float) (i - left) * perLeft);
-    }
-
-    /** The window for a grain rising over left samples, into scratch (a block's samples)
+    /** The shape for a grain rising over left samples, into scratch (a block's samples)
         where it fits there. */
-    static OffsetWindow offsetWindow (int left, float* scratch) noexcept
+    static GrainShape grainShape (int left, float* scratch) noexcept
     {
-        OffsetWindow window;
-        const float perLeft = 1.0f / (float) left;
+        GrainShape shape;
+        shape.left = left;
+        shape.perLeft = 1.0f / (float) left;
         if (2 * left <= maxBlockSize)
         {
             for (int i = 0; i < left; ++i)
-                scratch[i] = GrainWindow::half ((float) i * perLeft);
+                scratch[i] = GrainWindow::half ((float) i * shape.perLeft);
             for (int i = 0; i < left; ++i)
-                scratch[left + i] = GrainWindow::half (1.0f - (float) i * perLeft);
-            window.values = scratch;
+                scratch[left + i] = GrainWindow::half (1.0f - (float) i * shape.perLeft);
+            shape.values = scratch;
         }
-        for (int i = 0; i < 2 * left; ++i)
-            window.weights += window.values != nullptr ? window.values[i] : offsetWindowAt (i, left, perLeft);
-        return window;
+        return shape;
+    }
+
+    static float shapeWeights (const GrainShape& shape) noexcept
+    {
+        float weights = 0.0f;
+        for (int i = 0; i < 2 * shape.left; ++i)
+            weights += shape.at (i);
+        return weights;
     }
 
     /** An up-shifted grain is shorter than its input period and centred on the pulse: on a
@@ -920,9 +959,10 @@ private:
         offsetShare), so a grain adds no offset. Outside real-time mode only: the grain
         reads ahead of its mark, which real-time mode cannot; an offset taken from the
         input's last period instead threw the sharp "ah"'s octave up off its pitch. */
-    float contentOffset (const PSOLAGrain& grain, const PSOLAHistoryView& source, int channel, int margin, int left, float share,
-                         const OffsetWindow& window) const noexcept
+    float contentOffset (const PSOLAGrain& grain, const PSOLAHistoryView& source, int channel, int margin, float share, const GrainShape& shape,
+                         float weights) const noexcept
     {
+        const int left = shape.left;
         float ratio;
         int shift;
         readSpeed (grain, margin, ratio, shift);
@@ -939,25 +979,24 @@ private:
             return 0.0f;
         float sum = 0.0f;
         const float* x = source.history + base;
-        if (ratio == 1.0f && window.values != nullptr)
+        if (ratio == 1.0f && shape.values != nullptr)
         {
             // Unshifted formants read whole samples, all within the grain's length.
             for (int i = 0; i < whole; ++i)
-                sum += window.values[i] * x[i];
+                sum += shape.values[i] * x[i];
         }
         else
         {
-            const float perLeft = 1.0f / (float) left;
             for (int i = 0; i < whole; ++i)
             {
-                const float w = window.values != nullptr ? window.values[i] : offsetWindowAt (i, left, perLeft);
+                const float w = shape.at (i);
                 const float pos = std::min ((float) i * ratio, (float) (length - 1));
                 const int at = (int) pos;
                 const float frac = pos - (float) at;
                 sum += w * (frac > 0.0f ? x[at] + frac * (x[at + 1] - x[at]) : x[at]);
             }
         }
-        return window.weights > 0.0f ? share * sum / window.weights : 0.0f;
+        return weights > 0.0f ? share * sum / weights : 0.0f;
     }
 
     /** The grain's next count samples of channel c's input, before the window: the
@@ -1052,12 +1091,7 @@ private:
     float inputPower = 0.0f;
     float outputPower = 0.0f;
     float levelGain = 1.0f;
-    struct KnownSineLevel
-    {
-        int period = 0, half = 0;
-        float level = 1.0f;
-    };
-    std::array<KnownSineLevel, 64> knownSineLevels {};
+    KnownSineLevels* knownSineLevels = nullptr;
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain
     std::vector<std::unique_ptr<float[]>> outputs;
