@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /** sineLevel's values for the (period, half) pairs of the grains cut lately, shared by
     the voices of one shifter: a voice's grains follow the input's period from period to
     period, so a note uses a few hundred pairs, and the voices singing it overlap. */
@@ -644,23 +648,34 @@ private:
         const float* x = source.history + source.origin;
         const float* y = outputs[0].get();
         float* gains = windowValues; // free once the grains are rendered
-        for (int i = 0; i < n; ++i)
+        // The recursions run sample by sample; what each sample's gain aims at depends on
+        // the powers alone, so it is worked out between them, several samples at a time.
+        // Every value is what the one-pass loop computed.
+        constexpr int chunk = 64;
+        float inputPowers[chunk], outputPowers[chunk], wanted[chunk];
+        float lastShift = std::numeric_limits<float>::quiet_NaN(), highest = highestLevelGain;
+        for (int done = 0; done < n; done += chunk)
         {
-            // Powers without the offsets, as a high-pass anywhere later in the chain plays them.
-            inputMean += meanCoefficient * (x[i] - inputMean);
-            outputMean += meanCoefficient * (y[i] - outputMean);
-            const float xi = x[i] - inputMean, yi = y[i] - outputMean;
-            inputPower += powerCoefficient * (xi * xi - inputPower);
-            outputPower += powerCoefficient * (yi * yi - outputPower);
-            if (inputPower > silentPower && outputPower > silentPower)
+            const int count = std::min (chunk, n - done);
+            followPowers (x + done, y + done, count, inputPowers, outputPowers);
+            for (int i = 0; i < count; ++i)
             {
-                const float shift = parameters.pitch.sampleValue (i) + parameters.fine.sampleValue (i);
-                const float highest = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain)
-                                                   : highestLevelGain;
-                const float wanted = std::clamp (std::sqrt (inputPower / outputPower), lowestLevelGain, highest);
-                levelGain += gainCoefficient * (wanted - levelGain);
+                // A shift down bounds the gain: the bound moves only with the shift.
+                const float shift = parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i);
+                if (! (shift == lastShift))
+                {
+                    lastShift = shift;
+                    highest = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
+                }
+                wanted[i] = highest;
             }
-            gains[i] = levelGain;
+            wantedLevelGains (inputPowers, outputPowers, count, wanted);
+            for (int i = 0; i < count; ++i)
+            {
+                if (inputPowers[i] > silentPower && outputPowers[i] > silentPower)
+                    levelGain += gainCoefficient * (wanted[i] - levelGain);
+                gains[done + i] = levelGain;
+            }
         }
         for (int c = 0; c < numChannels; ++c)
         {
@@ -668,6 +683,63 @@ private:
             for (int i = 0; i < n; ++i)
                 out[i] *= gains[i];
         }
+    }
+
+    /** The input's and the voice's powers after each of count samples, without their
+        offsets (as a high-pass anywhere later in the chain plays them): the two followers
+        take the same steps, side by side. */
+    void followPowers (const float* x, const float* y, int count, float* inputPowers, float* outputPowers) noexcept
+    {
+#if defined(__SSE2__)
+        __m128 mean = _mm_setr_ps (inputMean, outputMean, 0.0f, 0.0f);
+        __m128 power = _mm_setr_ps (inputPower, outputPower, 0.0f, 0.0f);
+        const __m128 meanStep = _mm_set1_ps (meanCoefficient), powerStep = _mm_set1_ps (powerCoefficient);
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128 v = _mm_unpacklo_ps (_mm_load_ss (x + i), _mm_load_ss (y + i));
+            mean = _mm_add_ps (mean, _mm_mul_ps (meanStep, _mm_sub_ps (v, mean)));
+            const __m128 d = _mm_sub_ps (v, mean);
+            power = _mm_add_ps (power, _mm_mul_ps (powerStep, _mm_sub_ps (_mm_mul_ps (d, d), power)));
+            _mm_store_ss (inputPowers + i, power);
+            _mm_store_ss (outputPowers + i, _mm_shuffle_ps (power, power, 1));
+        }
+        float kept[4];
+        _mm_storeu_ps (kept, mean);
+        inputMean = kept[0];
+        outputMean = kept[1];
+        _mm_storeu_ps (kept, power);
+        inputPower = kept[0];
+        outputPower = kept[1];
+#else
+        for (int i = 0; i < count; ++i)
+        {
+            inputMean += meanCoefficient * (x[i] - inputMean);
+            outputMean += meanCoefficient * (y[i] - outputMean);
+            const float xi = x[i] - inputMean, yi = y[i] - outputMean;
+            inputPower += powerCoefficient * (xi * xi - inputPower);
+            outputPower += powerCoefficient * (yi * yi - outputPower);
+            inputPowers[i] = inputPower;
+            outputPowers[i] = outputPower;
+        }
+#endif
+    }
+
+    /** The gain that brings each sample's output power to its input's, within the bounds
+        (the highest given in wanted, replaced by the gain). */
+    static void wantedLevelGains (const float* inputPowers, const float* outputPowers, int count, float* wanted) noexcept
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        // The value comes second to max and min, so a NaN stays one, as in std::clamp.
+        const __m128 lowest = _mm_set1_ps (lowestLevelGain);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 level = _mm_sqrt_ps (_mm_div_ps (_mm_loadu_ps (inputPowers + i), _mm_loadu_ps (outputPowers + i)));
+            _mm_storeu_ps (wanted + i, _mm_min_ps (_mm_loadu_ps (wanted + i), _mm_max_ps (lowest, level)));
+        }
+#endif
+        for (; i < count; ++i)
+            wanted[i] = std::clamp (std::sqrt (inputPowers[i] / outputPowers[i]), lowestLevelGain, wanted[i]);
     }
 
     /** How many of the block's samples the grain still adds to. */
