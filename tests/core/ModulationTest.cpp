@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -298,5 +299,28 @@ TEST (ModulationHelpers, ConstantBufferDetection)
     EXPECT_TRUE (isConstantBuffer (flat, 3));
     EXPECT_FALSE (isConstantBuffer (moving, 3));
     EXPECT_TRUE (isConstantBuffer (moving, 2));
+
+    // Longer buffers are compared many samples at a time: one sample off anywhere in
+    // the count is found, and one beyond it is not looked at.
+    for (int count : { 4, 15, 16, 17, 31, 33, 64, 100 })
+    {
+        std::vector<float> buffer ((size_t) count + 1, 0.25f);
+        EXPECT_TRUE (isConstantBuffer (buffer.data(), count)) << count;
+        buffer[(size_t) count] = 1.0f;
+        EXPECT_TRUE (isConstantBuffer (buffer.data(), count)) << count;
+        for (int at = 0; at < count; ++at)
+        {
+            auto moved = buffer;
+            moved[(size_t) at] = 0.5f;
+            EXPECT_FALSE (isConstantBuffer (moved.data(), count)) << count << " at " << at;
+        }
+        // Not a number is no one value, and a zero is one whatever its sign.
+        auto missing = buffer;
+        missing[0] = std::numeric_limits<float>::quiet_NaN();
+        EXPECT_FALSE (isConstantBuffer (missing.data(), count)) << count;
+        std::vector<float> zeros ((size_t) count, 0.0f);
+        zeros[(size_t) count / 2] = -0.0f;
+        EXPECT_TRUE (isConstantBuffer (zeros.data(), count)) << count;
+    }
 }
 } // namespace
