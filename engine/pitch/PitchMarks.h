@@ -326,7 +326,10 @@ private:
             prior.lastPeriod = lastVoiced ? marks.back().estimate.period : 0.0f;
             prior.heldMarks = lastVoiced ? heldMarks : 0;
             prior.trackerPeriod = periodOf (tracked);
-            prior.trackedNote = tracked;
+            // The voices choose their scale note from the note the ramp heads for: a note still
+            // gliding from the last one passes the notes between, and a voice that took one of
+            // them held it (a note drifting 45 cents flat of its own settled 50 ms late).
+            prior.trackedNote = noteRamp.to;
             const int trackerLength = (int) std::lround (std::clamp (prior.trackerPeriod, 2.0, (double) longestMarkPeriod));
 
             // Outside real-time mode a mark that continues a voiced stretch is found a lag on
