@@ -17,18 +17,16 @@
 // input's repeating lag or on its pulses, how many lie within 6 % of the sung period, how
 // many jump from the last mark's spacing), and each voice's off frames where the marks
 // around the frame lie at the input's period and where they do not.
+#include "PeerRuns.h"
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"
 #include "support/SungNotes.h"
 #include "support/VoiceFixtures.h"
-#include "tools/renderer/PluginHost.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 
 namespace
 {
@@ -41,87 +39,6 @@ const float shifts[] = { 12.0f, 7.0f, 4.0f, -5.0f, -12.0f };
 double downShiftRiseDb (float shift)
 {
     return shift < 0.0f ? -10.0 * std::log10 (std::pow (2.0, shift / 12.0)) : 0.0;
-}
-
-struct Peer
-{
-    std::vector<float> output;
-    int latency = 0;
-    bool ok = false;
-};
-
-/** x42's fat1 on the input at its defaults (chromatic, full correction), as a host runs it. */
-Peer runFat1 (const std::vector<float>& input, double rate)
-{
-    Peer peer;
-    const juce::File bundle ("/usr/lib/lv2/fat1.lv2");
-    if (! bundle.isDirectory())
-        return peer;
-    juce::String error;
-    auto instance = PluginHost::load (bundle, rate, 64, error, "http://gareus.org/oss/lv2/fat1");
-    if (instance == nullptr)
-        return peer;
-    const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (channels, 64);
-    juce::MidiBuffer midi;
-    peer.output.assign (input.size(), 0.0f);
-    for (size_t pos = 0; pos < input.size(); pos += 64)
-    {
-        const int n = (int) std::min ((size_t) 64, input.size() - pos);
-        buffer.clear();
-        for (int c = 0; c < instance->getTotalNumInputChannels(); ++c)
-            buffer.copyFrom (c, 0, input.data() + pos, n);
-        instance->processBlock (buffer, midi);
-        midi.clear();
-        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, peer.output.begin() + (long) pos);
-    }
-    peer.latency = instance->getLatencySamples();
-    peer.ok = true;
-    return peer;
-}
-
-void writeWav (const std::string& path, const std::vector<float>& x, double rate)
-{
-    std::ofstream out (path, std::ios::binary);
-    auto u32 = [&] (uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
-    auto u16 = [&] (uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
-    out.write ("RIFF", 4);
-    u32 (36 + 2 * (uint32_t) x.size());
-    out.write ("WAVEfmt ", 8);
-    u32 (16), u16 (1), u16 (1), u32 ((uint32_t) rate), u32 ((uint32_t) rate * 2), u16 (2), u16 (16);
-    out.write ("data", 4);
-    u32 (2 * (uint32_t) x.size());
-    for (float s : x)
-        u16 ((uint16_t) (int16_t) std::lround (std::clamp (s, -1.0f, 1.0f) * 32767.0f));
-}
-
-/** rubberband R3 (its command line, which aligns its output with its input). */
-Peer runRubberband (const std::vector<float>& input, double rate, float shift)
-{
-    Peer peer;
-    if (std::system ("command -v rubberband > /dev/null 2>&1") != 0)
-        return peer;
-    const auto folder = juce::File::createTempFile ("rb");
-    folder.createDirectory();
-    const auto in = folder.getChildFile ("in.wav").getFullPathName().toStdString();
-    const auto out = folder.getChildFile ("out.wav").getFullPathName().toStdString();
-    writeWav (in, input, rate);
-    const auto command = "rubberband -3 -q -p " + std::to_string (shift) + " '" + in + "' '" + out + "' > /dev/null 2>&1";
-    if (std::system (command.c_str()) == 0)
-    {
-        double outRate = 0.0;
-        try
-        {
-            peer.output = dktest::readMonoWav (out, outRate);
-            peer.output.resize (input.size(), 0.0f);
-            peer.ok = true;
-        }
-        catch (const std::exception&)
-        {
-        }
-    }
-    folder.deleteRecursively();
-    return peer;
 }
 
 void printLevels (const char* who, const std::vector<float>& output, const dktest::Melody& m, int latency, float shift, bool corrected)
@@ -191,7 +108,7 @@ std::vector<PlacedMark> placedMarks (const std::vector<float>& input, double rat
         const auto& marks = shifter.getMarks();
         for (size_t k = 0; k + 1 < marks.size(); ++k)
             if (marks[k].voiced && marks[k + 1].voiced && marks[k].position < 0 && marks[k].position >= -(int) block.size())
-                placed.push_back ({ (long) (pos + block.size()) + marks[k].position - shifter.readDelay(), marks[k].pitchPeriod(), marks[k].inputPeriod > 0.0f });
+                placed.push_back ({ (long) (pos + block.size()) + marks[k].position - shifter.readDelay(), marks[k].pitchPeriod(), marks[k].estimate.source != PeriodEstimate::Source::pulses });
     }
     return placed;
 }
@@ -282,16 +199,16 @@ void recordedVoiceFigures (benchmark::State& state)
             const double rate = m.options.sampleRate;
             std::printf ("\n== %s\n", file);
             printRoughness ("input", m.samples, m, 0, 0.0f, false, "");
-            const auto fat1 = runFat1 (m.samples, rate);
+            const auto fat1 = dkbench::runFat1 (m.samples, rate);
             if (fat1.ok)
             {
                 printLevels ("fat1", fat1.output, m, fat1.latency, 0.0f, true);
                 printOffNote ("fat1", fat1.output, m, fat1.latency);
                 printRoughness ("fat1", fat1.output, m, fat1.latency, 0.0f, true, "");
             }
-            std::vector<Peer> rubberband;
+            std::vector<dkbench::Peer> rubberband;
             for (float shift : shifts)
-                rubberband.push_back (runRubberband (m.samples, rate, shift));
+                rubberband.push_back (dkbench::runRubberband (m.samples, rate, shift));
             for (size_t k = 0; k < rubberband.size(); ++k)
                 if (rubberband[k].ok)
                 {
@@ -329,7 +246,7 @@ void recordedVoiceFigures (benchmark::State& state)
             std::printf ("    marks: %d voiced, %d %% by the input's lag, %d %% on pulses\n", (int) marks.size(),
                          (int) (100 * byLag / std::max<long> (1, (long) marks.size())),
                          (int) (100 * ((long) marks.size() - byLag) / std::max<long> (1, (long) marks.size())));
-            const auto rubberband = runRubberband (x, rate, 7.0f);
+            const auto rubberband = dkbench::runRubberband (x, rate, 7.0f);
             if (rubberband.ok)
             {
                 const auto h = dktest::speechHarmonyFigures (rubberband.output, x, rate, 0, 7.0);

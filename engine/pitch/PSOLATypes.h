@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/kernel/ProcessBlock.h"
+#include "engine/pitch/PeriodEstimate.h"
 
 #include <array>
 #include <cstddef>
@@ -9,27 +10,29 @@
 /** One pitch mark of the analysed input: the start of one input period. */
 struct PitchMark
 {
-    bool voiced = false;
+    bool voiced = false;      // the input repeats there (its estimate's voicing)
     int position = 0;         // samples from the first sample of the current block; negative in the past
-    int period = 0;           // samples
+    int period = 0;           // samples to the next mark, once it is placed; the counted period until then
     bool onset = false;       // the first voiced mark after unvoiced ones: the voices' grids realign to it
     float offset = 0.0f;      // where the pulse lies between samples, -0.5 .. 0.5 from position
-    float exactPeriod = 0.0f; // the period to the sub-sample, for the voices' pitch; 0: period
-    float inputPeriod = 0.0f; // the input's own period measured between its pulses, where it differs from the marks'; 0: none
-    float note = 0.0f;        // the detected note the mark was counted at
-    bool moved = false;       // placed on a pulse away from where it was counted (a new note's pulses after a pause, or a wandering crest);
+    float exactPeriod = 0.0f; // the distance to the next mark to the sub-sample; 0: period
+    PeriodEstimate estimate;  // the input's pitch there
+    bool moved = false;       // placed on a pulse away from where it was counted (a new note's pulses after a pause);
                               // in real-time mode, where marks never move: the first voiced mark after a pause
     float crest = 0.0f;       // real-time mode: where a crest of the input's fundamental lies, from the mark, to the sub-sample
     float crestPeriod = 0.0f; // real-time mode: the period the crests follow at; 0: none known
 
-    /** Marks counted at a lower detected note are voiced only where that note reads as the
-        tracker's sub-harmonic of the note held (an octave, a twelfth or two octaves below). */
+    /** Marks are voiced only within the range of notes from this one up. */
     static constexpr float lowestVoicedNote = 36.0f;
 
+    /** The distance the grains cut at this mark span. */
     double pitchPeriod() const noexcept { return exactPeriod > 0.0f ? (double) exactPeriod : (double) period; }
 
     /** The period of the input's pitch at the mark. */
-    double notePeriod() const noexcept { return inputPeriod > 0.0f ? (double) inputPeriod : pitchPeriod(); }
+    double notePeriod() const noexcept { return estimate.period > 0.0f ? (double) estimate.period : pitchPeriod(); }
+
+    /** The tracker's note at the mark. */
+    float note() const noexcept { return estimate.trackedNote; }
 };
 
 /** One synthesis grain of a PSOLA voice. */

@@ -47,10 +47,13 @@ public:
     }
 
     /** Starts a search over the stretch of length samples at stretch, its lags at most
-        highest: up to stretch[highest + length - 1] must be readable. */
-    void begin (const float* stretch, int stretchLength, int highest) noexcept
+        highest: up to stretch[highest + length - 1] must be readable. With backwards, each
+        lag compares the stretch with the one lag samples earlier instead, and from
+        stretch[-highest] on must be readable. */
+    void begin (const float* stretch, int stretchLength, int highest, bool backwards = false) noexcept
     {
         reference = stretch;
+        step = backwards ? -1 : 1;
         length = stretchLength;
         highestKept = std::min (highest, (int) values.size() - 1);
         float power = 0.0f;
@@ -63,6 +66,17 @@ public:
             std::fill (stamps.begin(), stamps.end(), 0u);
             search = 1;
         }
+    }
+
+    /** The power of the stretch the search compares. */
+    float getReferencePower() const noexcept { return referencePower; }
+
+    /** Sums the lags from first on in lanes, where fewer than a lane's worth of them are
+        kept yet: a search that is about to ask for first .. first + lanes - 1 in turn. */
+    void cover (int first) noexcept
+    {
+        if (first >= 0 && first + lanes - 1 <= highestKept && stamps[(size_t) first] != search)
+            sumLanes (first);
     }
 
     /** The likeness at lag: 1 for a stretch repeated exactly, 0 where either is silent. */
@@ -95,7 +109,7 @@ private:
 
     float sumOne (int lag) const noexcept
     {
-        const float* other = reference + lag;
+        const float* other = reference + step * lag;
         float cross = 0.0f, power = 0.0f;
         for (int i = 0; i < length; ++i)
         {
@@ -124,8 +138,8 @@ private:
         }
 #endif
         // Eight chains (a cross and a power sum for each register of four lags), enough
-        // to keep the adder busy.
-        const float* other = reference + first;
+        // to keep the adder busy. Backwards, the lanes hold the lags in falling order.
+        const float* other = firstOther (first);
         Quad c0 {}, c1 {}, c2 {}, c3 {}, p0 {}, p1 {}, p2 {}, p3 {};
         for (int i = 0; i < length; ++i)
         {
@@ -143,10 +157,10 @@ private:
         }
         for (int j = 0; j < 4; ++j)
         {
-            keep (first + j, likeness (c0[j], p0[j]));
-            keep (first + 4 + j, likeness (c1[j], p1[j]));
-            keep (first + 8 + j, likeness (c2[j], p2[j]));
-            keep (first + 12 + j, likeness (c3[j], p3[j]));
+            keepLane (first, j, likeness (c0[j], p0[j]));
+            keepLane (first, 4 + j, likeness (c1[j], p1[j]));
+            keepLane (first, 8 + j, likeness (c2[j], p2[j]));
+            keepLane (first, 12 + j, likeness (c3[j], p3[j]));
         }
     }
 
@@ -157,7 +171,7 @@ private:
         it is added, as alone. */
     __attribute__ ((target ("avx"))) void sumLanesWide (int first) noexcept
     {
-        const float* other = reference + first;
+        const float* other = firstOther (first);
         Eight c0 {}, c1 {}, p0 {}, p1 {};
         for (int i = 0; i < length; ++i)
         {
@@ -172,13 +186,18 @@ private:
         }
         for (int j = 0; j < 8; ++j)
         {
-            keep (first + j, likeness (c0[j], p0[j]));
-            keep (first + 8 + j, likeness (c1[j], p1[j]));
+            keepLane (first, j, likeness (c0[j], p0[j]));
+            keepLane (first, 8 + j, likeness (c1[j], p1[j]));
         }
     }
 
     bool wide = false;
 #endif
+
+    /** Where the lanes of lags first .. first + lanes - 1 start reading. */
+    const float* firstOther (int first) const noexcept { return step > 0 ? reference + first : reference - first - (lanes - 1); }
+
+    void keepLane (int first, int lane, float value) noexcept { keep (step > 0 ? first + lane : first + lanes - 1 - lane, value); }
 
     void keep (int lag, float value) noexcept
     {
@@ -190,6 +209,7 @@ private:
     std::vector<uint32_t> stamps; // the search each value was summed in
     uint32_t search = 0;
     const float* reference = nullptr;
+    int step = 1; // -1: each lag looks back
     int length = 0;
     int highestKept = -1;
     float referencePower = 0.0f;

@@ -8,6 +8,7 @@
 #include "engine/pitch/ScaleTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -90,6 +91,7 @@ public:
         outputPower = 0.0f;
         inputMean = 0.0f;
         outputMean = 0.0f;
+        shedOffsets = {};
         levelGain = 1.0f;
         resetPending = false;
     }
@@ -158,12 +160,12 @@ public:
                     if (clock + t - lastOnset > (int64_t) (choiceWaitSeconds * sampleRate))
                     {
                         choosingNote = true;
-                        staleNote = mark.note;
+                        staleNote = mark.note();
                         choosingSince = clock + t;
                     }
                     lastOnset = clock + t;
                 }
-                markNote = mark.note;
+                markNote = mark.note();
                 // A real-time grain of an octave up or more is cut around a crest of the
                 // input's fundamental (placeOnCrest), so its spacing alone sets its pitch:
                 // that spacing is counted from the period the crests follow at.
@@ -205,7 +207,7 @@ public:
 
         renderChannels (sources, n, numChannels, realTime, readLimit, margin);
         if (pitchMode == 0)
-            matchInputLevel (sources[0], n, numChannels, parameters);
+            matchInputLevel (sources[0], n, numChannels, parameters, realTime);
         auto post = parameters.post;
         if (numChannels == 2 && channelCount == 2)
             postProcess.processStereo (outputs[0].get(), outputs[1].get(), n, &post);
@@ -608,11 +610,14 @@ private:
         by its envelope and its expression.
         Sample by sample on state that runs across blocks: the host's block size does
         not change it. */
-    void matchInputLevel (const PSOLAHistoryView& source, int n, int numChannels, const Parameters& parameters) noexcept
+    void matchInputLevel (const PSOLAHistoryView& source, int n, int numChannels, const Parameters& parameters, bool realTime) noexcept
     {
         const float* x = source.history + source.origin;
         const float* y = outputs[0].get();
         float* gains = windowValues; // free once the grains are rendered
+        // An up-shifted grain is shorter than its period and carries an offset; a voice that
+        // is not shifted up has none to shed, and at unity stays the input itself.
+        const bool shedsOffset = parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0) > 0.5f;
         for (int i = 0; i < n; ++i)
         {
             // Powers without the offsets, as a high-pass anywhere later in the chain plays them.
@@ -634,8 +639,23 @@ private:
         for (int c = 0; c < numChannels; ++c)
         {
             float* out = outputs[(size_t) c].get();
-            for (int i = 0; i < n; ++i)
-                out[i] *= gains[i];
+            if (realTime && shedsOffset)
+            {
+                // A real-time grain cannot read ahead to shed its offset (see contentOffset):
+                // the offset is followed over 50 ms and taken out as it goes, so the gain above
+                // does not raise it with the wave.
+                float& offset = shedOffsets[(size_t) std::min (c, 1)];
+                for (int i = 0; i < n; ++i)
+                {
+                    offset += meanCoefficient * (out[i] - offset);
+                    out[i] = (out[i] - offset) * gains[i];
+                }
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    out[i] *= gains[i];
+            }
         }
     }
 
@@ -1002,6 +1022,7 @@ private:
     float inputPower = 0.0f;
     float outputPower = 0.0f;
     float levelGain = 1.0f;
+    std::array<float, 2> shedOffsets {}; // real-time mode: each channel's offset, followed and taken out
     struct KnownSineLevel
     {
         int period = 0, half = 0;

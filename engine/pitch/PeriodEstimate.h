@@ -1,0 +1,450 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/pitch/FirstHarmonic.h"
+#include "engine/pitch/PeriodLikeness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+/** What the analysis knows of the input's pitch at one pitch mark. Every rule of the shifter
+    reads it: the marks are spaced by it, the voices take the singer's pitch from it for their
+    correction and their grains' spacing, and a grain is cut as voiced only where it says the
+    input repeats. */
+struct PeriodEstimate
+{
+    /** Where the period came from, the plainest case first. */
+    enum class Source : uint8_t
+    {
+        tracker,  // counted at the tracker's note: the input does not repeat there (nothing was measured)
+        followed, // the input's repeating lag near the last mark's
+        anchored, // the input's repeating lag near the tracker's period
+        searched, // the input's repeating lag over the whole range: a new note the tracker has not reached
+        held,     // the last lag measured, carried over a period where nothing repeats
+        silent,   // the input is silent there
+        pulses    // the distance between the pulses the marks lie on (about a lag found near the last)
+    };
+
+    float period = 0.0f;      // the input's period at the mark, samples
+    float likeness = 0.0f;    // how alike the input is to itself a period on: 1 for an exact repeat
+    float trackedNote = 0.0f; // the tracker's note at the mark (a window's mean), MIDI
+    bool voiced = false;
+    Source source = Source::tracker;
+};
+
+/** Tells how the input repeats at a mark, from the tracker's note and the input around the
+    mark. The tracker's note is where every estimate starts (the marks are counted at it when
+    nothing else is known), but it is a window's mean and reaches a new note a window late, so
+    the input's own repeating lag decides where it is clear. The rules, in the order they apply,
+    each with the fault it mends:
+
+    1. Silence is no note: the tracker reports the last note's decay through a pause.
+    2. Followed: the lag at which the input repeats best near the last mark's period, and on
+       past the search's edge while it keeps rising. Within a note the tracker's mean misses the
+       singer's vibrato, glides and jitter, and grains spaced at it drift against their content:
+       a harmony of a low "oo" sang 20 to 30 cents flat for whole notes.
+    3. Anchored: the same near the tracker's period, where the followed lag no longer repeats
+       well or the tracker has moved away from it: a lag followed through a note change ends
+       on whatever peak lies nearest.
+    4. Searched: over the whole range, where neither repeats: a note after a rest or a leap
+       that the tracker has not reached was counted at the last note's period for a window.
+    5. The shortest alike: of the lag found and its half and third, the shortest that repeats
+       as well (followed), or about as well (anchored, searched), is the period. A lag of two
+       or three periods repeats too (the tracker reads an octave or a twelfth low at a note
+       change, and below the voiced range). Never an absolute threshold: a vowel whose 2nd or
+       3rd harmonic leads repeats nearly as well at a part of its period, and a rule that took
+       a part wherever it repeated "well enough" put every harmony an octave off on such notes.
+    6. Held: where nothing repeats but the input is not silent, the last lag goes on for a mark
+       or two: a note beating against the last one's release repeats at no lag for a period.
+    Nothing else moves an estimate. The likeness is the normalised cross-correlation of one
+    period (the reference) with the stretch a lag on. */
+class PeriodEstimator
+{
+public:
+    /** The reference stretch [start, start + length) of history x, whose lags look forwards
+        (the next period) or backwards (the last); x is readable over [0, readable). */
+    struct Stretch
+    {
+        const float* x = nullptr;
+        int start = 0;
+        int length = 0;
+        bool backwards = false;
+        int readable = 0;
+    };
+
+    /** What is known before the mark: the last mark's period (0: none), and the tracker's. */
+    struct Prior
+    {
+        float lastPeriod = 0.0f;
+        int heldMarks = 0; // marks in a row whose period was held
+        double trackerPeriod = 0.0;
+        float trackedNote = 0.0f;
+    };
+
+    /** Sizes the search for periods from shortest to longest samples; allocates. */
+    void prepare (int shortest, int longest)
+    {
+        shortestPeriod = std::max (2, shortest);
+        longestPeriod = std::max (shortestPeriod + 2, longest);
+        // A tracker's note below the range is checked at its own period, up to two and a half
+        // times the longest.
+        longestLag = (5 * longestPeriod) / 2 + 2;
+        likeness.prepare (longestLag + lanesBeyond);
+    }
+
+    int getLongestPeriod() const noexcept { return longestPeriod; }
+
+    /** The estimate at a mark: near is the reference stretch of the searches near the last
+        period and the tracker's, whole that of the search over the whole range (the same
+        where the mark does not continue from the last). */
+    PeriodEstimate estimate (const Stretch& near, const Stretch& whole, const Prior& prior) noexcept
+    {
+        PeriodEstimate e;
+        e.trackedNote = prior.trackedNote;
+        continuing = prior.lastPeriod > 0.0f;
+        e.period = (float) std::clamp (prior.trackerPeriod, (double) shortestPeriod, (double) longestPeriod);
+        // The tracker's period, brought into the range: a note below it is read as the
+        // sub-harmonic of a note within it.
+        double tracked = prior.trackerPeriod;
+        while (tracked > (double) longestPeriod)
+            tracked *= 0.5;
+        // No period is taken beyond a little over twice the tracker's: the marks are placed
+        // ahead of the voices by a lead counted from the tracker's notes (see the marks).
+        longestNow = std::min (longestPeriod, (int) std::ceil (longestShare * tracked));
+        // Nor shorter than two octaves above the tracker's note (less a semitone, for a note
+        // drawn sharp): the tracker reads an octave, a twelfth or two octaves low, no more, and
+        // within one period of a low note a formant rings, whose few cycles repeat nearly as
+        // well as the whole period (a first note of E2 took such a part for its period).
+        shortestNow = std::max (shortestPeriod, (int) std::floor (shortestShare * prior.trackerPeriod));
+
+        const bool sameStretch = near.start == whole.start && near.length == whole.length && near.backwards == whole.backwards;
+        const bool nearHeard = begin (near);
+        if (! nearHeard && (sameStretch || ! begin (whole)))
+        {
+            e.source = PeriodEstimate::Source::silent;
+            return e;
+        }
+
+        Peak best;
+        auto source = PeriodEstimate::Source::followed;
+        bool trackerAway = true;
+        if (nearHeard)
+        {
+            if (prior.lastPeriod > 0.0f)
+                best = peakNear (prior.lastPeriod);
+            trackerAway = ! (best.lag > 0.0f) || std::abs (std::log (tracked / (double) best.lag)) > trackerRange;
+            if (best.likeness < steadyLikeness || trackerAway)
+            {
+                const Peak anchored = peakNear ((float) tracked);
+                if (preferred (anchored, best))
+                {
+                    best = anchored;
+                    source = PeriodEstimate::Source::anchored;
+                }
+            }
+        }
+        if (best.likeness < steadyLikeness)
+        {
+            const bool switched = ! sameStretch && nearHeard;
+            if (sameStretch || begin (whole))
+            {
+                // Over so many lags the best of noise repeats fairly well by chance (a breath or
+                // a consonant was taken for a note an octave or two below the voice, and every
+                // voice cut it into grains of that note, far under the input's level): a note
+                // found there must repeat as a steady one does.
+                const Peak searched = searchWhole();
+                if (searched.likeness >= foundLikeness && searched.likeness > best.likeness)
+                {
+                    best = searched;
+                    source = PeriodEstimate::Source::searched;
+                }
+                else if (switched)
+                {
+                    begin (near); // the parts below are those of the lag near
+                }
+            }
+        }
+        // A lag followed from the last mark's, where it repeats well and the tracker agrees
+        // with it, is no multiple of the period (it would have been found one at the start of
+        // the note or when the tracker moved).
+        const bool steadilyFollowed = source == PeriodEstimate::Source::followed && best.likeness >= steadyLikeness && ! trackerAway;
+        if (best.likeness >= repeatingLikeness && ! steadilyFollowed)
+            best = shortestAlike (best);
+        // A tracker's note below the voiced range is read as the sub-harmonic of the note
+        // found within it only where it is one: where the input has no fundamental at the
+        // tracker's period (a note really sung that low has, and a half or a third of its
+        // period repeats too where its formants lift the even or the third harmonics).
+        if (prior.trackerPeriod > (double) longestPeriod && source != PeriodEstimate::Source::followed && best.likeness >= repeatingLikeness)
+        {
+            Peak whole { (float) prior.trackerPeriod, -2.0f };
+            const int lo = (int) std::floor (0.98 * prior.trackerPeriod), hi = (int) std::ceil (1.02 * prior.trackerPeriod);
+            for (int l = lo; l <= hi; ++l)
+                whole.likeness = std::max (whole.likeness, at (l));
+            if (whole.likeness >= repeatingLikeness && multipleOf (whole.lag, best.lag) && ! isPartOf (best, whole))
+                best.likeness = -1.0f;
+        }
+
+        if (best.likeness >= repeatingLikeness)
+        {
+            e.period = best.lag;
+            e.likeness = best.likeness;
+            e.voiced = true;
+            e.source = source;
+        }
+        else if (prior.lastPeriod > 0.0f && prior.heldMarks < longestHold)
+        {
+            e.period = prior.lastPeriod;
+            e.likeness = std::max (0.0f, best.likeness);
+            e.voiced = true;
+            e.source = PeriodEstimate::Source::held;
+        }
+        else
+        {
+            e.likeness = std::max (0.0f, best.likeness);
+            e.source = PeriodEstimate::Source::tracker;
+        }
+        return e;
+    }
+
+    /** Below this likeness nothing repeats: the mark is not voiced. */
+    static constexpr float repeatingLikeness = 0.5f;
+    /** From this likeness on, a lag found over the whole range is a note. */
+    static constexpr float foundLikeness = 0.7f;
+    /** From this likeness on, a lag found near the last period or the tracker's is taken
+        without a search over the whole range. */
+    static constexpr float steadyLikeness = 0.8f;
+    /** A part of a lag is its period where it repeats at least this share as well as the lag
+        (unless the lag is a steady note's with a fundamental of its own). */
+    static constexpr float partShare = 0.9f;
+    /** Below this share of its power at its own frequency a lag has no fundamental: a sung
+        vowel's fundamental holds 1.7 % of it where its 2nd harmonic leads by 17.5 dB; a sampled
+        voice whose periods alternate a little holds up to 0.6 % at twice its period. */
+    static constexpr float noFundamental = 0.01f;
+    /** A lag that repeats at least this well is a steady note's: only there is its fundamental
+        asked (a note change mixes two notes, and the lag of the two has a "fundamental" too). */
+    static constexpr float steadyWhole = 0.95f;
+    /** A lag with a fundamental is the period rather than a part of it only where it repeats
+        at least this much better than the part. */
+    static constexpr float wholeMargin = 0.02f;
+
+private:
+    struct Peak
+    {
+        float lag = 0.0f;
+        float likeness = -2.0f;
+    };
+
+    /** Within this (a natural logarithm: half a semitone) of the last period, the input's lag
+        is looked for first; past an edge it is followed up to climbRange (four semitones). */
+    static constexpr double followRange = 0.03;
+    /** Beyond this (a natural logarithm: a semitone) the tracker's period is away from the
+        lag followed: a vibrato's swing lies within it. */
+    static constexpr double trackerRange = 0.06;
+    static constexpr double climbRange = 0.23;
+    /** The longest and the shortest period taken, as a share of the tracker's. */
+    static constexpr double longestShare = 3.2;
+    static constexpr double shortestShare = 0.25 * 0.9438743126816935;
+    static constexpr int longestHold = 2;
+    static constexpr int lanesBeyond = PeriodLikeness::lanes + 2;
+
+    bool begin (const Stretch& s) noexcept
+    {
+        // The lags a search may read, within the history.
+        const int room = s.backwards ? s.start : s.readable - (s.start + s.length);
+        highest = std::min (room - 1, longestLag);
+        if (s.length < 2 || std::min (highest, longestNow) < shortestNow + 2 || s.start < 0 || s.start + s.length > s.readable)
+            return false;
+        likeness.begin (s.x + s.start, s.length, highest, s.backwards);
+        if (! ((double) likeness.getReferencePower() > silentPower * (double) s.length))
+            return false;
+        current = s;
+        return true;
+    }
+
+    float at (int lag) noexcept { return lag >= 1 && lag <= highest ? likeness (lag) : -2.0f; }
+
+    /** The longest lag a peak may lie at in the estimate under way. */
+    int peakLimit() const noexcept { return std::min (highest - 1, longestNow); }
+
+    /** The highest local maximum of the likeness within followRange of lag, followed on past
+        either edge while it rises (up to climbRange), refined between lags by a parabola. */
+    Peak peakNear (float lag) noexcept
+    {
+        const int lo = std::max (shortestNow, (int) std::floor ((double) lag * std::exp (-followRange)));
+        const int hi = std::min (peakLimit(), (int) std::ceil ((double) lag * std::exp (followRange)));
+        // No period is longer than the longest: past it, a search would read beyond what a
+        // mark is allowed to.
+        Peak best = peakWithin (lo, hi);
+        const float atLo = at (lo), atHi = at (hi);
+        const float rangeBest = best.likeness;
+        if (atHi >= rangeBest && at (hi + 1) > atHi)
+            best = climb (hi, +1, std::min (peakLimit(), (int) std::ceil ((double) lag * std::exp (climbRange))), best);
+        if (atLo >= rangeBest && at (lo - 1) > atLo)
+            best = climb (lo, -1, std::max (shortestNow, (int) std::floor ((double) lag * std::exp (-climbRange))), best);
+        return best;
+    }
+
+    Peak peakWithin (int lo, int hi) noexcept
+    {
+        Peak best;
+        if (hi < lo)
+            return best;
+        // Lanes from the first lag read on, so a short range takes as few as it can.
+        for (int l = lo - 1; l <= hi + 1; l += PeriodLikeness::lanes)
+            likeness.cover (l);
+        float before = at (lo - 1), here = at (lo);
+        for (int l = lo; l <= hi; ++l)
+        {
+            const float after = at (l + 1);
+            if (here >= before && here >= after && here > best.likeness)
+                best = refined (l, before, here, after);
+            before = here;
+            here = after;
+        }
+        return best;
+    }
+
+    Peak climb (int edge, int step, int limit, Peak best) noexcept
+    {
+        for (int l = edge + step; step > 0 ? l <= limit : l >= limit; l += step)
+        {
+            const float here = at (l), next = at (l + step);
+            if (next <= here)
+            {
+                if (here > best.likeness)
+                    best = refined (l, at (l - 1), here, at (l + 1));
+                return best;
+            }
+        }
+        return best;
+    }
+
+    static Peak refined (int lag, float before, float here, float after) noexcept
+    {
+        const float curvature = before - 2.0f * here + after;
+        const float shift = curvature < 0.0f ? std::clamp (0.5f * (before - after) / curvature, -0.5f, 0.5f) : 0.0f;
+        return { (float) lag + shift, here };
+    }
+
+    /** The period of the lag found, which may be two, three or four of the input's: the
+        lag itself where it has a fundamental of its own, else the part of it (a half or a
+        third, and their halves and thirds) that repeats nearly as well. */
+    Peak shortestAlike (Peak best) noexcept
+    {
+        for (bool changed = true; changed;)
+        {
+            changed = false;
+            for (int divisor : { 3, 2 })
+            {
+                const float part = best.lag / (float) divisor;
+                if (part < (float) shortestNow)
+                    continue;
+                const int lo = std::max (shortestNow, (int) std::floor (part * 0.96f));
+                const int hi = std::min (peakLimit(), (int) std::ceil (part * 1.04f));
+                const Peak found = peakWithin (lo, hi);
+                if (isPartOf (found, best))
+                {
+                    best = found;
+                    changed = true;
+                    break;
+                }
+            }
+        }
+        return best;
+    }
+
+    /** Whether a, found near the tracker's period, is the period rather than b, found near
+        the last mark's: where one is a part of the other, the part where the whole has no
+        fundamental, else the whole; otherwise the one more alike. */
+    bool preferred (const Peak& a, const Peak& b) noexcept
+    {
+        if (! (a.lag > 0.0f) || a.likeness < repeatingLikeness)
+            return false;
+        if (! (b.lag > 0.0f) || b.likeness < repeatingLikeness)
+            return true;
+        const bool aShorter = a.lag < b.lag;
+        const Peak& shorter = aShorter ? a : b;
+        const Peak& longer = aShorter ? b : a;
+        if (multipleOf (longer.lag, shorter.lag))
+            return isPartOf (shorter, longer) == aShorter;
+        return a.likeness > b.likeness;
+    }
+
+    /** Whether longer lies at a whole number of times shorter (two or more). */
+    static bool multipleOf (float longer, float shorter) noexcept
+    {
+        if (! (shorter > 0.0f && longer > shorter * 1.5f))
+            return false;
+        const float ratio = longer / shorter;
+        return std::abs (ratio - std::round (ratio)) < 0.04f * ratio;
+    }
+
+    /** Whether part, at about a whole part of whole, is the input's period rather than whole.
+        A lag of two, three or four periods repeats as well as one (the tracker reads an
+        octave, a twelfth or two octaves low at a note change, and below the voiced range),
+        and single periods of a sung voice are often a little less alike than runs of them, so
+        how alike the two are cannot tell them apart: a vowel whose 2nd or 3rd harmonic leads
+        repeats nearly as well at a part of its period, and a rule that took a part wherever
+        it repeated well enough put every harmony of such a note an octave off. What tells
+        them apart is whether the whole lag has a fundamental of its own: a wave that repeats
+        at a part of the lag has nothing at the lag's own frequency. */
+    bool isPartOf (const Peak& part, const Peak& whole) noexcept
+    {
+        if (part.likeness < repeatingLikeness || part.likeness < partShare * whole.likeness)
+            return false;
+        if (part.likeness + wholeMargin > whole.likeness || (continuing && whole.likeness < steadyWhole))
+            return true;
+        return fundamentalShare ((int) std::lround (whole.lag)) < noFundamental;
+    }
+
+    /** The share of the power of the lag samples at the reference's end that lies at the
+        lag's own frequency (its first harmonic): 1 for a sine of that period, 0 for a wave
+        that repeats at a part of it. */
+    float fundamentalShare (int lag) const noexcept
+    {
+        const int end = current.start + current.length;
+        if (lag < 2 || end - lag < 0)
+            return 1.0f;
+        const FirstHarmonic h (current.x + end - lag, lag);
+        const double ac = h.power - h.sum * h.sum / (double) lag;
+        return ac > 0.0 ? (float) (2.0 * h.magnitudeSquared() / ((double) lag * ac)) : 1.0f;
+    }
+
+    /** Over the whole range: the shortest peak that repeats nearly as well as the highest
+        (at a note change the input need not repeat at a whole number of the new note's periods
+        yet), unless the highest is a steady note's own period. */
+    Peak searchWhole() noexcept
+    {
+        const int lo = shortestNow, hi = peakLimit();
+        const Peak highestPeak = peakWithin (lo, hi);
+        if (highestPeak.likeness < repeatingLikeness)
+            return highestPeak;
+        float before = at (lo - 1), here = at (lo);
+        for (int l = lo; l <= hi && (float) l < highestPeak.lag - 1.0f; ++l)
+        {
+            const float after = at (l + 1);
+            if (here >= before && here >= after && here >= partShare * highestPeak.likeness)
+            {
+                const Peak found = refined (l, before, here, after);
+                if (isPartOf (found, highestPeak))
+                    return found;
+            }
+            before = here;
+            here = after;
+        }
+        return highestPeak;
+    }
+
+    static constexpr double silentPower = 1.0e-9;
+
+    PeriodLikeness likeness;
+    int shortestPeriod = 2;
+    int longestPeriod = 675;
+    int longestNow = 675;    // the longest period the estimate under way may take
+    int longestLag = 1700;   // the longest lag ever read
+    int shortestNow = 2;     // the shortest period the estimate under way may take
+    Stretch current;         // the reference stretch of the search under way
+    bool continuing = false; // the estimate follows on from the last mark's within a voiced stretch
+    int highest = 0;
+};

@@ -1,0 +1,578 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/math/MathHelpers.h"
+#include "engine/pitch/FirstHarmonic.h"
+#include "engine/pitch/PSOLATypes.h"
+#include "engine/pitch/PeriodEstimate.h"
+#include "engine/pitch/PitchShifterPSOLARamp.h"
+#include "engine/pitch/PitchTracking.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+/** Where the voices of the shifter cut their grains: one pitch mark per period of the input,
+    each with its PeriodEstimate. The analysis side of the shifter (the synthesis side is the
+    voices').
+
+    Every W input samples the tracker analyses the last window, and its note becomes the target
+    of a 15 ms note ramp; the marks are counted one period apart along that ramp, and each
+    mark's period is the one its estimate gives (see PeriodEstimator, where every rule that
+    moves a period away from the tracker's lives).
+    - Outside real-time mode the voices read input W samples old, so a mark may look ahead: a
+      mark that continues a voiced stretch is placed one of the input's own periods after the
+      last (the lag at which the period ending at the last mark repeats), so every grain cuts
+      the wave at the same phase. That phase is held by drawing each mark a little towards the
+      fundamental's crest on a smooth wave, or onto the pulse nearest its place on any other
+      (a grain shorter than the period cut away from a sawtooth's pulse holds hardly any of its
+      harmonics). The first mark of a voiced stretch locks onto the pulse.
+    - In real-time mode nothing beyond the block has arrived: marks stay where they are
+      counted, at the input's period measured over the periods just before them and steadied
+      over a few, and carry a chain of the input's crests for the grains cut around them.
+
+    Block independence: every decision sits on an absolute sample clock. A detected note takes
+    effect where its window ended (plus a fixed lead), a mark is placed only once everything
+    it reads has arrived, it reads nothing beyond a reach fixed by its own period, and it is
+    never placed again. So the host's block size does not change the marks.
+
+    The marks live in a pool reserved in prepare; nothing is allocated while processing. */
+class PitchMarkAnalysis
+{
+public:
+    /** Where the analysis reads channel 0's input: history[origin + p] is the sample at read
+        position p of the block (0 is the block's first sample as the voices read it), and
+        everything before history[available] has arrived. */
+    struct InputView
+    {
+        const float* history = nullptr;
+        int origin = 0;
+        int available = 0;
+        int size = 0; // history indices [0, size) are readable
+    };
+
+    void prepare (double newSampleRate, int newWindow)
+    {
+        sampleRate = newSampleRate;
+        window = newWindow;
+        windowFill = 0;
+        tracker.prepare (1, sampleRate);
+        tracker.reserve (window);
+        tracker.startStream (window);
+
+        // Marks reach from 2W before the block to W after it, one per period; the shortest
+        // period is that of the highest note the tracker accepts.
+        const double shortestPeriod = std::max (1.0, std::floor (sampleRate / (double) DorvikDSP::mtof (highestTrackedNote)));
+        const auto markCapacity = (size_t) ((4.0 * window + maxBlockSize) / shortestPeriod) + 16;
+        longestMarkPeriod = std::max (2, (int) std::ceil (sampleRate / (double) DorvikDSP::mtof (lowestVoicedNote)));
+        if (marks.capacity() < markCapacity)
+            marks.reserve (markCapacity);
+        estimator.prepare ((int) shortestPeriod, longestMarkPeriod);
+    }
+
+    void reset() noexcept
+    {
+        tracker.reset();
+        marks.clear();
+        heldMarks = 0;
+        steadyPeriod = 0.0f;
+        crestPeriod = 0.0f;
+        measuredMarks = 0;
+        markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
+        // The note persists; changes still queued settle at once.
+        if (numNoteChanges > 0)
+            noteRamp.jumpTo (noteChanges[(size_t) numNoteChanges - 1].note);
+        numNoteChanges = 0;
+    }
+
+    /** As after a reset, with the analysis windows counted from this sample and no note
+        detected yet: what follows depends on the input from here on. */
+    void restartTimeline() noexcept
+    {
+        reset();
+        windowFill = 0;
+        tracker.startStream (window);
+        noteRamp.jumpTo (initialNote);
+        latestNote = initialNote;
+        recentNotes = filledWith (initialNote);
+        markPeriod = initialMarkPeriod;
+        periodFraction = 0.0f;
+    }
+
+    /** Takes channel 0's next n input samples: runs the tracker over every window they
+        complete, then places the marks that the input now allows. readDelay: how old the
+        input is that the voices read (0 in real-time mode). */
+    void analyse (const float* samples, int n, const InputView& view, bool isRealTime, int delay)
+    {
+        realTime = isRealTime;
+        readDelay = delay;
+        input = view;
+        // Every W samples a window is complete and analysed; wrapOffset tells where in the
+        // block that window ended.
+        int done = 0;
+        while (done < n && window > 0)
+        {
+            const int chunk = std::min (n - done, window - windowFill);
+            tracker.push (samples + done, chunk);
+            done += chunk;
+            windowFill += chunk;
+            if (windowFill == window)
+            {
+                windowFill = 0;
+                wrapOffset = done;
+                onWindowComplete();
+            }
+        }
+        placeMarks (n);
+    }
+
+    /** Moves the marks on by the block, once the voices have placed their grains on them.
+        Every mark kept is final, ahead of the block or not. */
+    void endBlock (int n) noexcept
+    {
+        for (auto& mark : marks)
+            mark.position -= n;
+        if (crestPeriod > 0.0f)
+            crest -= (double) n;
+        marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }), marks.end());
+        clock += n;
+    }
+
+    const std::vector<PitchMark>& getMarks() const noexcept { return marks; }
+    /** The read position of the block's first sample, counted since construction. */
+    int64_t getClock() const noexcept { return clock; }
+    /** The latest note the tracker found, fractional MIDI note. */
+    float getDetectedNote() const noexcept { return latestNote; }
+    PitchTracking& getTracker() noexcept { return tracker; }
+    /** How far beyond its block a mark is placed, at most: the voices' look-ahead. */
+    int getLongestMarkPeriod() const noexcept { return longestMarkPeriod; }
+
+private:
+    static constexpr float lowestTrackedNote = 20.0f;
+    static constexpr float initialNote = 57.0f;
+    static constexpr int initialMarkPeriod = 200;
+    static constexpr float highestTrackedNote = 96.0f;
+    static constexpr float lowestVoicedNote = PitchMark::lowestVoicedNote;
+
+    void onWindowComplete()
+    {
+        // The tracker was handed the window's samples as they came: it has done most of
+        // the transform already, and this block only finishes it.
+        tracker.analyseStream();
+        const float note = tracker.getDetectedNote();
+        if (! (note > lowestTrackedNote && note < highestTrackedNote) || note == latestNote)
+            return;
+        // The note takes effect beyond every mark counted so far, so no mark is placed
+        // again. The last placement followed two of the notes accepted since it (at most
+        // one per window in a block), so the lead of each such pair is enough; taken over
+        // all of them, it does not depend on where the host's blocks fell.
+        const int pairs = std::min ((int) recentNotes.size() - 1, maxBlockSize / std::max (1, window) + 1);
+        int lead = 0;
+        for (int k = 0; k < pairs; ++k)
+            lead = std::max (lead, leadFor (recentNotes[(size_t) k], recentNotes[(size_t) k + 1]));
+        int64_t position = clock + wrapOffset + lead;
+        if (numNoteChanges > 0)
+            position = std::max (position, noteChanges[(size_t) numNoteChanges - 1].position + 1);
+        std::move_backward (recentNotes.begin(), recentNotes.end() - 1, recentNotes.end());
+        recentNotes[0] = note;
+        latestNote = note;
+        if (numNoteChanges == (int) noteChanges.size())
+        {
+            // Cannot happen with blocks of at most maxBlockSize; keep the newest.
+            std::move (noteChanges.begin() + 1, noteChanges.end(), noteChanges.begin());
+            --numNoteChanges;
+        }
+        noteChanges[(size_t) numNoteChanges++] = { position, note };
+    }
+
+    static std::array<float, 32> filledWith (float value) noexcept
+    {
+        std::array<float, 32> values {};
+        values.fill (value);
+        return values;
+    }
+
+    /** A note's period in samples, unrounded. */
+    double periodOf (float note) const noexcept { return sampleRate / (double) DorvikDSP::mtof (note); }
+
+    /** A voiced note's mark period, or the lowest voiced note's for a lower one. */
+    int markPeriodOf (float note) const noexcept
+    {
+        const double period = periodOf (std::max (note, lowestVoicedNote));
+        return std::isfinite (period) ? std::clamp ((int) std::ceil (period) + 1, 1, longestMarkPeriod + 1) : longestMarkPeriod + 1;
+    }
+
+    /** Outside real-time mode marks are placed this far beyond the block, so the grains that
+        look ahead to the next mark find it placed: a grain takes the mark nearest it and reads
+        the distance to the one after, a period and a half on, where a period may be up to 2.2
+        of the tracker's (see PeriodEstimator); three and a half periods of the notes the marks
+        now follow. A detected note takes effect at least this far beyond where its
+        window ended, past every mark already placed; the shorter the lead, the sooner a new
+        note reaches the audio of the window it was found in. Within what a mark may read. */
+    int noteLead() const noexcept { return leadFor (recentNotes[0], recentNotes[1]); }
+
+    int leadFor (float note, float previous) const noexcept
+    {
+        if (realTime)
+            return 0;
+        const int wanted = 29 * std::max (markPeriodOf (note), markPeriodOf (previous)) / 5 + 2;
+        return std::max (0, std::min (wanted, readDelay - heldReach() - 1));
+    }
+
+    /** How far beyond a mark the input is read: outside real-time mode half the longest
+        period, in it nothing. Every mark waits until that much has arrived. */
+    int heldReach() const noexcept { return realTime ? 0 : longestMarkPeriod / 2; }
+
+    /** The detected note at an absolute position; positions must not go backwards. */
+    float noteAt (int64_t position) noexcept
+    {
+        int used = 0;
+        while (used < numNoteChanges && noteChanges[(size_t) used].position <= position)
+        {
+            const auto& change = noteChanges[(size_t) used++];
+            noteRamp.glideTo (change.note, change.position, (int64_t) (sampleRate * (double) 0.015f));
+        }
+        if (used > 0)
+        {
+            std::move (noteChanges.begin() + used, noteChanges.begin() + numNoteChanges, noteChanges.begin());
+            numNoteChanges -= used;
+        }
+        return noteRamp.valueAt (position);
+    }
+
+    float at (int p) const noexcept { return input.history[std::clamp (input.origin + p, 0, input.size - 1)]; }
+
+    /** The highest sample of the input in [centre - radius, centre + radius] (read positions),
+        and where between samples the peak lies. */
+    int pulseNear (int centre, int radius, float& offset) const noexcept
+    {
+        // Outwards from the centre, so a flat stretch (silence) keeps the counted place.
+        int best = centre;
+        float highest = at (centre);
+        for (int d = 1; d <= radius; ++d)
+            for (int p : { centre - d, centre + d })
+                if (at (p) > highest)
+                {
+                    highest = at (p);
+                    best = p;
+                }
+        // A parabola through the peak and its neighbours: marks sit on whole samples, but
+        // their periods keep the fraction, so a voice's pitch does not jitter by the rounding
+        // of every pulse.
+        const float a = at (best - 1), b = at (best), c = at (best + 1);
+        const float curvature = a - 2.0f * b + c;
+        offset = curvature < 0.0f ? std::clamp (0.5f * (a - c) / curvature, -0.5f, 0.5f) : 0.0f;
+        return best;
+    }
+
+    /** Where, from read position at (offset between samples), the nearest crest of the
+        fundamental lies, measured over the period before it: that period's first harmonic,
+        for a period of the given length; share is the fundamental's share of the period's
+        power (1 for a sine). */
+    float fundamentalCrest (int atPosition, int period, float offset, float& share) const noexcept
+    {
+        share = 0.0f;
+        const int end = input.origin + atPosition;
+        if (end - period < 0 || end > input.size || period < 2)
+            return 0.0f;
+        const FirstHarmonic h (input.history + end - period, period);
+        const double step = 2.0 * 3.14159265358979 / (double) period;
+        share = h.power > 0.0 ? (float) (2.0 * h.magnitudeSquared() / ((double) period * h.power)) : 0.0f;
+        if (! (h.magnitudeSquared() > 0.0))
+            return 0.0f;
+        // The phase of its cosine at the mark (offset between samples), turned into where its
+        // crest lies from there.
+        const double turnRe = std::cos (step * (double) offset), turnIm = std::sin (step * (double) offset);
+        const double c = turnRe * h.re - turnIm * h.im, s = -(turnRe * h.im + turnIm * h.re);
+        return (float) (std::atan2 (s, c) / step);
+    }
+
+    /** The reference stretch of a mark's estimate: one period of length samples ending at
+        read position end, whose lags look forwards or backwards, reading no further than
+        reach beyond end (forwards) or lags back to longest (backwards). */
+    PeriodEstimator::Stretch stretchAt (int end, int length, bool backwards, int reach) const noexcept
+    {
+        PeriodEstimator::Stretch s;
+        s.x = input.history;
+        s.length = std::max (2, length);
+        s.start = input.origin + end - s.length;
+        s.backwards = backwards;
+        s.readable = std::min (input.size, input.origin + end + reach);
+        return s;
+    }
+
+    void placeMarks (int n)
+    {
+        const int available = n + readDelay;
+        const int limit = n + noteLead();
+        const int reach = heldReach();
+        while (marks.size() < marks.capacity())
+        {
+            const bool first = marks.empty();
+            const int last = first ? -window : marks.back().position;
+            const bool lastVoiced = ! first && marks.back().voiced;
+            const int candidate = last + std::max (1, markPeriod);
+            if (candidate >= limit)
+                break;
+            // Everything a mark reads must have arrived before it is placed (in real-time mode
+            // it reads only the input before it).
+            if (! realTime && candidate + reach + 1 >= available)
+                break;
+
+            const float tracked = noteAt (clock + candidate);
+            PeriodEstimator::Prior prior;
+            prior.lastPeriod = lastVoiced ? marks.back().estimate.period : 0.0f;
+            prior.heldMarks = lastVoiced ? heldMarks : 0;
+            prior.trackerPeriod = periodOf (tracked);
+            // The voices choose their scale note from the note the ramp heads for: a note still
+            // gliding from the last one passes the notes between, and a voice that took one of
+            // them held it (a note drifting 45 cents flat of its own settled 50 ms late).
+            prior.trackedNote = noteRamp.to;
+            const int trackerLength = (int) std::lround (std::clamp (prior.trackerPeriod, 2.0, (double) longestMarkPeriod));
+
+            // Outside real-time mode a mark that continues a voiced stretch is found a lag on
+            // from the period ending at the last mark, and a new note the tracker has not
+            // reached is looked for in the input up to half the longest period beyond it. A mark
+            // that may begin a voiced stretch reads the period that ends half a period after it:
+            // it locks onto the highest pulse within half a period either side, and that pulse
+            // must lie where the note already repeats (a tone starting after silence had its
+            // first sample taken for its pulse, and every grain after it cut a sample early).
+            // In real-time mode every mark reads the period that ends at it.
+            const bool continuing = lastVoiced && ! realTime;
+            if (! lastVoiced)
+                smoothStretch = false;
+            const int length = prior.lastPeriod > 0.0f ? (int) std::lround (prior.lastPeriod) : trackerLength;
+            const auto near = continuing ? stretchAt (last, length, false, std::max (1, markPeriod) + reach)
+                                         : stretchAt (candidate + (realTime ? 0 : length / 2), length, true, 0);
+            const auto whole = continuing ? stretchAt (candidate + reach, length, true, 0) : near;
+            PeriodEstimate estimate = estimator.estimate (near, whole, prior);
+            heldMarks = estimate.source == PeriodEstimate::Source::held ? heldMarks + 1 : 0;
+            const bool voiced = estimate.voiced;
+
+            int position = candidate;
+            float offset = 0.0f;
+            if (voiced && ! realTime)
+            {
+                if (continuing)
+                    position = placeAfter (last, marks.back().offset, estimate.period, prior.trackerPeriod, offset);
+                else
+                    position = pulseNear (candidate, std::max (1, length / 2), offset);
+                if (position <= last)
+                {
+                    position = last + 1;
+                    offset = 0.0f;
+                }
+            }
+
+            // The next mark is counted a period on: the estimate's where the input repeats,
+            // else the tracker's (unvoiced marks keep no longer a period than the lowest
+            // voiced note's, so the marks placed ahead always cover the grains that look
+            // ahead to them).
+            if (realTime && voiced)
+                steadyPeriod = steadied (estimate.period);
+            else if (realTime)
+                steadyPeriod = 0.0f;
+            const double counted = realTime && voiced ? (double) steadyPeriod : voiced ? (double) estimate.period
+                                                                                       : periodOf (std::max (tracked, lowestVoicedNote));
+            const double exact = counted + (double) periodFraction;
+            if (std::isfinite (exact))
+            {
+                markPeriod = std::clamp ((int) std::round (exact), 1, longestMarkPeriod);
+                periodFraction = (float) std::clamp (exact - (double) markPeriod, -0.5, 0.5);
+            }
+
+            // The first voiced mark after an unvoiced stretch is an onset the voices' grids
+            // realign to (it locked onto the pulses); within a voiced stretch the grid keeps
+            // its own spacing. A mark counted at a period other than the tracker's note (a
+            // new note the tracker has not reached) has moved from where the note would put
+            // it: the voices choose their scale note again once the tracker comes to rest.
+            // Real-time marks never move; the first voiced one after an unvoiced stretch is
+            // where a new note's pulses begin, and is flagged as one that moved onto them.
+            const bool offTracker = std::abs (std::log ((double) estimate.period / prior.trackerPeriod)) > movedRange;
+            const bool moved = voiced && (! lastVoiced || (! realTime && offTracker));
+            const bool onset = voiced && ! lastVoiced && ! realTime;
+            if (! first && ! realTime)
+            {
+                // A mark's period is its distance to the next mark, set once the next is
+                // placed: at unity the grains then follow the marks period by period, and the
+                // output is the input however the pulses wander. The input's own period there
+                // is the lag measured from it, or where the marks lie on the input's pulses,
+                // the distance between them: a grain cut from one pulse to the next is a
+                // period of the input however the pulse wandered, and a voice sings its note
+                // from grains spaced at that period's share.
+                auto& previous = marks.back();
+                previous.period = position - last;
+                previous.exactPeriod = (float) previous.period + offset - previous.offset;
+                if (continuing && voiced)
+                {
+                    previous.estimate = estimate;
+                    if (! smoothStretch)
+                    {
+                        previous.estimate.period = previous.exactPeriod;
+                        previous.estimate.source = PeriodEstimate::Source::pulses;
+                    }
+                }
+            }
+
+            PitchMark mark;
+            mark.voiced = voiced;
+            mark.position = position;
+            mark.period = markPeriod;
+            mark.onset = onset;
+            mark.offset = offset;
+            mark.estimate = estimate;
+            mark.moved = moved;
+            if (realTime)
+            {
+                followCrests (candidate, voiced ? steadyPeriod : 0.0f);
+                if (voiced && crestPeriod > 0.0f && measuredMarks >= measuredMarksToCentre)
+                {
+                    mark.crest = (float) (crest - (double) candidate);
+                    mark.crestPeriod = crestPeriod;
+                }
+            }
+            marks.push_back (mark);
+        }
+    }
+
+    /** Outside real-time mode: where the mark after last lies, the input's period on from it,
+        drawn towards the fundamental's crest on a smooth wave, or onto the pulse nearest that
+        place on any other. */
+    int placeAfter (int last, float lastOffset, float period, double trackerPeriod, float& offset) noexcept
+    {
+        const float predicted = period + lastOffset;
+        const int rounded = (int) std::lround (predicted);
+        // Once smooth, a voiced stretch stays so: a mark moving back from the fundamental's
+        // crest onto the pulse would jump within a note, and the voices' grains with it. So it
+        // is asked only where the period found agrees with the tracker's note: a stretch that
+        // began on a part taken for a period (a formant's few cycles, at an onset the tracker
+        // misread) was smooth, and held the marks of a vowel whose 6th harmonic leads at its
+        // fundamental's crest, which it barely has: they walked towards it for a fifth of a second.
+        if (! smoothStretch && std::abs (std::log ((double) period / trackerPeriod)) < (double) samePeriodRange)
+        {
+            float share = 0.0f;
+            fundamentalCrest (last + rounded, std::max (2, rounded), 0.0f, share);
+            smoothStretch = share >= smoothShare;
+        }
+        if (! smoothStretch)
+            return pulseNear (last + rounded, std::max (1, rounded / 4), offset);
+        // The lag keeps the spacing at the pitch; the fundamental's crest holds the phase.
+        // Drawn part of the way towards it at every period, the marks settle on it and stay:
+        // unlike the highest sample, it does not jump between the crests of a smooth wave.
+        const float step = std::max (1.0f, period / 48.0f);
+        float share = 0.0f;
+        const float pull = crestPull * fundamentalCrest (last + rounded, std::max (2, rounded), predicted - (float) rounded, share);
+        const float exact = predicted + std::clamp (pull, -step, step);
+        const int whole = (int) std::lround (exact);
+        offset = exact - (float) whole;
+        return last + whole;
+    }
+
+    /** Real-time mode: the period the next mark is counted at, the estimate steadied over a
+        few marks. Real-time grains are read from their marks on, so wherever the marks'
+        spacing differs from the input's period the grains' content slides against them and
+        wraps round a whole period now and then; a period measured alone wanders with the
+        voice's jitter, and a voice shifted down, whose grains skip marks, took that wandering
+        into its pitch. Steadied, it changes at once only where the note does. */
+    float steadied (float period) const noexcept
+    {
+        if (steadyPeriod > 0.0f && std::abs (std::log (period / steadyPeriod)) < samePeriodRange)
+            return steadyPeriod + steadyShare * (period - steadyPeriod);
+        return period;
+    }
+
+    /** Real-time mode: follows the crests of the input's fundamental as a chain one steady
+        period apart: each crest found draws the chain part of the way to it, so the chain
+        neither jumps with one period's reading nor drifts from the crests. On a smooth wave,
+        whose fundamental carries most of its power, the crest is the fundamental's, measured
+        over the period before the mark (the highest sample wanders between the crests of an
+        "oo"); on any other wave, its pulse, where its harmonics gather (a grain shorter than
+        the period cut away from the pulse holds hardly any of them). A voice shifted an
+        octave up or more cuts its grains around the chain's crests. */
+    void followCrests (int atPosition, float period) noexcept
+    {
+        if (! (period > 0.0f))
+        {
+            crestPeriod = 0.0f;
+            measuredMarks = 0;
+            return;
+        }
+        const int whole = std::max (2, (int) std::lround (period));
+        float share = 0.0f;
+        double found = (double) atPosition + (double) fundamentalCrest (atPosition, whole, 0.0f, share);
+        if (share < smoothShare)
+        {
+            float offset = 0.0f;
+            const int radius = std::max (1, whole / 2);
+            found = (double) pulseNear (atPosition - radius - 2, radius, offset) + (double) offset;
+        }
+        ++measuredMarks;
+        if (crestPeriod > 0.0f && std::abs (std::log (period / crestPeriod)) < samePeriodRange)
+        {
+            const double periods = std::round ((found - crest) / (double) period);
+            const double predicted = crest + periods * (double) period;
+            const double error = found - predicted;
+            if (periods >= 1.0 && std::abs (error) < 0.25 * (double) period)
+            {
+                crest = predicted + crestChainPull * error;
+                crestPeriod = period;
+                return;
+            }
+        }
+        crest = found;
+        crestPeriod = period;
+    }
+
+    /** Within this distance (a natural logarithm, about a semitone) a period measured is
+        taken for the same note's. */
+    static constexpr float samePeriodRange = 0.06f;
+    /** How far each period measured moves the steady period real-time marks are counted at. */
+    static constexpr float steadyShare = 0.25f;
+    /** How far each crest found draws the chain of crests. */
+    static constexpr double crestChainPull = 0.2;
+    /** So many marks in a row with a period measured before grains are cut around the
+        chain's crests: a note's first periods, or a breath, give the chain too little. */
+    static constexpr int measuredMarksToCentre = 4;
+    /** A mark whose period lies further than this from the tracker's (a natural logarithm,
+        a sixteenth) is counted at a note the tracker has not reached. */
+    static constexpr double movedRange = 0.06;
+    /** How far each mark moves from the input's period towards the fundamental's crest. */
+    static constexpr float crestPull = 0.1f;
+    /** From this share of a period's power in its fundamental on, the wave is smooth enough
+        for its marks to be held at the fundamental's crest (a sawtooth's share is 0.61). */
+    static constexpr float smoothShare = 0.8f;
+
+    struct NoteChange
+    {
+        int64_t position = 0;
+        float note = 0.0f;
+    };
+
+    double sampleRate = 44100.0;
+    int window = 4096;
+    bool realTime = false;
+    int readDelay = 0;
+    InputView input;
+    PitchTracking tracker;
+    PeriodEstimator estimator;
+    int windowFill = 0; // input samples of the window being gathered
+    TimedRamp noteRamp { initialNote };
+    float latestNote = initialNote;
+    std::array<float, 32> recentNotes = filledWith (initialNote); // the notes accepted, latest first
+    std::array<NoteChange, 16> noteChanges {};
+    int numNoteChanges = 0;
+    int wrapOffset = 0;
+    int64_t clock = 0; // read position of the block's first sample, counted since construction
+    int longestMarkPeriod = 675;
+    int markPeriod = initialMarkPeriod;
+    float periodFraction = 0.0f;
+    int heldMarks = 0;          // marks in a row whose period was held
+    bool smoothStretch = false; // the voiced stretch's marks are held at the fundamental's crest
+    std::vector<PitchMark> marks;
+    float steadyPeriod = 0.0f; // real-time mode: the period the marks are counted at; 0: the tracker's
+    double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'
+    float crestPeriod = 0.0f;  // real-time mode: the chain's period; 0: no chain
+    int measuredMarks = 0;     // real-time mode: marks in a row with a period measured
+};
