@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/pitch/FirstHarmonic.h"
 #include "engine/pitch/PeriodLikeness.h"
 
 #include <algorithm>
@@ -405,24 +406,9 @@ private:
         const int end = current.start + current.length;
         if (lag < 2 || end - lag < 0)
             return 1.0f;
-        const float* x = current.x + end - lag;
-        const double step = 2.0 * 3.14159265358979 / (double) lag;
-        // The cosine and sine turn by one rotation a sample rather than being computed anew.
-        const double turnCos = std::cos (step), turnSin = std::sin (step);
-        double cosine = 1.0, sine = 0.0, c = 0.0, si = 0.0, power = 0.0, sum = 0.0;
-        for (int i = 0; i < lag; ++i)
-        {
-            const double v = (double) x[i];
-            c += v * cosine;
-            si += v * sine;
-            power += v * v;
-            sum += v;
-            const double turned = cosine * turnCos - sine * turnSin;
-            sine = sine * turnCos + cosine * turnSin;
-            cosine = turned;
-        }
-        const double ac = power - sum * sum / (double) lag;
-        return ac > 0.0 ? (float) (2.0 * (c * c + si * si) / ((double) lag * ac)) : 1.0f;
+        const FirstHarmonic h (current.x + end - lag, lag);
+        const double ac = h.power - h.sum * h.sum / (double) lag;
+        return ac > 0.0 ? (float) (2.0 * h.magnitudeSquared() / ((double) lag * ac)) : 1.0f;
     }
 
     /** Over the whole range: the shortest peak that repeats nearly as well as the highest

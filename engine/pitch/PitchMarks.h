@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/math/MathHelpers.h"
+#include "engine/pitch/FirstHarmonic.h"
 #include "engine/pitch/PSOLATypes.h"
 #include "engine/pitch/PeriodEstimate.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"
@@ -276,25 +277,16 @@ private:
         const int end = input.origin + atPosition;
         if (end - period < 0 || end > input.size || period < 2)
             return 0.0f;
-        const float* x = input.history + end;
+        const FirstHarmonic h (input.history + end - period, period);
         const double step = 2.0 * 3.14159265358979 / (double) period;
-        // The cosine and sine turn by one rotation a sample rather than being computed anew.
-        const double turnCos = std::cos (step), turnSin = std::sin (step);
-        double cosine = std::cos (step * (-(double) period - (double) offset));
-        double sine = std::sin (step * (-(double) period - (double) offset));
-        double c = 0.0, s = 0.0, power = 0.0;
-        for (int i = -period; i < 0; ++i)
-        {
-            const double v = (double) x[i];
-            c += v * cosine;
-            s += v * sine;
-            power += v * v;
-            const double turned = cosine * turnCos - sine * turnSin;
-            sine = sine * turnCos + cosine * turnSin;
-            cosine = turned;
-        }
-        share = power > 0.0 ? (float) (2.0 * (c * c + s * s) / ((double) period * power)) : 0.0f;
-        return c * c + s * s > 0.0 ? (float) (std::atan2 (s, c) / step) : 0.0f;
+        share = h.power > 0.0 ? (float) (2.0 * h.magnitudeSquared() / ((double) period * h.power)) : 0.0f;
+        if (! (h.magnitudeSquared() > 0.0))
+            return 0.0f;
+        // The phase of its cosine at the mark (offset between samples), turned into where its
+        // crest lies from there.
+        const double turnRe = std::cos (step * (double) offset), turnIm = std::sin (step * (double) offset);
+        const double c = turnRe * h.re - turnIm * h.im, s = -(turnRe * h.im + turnIm * h.re);
+        return (float) (std::atan2 (s, c) / step);
     }
 
     /** The reference stretch of a mark's estimate: one period of length samples ending at
@@ -334,7 +326,10 @@ private:
             prior.lastPeriod = lastVoiced ? marks.back().estimate.period : 0.0f;
             prior.heldMarks = lastVoiced ? heldMarks : 0;
             prior.trackerPeriod = periodOf (tracked);
-            prior.trackedNote = tracked;
+            // The voices choose their scale note from the note the ramp heads for: a note still
+            // gliding from the last one passes the notes between, and a voice that took one of
+            // them held it (a note drifting 45 cents flat of its own settled 50 ms late).
+            prior.trackedNote = noteRamp.to;
             const int trackerLength = (int) std::lround (std::clamp (prior.trackerPeriod, 2.0, (double) longestMarkPeriod));
 
             // Outside real-time mode a mark that continues a voiced stretch is found a lag on

@@ -118,6 +118,7 @@ public:
         outputPower = 0.0f;
         inputMean = 0.0f;
         outputMean = 0.0f;
+        shedOffsets = {};
         levelGain = 1.0f;
         resetPending = false;
     }
@@ -233,7 +234,7 @@ public:
 
         renderChannels (sources, n, numChannels, realTime, readLimit, margin);
         if (pitchMode == 0)
-            matchInputLevel (sources[0], n, numChannels, parameters);
+            matchInputLevel (sources[0], n, numChannels, parameters, realTime);
         auto post = parameters.post;
         if (numChannels == 2 && channelCount == 2)
             postProcess.processStereo (outputs[0].get(), outputs[1].get(), n, &post);
@@ -643,11 +644,14 @@ private:
         by its envelope and its expression.
         Sample by sample on state that runs across blocks: the host's block size does
         not change it. */
-    void matchInputLevel (const PSOLAHistoryView& source, int n, int numChannels, const Parameters& parameters) noexcept
+    void matchInputLevel (const PSOLAHistoryView& source, int n, int numChannels, const Parameters& parameters, bool realTime) noexcept
     {
         const float* x = source.history + source.origin;
         const float* y = outputs[0].get();
         float* gains = windowValues; // free once the grains are rendered
+        // An up-shifted grain is shorter than its period and carries an offset; a voice that
+        // is not shifted up has none to shed, and at unity stays the input itself.
+        const bool shedsOffset = parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0) > 0.5f;
         // The recursions run sample by sample; what each sample's gain aims at depends on
         // the powers alone, so it is worked out between them, several samples at a time.
         // Every value is what the one-pass loop computed.
@@ -680,8 +684,23 @@ private:
         for (int c = 0; c < numChannels; ++c)
         {
             float* out = outputs[(size_t) c].get();
-            for (int i = 0; i < n; ++i)
-                out[i] *= gains[i];
+            if (realTime && shedsOffset)
+            {
+                // A real-time grain cannot read ahead to shed its offset (see contentOffset):
+                // the offset is followed over 50 ms and taken out as it goes, so the gain above
+                // does not raise it with the wave.
+                float& offset = shedOffsets[(size_t) std::min (c, 1)];
+                for (int i = 0; i < n; ++i)
+                {
+                    offset += meanCoefficient * (out[i] - offset);
+                    out[i] = (out[i] - offset) * gains[i];
+                }
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    out[i] *= gains[i];
+            }
         }
     }
 
@@ -1164,6 +1183,7 @@ private:
     float outputPower = 0.0f;
     float levelGain = 1.0f;
     KnownSineLevels* knownSineLevels = nullptr;
+    std::array<float, 2> shedOffsets {}; // real-time mode: each channel's offset, followed and taken out
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain
     std::vector<std::unique_ptr<float[]>> outputs;

@@ -388,7 +388,10 @@ void PitchTracking::refinePeaks (int n, int count, float bin)
         const float wr = 0.5f * a[1] - 0.25f * (a[0] + a[2]);
         const float wi = 0.5f * b[1] - 0.25f * (b[0] + b[2]);
         const float wp = wr * wr + wi * wi;
-        float detune = ((a[1] - 0.5f * (a[0] + a[2])) * 0.5f * (a[0] - a[2]) + (b[1] - 0.5f * (b[0] + b[2])) * 0.5f * (b[0] - b[2])) / (4.0f * wp);
+        // A peak whose neighbours' leakage took all of its bins (a harmonic of an exactly steady
+        // tone) has no power left to place it by: it stays on its bin.
+        float detune = wp > 0.0f ? ((a[1] - 0.5f * (a[0] + a[2])) * 0.5f * (a[0] - a[2]) + (b[1] - 0.5f * (b[0] + b[2])) * 0.5f * (b[0] - b[2])) / (4.0f * wp)
+                                 : 0.0f;
         detune = std::isfinite (detune) ? std::clamp (detune, -0.5f, 0.5f) : 0.0f;
         const float x = pi * detune;
         const float s = std::sin (x);

@@ -3,6 +3,9 @@
 // harmonic leads the spectrum, anywhere in the range, in both latency modes.
 #include "support/ShifterRun.h"
 #include "support/Vowels.h"
+#include "support/SungNotes.h"
+#include "support/VoiceFixtures.h"
+#include "support/MelodyMeasure.h"
 
 #include <gtest/gtest.h>
 

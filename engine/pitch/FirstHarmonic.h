@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cmath>
+
+/** The first harmonic of a stretch of samples (the component that makes one cycle over the
+    stretch), by Goertzel's recurrence: a multiply and two adds a sample, where turning a
+    cosine and a sine along with every sample cost five times as much at every mark. */
+struct FirstHarmonic
+{
+    double re = 0.0, im = 0.0; // the stretch's DFT at its first bin, sum x[n] e^(-2 pi j n / length)
+    double power = 0.0;        // the sum of the squares
+    double sum = 0.0;          // the sum of the samples
+
+    FirstHarmonic (const float* x, int length) noexcept
+    {
+        if (length < 2)
+            return;
+        const double step = 2.0 * 3.14159265358979 / (double) length;
+        const double c = std::cos (step), s = std::sin (step), coefficient = 2.0 * c;
+        double last = 0.0, beforeLast = 0.0;
+        for (int n = 0; n < length; ++n)
+        {
+            const double v = (double) x[n];
+            const double next = v + coefficient * last - beforeLast;
+            beforeLast = last;
+            last = next;
+            power += v * v;
+            sum += v;
+        }
+        // y = s[N-1] - e^(-j step) s[N-2] is the DFT turned on by e^(j step (N-1)), which over
+        // a whole cycle is a turn back by one step.
+        const double yRe = last - c * beforeLast, yIm = s * beforeLast;
+        re = yRe * c - yIm * s;
+        im = yRe * s + yIm * c;
+    }
+
+    double magnitudeSquared() const noexcept { return re * re + im * im; }
+};
