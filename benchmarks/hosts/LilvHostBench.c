@@ -147,6 +147,14 @@ static int numSettings = 0;
 static int notes[maxNotes];
 static int numNotes = 0;
 
+static void settingUri (char* uri, size_t size, const char* name, const char* pluginUri)
+{
+    if (strstr (name, "://") != NULL)
+        snprintf (uri, size, "%s", name);
+    else
+        snprintf (uri, size, "%s:%s", pluginUri, name);
+}
+
 /* The first block's input events: a patch:Set for each setting, a note-on for each note. */
 static void writeFirstEvents (LV2_Atom_Sequence* sequence, const char* pluginUri)
 {
@@ -159,10 +167,7 @@ static void writeFirstEvents (LV2_Atom_Sequence* sequence, const char* pluginUri
     for (int i = 0; i < numSettings; ++i)
     {
         char uri[1024];
-        if (strstr (settings[i].name, "://") != NULL)
-            snprintf (uri, sizeof uri, "%s", settings[i].name);
-        else
-            snprintf (uri, sizeof uri, "%s:%s", pluginUri, settings[i].name);
+        settingUri (uri, sizeof uri, settings[i].name, pluginUri);
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time (&forge, 0);
         lv2_atom_forge_object (&forge, &object, 0, mapUri (NULL, LV2_PATCH__Set));
@@ -436,6 +441,25 @@ int main (int argc, char** argv)
                  bundlePath);
         return 2;
     }
+
+    /* A misspelt parameter would be ignored by the plug-in and the patch measured without it. */
+    LilvNode* writable = lilv_new_uri (world, LV2_PATCH__writable);
+    LilvNodes* parameters = lilv_plugin_get_value (plugin, writable); /* loads the plug-in's data */
+    for (int i = 0; i < numSettings; ++i)
+    {
+        char uri[1024];
+        settingUri (uri, sizeof uri, settings[i].name, lilv_node_as_uri (lilv_plugin_get_uri (plugin)));
+        LilvNode* property = lilv_new_uri (world, uri);
+        const bool known = parameters != NULL && lilv_nodes_contains (parameters, property);
+        lilv_node_free (property);
+        if (! known)
+        {
+            fprintf (stderr, "dk-lilv-bench: the plug-in has no parameter %s (--set)\n", uri);
+            return 2;
+        }
+    }
+    lilv_nodes_free (parameters);
+    lilv_node_free (writable);
 
     LV2_URID_Map map = { NULL, mapUri };
     LV2_URID_Unmap unmap = { NULL, unmapUri };
