@@ -98,6 +98,17 @@ void DoubleFilter::keepFinite (Integrators& m) noexcept
         m = {};
 }
 
+void DoubleFilter::keepLanes (const double (&store)[2][4]) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        memory[(size_t) (2 * c)] = { store[0][c], store[1][c] };
+        memory[(size_t) (2 * c + 1)] = { store[0][2 + c], store[1][2 + c] };
+        keepFinite (memory[(size_t) (2 * c)]);
+        keepFinite (memory[(size_t) (2 * c + 1)]);
+    }
+}
+
 void DoubleFilter::filterChannel (float* samples, int count, int channel) noexcept
 {
     auto& hp = memory[(size_t) (2 * channel)];
@@ -190,13 +201,7 @@ void DoubleFilter::processStereo (float* left, float* right, int count, const Do
     _mm_storeu_pd (store[1], h2);
     _mm_storeu_pd (store[0] + 2, l1);
     _mm_storeu_pd (store[1] + 2, l2);
-    for (int c = 0; c < 2; ++c)
-    {
-        memory[(size_t) (2 * c)] = { store[0][c], store[1][c] };
-        memory[(size_t) (2 * c + 1)] = { store[0][2 + c], store[1][2 + c] };
-        keepFinite (memory[(size_t) (2 * c)]);
-        keepFinite (memory[(size_t) (2 * c + 1)]);
-    }
+    keepLanes (store);
 #else
     process (left, count, 0, parameters);
     process (right, count, 1, parameters);
@@ -272,12 +277,6 @@ __attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWide (float* lef
     double store[2][4];
     _mm256_storeu_pd (store[0], s1);
     _mm256_storeu_pd (store[1], s2);
-    for (int c = 0; c < 2; ++c)
-    {
-        memory[(size_t) (2 * c)] = { store[0][c], store[1][c] };
-        memory[(size_t) (2 * c + 1)] = { store[0][2 + c], store[1][2 + c] };
-        keepFinite (memory[(size_t) (2 * c)]);
-        keepFinite (memory[(size_t) (2 * c + 1)]);
-    }
+    keepLanes (store);
 }
 #endif

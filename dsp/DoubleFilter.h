@@ -81,6 +81,9 @@ private:
 
     /** Memory that is no longer a number would stay so for good: it starts again from silence. */
     static void keepFinite (Integrators& memory) noexcept;
+    /** Takes back the stereo forms' lanes: the first integrators in store[0], the second in
+        store[1], each as the left and right high-pass, then the left and right low-pass. */
+    void keepLanes (const double (&store)[2][4]) noexcept;
 
     bool wideWhereAvailable = true;
     bool wide = false;

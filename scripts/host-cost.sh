@@ -15,7 +15,14 @@
 # this machine's: 32 KB instruction and 48 KB data first level, 1 MB second level), which
 # the machine's load does not move.
 #
+# --voices measures only what the voices cost: the full patch (four harmony voices at -5, +3,
+# +7 and +12, eleven held MIDI notes from 48 to 72, both LFOs and glide, handed to a fresh
+# instance as a host does, by patch:Set and note-ons) and each kind of voice alone, beside fat1
+# in turns on one core (the median of the rounds); each --compare bundle (another build's LV2)
+# runs in the same turns.
+#
 #   scripts/host-cost.sh [--build <dir>] [--seconds <audio s>] [--runs <n>] [--rounds <n>] [--core <cpu>] [--instructions]
+#                        [--voices [--compare <LV2 bundle>]...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,6 +32,8 @@ runs=3
 rounds=5
 core=""
 instructions=0
+voices=0
+compare=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=$2; shift 2 ;;
@@ -33,7 +42,9 @@ while [ $# -gt 0 ]; do
         --rounds) rounds=$2; shift 2 ;;
         --core) core=$2; shift 2 ;;
         --instructions) instructions=1; shift ;;
-        *) echo "usage: $0 [--build <dir>] [--seconds <audio s>] [--runs <n>] [--rounds <n>] [--core <cpu>] [--instructions]" >&2; exit 2 ;;
+        --voices) voices=1; shift ;;
+        --compare) compare+=("$(realpath "$2")"); shift 2 ;;
+        *) echo "usage: $0 [--build <dir>] [--seconds <audio s>] [--runs <n>] [--rounds <n>] [--core <cpu>] [--instructions] [--voices [--compare <LV2 bundle>]...]" >&2; exit 2 ;;
     esac
 done
 
@@ -73,8 +84,64 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 
 if [ -z "$core" ]; then
     core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')
 fi
+# Instructions a run executes inside the function named (callgrind): name, function, command.
+count() {
+    local name=$1 toggle=$2
+    shift 2
+    valgrind --tool=callgrind --callgrind-out-file="$work/$name.out" --toggle-collect="$toggle" "$@" > /dev/null 2>&1
+    awk '/^totals:|^summary:/ { print $2; exit }' "$work/$name.out"
+}
 ours_bench() { "$lilv_bench" --bundle "$lv2" "$@"; }
 fat1_bench() { "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" "$@"; }
+
+if [ "$voices" = 1 ]; then
+    # Each patch as its --set and --note arguments; the full one is what a producer playing a
+    # MIDI choir over a sung harmony runs.
+    notes=()
+    for key in 48 50 52 55 57 60 62 64 67 69 72; do notes+=(--note "$key"); done
+    full=(--set Voice1Pitch=-5 --set Voice2State=1 --set Voice2Pitch=3 --set Voice3State=1 --set Voice3Pitch=7
+        --set Voice4State=1 --set Voice4Pitch=12 --set Lfo1State=1 --set Lfo1Amount1=50 --set Lfo1Destination1=3
+        --set Lfo2State=1 --set Lfo2Amount1=30 --set Lfo2Destination1=5 --set MidiGlide=100 "${notes[@]}")
+    names=("default patch (Voice 1 at 0)" "one harmony voice, +7" "one harmony voice, -5" "one harmony voice, +12"
+        "one MIDI voice, note 72 (up)" "one MIDI voice, note 48 (down)" "full patch")
+    patches=("" "--set Voice1Pitch=7" "--set Voice1Pitch=-5" "--set Voice1Pitch=12"
+        "--set Voice1State=0 --note 72" "--set Voice1State=0 --note 48" "${full[*]}")
+    echo "What the voices cost: CPU s per audio s at 64-sample blocks, voice sample at 48 kHz, $seconds s a run,"
+    echo "the median of $rounds rounds (ours$([ ${#compare[@]} -gt 0 ] && echo ", each compared build") and fat1 in turns, core $core)"
+    printf "  %-32s %9s %9s %8s" patch ours fat1 "× fat1"
+    for k in "${!compare[@]}"; do printf "  %8s" "build $((k + 1))"; done
+    echo
+    for p in "${!patches[@]}"; do
+        # shellcheck disable=SC2206
+        args=(${patches[$p]})
+        ratios=() ours_all=() fat1_all=()
+        declare -A other_ratios=()
+        for _ in $(seq "$rounds"); do
+            ours=$(taskset -c "$core" "$lilv_bench" --bundle "$lv2" --input "$input" --block 64 --seconds "$seconds" --runs 1 "${args[@]}" | figure)
+            theirs=$(taskset -c "$core" "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block 64 --seconds "$seconds" --runs 1 | figure)
+            ratios+=("$(ratio "$ours" "$theirs")"); ours_all+=("$ours"); fat1_all+=("$theirs")
+            for k in "${!compare[@]}"; do
+                other=$(taskset -c "$core" "$lilv_bench" --bundle "${compare[$k]}" --input "$input" --block 64 --seconds "$seconds" --runs 1 "${args[@]}" | figure)
+                other_ratios[$k]="${other_ratios[$k]:-} $(ratio "$other" "$theirs")"
+            done
+        done
+        printf "  %-32s %9s %9s %8s" "${names[$p]}" "$(median "${ours_all[@]}")" "$(median "${fat1_all[@]}")" "$(median "${ratios[@]}")"
+        for k in "${!compare[@]}"; do
+            # shellcheck disable=SC2086
+            printf "  %8s" "× $(median ${other_ratios[$k]})"
+        done
+        echo
+        unset other_ratios
+    done
+    for k in "${!compare[@]}"; do echo "  build $((k + 1)): ${compare[$k]}"; done
+    if [ "$instructions" = 1 ]; then
+        a=$(count full-ours dk_run_block "$lilv_bench" --bundle "$lv2" --input "$input" --block 64 --seconds 10 --runs 1 "${full[@]}")
+        b=$(count full-fat1 dk_run_block "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block 64 --seconds 10 --runs 1)
+        echo "  full patch, instructions per audio s (callgrind, the blocks only, 10 s plus 1 s warm-up):" \
+            "ours $(awk -v n="$a" 'BEGIN { printf "%.1f M", n / 11 / 1.0e6 }'), fat1 $(awk -v n="$b" 'BEGIN { printf "%.1f M", n / 11 / 1.0e6 }') (× $(ratio "$a" "$b"))"
+    fi
+    exit 0
+fi
 
 echo "Private memory per further instance, MiB (instances 5 to 8 in the minimal lilv host, each run 1 s):"
 printf "  %-8s %-9s %8s %8s\n" rate announced ours fat1
@@ -104,7 +171,7 @@ echo "  64 against 1024: ours × $(ratio "${ours_lilv[64]}" "${ours_lilv[1024]}"
 # turns on one core, round by round; the ratio is the median of the rounds' ratios.
 for block in 64 1024; do
     ratios=() ours_all=() fat1_all=()
-    for round in $(seq "$rounds"); do
+    for _ in $(seq "$rounds"); do
         ours=$(taskset -c "$core" "$lilv_bench" --bundle "$lv2" --input "$input" --block "$block" --seconds "$seconds" --runs 1 --evict 4096 | figure)
         theirs=$(taskset -c "$core" "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block "$block" --seconds "$seconds" --runs 1 --evict 4096 | figure)
         ratios+=("$(ratio "$ours" "$theirs")"); ours_all+=("$ours"); fat1_all+=("$theirs")
@@ -132,12 +199,6 @@ if [ "$instructions" = 1 ]; then
     # Shorter runs: callgrind is some fifty times slower than the plug-in.
     echo
     echo "Instructions per audio s (callgrind, 10 s of audio, the blocks only):"
-    count() {
-        local name=$1 toggle=$2
-        shift 2
-        valgrind --tool=callgrind --callgrind-out-file="$work/$name.out" --toggle-collect="$toggle" "$@" > /dev/null 2>&1
-        awk '/^totals:|^summary:/ { print $2; exit }' "$work/$name.out"
-    }
     per_second() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f M", n / s / 1.0e6 }'; }
     # Each host's one second of warm-up is inside its counted function too.
     for block in 64 1024; do
