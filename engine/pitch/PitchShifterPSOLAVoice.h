@@ -1184,8 +1184,8 @@ private:
     float levelGain = 1.0f;
     KnownSineLevels* knownSineLevels = nullptr;
     std::array<float, 2> shedOffsets {}; // real-time mode: each channel's offset, followed and taken out
-    float* positions = nullptr;    // a grain's interpolated input
-    float* windowValues = nullptr; // a grain's window, times its gain
+    float* positions = nullptr;          // a grain's interpolated input
+    float* windowValues = nullptr;       // a grain's window, times its gain
     std::vector<std::unique_ptr<float[]>> outputs;
     int blockCapacity = maxBlockSize; // samples each output holds
     PostProcess postProcess;
