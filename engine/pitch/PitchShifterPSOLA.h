@@ -40,10 +40,11 @@ public:
     static constexpr int maxWindow = (historyLength - historyMargin - maxBlockSize) / 2;
 
     PitchShifterPSOLA()
-        : voiceScratch (new float[2 * maxBlockSize]()), knownSineLevels (std::make_unique<KnownSineLevels>())
+        : voiceScratch (new float[2 * maxBlockSize]()), knownSineLevels (std::make_unique<KnownSineLevels>()),
+          periodMeasures (std::make_unique<PeriodMeasures>())
     {
         for (int i = 0; i < numVoices; ++i)
-            voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get(), knownSineLevels.get());
+            voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get(), knownSineLevels.get(), periodMeasures.get());
     }
 
     PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
@@ -79,6 +80,8 @@ public:
             voice->reset();
         for (auto& history : histories)
             history.clear (window);
+        periodMeasures->clear();
+        samplesTaken = 0;
         resetPending = false;
     }
 
@@ -124,7 +127,7 @@ public:
         for (int c = 0; c < numChannels; ++c)
         {
             std::fill (channels[c], channels[c] + n, 0.0f);
-            views[c] = { history[c], historyMargin + readOffset, historyMargin + 2 * window + n };
+            views[c] = { history[c], historyMargin + readOffset, historyMargin + 2 * window + n, historyMargin, samplesTaken };
         }
         for (auto& voice : voices)
             voice->processChannels (views, channels, n, numChannels, parameters.forVoice (voice->getIndex()), realTime, n + 2 * window,
@@ -132,6 +135,7 @@ public:
 
         for (int c = 0; c < numChannels; ++c)
             histories[(size_t) c].endBlock (history[c] + historyMargin + 2 * window, n);
+        samplesTaken += n; // the history's view slid on by n
     }
 
     Voice& getVoice (int i) noexcept { return *voices[(size_t) i]; }
@@ -255,6 +259,8 @@ private:
     std::vector<History> histories;
     std::unique_ptr<float[]> voiceScratch;
     std::unique_ptr<KnownSineLevels> knownSineLevels;
+    std::unique_ptr<PeriodMeasures> periodMeasures;
+    int64_t samplesTaken = 0; // input samples since the last reset: where a block's history begins
     int blockCapacity = maxBlockSize;
     bool resetPending = true;
 };

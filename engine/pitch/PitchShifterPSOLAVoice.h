@@ -47,6 +47,36 @@ struct PSOLAHistoryView
     const float* history = nullptr; // the whole kept history of the channel
     int origin = 0;                 // history index of output sample 0
     int validLength = 0;            // history indices [0, validLength) hold input
+    int firstHeard = 0;             // below it the history is the silent margin
+    int64_t position = 0;           // the input sample at history index 0, counted since the last reset
+};
+
+/** What an input period around one pitch mark measures, kept for the voices of one shifter:
+    every voice shifted up weighs its grains cut at that mark by the same period (its mean,
+    power and peak, and how alike it is to the period before), so it is measured once. Only
+    periods read wholly from heard input are kept, since input that slid into the silent
+    margin reads as silence afterwards. */
+struct PeriodMeasures
+{
+    struct Entry
+    {
+        int64_t pulse = -1; // the input sample the period centres on
+        int period = 0;
+        float mean = 0.0f, power = 0.0f, peak = 0.0f;
+        bool alikeKnown = false;
+        float alike = 0.0f;
+    };
+    static constexpr int bits = 6;
+    std::array<Entry, (size_t) 1 << bits> entries {};
+
+    Entry& at (int64_t pulse, int period) noexcept
+    {
+        uint32_t h = (uint32_t) pulse * 0x9e3779b1u ^ (uint32_t) period * 0x85ebca77u;
+        h = (h ^ (h >> 15)) * 0x2c1b3c6du;
+        return entries[h >> (32 - bits)];
+    }
+
+    void clear() noexcept { entries.fill ({}); }
 };
 
 /** One voice of the PSOLA shifter: places synthesis grains at its own period against
@@ -69,8 +99,8 @@ public:
 
     /** scratch: 2 * maxBlockSize samples the voices share, as they render one at a time;
         sineLevels too is shared. */
-    PitchShifterPSOLAVoice (int index, float* scratch, KnownSineLevels* sineLevels)
-        : voiceIndex (index), knownSineLevels (sineLevels), positions (scratch), windowValues (scratch + maxBlockSize)
+    PitchShifterPSOLAVoice (int index, float* scratch, KnownSineLevels* sineLevels, PeriodMeasures* measures)
+        : voiceIndex (index), knownSineLevels (sineLevels), periodMeasures (measures), positions (scratch), windowValues (scratch + maxBlockSize)
     {
         grains.reserve ((size_t) grainCapacity);
         scale.reserve (16);
@@ -833,15 +863,22 @@ private:
         if (first < 0 || end > source.validLength)
             return 1.0f;
         const float* x = source.history;
-        float periodSum = 0.0f, periodSquares = 0.0f, periodPeak = 0.0f;
-        for (int i = pulse - period / 2; i < pulse - period / 2 + period; ++i)
+        PeriodMeasures::Entry unkept;
+        const bool keep = periodMeasures != nullptr && pulse - period / 2 - period >= source.firstHeard;
+        auto& measured = keep ? periodMeasures->at (source.position + pulse, period) : unkept;
+        if (! keep || measured.pulse != source.position + pulse || measured.period != period)
         {
-            periodSum += x[i];
-            periodSquares += x[i] * x[i];
-            periodPeak = std::max (periodPeak, std::abs (x[i]));
+            float periodSum = 0.0f, periodSquares = 0.0f, periodPeak = 0.0f;
+            for (int i = pulse - period / 2; i < pulse - period / 2 + period; ++i)
+            {
+                periodSum += x[i];
+                periodSquares += x[i] * x[i];
+                periodPeak = std::max (periodPeak, std::abs (x[i]));
+            }
+            const float periodMean = periodSum / (float) period;
+            measured = { source.position + pulse, period, periodMean, periodSquares / (float) period - periodMean * periodMean, periodPeak };
         }
-        const float periodMean = periodSum / (float) period;
-        const float periodPower = periodSquares / (float) period - periodMean * periodMean;
+        const float periodMean = measured.mean, periodPower = measured.power, periodPeak = measured.peak;
 
         // The window is the same either side of the pulse: the shape's fall.
         DK_ASSERT (shape.left == half);
@@ -899,14 +936,18 @@ private:
         const int before = pulse - period / 2 - period;
         if (before >= 0)
         {
-            float cross = 0.0f, earlier = 0.0f;
-            for (int i = pulse - period / 2; i < pulse - period / 2 + period; ++i)
+            if (! measured.alikeKnown)
             {
-                cross += (x[i] - periodMean) * (x[i - period] - periodMean);
-                earlier += (x[i - period] - periodMean) * (x[i - period] - periodMean);
+                float cross = 0.0f, earlier = 0.0f;
+                for (int i = pulse - period / 2; i < pulse - period / 2 + period; ++i)
+                {
+                    cross += (x[i] - periodMean) * (x[i - period] - periodMean);
+                    earlier += (x[i - period] - periodMean) * (x[i - period] - periodMean);
+                }
+                measured.alike = cross / std::sqrt (std::max (1.0e-20f, periodPower * (float) period * earlier));
+                measured.alikeKnown = true;
             }
-            const float alike = cross / std::sqrt (std::max (1.0e-20f, periodPower * (float) period * earlier));
-            highest = 1.0f + (highest - 1.0f) * std::clamp ((alike - 0.6f) / 0.3f, 0.0f, 1.0f);
+            highest = 1.0f + (highest - 1.0f) * std::clamp ((measured.alike - 0.6f) / 0.3f, 0.0f, 1.0f);
         }
         return std::clamp (level, 0.5f, highest);
     }
@@ -1183,6 +1224,7 @@ private:
     float outputPower = 0.0f;
     float levelGain = 1.0f;
     KnownSineLevels* knownSineLevels = nullptr;
+    PeriodMeasures* periodMeasures = nullptr;
     std::array<float, 2> shedOffsets {}; // real-time mode: each channel's offset, followed and taken out
     float* positions = nullptr;          // a grain's interpolated input
     float* windowValues = nullptr;       // a grain's window, times its gain
