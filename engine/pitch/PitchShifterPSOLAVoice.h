@@ -787,8 +787,11 @@ private:
             _mm_storeu_ps (wanted + i, _mm_min_ps (_mm_loadu_ps (wanted + i), _mm_max_ps (lowest, level)));
         }
 #endif
+        // A silent output's gain is never used (the gain holds there), and left alone it
+        // divides by no zero.
         for (; i < count; ++i)
-            wanted[i] = std::clamp (std::sqrt (inputPowers[i] / outputPowers[i]), lowestLevelGain, wanted[i]);
+            if (outputPowers[i] > silentPower)
+                wanted[i] = std::clamp (std::sqrt (inputPowers[i] / outputPowers[i]), lowestLevelGain, wanted[i]);
     }
 
     /** How many of the block's samples the grain still adds to. */
