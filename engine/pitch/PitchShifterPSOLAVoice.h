@@ -704,12 +704,17 @@ private:
                 wanted[i] = highest;
             }
             wantedLevelGains (inputPowers, outputPowers, count, wanted);
+            // In a local: written through gains, a member would be stored and read back at
+            // every sample, for all the compiler knows the gains might overwrite it.
+            float gain = levelGain;
+            const float coefficient = gainCoefficient;
             for (int i = 0; i < count; ++i)
             {
                 if (inputPowers[i] > silentPower && outputPowers[i] > silentPower)
-                    levelGain += gainCoefficient * (wanted[i] - levelGain);
-                gains[done + i] = levelGain;
+                    gain += coefficient * (wanted[i] - gain);
+                gains[done + i] = gain;
             }
+            levelGain = gain;
         }
         for (int c = 0; c < numChannels; ++c)
         {
@@ -719,12 +724,14 @@ private:
                 // A real-time grain cannot read ahead to shed its offset (see contentOffset):
                 // the offset is followed over 50 ms and taken out as it goes, so the gain above
                 // does not raise it with the wave.
-                float& offset = shedOffsets[(size_t) std::min (c, 1)];
+                float offset = shedOffsets[(size_t) std::min (c, 1)];
+                const float coefficient = meanCoefficient;
                 for (int i = 0; i < n; ++i)
                 {
-                    offset += meanCoefficient * (out[i] - offset);
+                    offset += coefficient * (out[i] - offset);
                     out[i] = (out[i] - offset) * gains[i];
                 }
+                shedOffsets[(size_t) std::min (c, 1)] = offset;
             }
             else
             {
