@@ -20,26 +20,32 @@
 #include <emmintrin.h>
 #endif
 
-/** sineLevel's values for the (period, half) pairs of the grains cut lately, shared by
-    the voices of one shifter: a voice's grains follow the input's period from period to
-    period, so a note uses a few hundred pairs, and the voices singing it overlap. */
-struct KnownSineLevels
+/** A fixed table of 2^bits entries found by a pair of numbers: the entry a pair maps to
+    may hold another pair, which the caller checks; nothing is ever allocated. */
+template <typename Entry, int bits>
+struct PairKeyedTable
 {
-    struct Entry
-    {
-        int period = 0, half = 0;
-        float level = 1.0f;
-    };
-    static constexpr int bits = 11;
     std::array<Entry, (size_t) 1 << bits> entries {};
 
-    Entry& at (int period, int half) noexcept
+    Entry& at (int64_t first, int second) noexcept
     {
-        uint32_t h = (uint32_t) period * 0x9e3779b1u ^ (uint32_t) half * 0x85ebca77u;
+        uint32_t h = (uint32_t) first * 0x9e3779b1u ^ (uint32_t) second * 0x85ebca77u;
         h = (h ^ (h >> 15)) * 0x2c1b3c6du;
         return entries[h >> (32 - bits)];
     }
+
+    void clear() noexcept { entries.fill ({}); }
 };
+
+/** sineLevel's values for the (period, half) pairs of the grains cut lately, shared by
+    the voices of one shifter: a voice's grains follow the input's period from period to
+    period, so a note uses a few hundred pairs, and the voices singing it overlap. */
+struct KnownSineLevelEntry
+{
+    int period = 0, half = 0;
+    float level = 1.0f;
+};
+using KnownSineLevels = PairKeyedTable<KnownSineLevelEntry, 11>;
 
 /** Where a voice reads its channel's input history for one block. */
 struct PSOLAHistoryView
@@ -56,28 +62,15 @@ struct PSOLAHistoryView
     power and peak, and how alike it is to the period before), so it is measured once. Only
     periods read wholly from heard input are kept, since input that slid into the silent
     margin reads as silence afterwards. */
-struct PeriodMeasures
+struct PeriodMeasure
 {
-    struct Entry
-    {
-        int64_t pulse = -1; // the input sample the period centres on
-        int period = 0;
-        float mean = 0.0f, power = 0.0f, peak = 0.0f;
-        bool alikeKnown = false;
-        float alike = 0.0f;
-    };
-    static constexpr int bits = 6;
-    std::array<Entry, (size_t) 1 << bits> entries {};
-
-    Entry& at (int64_t pulse, int period) noexcept
-    {
-        uint32_t h = (uint32_t) pulse * 0x9e3779b1u ^ (uint32_t) period * 0x85ebca77u;
-        h = (h ^ (h >> 15)) * 0x2c1b3c6du;
-        return entries[h >> (32 - bits)];
-    }
-
-    void clear() noexcept { entries.fill ({}); }
+    int64_t pulse = -1; // the input sample the period centres on
+    int period = 0;
+    float mean = 0.0f, power = 0.0f, peak = 0.0f;
+    bool alikeKnown = false;
+    float alike = 0.0f;
 };
+using PeriodMeasures = PairKeyedTable<PeriodMeasure, 6>;
 
 /** One voice of the PSOLA shifter: places synthesis grains at its own period against
     the shifter's pitch marks, optionally corrects its pitch towards a scale, renders
@@ -873,7 +866,7 @@ private:
         if (first < 0 || end > source.validLength)
             return 1.0f;
         const float* x = source.history;
-        PeriodMeasures::Entry unkept;
+        PeriodMeasure unkept;
         const bool keep = periodMeasures != nullptr && pulse - period / 2 - period >= source.firstHeard;
         auto& measured = keep ? periodMeasures->at (source.position + pulse, period) : unkept;
         if (! keep || measured.pulse != source.position + pulse || measured.period != period)
