@@ -81,7 +81,6 @@ public:
         for (auto& history : histories)
             history.clear (window);
         periodMeasures->clear();
-        samplesTaken = 0;
         resetPending = false;
     }
 
@@ -119,15 +118,16 @@ public:
         view.available = historyMargin + 2 * window + n;
         view.size = historyLength;
         analysis.analyse (channels[0], n, view, realTime, readDelay());
+        const int64_t blockClock = analysis.getClock(); // the history's view slides on with it
         for (auto& voice : voices)
-            voice->scheduleGrains (n, parameters.forVoice (voice->getIndex()), analysis.getMarks(), realTime, 2 * window, analysis.getClock());
+            voice->scheduleGrains (n, parameters.forVoice (voice->getIndex()), analysis.getMarks(), realTime, 2 * window, blockClock);
         analysis.endBlock (n);
 
         PSOLAHistoryView views[maxChannels];
         for (int c = 0; c < numChannels; ++c)
         {
             std::fill (channels[c], channels[c] + n, 0.0f);
-            views[c] = { history[c], historyMargin + readOffset, historyMargin + 2 * window + n, historyMargin, samplesTaken };
+            views[c] = { history[c], historyMargin + readOffset, historyMargin + 2 * window + n, historyMargin, blockClock };
         }
         for (auto& voice : voices)
             voice->processChannels (views, channels, n, numChannels, parameters.forVoice (voice->getIndex()), realTime, n + 2 * window,
@@ -135,7 +135,6 @@ public:
 
         for (int c = 0; c < numChannels; ++c)
             histories[(size_t) c].endBlock (history[c] + historyMargin + 2 * window, n);
-        samplesTaken += n; // the history's view slid on by n
     }
 
     Voice& getVoice (int i) noexcept { return *voices[(size_t) i]; }
@@ -260,7 +259,6 @@ private:
     std::unique_ptr<float[]> voiceScratch;
     std::unique_ptr<KnownSineLevels> knownSineLevels;
     std::unique_ptr<PeriodMeasures> periodMeasures;
-    int64_t samplesTaken = 0; // input samples since the last reset: where a block's history begins
     int blockCapacity = maxBlockSize;
     bool resetPending = true;
 };

@@ -54,7 +54,7 @@ struct PSOLAHistoryView
     int origin = 0;                 // history index of output sample 0
     int validLength = 0;            // history indices [0, validLength) hold input
     int firstHeard = 0;             // below it the history is the silent margin
-    int64_t position = 0;           // the input sample at history index 0, counted since the last reset
+    int64_t position = 0;           // where history index 0 lies on a clock that moves on by each block
 };
 
 /** What an input period around one pitch mark measures, kept for the voices of one shifter:
@@ -91,7 +91,7 @@ public:
     static constexpr int grainCapacity = maxBlockSize / minimumPeriod + 16;
 
     /** scratch: 2 * maxBlockSize samples the voices share, as they render one at a time;
-        sineLevels too is shared. */
+        sineLevels and measures are the shifter's, shared by its voices too. */
     PitchShifterPSOLAVoice (int index, float* scratch, KnownSineLevels* sineLevels, PeriodMeasures* measures)
         : voiceIndex (index), knownSineLevels (sineLevels), periodMeasures (measures), positions (scratch), windowValues (scratch + maxBlockSize)
     {
@@ -867,7 +867,7 @@ private:
             return 1.0f;
         const float* x = source.history;
         PeriodMeasure unkept;
-        const bool keep = periodMeasures != nullptr && pulse - period / 2 - period >= source.firstHeard;
+        const bool keep = pulse - period / 2 - period >= source.firstHeard;
         auto& measured = keep ? periodMeasures->at (source.position + pulse, period) : unkept;
         if (! keep || measured.pulse != source.position + pulse || measured.period != period)
         {
