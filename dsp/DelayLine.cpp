@@ -70,6 +70,19 @@ void DelayLine::processChunk (float* samples, int count, int offset, int channel
 
     auto& reader = *readers[(size_t) channel];
     auto& buffer = *channelBuffers[(size_t) channel];
+
+    // One delay, the input stored as it stands: where no tap of that delay (its outermost
+    // three samples beyond the whole delay, 65 behind the write) reaches what this chunk
+    // writes, the input is stored first and the delayed signal read straight into the
+    // block, with no copy between.
+    if (! p.delayMs.useBuffer && p.writeInput && ! p.recirculateWhenNoFeedback && p.feedback.sampleValue (offset) == 0.0f
+        && ! (p.delayMs.value * 0.001f * reader.sampleRate > (float) (buffer.length - 68 - count)))
+    {
+        buffer.write (samples, count);
+        reader.readConstant (p.delayMs.value * 0.001f, samples, buffer, count);
+        return;
+    }
+
     if (p.delayMs.useBuffer)
     {
         vectorMultiplyConstant (p.delayMs.buffer + offset, 0.001f, work, len);

@@ -60,6 +60,28 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
     vectorMultiply (samples, f, samples, len);
 }
 
+void Gain::processStereo (float* left, float* right, int count, const GainParameters* parameters)
+{
+    const auto& gain = parameters->gainDb;
+    const auto capacity = (int) factors.capacity;
+    if (count <= 0 || ! gain.useBuffer || count > capacity || gain.isConstantOver (count))
+    {
+        // One factor for the block (or pieces): nothing worth sharing.
+        process (left, count, parameters);
+        process (right, count, parameters);
+        return;
+    }
+
+    // An exponential a sample is most of the unit's cost, and both channels need the same.
+    using namespace DorvikDSP;
+    const auto len = (VectorLength) count;
+    auto* f = factors.data();
+    vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);
+    vectorExp (f, f, len);
+    vectorMultiply (left, f, left, len);
+    vectorMultiply (right, f, right, len);
+}
+
 float Gain::settledFactor (float db) noexcept
 {
     // One exponential for the block, computed as the per-sample road does.

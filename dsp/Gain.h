@@ -26,6 +26,9 @@ public:
     /** Multiplies the block in place by 10^(dB / 20). */
     void process (float* samples, int count, const GainParameters* parameters) override;
 
+    /** process() on two channels at the same gain: the factors are worked out once. */
+    void processStereo (float* left, float* right, int count, const GainParameters* parameters);
+
     /** The factor process() applies for a buffer that holds db throughout the block. */
     static float settledFactor (float db) noexcept;
 

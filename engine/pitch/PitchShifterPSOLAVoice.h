@@ -681,21 +681,26 @@ private:
         constexpr int chunk = 64;
         float inputPowers[chunk], outputPowers[chunk], wanted[chunk];
         float lastShift = std::numeric_limits<float>::quiet_NaN(), highest = highestLevelGain;
+        // A shift down bounds the gain: the bound moves only with the shift.
+        const auto boundFor = [&lastShift, &highest] (float shift) {
+            if (! (shift == lastShift))
+            {
+                lastShift = shift;
+                highest = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
+            }
+            return highest;
+        };
+        // The shift mostly stands still over a block: then every sample has one bound.
+        const bool shiftSettled = parameters.pitch.isConstantOver (n) && parameters.fine.isConstantOver (n);
         for (int done = 0; done < n; done += chunk)
         {
             const int count = std::min (chunk, n - done);
             followPowers (x + done, y + done, count, inputPowers, outputPowers);
-            for (int i = 0; i < count; ++i)
-            {
-                // A shift down bounds the gain: the bound moves only with the shift.
-                const float shift = parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i);
-                if (! (shift == lastShift))
-                {
-                    lastShift = shift;
-                    highest = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
-                }
-                wanted[i] = highest;
-            }
+            if (shiftSettled)
+                std::fill (wanted, wanted + count, boundFor (parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0)));
+            else
+                for (int i = 0; i < count; ++i)
+                    wanted[i] = boundFor (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i));
             wantedLevelGains (inputPowers, outputPowers, count, wanted);
             // In a local: written through gains, a member would be stored and read back at
             // every sample, for all the compiler knows the gains might overwrite it.

@@ -35,6 +35,13 @@ void VoicePostProcess::applyGain (float* samples, int count, const ParameterValu
     }
 }
 
+void VoicePostProcess::scaleBy (float* samples, int count, float factor) noexcept
+{
+    if (factor != 1.0f) // a centred pan or 0 dB, the usual case, leaves the block as it is
+        for (int i = 0; i < count; ++i)
+            samples[i] *= factor;
+}
+
 void VoicePostProcess::process (float* samples, int count, int channel, const VoicePostProcessParameters* parameters)
 {
     DK_ASSERT (count <= maxBlockSize && channel >= 0 && channel < channelCount);
@@ -63,8 +70,7 @@ void VoicePostProcess::processStereo (float* left, float* right, int count, cons
 
     filter.processStereo (left, right, count, &parameters->filter);
     const auto settled = settledOver (*parameters, count);
-    processAfterFilter (left, count, 0, *parameters, settled);
-    processAfterFilter (right, count, 1, *parameters, settled);
+    processAfterFilterStereo (left, right, count, *parameters, settled);
 }
 
 VoicePostProcess::Settled VoicePostProcess::settledOver (const VoicePostProcessParameters& p, int count) noexcept
@@ -73,6 +79,49 @@ VoicePostProcess::Settled VoicePostProcess::settledOver (const VoicePostProcessP
 }
 
 void VoicePostProcess::processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)
+{
+    gainAndDelay (samples, count, channel, p, settled);
+    volumeAndPanChannel (samples, count, channel, p, settled);
+    applyGain (samples, count, p.gain);
+}
+
+void VoicePostProcess::processAfterFilterStereo (float* left, float* right, int count, const VoicePostProcessParameters& p, Settled settled)
+{
+    gainAndDelay (left, count, 0, p, settled);
+    gainAndDelay (right, count, 1, p, settled);
+    // The pan comes first, then the volume, as in one channel; the volume's factors are
+    // the same for both channels, so each is worked out once.
+    if (! p.volume.useBuffer)
+    {
+        volumeAndPanChannel (left, count, 0, p, settled);
+        volumeAndPanChannel (right, count, 1, p, settled);
+    }
+    else if (! settled.pan)
+    {
+        volumeAndPan.applyStereo (left, right, count, p.volume.buffer, p.pan.buffer);
+    }
+    else
+    {
+        scaleBy (left, count, PanStage::gainFor (0, p.pan.blockValue()));
+        scaleBy (right, count, PanStage::gainFor (1, p.pan.blockValue()));
+        if (settled.volume)
+        {
+            const float factor = Gain::settledFactor (p.volume.buffer[0]);
+            scaleBy (left, count, factor);
+            scaleBy (right, count, factor);
+        }
+        else
+        {
+            GainParameters volume;
+            volume.gainDb.setBuffer (p.volume.buffer);
+            volumeAndPan.getGain().processStereo (left, right, count, &volume);
+        }
+    }
+    applyGain (left, count, p.gain);
+    applyGain (right, count, p.gain);
+}
+
+void VoicePostProcess::gainAndDelay (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)
 {
     applyGain (samples, count, p.gain);
 
@@ -91,15 +140,13 @@ void VoicePostProcess::processAfterFilter (float* samples, int count, int channe
         d.recirculateWhenNoFeedback = false;
         delay.process (samples + done, chunk, channel, &d);
     }
+}
 
-    const auto scale = [samples, count] (float factor) {
-        if (factor != 1.0f) // a centred pan or 0 dB, the usual case, leaves the block as it is
-            for (int i = 0; i < count; ++i)
-                samples[i] *= factor;
-    };
+void VoicePostProcess::volumeAndPanChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)
+{
     if (! p.volume.useBuffer)
     {
-        scale (PanStage::gainFor (channel, p.pan.blockValue()));
+        scaleBy (samples, count, PanStage::gainFor (channel, p.pan.blockValue()));
         GainParameters volume;
         volume.gainDb.setConstant (p.volume.value);
         volumeAndPan.getGain().process (samples, count, &volume);
@@ -112,10 +159,10 @@ void VoicePostProcess::processAfterFilter (float* samples, int count, int channe
     {
         // A settled pan is one factor for the block, and so is a settled volume, applied
         // in the stages' order.
-        scale (PanStage::gainFor (channel, p.pan.blockValue()));
+        scaleBy (samples, count, PanStage::gainFor (channel, p.pan.blockValue()));
         if (settled.volume)
         {
-            scale (Gain::settledFactor (p.volume.buffer[0]));
+            scaleBy (samples, count, Gain::settledFactor (p.volume.buffer[0]));
         }
         else
         {
@@ -124,6 +171,4 @@ void VoicePostProcess::processAfterFilter (float* samples, int count, int channe
             volumeAndPan.getGain().process (samples, count, &volume);
         }
     }
-
-    applyGain (samples, count, p.gain);
 }

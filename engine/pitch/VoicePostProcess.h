@@ -62,6 +62,12 @@ private:
 
     /** Everything after the filter, for one channel. */
     void processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
+    void processAfterFilterStereo (float* left, float* right, int count, const VoicePostProcessParameters& p, Settled settled);
+
+    /** The steps of processAfterFilter: the gain and the delay, then pan and volume. */
+    void gainAndDelay (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
+    void volumeAndPanChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
+    static void scaleBy (float* samples, int count, float factor) noexcept;
 
     VolumeAndPanStage volumeAndPan;
     DelayLine delay;

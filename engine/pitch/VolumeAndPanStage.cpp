@@ -44,3 +44,12 @@ void VolumeAndPanStage::apply (float* samples, int n, int channel, const float* 
     parameters.gainDb.setBuffer (volumeDb);
     gain.process (samples, n, &parameters);
 }
+
+void VolumeAndPanStage::applyStereo (float* left, float* right, int n, const float* volumeDb, const float* pan)
+{
+    panStage.apply (left, n, 0, pan);
+    panStage.apply (right, n, 1, pan);
+    GainParameters parameters;
+    parameters.gainDb.setBuffer (volumeDb);
+    gain.processStereo (left, right, n, &parameters);
+}

@@ -34,6 +34,9 @@ class VolumeAndPanStage
 public:
     void apply (float* samples, int n, int channel, const float* volumeDb, const float* pan);
 
+    /** apply() on channels 0 and 1 at once. */
+    void applyStereo (float* left, float* right, int n, const float* volumeDb, const float* pan);
+
     /** Blocks of at most samples; not on the audio thread. */
     void setBlockCapacity (int samples)
     {

@@ -129,13 +129,20 @@ TEST (DelayLine, FeedbackEchoesDoNotDependOnBlockLength)
 
 TEST (DelayLine, PerSampleDelayBufferMatchesTheConstant)
 {
-    std::vector<float> ms (4096, 10.0f), fb (4096, 0.0f);
-    DelayLineParameters p = delayOf (0.0f);
-    p.delayMs.setBuffer (ms.data());
-    p.feedback.setBuffer (fb.data());
-
-    const auto input = sine (300.0, 48000.0, 4096);
-    EXPECT_EQ (runDelay (input, 48000.0, p, 333), runDelay (input, 48000.0, delayOf (10.0f), 4096));
+    // A constant delay stores the input before it reads where its taps stay clear of
+    // what the chunk writes: from the shortest delay to the longest, whole and fractional,
+    // it must read what the per-sample road reads.
+    const double rate = 48000.0;
+    const auto input = sine (300.0, rate, 3 * 12000);
+    for (const float delayMs : { 0.0f, 10.0f, 10.01f, 248.0f, 248.5f, 248.6f, 248.65f, 248.7f, 249.0f, 250.0f })
+    {
+        std::vector<float> ms (4096, delayMs), fb (4096, 0.0f);
+        DelayLineParameters p = delayOf (0.0f);
+        p.delayMs.setBuffer (ms.data());
+        p.feedback.setBuffer (fb.data());
+        for (int block : { 333, 4096 })
+            EXPECT_EQ (runDelay (input, rate, p, 333), runDelay (input, rate, delayOf (delayMs), block)) << delayMs << " ms";
+    }
 }
 
 TEST (DelayLine, ConstantDelayReadsAsThePerSampleReadAtEveryPlaceOnTheCircle)

@@ -60,7 +60,7 @@ Records recordsFor (const VoiceSetting& setting)
 
 /** Runs the shifter with only voice 0 on, over the same signal on every channel. */
 Run runShifter (Shifter& shifter, const std::vector<float>& input, double rate, int block, const VoiceSetting& setting,
-                int channels = 2, bool realTime = false, float correctionEnable = 0.0f)
+                int channels = 2, bool realTime = false, float correctionEnable = 0.0f, const Records* given = nullptr)
 {
     shifter.setRealTime (realTime);
     shifter.prepare (channels, rate);
@@ -69,7 +69,7 @@ Run runShifter (Shifter& shifter, const std::vector<float>& input, double rate, 
     auto& voice = shifter.getVoice (0);
     voice.setPitchMode (setting.mode);
     voice.setCorrectionEnable (correctionEnable);
-    const auto records = recordsFor (setting);
+    const auto records = given != nullptr ? *given : recordsFor (setting);
 
     Run run;
     run.mix.assign ((size_t) channels, std::vector<float> (input.size(), 0.0f));
@@ -618,6 +618,43 @@ TEST (PitchShifterPSOLA, AResetLeavesNothingOfThePastToHear)
                 const auto loud = std::find_if (block.begin(), block.end(), [] (float x) { return x != 0.0f; });
                 ASSERT_TRUE (loud == block.end()) << c.rate << " Hz, blocks of " << c.block << ": block " << b << " channel " << ch;
             }
+        }
+    }
+}
+
+TEST (PitchShifterPSOLA, AShiftSplitBetweenPitchAndFineWithinABlockSingsAsTheWholeShift)
+{
+    // A voice's shift is its pitch plus its fine tune, sample by sample; where the two
+    // move within a block but their sum stands still, the voice must sing exactly what
+    // the standing shift sings. Its level matching takes a standing shift as one value for
+    // the block; ten semitones down, the bound on its gain depends on the shift.
+    const double rate = 48000.0;
+    const auto input = dktest::voiceLike (180.0, rate, (size_t) (rate * 0.6));
+    for (const float shift : { -10.0f, 5.0f })
+    {
+        for (const int block : { 64, 300 })
+        {
+            Shifter standing, moving;
+            VoiceSetting setting;
+            setting.pitch = shift;
+            auto standingRecords = recordsFor (setting);
+            standingRecords.voices[0].pitch.setConstant (shift + 0.5f);
+            standingRecords.voices[0].fine.setConstant (-0.5f);
+            const auto expected = runShifter (standing, input, rate, block, setting, 2, false, 0.0f, &standingRecords);
+
+            // Sums of quarters are exact: pitch[i] + fine[i] is the shift at every sample.
+            std::vector<float> pitch ((size_t) maxBlockSize), fine ((size_t) maxBlockSize);
+            for (size_t i = 0; i < pitch.size(); ++i)
+            {
+                const float part = 0.25f * (float) (i % 7);
+                pitch[i] = shift + part;
+                fine[i] = -part;
+            }
+            auto records = recordsFor (setting);
+            records.voices[0].pitch.setBuffer (pitch.data());
+            records.voices[0].fine.setBuffer (fine.data());
+            const auto got = runShifter (moving, input, rate, block, setting, 2, false, 0.0f, &records);
+            EXPECT_EQ (got.voices, expected.voices) << "shift " << shift << ", blocks of " << block;
         }
     }
 }

@@ -241,17 +241,25 @@ TEST (VoicePostProcess, ResetLeavesNothingToHear)
 
 TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
 {
-    // The two channels share one filter pass: each must come out exactly as when
-    // processed alone, through moving tone settings, delays, pans and volumes.
+    // The two channels share one filter pass and one set of volume factors: each must
+    // come out exactly as when processed alone, through moving tone settings, delays,
+    // pans and volumes, a volume (and a pan) moving within the block, and blocks longer
+    // than the chain was sized for.
     struct Case
     {
         float tone, delayMs, pan, volumeDb;
         bool buffers;
+        bool volumeMoves = false, panMoves = false;
+        int capacity = maxBlockSize;
     };
     const Case cases[] = { { 0.5f, 0.0f, 0.0f, 0.0f, false },
                            { 0.3f, 20.0f, -0.5f, -6.0f, false },
                            { 0.9f, 7.3f, 0.7f, 0.0f, true },
-                           { 0.1f, 0.0f, 1.0f, -12.0f, true } };
+                           { 0.1f, 0.0f, 1.0f, -12.0f, true },
+                           { 0.5f, 0.0f, 0.3f, -3.0f, true, true },
+                           { 0.6f, 3.0f, -0.2f, -9.0f, true, true, true },
+                           { 0.4f, 0.0f, 0.0f, -6.0f, true, true, false, 32 },
+                           { 0.4f, 0.0f, 0.5f, -2.0f, true, true, true, 48 } };
     const double rate = 48000.0;
     const auto left = dktest::voiceLike (220.0, rate, 4800);
     auto right = dktest::voiceLike (330.0, rate, 4800);
@@ -263,6 +271,7 @@ TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
         VoicePostProcess stereo, single;
         for (auto* chain : { &stereo, &single })
         {
+            chain->setBlockCapacity (c.capacity);
             chain->prepare (2, rate);
             chain->reset();
         }
@@ -279,10 +288,18 @@ TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
         for (size_t pos = 0, block = 0; pos < left.size(); pos += 100, ++block)
         {
             std::fill (record.tone.begin(), record.tone.end(), c.tone + 0.05f * (float) (block % 4));
+            for (int i = 0; i < 100; ++i)
+            {
+                if (c.volumeMoves)
+                    record.volume[(size_t) i] = c.volumeDb - 0.05f * (float) i + 0.5f * (float) (block % 3);
+                if (c.panMoves)
+                    record.pan[(size_t) i] = std::clamp (c.pan + 0.01f * (float) i - 0.5f, -1.0f, 1.0f);
+            }
             stereo.processStereo (together[0].data() + pos, together[1].data() + pos, 100, &p);
             for (int ch = 0; ch < 2; ++ch)
                 single.process (apart[(size_t) ch].data() + pos, 100, ch, &p);
         }
-        EXPECT_EQ (together, apart) << "tone " << c.tone << ", delay " << c.delayMs << ", pan " << c.pan;
+        EXPECT_EQ (together, apart) << "tone " << c.tone << ", delay " << c.delayMs << ", pan " << c.pan << ", volume "
+                                    << c.volumeDb << (c.volumeMoves ? " moving" : "") << ", capacity " << c.capacity;
     }
 }
