@@ -60,10 +60,7 @@ public:
         step = backwards ? -1 : 1;
         length = stretchLength;
         highestKept = std::min (highest, (int) values.size() - 1);
-        float power = 0.0f;
-        for (int i = 0; i < length; ++i)
-            power += reference[i] * reference[i];
-        referencePower = power;
+        referencePower = powerOf (reference, length);
         if (++search == 0)
         {
             // After four billion searches the stamps start again.
@@ -86,26 +83,63 @@ public:
     /** The likeness at lag: 1 for a stretch repeated exactly, 0 where either is silent. */
     float operator() (int lag) noexcept
     {
-        if (lag < 0 || lag > highestKept)
-            return sumOne (lag);
-        if (stamps[(size_t) lag] != search)
-        {
-            // A search walking up the lags has the lanes run on from the lag asked for;
-            // one that looks at a lag afresh (a part of the lag found) will ask for its
-            // neighbours too, below it as well. The lanes end at the highest lag where
-            // fewer remain.
-            const bool walkingUp = lag > 0 && stamps[(size_t) lag - 1] == search;
-            const int first = std::max (0, std::min (walkingUp ? lag : lag - 2, highestKept + 1 - lanes));
-            if (first + lanes - 1 <= highestKept)
-                sumLanes (first);
-            else
-                for (int k = first; k <= highestKept; ++k)
-                    keep (k, sumOne (k));
-        }
-        return values[(size_t) lag];
+        // Most lags asked for are kept already: that check alone stays where it is asked.
+        if (lag >= 0 && lag <= highestKept && stamps[(size_t) lag] == search)
+            return values[(size_t) lag];
+        return sumAt (lag);
     }
 
 private:
+    /** operator() for a lag not kept yet. */
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__ ((noinline))
+#endif
+    float
+    sumAt (int lag) noexcept
+    {
+        if (lag < 0 || lag > highestKept)
+            return sumOne (lag);
+        // A search walking up the lags has the lanes run on from the lag asked for;
+        // one that looks at a lag afresh (a part of the lag found) will ask for its
+        // neighbours too, below it as well. The lanes end at the highest lag where
+        // fewer remain.
+        const bool walkingUp = lag > 0 && stamps[(size_t) lag - 1] == search;
+        const int first = std::max (0, std::min (walkingUp ? lag : lag - 2, highestKept + 1 - lanes));
+        if (first + lanes - 1 <= highestKept)
+            sumLanes (first);
+        else
+            for (int k = first; k <= highestKept; ++k)
+                keep (k, sumOne (k));
+        return values[(size_t) lag];
+    }
+
+    /** The sum of the squares of n samples, added one after another as a single loop
+        would: the squares are made four at a time first, the same products. */
+    static float powerOf (const float* x, int n) noexcept
+    {
+        constexpr int chunk = 64;
+        float squares[chunk];
+        float power = 0.0f;
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int count = std::min (chunk, n - start);
+            const float* from = x + start;
+            int j = 0;
+            for (; j + 4 <= count; j += 4)
+            {
+                Quad v = load (from + j);
+                v *= v;
+                std::memcpy (squares + j, &v, sizeof (v));
+            }
+            for (; j < count; ++j)
+                squares[j] = from[j] * from[j];
+#pragma GCC unroll 8
+            for (j = 0; j < count; ++j)
+                power += squares[j];
+        }
+        return power;
+    }
+
     float likeness (float cross, float power) const noexcept
     {
         return power > 0.0f && referencePower > 0.0f ? cross / std::sqrt (power * referencePower) : 0.0f;
