@@ -19,7 +19,20 @@ struct FirstHarmonic
         const double step = 2.0 * 3.14159265358979 / (double) length;
         const double c = std::cos (step), s = std::sin (step), coefficient = 2.0 * c;
         double last = 0.0, beforeLast = 0.0;
-        for (int n = 0; n < length; ++n)
+        // Two samples a turn: the recurrence's two values take turns as the newer, so neither
+        // is moved, and each turn leaves them in their places.
+        int n = 0;
+        for (; n + 2 <= length; n += 2)
+        {
+            const double v = (double) x[n], w = (double) x[n + 1];
+            beforeLast = v + coefficient * last - beforeLast;
+            power += v * v;
+            sum += v;
+            last = w + coefficient * beforeLast - last;
+            power += w * w;
+            sum += w;
+        }
+        if (n < length)
         {
             const double v = (double) x[n];
             const double next = v + coefficient * last - beforeLast;

@@ -16,6 +16,10 @@
 #endif
 #endif
 
+#if DK_PERIOD_LIKENESS_AVX
+#include <immintrin.h>
+#endif
+
 /** How alike a stretch of the input is to the stretch lag samples later (their normalised
     cross-correlation), for the lags of one search. A search looks at the same lags more
     than once (a peak's neighbours, then a third and a half of the lag found and theirs),
@@ -56,10 +60,7 @@ public:
         step = backwards ? -1 : 1;
         length = stretchLength;
         highestKept = std::min (highest, (int) values.size() - 1);
-        float power = 0.0f;
-        for (int i = 0; i < length; ++i)
-            power += reference[i] * reference[i];
-        referencePower = power;
+        referencePower = powerOf (reference, length);
         if (++search == 0)
         {
             // After four billion searches the stamps start again.
@@ -82,26 +83,63 @@ public:
     /** The likeness at lag: 1 for a stretch repeated exactly, 0 where either is silent. */
     float operator() (int lag) noexcept
     {
-        if (lag < 0 || lag > highestKept)
-            return sumOne (lag);
-        if (stamps[(size_t) lag] != search)
-        {
-            // A search walking up the lags has the lanes run on from the lag asked for;
-            // one that looks at a lag afresh (a part of the lag found) will ask for its
-            // neighbours too, below it as well. The lanes end at the highest lag where
-            // fewer remain.
-            const bool walkingUp = lag > 0 && stamps[(size_t) lag - 1] == search;
-            const int first = std::max (0, std::min (walkingUp ? lag : lag - 2, highestKept + 1 - lanes));
-            if (first + lanes - 1 <= highestKept)
-                sumLanes (first);
-            else
-                for (int k = first; k <= highestKept; ++k)
-                    keep (k, sumOne (k));
-        }
-        return values[(size_t) lag];
+        // Most lags asked for are kept already: that check alone stays where it is asked.
+        if (lag >= 0 && lag <= highestKept && stamps[(size_t) lag] == search)
+            return values[(size_t) lag];
+        return sumAt (lag);
     }
 
 private:
+    /** operator() for a lag not kept yet. */
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__ ((noinline))
+#endif
+    float
+    sumAt (int lag) noexcept
+    {
+        if (lag < 0 || lag > highestKept)
+            return sumOne (lag);
+        // A search walking up the lags has the lanes run on from the lag asked for;
+        // one that looks at a lag afresh (a part of the lag found) will ask for its
+        // neighbours too, below it as well. The lanes end at the highest lag where
+        // fewer remain.
+        const bool walkingUp = lag > 0 && stamps[(size_t) lag - 1] == search;
+        const int first = std::max (0, std::min (walkingUp ? lag : lag - 2, highestKept + 1 - lanes));
+        if (first + lanes - 1 <= highestKept)
+            sumLanes (first);
+        else
+            for (int k = first; k <= highestKept; ++k)
+                keep (k, sumOne (k));
+        return values[(size_t) lag];
+    }
+
+    /** The sum of the squares of n samples, added one after another as a single loop
+        would: the squares are made four at a time first, the same products. */
+    static float powerOf (const float* x, int n) noexcept
+    {
+        constexpr int chunk = 64;
+        float squares[chunk];
+        float power = 0.0f;
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int count = std::min (chunk, n - start);
+            const float* from = x + start;
+            int j = 0;
+            for (; j + 4 <= count; j += 4)
+            {
+                Quad v = load (from + j);
+                v *= v;
+                std::memcpy (squares + j, &v, sizeof (v));
+            }
+            for (; j < count; ++j)
+                squares[j] = from[j] * from[j];
+#pragma GCC unroll 8
+            for (j = 0; j < count; ++j)
+                power += squares[j];
+        }
+        return power;
+    }
+
     float likeness (float cross, float power) const noexcept
     {
         return power > 0.0f && referencePower > 0.0f ? cross / std::sqrt (power * referencePower) : 0.0f;
@@ -167,28 +205,70 @@ private:
 #if DK_PERIOD_LIKENESS_AVX
     using Eight = float __attribute__ ((vector_size (8 * sizeof (float))));
 
+    /** Samples squared at a time for the power sums: a chunk and the lanes beyond it. */
+    static constexpr int squaredChunk = 256;
+
     /** sumLanes in AVX registers: without FMA, so each product is still rounded before
-        it is added, as alone. */
+        it is added, as alone. A sample's square is the same product in every lag whose
+        power takes it, so each is made once per chunk and the lanes add them from there. */
     __attribute__ ((target ("avx"))) void sumLanesWide (int first) noexcept
     {
         const float* other = firstOther (first);
+        float squares[squaredChunk + lanes];
         Eight c0 {}, c1 {}, p0 {}, p1 {};
-        for (int i = 0; i < length; ++i)
+        for (int start = 0; start < length; start += squaredChunk)
         {
-            Eight o0, o1;
-            std::memcpy (&o0, other + i, sizeof (o0));
-            std::memcpy (&o1, other + i + 8, sizeof (o1));
-            const float r = reference[i];
-            c0 += o0 * r;
-            c1 += o1 * r;
-            p0 += o0 * o0;
-            p1 += o1 * o1;
+            const int count = std::min (squaredChunk, length - start);
+            const float* o = other + start;
+            const float* r = reference + start;
+            const int span = count + lanes - 1;
+            int j = 0;
+            for (; j + 8 <= span; j += 8)
+            {
+                Eight v;
+                std::memcpy (&v, o + j, sizeof (v));
+                v *= v;
+                std::memcpy (squares + j, &v, sizeof (v));
+            }
+            for (; j < span; ++j)
+                squares[j] = o[j] * o[j];
+#pragma GCC unroll 4
+            for (int i = 0; i < count; ++i)
+            {
+                Eight o0, o1, s0, s1;
+                std::memcpy (&o0, o + i, sizeof (o0));
+                std::memcpy (&o1, o + i + 8, sizeof (o1));
+                std::memcpy (&s0, squares + i, sizeof (s0));
+                std::memcpy (&s1, squares + i + 8, sizeof (s1));
+                const float x = r[i];
+                c0 += o0 * x;
+                c1 += o1 * x;
+                p0 += s0;
+                p1 += s1;
+            }
         }
-        for (int j = 0; j < 8; ++j)
+        keepEight (first, 0, c0, p0);
+        keepEight (first, 8, c1, p1);
+    }
+
+    /** likeness and keepLane for the eight lanes from lane, each lane the very operations
+        of the one alone (a vector's square root and quotient are rounded as a single's). */
+    __attribute__ ((target ("avx"))) void keepEight (int first, int lane, Eight cross, Eight power) noexcept
+    {
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 heard = _mm256_and_ps (_mm256_cmp_ps (power, zero, _CMP_GT_OQ), _mm256_cmp_ps (_mm256_set1_ps (referencePower), zero, _CMP_GT_OQ));
+        const __m256 quotient = _mm256_div_ps (cross, _mm256_sqrt_ps (_mm256_mul_ps (power, _mm256_set1_ps (referencePower))));
+        __m256 value = _mm256_and_ps (quotient, heard);
+        // Backwards, the lanes hold the lags in falling order.
+        int lag = first + lane;
+        if (step < 0)
         {
-            keepLane (first, j, likeness (c0[j], p0[j]));
-            keepLane (first, 8 + j, likeness (c1[j], p1[j]));
+            value = _mm256_permute2f128_ps (value, value, 0x01);
+            value = _mm256_permute_ps (value, _MM_SHUFFLE (0, 1, 2, 3));
+            lag = first + lanes - 8 - lane;
         }
+        _mm256_storeu_ps (values.data() + lag, value);
+        std::fill_n (stamps.data() + lag, 8, search);
     }
 
     bool wide = false;

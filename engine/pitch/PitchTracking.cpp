@@ -167,7 +167,24 @@ int PitchTracking::findPeaks (int n, int peakLimit, float highestFrequency, doub
         }
         // Summed one bin after another in bin order (four to a turn of the loop), so the
         // sum, and the silence threshold taken from it, do not depend on vector width.
-        for (k = 2; k + 4 <= m; k += 4)
+        // Where there are vectors, the four are widened together, then added one by one.
+        k = 2;
+#if defined(__SSE2__)
+        {
+            __m128d sum = _mm_set_sd (total); // the low lane
+            for (; k + 4 <= m; k += 4)
+            {
+                const __m128 four = _mm_loadu_ps (pw + k);
+                const __m128d low = _mm_cvtps_pd (four), high = _mm_cvtps_pd (_mm_movehl_ps (four, four));
+                sum = _mm_add_sd (sum, low);
+                sum = _mm_add_sd (sum, _mm_unpackhi_pd (low, low));
+                sum = _mm_add_sd (sum, high);
+                sum = _mm_add_sd (sum, _mm_unpackhi_pd (high, high));
+            }
+            total = _mm_cvtsd_f64 (sum);
+        }
+#endif
+        for (; k + 4 <= m; k += 4)
         {
             total += pw[k];
             total += pw[k + 1];
@@ -438,6 +455,7 @@ float PitchTracking::estimatePitch (int count, int n, double rate, float harmoni
         chosen[(size_t) numChosen++] = best;
     }
 
+    float* const bins = histogram.data();
     const float toBins = (float) binsPerOctave / std::log (2.0f);
     float total = 0.0f;
     for (int c = 0; c < numChosen; ++c)
@@ -451,25 +469,37 @@ float PitchTracking::estimatePitch (int count, int n, double rate, float harmoni
             for (int h = 0; h < 16; ++h)
             {
                 const float s = index - harmonicOffsets.bins[(size_t) h];
-                int lo = (int) (s - 0.5f);
+                const int lo = (int) (s - 0.5f);
                 const int hi = lo + 2;
                 if (hi < 0)
                     break;
                 if (hi >= numBins)
                     continue;
-                lo = std::max (lo, 0);
                 const float weight = loudness * harmonicsWeight / (harmonicsWeight + (float) h);
-                for (int b = lo; b <= hi; ++b)
-                    histogram[(size_t) b] += weight;
+                if (lo >= 0)
+                {
+                    bins[lo] += weight;
+                    bins[lo + 1] += weight;
+                    bins[lo + 2] += weight;
+                }
+                else
+                {
+                    for (int b = 0; b <= hi; ++b)
+                        bins[b] += weight;
+                }
             }
         }
         total += loudness;
     }
 
     int bestBin = 0;
+    float bestValue = bins[0];
     for (int b = 1; b < numBins; ++b)
-        if (histogram[(size_t) b] > histogram[(size_t) bestBin])
+        if (bins[b] > bestValue)
+        {
+            bestValue = bins[b];
             bestBin = b;
+        }
     if (0.4f * total > histogram[(size_t) bestBin])
         return 0.0f;
 
