@@ -742,14 +742,11 @@ void PitchDSPKernel::renderMidiVoices (int n, int s)
     // voice was let go first depends only on where the host cut its blocks. Its grains
     // then line up with the input's periods from the note on.
     auto& synth = midiVoices.getSynth();
-    for (int i = 0; i < numMidiVoices; ++i)
+    // A voice asleep is inactive: its state need not be read.
+    midiVoiceStartsAfresh.fill (false);
+    for (uint32_t awake = synth.awakeVoices(); awake != 0; awake &= awake - 1u)
     {
-        // A voice asleep is inactive: its state need not be read.
-        if (! synth.isAwake (i))
-        {
-            midiVoiceStartsAfresh[(size_t) i] = false;
-            continue;
-        }
+        const int i = __builtin_ctz (awake);
         auto& voice = synth.getVoice (i);
         const float* trigger = voice.getTrigger();
         midiVoiceStartsAfresh[(size_t) i] = voice.isVoiceActive() && voice.isSilent() && std::any_of (trigger, trigger + n, [] (float t) { return t > 0.0f; });
@@ -771,11 +768,13 @@ ParameterValue PitchDSPKernel::midiParameterValue (int index) noexcept
 void PitchDSPKernel::buildMidiRecords (int n)
 {
     auto& synth = midiVoices.getSynth();
-    const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
+    // A voice asleep is inactive; one whose shifter voice is off already needs nothing.
+    const uint32_t visited = synth.awakeVoices() | (activeShifterVoices >> firstMidiShifterVoice);
+    ParameterValue correctionTime;
+    bool correctionTimeRead = false; // read for the first record made: most blocks make none
     for (int i = 0; i < numMidiVoices; ++i)
     {
-        // A voice asleep is inactive; one whose shifter voice is off already needs nothing.
-        if (! synth.isAwake (i) && ! midiVoiceActive[(size_t) i])
+        if (((visited >> i) & 1u) == 0)
         {
             records.appendUnread();
             continue;
@@ -799,6 +798,11 @@ void PitchDSPKernel::buildMidiRecords (int n)
         {
             records.appendUnread(); // an inactive shifter voice reads nothing of its record
             continue;
+        }
+        if (! correctionTimeRead)
+        {
+            correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
+            correctionTimeRead = true;
         }
         auto* r = records.append();
         r->pitch.setBuffer (voice.getPitchCopy());
