@@ -109,6 +109,7 @@ PitchDSPKernel::PitchDSPKernel()
 
     if (getParameterList() == nullptr)
         setParameterList (new PitchParameterList());
+    realTimeParameter = parameterList->getParameter (indexOf (S::RealTime));
     for (int k = 0; k < numHarmonyVoices; ++k)
         meterDisplays[(size_t) k] = findDisplaySlot (voiceSlot (k, S::Voice1Meter));
     meterDisplays[4] = findDisplaySlot (indexOf (S::MidiMeter));
@@ -282,6 +283,11 @@ ParameterValue PitchDSPKernel::parameterValue (int index, int voice) noexcept
     return v;
 }
 
+bool PitchDSPKernel::realTimeRequested() const noexcept
+{
+    return roundHalfAway (valueOf (*realTimeParameter)) != 0;
+}
+
 int PitchDSPKernel::getLatencySamples()
 {
     // The requested mode, so the host hears of a change before the block that makes it.
@@ -289,7 +295,7 @@ int PitchDSPKernel::getLatencySamples()
     // waits as long, so in real-time mode that is all the latency there is. Outside it
     // the voices read correspondingly newer input and stay one window late.
     const int chain = VoicePostProcess::shortestDelaySamples();
-    return roundHalfAway (getParameterValue (indexOf (S::RealTime))) != 0 ? chain : std::max (shifter->getWindowLength(), chain);
+    return realTimeRequested() ? chain : std::max (shifter->getWindowLength(), chain);
 }
 
 void PitchDSPKernel::prepare()
@@ -480,7 +486,7 @@ int PitchDSPKernel::midiDelay() noexcept
     // the head of the voice chain, and the chain delays both alike, as in real-time mode.
     // The requested mode counts, as for the latency; before prepare there is no audio to
     // wait for.
-    if (! prepared || roundHalfAway (getParameterValue (indexOf (S::RealTime))) != 0)
+    if (! prepared || realTimeRequested())
         return 0;
     return shifter->readDelay();
 }

@@ -127,6 +127,11 @@ private:
     void renderMainBus (int n, int s, int local);
     void processMainBus (int n, int s);
     int midiDelay() noexcept;
+    /** The real-time mode requested (not yet applied, maybe): the switch's value as
+        getParameterValue reads it, from the parameter found once (the list never changes),
+        as the latency and the MIDI delay ask for it several times a block. */
+    bool realTimeRequested() const noexcept;
+    const Parameter* realTimeParameter = nullptr;
     void releaseDueMidi (int64_t upTo, int samplePosition);
     void buildHarmonyRecords (int n);
     void takeInput (int n, int s);
