@@ -370,6 +370,7 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
     envelopeBuffer.reset (new float[size]());
     renew (voiceOutputs);
     voiceOutputSilentFrom.fill (0); // new buffers are zeroed
+    voiceOutputsUnsilenced.fill (0);
     renew (allMidiVoices);
     renew (filterControls);
     renew (midiFilterControls);
@@ -688,8 +689,11 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
         }
 
         float* allMidi = allMidiVoices[(size_t) c].get() + local;
-        for (int v = 0; v < Shifter::numVoices; ++v)
+        // A voice that is off, with its output silent already, needs no look.
+        auto& unsilenced = voiceOutputsUnsilenced[(size_t) c];
+        for (uint32_t visit = activeShifterVoices | unsilenced; visit != 0; visit &= visit - 1u)
         {
+            const int v = __builtin_ctz (visit);
             const auto output = (size_t) (2 * v + c);
             float* dst = voiceOutputs[output].get() + local;
             auto& silentFrom = voiceOutputSilentFrom[output];
@@ -701,6 +705,7 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
             if (src != nullptr)
             {
                 silentFrom = std::max (silentFrom, local + n);
+                unsilenced |= 1u << v;
                 if (v + 1 < 13)
                     busRenderedSilence[(size_t) (v + 1)] = false; // the voice's own bus
                 if (v >= firstMidiShifterVoice)
@@ -715,6 +720,8 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
                 // To the buffer's end, once: the voice usually stays off for many blocks.
                 std::fill (dst, voiceOutputs[output].get() + blockBufferCapacity, 0.0f);
                 silentFrom = local;
+                if (local == 0)
+                    unsilenced &= ~(1u << v);
             }
         }
     }
