@@ -109,6 +109,7 @@ PitchDSPKernel::PitchDSPKernel()
 
     if (getParameterList() == nullptr)
         setParameterList (new PitchParameterList());
+    realTimeParameter = parameterList->getParameter (indexOf (S::RealTime));
     for (int k = 0; k < numHarmonyVoices; ++k)
         meterDisplays[(size_t) k] = findDisplaySlot (voiceSlot (k, S::Voice1Meter));
     meterDisplays[4] = findDisplaySlot (indexOf (S::MidiMeter));
@@ -282,6 +283,11 @@ ParameterValue PitchDSPKernel::parameterValue (int index, int voice) noexcept
     return v;
 }
 
+bool PitchDSPKernel::realTimeRequested() const noexcept
+{
+    return roundHalfAway (valueOf (*realTimeParameter)) != 0;
+}
+
 int PitchDSPKernel::getLatencySamples()
 {
     // The requested mode, so the host hears of a change before the block that makes it.
@@ -289,7 +295,7 @@ int PitchDSPKernel::getLatencySamples()
     // waits as long, so in real-time mode that is all the latency there is. Outside it
     // the voices read correspondingly newer input and stay one window late.
     const int chain = VoicePostProcess::shortestDelaySamples();
-    return roundHalfAway (getParameterValue (indexOf (S::RealTime))) != 0 ? chain : std::max (shifter->getWindowLength(), chain);
+    return realTimeRequested() ? chain : std::max (shifter->getWindowLength(), chain);
 }
 
 void PitchDSPKernel::prepare()
@@ -364,6 +370,7 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
     envelopeBuffer.reset (new float[size]());
     renew (voiceOutputs);
     voiceOutputSilentFrom.fill (0); // new buffers are zeroed
+    voiceOutputsUnsilenced.fill (0);
     renew (allMidiVoices);
     renew (filterControls);
     renew (midiFilterControls);
@@ -480,7 +487,7 @@ int PitchDSPKernel::midiDelay() noexcept
     // the head of the voice chain, and the chain delays both alike, as in real-time mode.
     // The requested mode counts, as for the latency; before prepare there is no audio to
     // wait for.
-    if (! prepared || roundHalfAway (getParameterValue (indexOf (S::RealTime))) != 0)
+    if (! prepared || realTimeRequested())
         return 0;
     return shifter->readDelay();
 }
@@ -682,8 +689,11 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
         }
 
         float* allMidi = allMidiVoices[(size_t) c].get() + local;
-        for (int v = 0; v < Shifter::numVoices; ++v)
+        // A voice that is off, with its output silent already, needs no look.
+        auto& unsilenced = voiceOutputsUnsilenced[(size_t) c];
+        for (uint32_t visit = activeShifterVoices | unsilenced; visit != 0; visit &= visit - 1u)
         {
+            const int v = __builtin_ctz (visit);
             const auto output = (size_t) (2 * v + c);
             float* dst = voiceOutputs[output].get() + local;
             auto& silentFrom = voiceOutputSilentFrom[output];
@@ -695,6 +705,7 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
             if (src != nullptr)
             {
                 silentFrom = std::max (silentFrom, local + n);
+                unsilenced |= 1u << v;
                 if (v + 1 < 13)
                     busRenderedSilence[(size_t) (v + 1)] = false; // the voice's own bus
                 if (v >= firstMidiShifterVoice)
@@ -709,6 +720,8 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
                 // To the buffer's end, once: the voice usually stays off for many blocks.
                 std::fill (dst, voiceOutputs[output].get() + blockBufferCapacity, 0.0f);
                 silentFrom = local;
+                if (local == 0)
+                    unsilenced &= ~(1u << v);
             }
         }
     }
@@ -742,14 +755,11 @@ void PitchDSPKernel::renderMidiVoices (int n, int s)
     // voice was let go first depends only on where the host cut its blocks. Its grains
     // then line up with the input's periods from the note on.
     auto& synth = midiVoices.getSynth();
-    for (int i = 0; i < numMidiVoices; ++i)
+    // A voice asleep is inactive: its state need not be read.
+    midiVoiceStartsAfresh.fill (false);
+    for (uint32_t awake = synth.awakeVoices(); awake != 0; awake &= awake - 1u)
     {
-        // A voice asleep is inactive: its state need not be read.
-        if (! synth.isAwake (i))
-        {
-            midiVoiceStartsAfresh[(size_t) i] = false;
-            continue;
-        }
+        const int i = __builtin_ctz (awake);
         auto& voice = synth.getVoice (i);
         const float* trigger = voice.getTrigger();
         midiVoiceStartsAfresh[(size_t) i] = voice.isVoiceActive() && voice.isSilent() && std::any_of (trigger, trigger + n, [] (float t) { return t > 0.0f; });
@@ -771,11 +781,13 @@ ParameterValue PitchDSPKernel::midiParameterValue (int index) noexcept
 void PitchDSPKernel::buildMidiRecords (int n)
 {
     auto& synth = midiVoices.getSynth();
-    const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
+    // A voice asleep is inactive; one whose shifter voice is off already needs nothing.
+    const uint32_t visited = synth.awakeVoices() | (activeShifterVoices >> firstMidiShifterVoice);
+    ParameterValue correctionTime;
+    bool correctionTimeRead = false; // read for the first record made: most blocks make none
     for (int i = 0; i < numMidiVoices; ++i)
     {
-        // A voice asleep is inactive; one whose shifter voice is off already needs nothing.
-        if (! synth.isAwake (i) && ! midiVoiceActive[(size_t) i])
+        if (((visited >> i) & 1u) == 0)
         {
             records.appendUnread();
             continue;
@@ -799,6 +811,11 @@ void PitchDSPKernel::buildMidiRecords (int n)
         {
             records.appendUnread(); // an inactive shifter voice reads nothing of its record
             continue;
+        }
+        if (! correctionTimeRead)
+        {
+            correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
+            correctionTimeRead = true;
         }
         auto* r = records.append();
         r->pitch.setBuffer (voice.getPitchCopy());

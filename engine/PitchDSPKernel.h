@@ -127,6 +127,11 @@ private:
     void renderMainBus (int n, int s, int local);
     void processMainBus (int n, int s);
     int midiDelay() noexcept;
+    /** The real-time mode requested (not yet applied, maybe): the switch's value as
+        getParameterValue reads it, from the parameter found once (the list never changes),
+        as the latency and the MIDI delay ask for it several times a block. */
+    bool realTimeRequested() const noexcept;
+    const Parameter* realTimeParameter = nullptr;
     void releaseDueMidi (int64_t upTo, int samplePosition);
     void buildHarmonyRecords (int n);
     void takeInput (int n, int s);
@@ -207,6 +212,9 @@ private:
     /** Per voice output: every sample from this index to the buffer's end is silence, so
         a voice that stays off need not be filled with it again every block. */
     std::array<int, 30> voiceOutputSilentFrom {};
+    /** Per channel, bit v: voice v's output may hold sound before voiceOutputSilentFrom
+        (it is above 0). */
+    std::array<uint32_t, 2> voiceOutputsUnsilenced {};
     std::array<std::unique_ptr<float[]>, 2> allMidiVoices;
     /** Per output bus: nothing but silence was rendered for it in this call. */
     std::array<bool, 14> busRenderedSilence {};

@@ -83,6 +83,8 @@ public:
     ParameterList* getParameterList() const noexcept { return parameterList.get(); }
     /** The last plain value requested for a parameter (not the ramp's position). */
     float getParameterValue (int index) const;
+    /** getParameterValue of a parameter already found. */
+    static float valueOf (const Parameter& p) noexcept;
     std::vector<std::pair<Parameter*, float>> randomParameterValues();
 
     /** Moves every ramp straight to its requested value, with no glide. For the

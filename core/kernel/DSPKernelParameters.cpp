@@ -172,9 +172,14 @@ float DSPKernel::getParameterValue (int index) const
     if (p == nullptr)
         throw std::out_of_range ("not a parameter: " + std::to_string (index));
 
-    if (p->hasValueList() && p->getRamp() != nullptr)
-        return p->storedIndex.load (std::memory_order_relaxed);
-    return p->smoothing.getHeldValue() / p->scale;
+    return valueOf (*p);
+}
+
+float DSPKernel::valueOf (const Parameter& p) noexcept
+{
+    if (p.hasValueList() && p.getRamp() != nullptr)
+        return p.storedIndex.load (std::memory_order_relaxed);
+    return p.smoothing.getHeldValue() / p.scale;
 }
 
 std::vector<std::pair<Parameter*, float>> DSPKernel::randomParameterValues()

@@ -53,9 +53,12 @@ void EffectProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, uint64_
     for (int channel = mainInputChannels; channel < std::min (mainOutputChannels, numChannels); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 
+    // A bus's channel k is handed over when it lies within the bus and the buffer.
+    static_assert (FilterDSPKernel::maxChannelsPerBus == 2, "a record holds a stereo bus");
     const auto fill = [channels, numChannels] (auto& record, int first, int count) {
-        for (int k = 0; k < FilterDSPKernel::maxChannelsPerBus; ++k)
-            record[(size_t) k] = k < count && first + k < numChannels ? channels[first + k] : nullptr;
+        const int handed = std::min (count, numChannels - first);
+        record[0] = handed > 0 ? channels[first] : nullptr;
+        record[1] = handed > 1 ? channels[first + 1] : nullptr;
     };
 
     const int numInputs = (int) inputPlaces.size();

@@ -20,10 +20,10 @@ public:
     void render (ChannelExpression& expression, int numSamples) noexcept
     {
         const auto channels = expression.takeChannelsToRender (numSamples);
-        for (int c = 0; c < ChannelExpression::numChannels; ++c)
+        // Most blocks move no channel: only the moved ones are looked at.
+        for (uint32_t moved = channels & ((1u << ChannelExpression::numChannels) - 1u); moved != 0; moved &= moved - 1u)
         {
-            if ((channels & (1u << c)) == 0)
-                continue;
+            const int c = __builtin_ctz (moved);
             auto& row = buffers[(size_t) c];
             row[ChannelExpression::noteOffVelocity] = expression.renderNoteOffVelocity (c, numSamples);
             row[ChannelExpression::pitchBend] = expression.renderPitchBend (c, numSamples);

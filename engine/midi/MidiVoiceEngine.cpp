@@ -281,9 +281,9 @@ void MidiVoiceEngine::runArpeggiator (int numSamples, int startSample, const flo
 
 void MidiVoiceEngine::renderAmplitudes (int numSamples)
 {
-    for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
-        if (synth.isAwake (i) && synth.getVoice (i).isVoiceActive())
-            synth.getVoice (i).renderAmplitude (numSamples);
+    for (uint32_t awake = synth.awakeVoices(); awake != 0; awake &= awake - 1u)
+        if (auto& voice = synth.getVoice (__builtin_ctz (awake)); voice.isVoiceActive())
+            voice.renderAmplitude (numSamples);
 }
 
 void MidiVoiceEngine::modWheelChanged()

@@ -92,14 +92,20 @@ public:
     /** This block's buffer of a sampled parameter, or null. */
     float* sampledBuffer (int parameterIndex) const noexcept;
 
-    /** Runs the arpeggiator clock and arpeggiator with the refreshed rate, groove and
-        chance buffers. */
+    /** Runs the arpeggiator clock and arpeggiator with this block's rate, groove and
+        chance. */
     void runArpeggiator (int numSamples, int startSample)
     {
-        runArpeggiator (numSamples, startSample, sampledBuffer (PitchSlots::index (PitchSlot::ArpSyncRate)),
-                        sampledBuffer (PitchSlots::index (PitchSlot::ArpFreeRate)),
-                        sampledBuffer (PitchSlots::index (PitchSlot::ArpGroove)),
-                        sampledBuffer (PitchSlots::index (PitchSlot::ArpChance)));
+        if (! buffersReady)
+        {
+            runArpeggiator (numSamples, startSample, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+        // The clock takes the first sample of each: read straight from the source rather
+        // than spread into a block it would not look further into.
+        const float syncRate = blockValue (PitchSlot::ArpSyncRate), freeRate = blockValue (PitchSlot::ArpFreeRate);
+        const float groove = blockValue (PitchSlot::ArpGroove), chance = blockValue (PitchSlot::ArpChance);
+        runArpeggiator (numSamples, startSample, &syncRate, &freeRate, &groove, &chance);
     }
 
     /** Where a piece that starts at startSample (after syncToHost) must end, at most
@@ -161,6 +167,14 @@ private:
             slots[(size_t) PitchSlots::index (sampledParameters[slot])] = (int8_t) slot;
         return slots;
     }();
+
+    /** A parameter's value at the first sample of the block. */
+    float blockValue (PitchSlot slot) const noexcept
+    {
+        if (parameterSource.read == nullptr)
+            return 0.0f;
+        return parameterSource.read (parameterSource.context, PitchSlots::index (slot)).blockValue();
+    }
 
     /** Reads a slot's value for the current block. */
     void readSlot (size_t slot) const noexcept;

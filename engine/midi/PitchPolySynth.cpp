@@ -102,10 +102,10 @@ void PitchPolySynth::render (int numSamples)
     // sequencer, nor feeds an LFO read by silent voices has nothing to do here, and its
     // state is not touched.
     const bool sleepersIdle = ! leaderChanged && shared && ! (lfoReadsSilentVoices && lfoRunsEveryVoice);
-    for (int i = 0; i < voiceCount; ++i)
+    const uint32_t visited = sleepersIdle ? (awakeVoices() | 1u | (1u << leadingVoice)) : allVoices;
+    for (uint32_t visit = visited; visit != 0; visit &= visit - 1u)
     {
-        if (sleepersIdle && i != 0 && i != leadingVoice && ! isAwake (i))
-            continue;
+        const int i = __builtin_ctz (visit);
         auto& v = *voices[(size_t) i];
         if (! isUnheard (i))
         {

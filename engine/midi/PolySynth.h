@@ -63,6 +63,8 @@ public:
     /** False for a voice known to be silent and inactive until it is given a note: a
         block need not look at it (each voice lies apart in memory). */
     bool isAwake (int index) const noexcept { return ((awake >> index) & 1u) != 0; }
+    /** Bit i: isAwake (i). */
+    uint32_t awakeVoices() const noexcept { return awake; }
 
     /** Sizes every block buffer, the voices' too, for blocks of at most samples; before
         prepare, never on the audio thread. */
@@ -153,15 +155,15 @@ protected:
         // Told only when it moves: the voices lie apart in memory, and most blocks change nothing.
         const bool glideMoved = glideBuffer != voicesGlideBuffer;
         voicesGlideBuffer = glideBuffer;
-        for (int k = 0; k < voiceCount; ++k)
-        {
-            auto& v = voices[(size_t) k];
-            if (glideMoved)
+        if (glideMoved)
+            for (auto& v : voices)
                 v->setGlideBuffer (glideBuffer);
-            // A voice found inactive stays so until it is given a note (assignNotes wakes
-            // every voice): its state is not read again until then.
-            if (! isAwake (k))
-                continue;
+        // A voice found inactive stays so until it is given a note (assignNotes wakes
+        // every voice): its state is not read again until then, nor is it looked at.
+        for (uint32_t visit = awake; visit != 0; visit &= visit - 1u)
+        {
+            const int k = __builtin_ctz (visit);
+            auto& v = voices[(size_t) k];
             v->active = v->isActive();
             // A silent voice's trigger is all zeros already: falling silent clears it.
             if (! v->active)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -251,6 +252,61 @@ TEST (ProcessorChain, OutputsTheKernelLeavesAloneAreSilentNotGarbage)
 
     for (int ch = f.processor.getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         EXPECT_EQ (buffer.getMagnitude (ch, 0, 64), 0.0f) << "channel " << ch;
+}
+
+TEST (ProcessorChain, OutputsTheKernelLeavesAloneAreSilentWhereverTheHostsChannelsLie)
+{
+    // A host's own channels may lie anywhere: apart, adjacent in part, or in reverse
+    // order. Every sample of every channel past the input must read silence, and the
+    // input channels must keep the host's samples, whatever the block's length.
+    struct WritesNothing : RecordingKernel
+    {
+        void process (int, int, int bus) override { beginProcess (bus); }
+    };
+    Fixture f (new WritesNothing());
+    const int numChannels = f.processor.getTotalNumOutputChannels();
+    const int inputs = f.processor.getTotalNumInputChannels();
+
+    enum Layout
+    {
+        apart,
+        pairsAdjacent,
+        reversed
+    };
+    for (const int length : { 1, 64, 300, 512 })
+        for (const auto layout : { apart, pairsAdjacent, reversed })
+        {
+            // One block of storage with a guard sample after each channel (or each pair).
+            const int stride = length + 1;
+            std::vector<float> storage ((size_t) (stride * numChannels), 123.0f);
+            std::vector<float*> channels ((size_t) numChannels);
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                int at = ch * stride;
+                if (layout == pairsAdjacent)
+                    at = (ch / 2) * 2 * stride + (ch % 2) * length;
+                else if (layout == reversed)
+                    at = (numChannels - 1 - ch) * length;
+                channels[(size_t) ch] = storage.data() + at;
+            }
+            juce::AudioBuffer<float> buffer (channels.data(), numChannels, length);
+            juce::MidiBuffer midi;
+            f.processor.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (channels[(size_t) ch][i], ch < inputs ? 123.0f : 0.0f)
+                        << "length " << length << " layout " << layout << " channel " << ch << " sample " << i;
+            if (layout != reversed)
+            {
+                // Nothing outside the channels is written.
+                const int guards = layout == apart ? numChannels : numChannels / 2;
+                const int step = layout == apart ? stride : 2 * stride;
+                const int offset = layout == apart ? length : 2 * length;
+                for (int g = 0; g < guards; ++g)
+                    EXPECT_EQ (storage[(size_t) (g * step + offset)], 123.0f) << "guard " << g;
+            }
+        }
 }
 
 TEST (ProcessorChain, HostMidiIsReplacedByTheKernelsOutput)
