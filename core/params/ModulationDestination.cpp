@@ -163,16 +163,19 @@ void ModulationSlot::apply (int64_t count, const float* source, float* scratch, 
         }
     }
 
-    const float* s = source;
+    // One pass: each sample goes through the same steps in the same order as it would
+    // in a pass a step, so it comes out the same to the bit.
     if (bothBipolar)
     {
-        vectorAddConstant (source, -0.5f, scratch, len);
         k *= 2.0f;
-        s = scratch;
+        for (VectorLength i = 0; i < len; ++i)
+            t[i] += ((source[i] + -0.5f) * k) * amount[i];
     }
-    vectorMultiplyConstant (s, k, scratch, len);
-    vectorMultiply (scratch, amount, scratch, len);
-    vectorAddInPlace (scratch, t, len);
+    else
+    {
+        for (VectorLength i = 0; i < len; ++i)
+            t[i] += (source[i] * k) * amount[i];
+    }
 
     if (d.toPlain != nullptr)
         d.toPlain (d.minimum, d.maximum, t, (int) count);
@@ -195,6 +198,10 @@ void ModulationSlot::apply (int64_t count, const float* source, float* scratch, 
         }
     }
 
-    clampToLevelInPlace (t, len, d.minimum, clampBelow);
-    clampToLevelInPlace (t, len, d.maximum, clampAbove);
+    const float lo = d.minimum, hi = d.maximum;
+    for (VectorLength i = 0; i < len; ++i)
+    {
+        const float v = t[i] < lo ? lo : t[i];
+        t[i] = v > hi ? hi : v;
+    }
 }

@@ -75,7 +75,8 @@ struct ModulationSlot
     bool enabled = true;
 
     /** Adds source x amount x the destination's depth to the target's buffer for count
-        (<= 4096) samples. scratch holds count floats. Audio thread. */
+        (<= 4096) samples. scratch is not needed any more (each sample is worked out in one
+        pass); it is kept so callers stay as they are. Audio thread. */
     void apply (int64_t count, const float* source, float* scratch, ModulationDestinationList& destinations,
                 bool bipolarSource, float factor) const;
 };
