@@ -7,6 +7,7 @@
 #include "core/params/ParameterBufferList.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace DorvikDSP;
 
@@ -115,8 +116,62 @@ void bindModulationDestination (ModulationDestinationList& list, Parameter& p, c
     }
 }
 
+namespace
+{
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+bool sameSamples (const float* a, const float* b, int64_t n) noexcept
+{
+    return std::memcmp (a, b, sizeof (float) * (size_t) n) == 0;
+}
+} // namespace
+
+void ModulationMemo::setCapacity (int samples)
+{
+    for (auto* b : { &before, &source, &amount, &after })
+        b->setCapacity (samples);
+    count = pending = 0;
+}
+
+bool ModulationMemo::recall (const Shape& shape, int64_t n, float* target, const float* sourceSamples,
+                             const float* amountSamples) const noexcept
+{
+    // Every fact is compared by its bits: a zero of the other sign is another input.
+    if (n != count || ! sameBits (shape.k, kept.k) || ! sameBits (shape.minimum, kept.minimum)
+        || ! sameBits (shape.maximum, kept.maximum) || shape.toPlain != kept.toPlain || shape.toNormalised != kept.toNormalised
+        || shape.bothBipolar != kept.bothBipolar || shape.noteTarget != kept.noteTarget
+        || shape.frequencyTarget != kept.frequencyTarget || shape.stepped != kept.stepped)
+        return false;
+    if (! sameSamples (target, before.data(), n) || ! sameSamples (sourceSamples, source.data(), n)
+        || ! sameSamples (amountSamples, amount.data(), n))
+        return false;
+    std::memcpy (target, after.data(), sizeof (float) * (size_t) n);
+    return true;
+}
+
+void ModulationMemo::keepInputs (const Shape& shape, int64_t n, const float* target, const float* sourceSamples,
+                                 const float* amountSamples) noexcept
+{
+    count = 0;
+    pending = n;
+    kept = shape;
+    const auto bytes = sizeof (float) * (size_t) n;
+    std::memcpy (before.data(), target, bytes);
+    std::memcpy (source.data(), sourceSamples, bytes);
+    std::memcpy (amount.data(), amountSamples, bytes);
+}
+
+void ModulationMemo::keepResult (const float* target) noexcept
+{
+    std::memcpy (after.data(), target, sizeof (float) * (size_t) pending);
+    count = pending;
+}
+
 void ModulationSlot::apply (int64_t count, const float* source, float* scratch, ModulationDestinationList& destinations,
-                            bool bipolarSource, float factor) const
+                            bool bipolarSource, float factor, ModulationMemo* memo) const
 {
     if (count <= 0 || destinationIndex < 0 || destinationIndex >= (int) destinations.size() || amount == nullptr)
         return;
@@ -140,20 +195,30 @@ void ModulationSlot::apply (int64_t count, const float* source, float* scratch, 
     if (t == nullptr)
         return;
 
-    float k = factor * d.depthScale;
+    // A normalised target is moved in percent of its range.
+    float k = d.toNormalised != nullptr ? 0.01f : factor * d.depthScale;
+    Parameter* p = d.boundParameter;
+    const bool valueListTarget = d.stepped && p != nullptr && p->hasValueList();
+
+    // A value-list target's search keeps where it last stopped in the parameter, so its
+    // result is not kept for another voice.
+    const bool memoUsable = memo != nullptr && ! valueListTarget && count <= memo->getCapacity();
+    const ModulationMemo::Shape shape { k, d.minimum, d.maximum, d.toPlain, d.toNormalised,
+                                        bothBipolar, d.noteTarget, d.frequencyTarget, d.stepped };
+    if (memoUsable)
+    {
+        if (memo->recall (shape, count, t, source, amount))
+            return;
+        memo->keepInputs (shape, count, t, source, amount);
+    }
+
     if (d.noteTarget)
         mtofBuffer (t, len);
     else if (d.frequencyTarget)
         ftomBuffer (t, len);
 
     if (d.toNormalised != nullptr)
-    {
         d.toNormalised (d.minimum, d.maximum, t, (int) count);
-        k = 0.01f;
-    }
-
-    Parameter* p = d.boundParameter;
-    const bool valueListTarget = d.stepped && p != nullptr && p->hasValueList();
     if (valueListTarget)
     {
         for (VectorLength i = 0; i < len; ++i)
@@ -163,16 +228,19 @@ void ModulationSlot::apply (int64_t count, const float* source, float* scratch, 
         }
     }
 
-    const float* s = source;
+    // One pass: each sample goes through the same steps in the same order as it would
+    // in a pass a step, so it comes out the same to the bit.
     if (bothBipolar)
     {
-        vectorAddConstant (source, -0.5f, scratch, len);
         k *= 2.0f;
-        s = scratch;
+        for (VectorLength i = 0; i < len; ++i)
+            t[i] += ((source[i] + -0.5f) * k) * amount[i];
     }
-    vectorMultiplyConstant (s, k, scratch, len);
-    vectorMultiply (scratch, amount, scratch, len);
-    vectorAddInPlace (scratch, t, len);
+    else
+    {
+        for (VectorLength i = 0; i < len; ++i)
+            t[i] += (source[i] * k) * amount[i];
+    }
 
     if (d.toPlain != nullptr)
         d.toPlain (d.minimum, d.maximum, t, (int) count);
@@ -195,6 +263,12 @@ void ModulationSlot::apply (int64_t count, const float* source, float* scratch, 
         }
     }
 
-    clampToLevelInPlace (t, len, d.minimum, clampBelow);
-    clampToLevelInPlace (t, len, d.maximum, clampAbove);
+    const float lo = d.minimum, hi = d.maximum;
+    for (VectorLength i = 0; i < len; ++i)
+    {
+        const float v = t[i] < lo ? lo : t[i];
+        t[i] = v > hi ? hi : v;
+    }
+    if (memoUsable)
+        memo->keepResult (t);
 }

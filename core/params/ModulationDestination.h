@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/ProcessBlock.h"
 #include "core/params/ParameterTypes.h"
 
 #include <array>
@@ -67,6 +68,48 @@ const ModulationDestinationList& getModulationDestinations (int source);
     parameter's id) to the parameter: its range, depth, step and conversions. */
 void bindModulationDestination (ModulationDestinationList& list, Parameter& parameter, const std::string& name = {});
 
+/** What a slot last made of its target, so that the next voice whose slot meets the very
+    same samples (target, source, amount) and the same kind of destination takes the result
+    instead of working it out again: voices that share an LFO mostly do. It keeps copies,
+    never pointers, so nothing written afterwards can make what it holds wrong. */
+class ModulationMemo
+{
+public:
+    /** What besides the samples decides a result. */
+    struct Shape
+    {
+        float k = 0.0f;
+        float minimum = 0.0f;
+        float maximum = 0.0f;
+        ConversionCallback toPlain = nullptr;
+        ConversionCallback toNormalised = nullptr;
+        bool bothBipolar = false;
+        bool noteTarget = false;
+        bool frequencyTarget = false;
+        bool stepped = false;
+    };
+
+    /** Sizes the copies for blocks of at most samples; never on the audio thread. */
+    void setCapacity (int samples);
+    int64_t getCapacity() const noexcept { return after.capacity; }
+
+    /** Holds nothing from here on. */
+    void forget() noexcept { count = 0; }
+
+    /** Writes the kept result over target when everything it came from matches. */
+    bool recall (const Shape& shape, int64_t n, float* target, const float* source, const float* amount) const noexcept;
+    /** Takes the inputs of a result about to be worked out in target... */
+    void keepInputs (const Shape& shape, int64_t n, const float* target, const float* source, const float* amount) noexcept;
+    /** ...and then the result. */
+    void keepResult (const float* target) noexcept;
+
+private:
+    Shape kept;
+    BlockBuffer before, source, amount, after;
+    int64_t count = 0; // samples of the result held; 0 while it holds none
+    int64_t pending = 0;
+};
+
 /** One routing of a modulation source to a destination with an amount (percent). */
 struct ModulationSlot
 {
@@ -75,7 +118,9 @@ struct ModulationSlot
     bool enabled = true;
 
     /** Adds source x amount x the destination's depth to the target's buffer for count
-        (<= 4096) samples. scratch holds count floats. Audio thread. */
+        (<= 4096) samples. scratch is not needed any more (each sample is worked out in one
+        pass); it is kept so callers stay as they are. With a memo, a result it holds for
+        the same inputs is taken instead of worked out. Audio thread. */
     void apply (int64_t count, const float* source, float* scratch, ModulationDestinationList& destinations,
-                bool bipolarSource, float factor) const;
+                bool bipolarSource, float factor, ModulationMemo* memo = nullptr) const;
 };

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace DorvikDSP;
 
 ParameterRange::ParameterRange (float min, float max, int rangeType, std::initializer_list<int> flagList, float valueScale)
@@ -98,24 +102,56 @@ void cubeRootToNormalised (float min, float max, float* values, int count)
     });
 }
 
+// The square-law pair runs as one pass a sample (the same steps in the same order as a
+// pass a step), as modulation converts every voice's volume both ways each block.
 void sqrtToPlain (float min, float max, float* values, int count)
 {
-    inPieces (values, count, [=] (float* v, VectorLength n) {
-        holdInside (v, (int) n, 0.0f, 1.0f);
-        vectorSqrt (v, v, n);
-        vectorMultiplyConstant (v, max - min, v, n);
-        vectorAddConstant (v, min, v, n);
-    });
+    const float span = max - min;
+    int i = 0;
+#if defined(__SSE2__)
+    // What the root sees is held inside 0..1, so the root is taken four at a time: the
+    // library's root, which must be ready to report a negative input, cannot be.
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+    const __m128 scale = _mm_set1_ps (span), shift = _mm_set1_ps (min);
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 v = _mm_loadu_ps (values + i);
+        // v > 0 ? min (v, 1) : 0, NaN going to 0 like holdInside's.
+        v = _mm_and_ps (_mm_cmpgt_ps (v, zero), _mm_min_ps (v, one));
+        v = _mm_add_ps (_mm_mul_ps (_mm_sqrt_ps (v), scale), shift);
+        _mm_storeu_ps (values + i, v);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float v = values[i];
+        values[i] = std::sqrt (v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) * span + min;
+    }
 }
 
 void squareToNormalised (float min, float max, float* values, int count)
 {
-    inPieces (values, count, [=] (float* v, VectorLength n) {
-        holdInside (v, (int) n, min, max);
-        vectorAddConstant (v, -min, v, n);
-        vectorDivideConstant (v, max - min, v, n);
-        vectorSquareInPlace (v, n);
-    });
+    const float span = max - min;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 lo = _mm_set1_ps (min), hi = _mm_set1_ps (max), down = _mm_set1_ps (-min), divisor = _mm_set1_ps (span);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (values + i);
+        // v > min ? min (v, max) : min, NaN going to min like holdInside's.
+        const __m128 above = _mm_cmpgt_ps (v, lo);
+        const __m128 held = _mm_or_ps (_mm_and_ps (above, _mm_min_ps (v, hi)), _mm_andnot_ps (above, lo));
+        const __m128 x = _mm_div_ps (_mm_add_ps (held, down), divisor);
+        _mm_storeu_ps (values + i, _mm_mul_ps (x, x));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float v = values[i];
+        const float held = v > min ? (v < max ? v : max) : min;
+        const float x = (held + -min) / span;
+        values[i] = x * x;
+    }
 }
 
 void frequencyToPlain (float min, float max, float* values, int count)

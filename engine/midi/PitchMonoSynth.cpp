@@ -237,8 +237,8 @@ void PitchMonoSynth::applyMidiModulation (int numSamples)
     modulation.applySequencer (numSamples, getSequencerOutput(), buffers, voiceIndex, leading);
 }
 
-void PitchMonoSynth::applyLfoModulation (int numSamples, int k)
+void PitchMonoSynth::applyLfoModulation (int numSamples, int k, std::array<ModulationMemo, 2>* memos)
 {
     numSamples = std::clamp (numSamples, 0, getBlockCapacity());
-    modulation.applyLfo (numSamples, k, lfoOutputs[(size_t) k].data(), buffers, voiceIndex, leadingVoice == voiceIndex);
+    modulation.applyLfo (numSamples, k, lfoOutputs[(size_t) k].data(), buffers, voiceIndex, leadingVoice == voiceIndex, memos);
 }

@@ -105,7 +105,7 @@ public:
     void applyMidiModulation (int numSamples);
 
     /** LFO k's two slots onto their targets. */
-    void applyLfoModulation (int numSamples, int k);
+    void applyLfoModulation (int numSamples, int k, std::array<ModulationMemo, 2>* memos = nullptr);
 
     VoiceModulation& getModulation() noexcept { return modulation; }
     void setSharedSequencerState (SharedSequencerState* state) noexcept;

@@ -30,7 +30,11 @@ void PitchPolySynth::setBlockCapacity (int samples)
     sharedSequencerSilent = 0;
     modWheelTaken = pitchBendTaken = 0;
     for (auto& state : lfoStates)
+    {
         state.output.setCapacity (samples);
+        for (auto& memo : state.memos)
+            memo.setCapacity (samples);
+    }
     const std::array<float*, 4> fine { sharedFine[0].data(), sharedFine[1].data(), sharedFine[2].data(), sharedFine[3].data() };
     for (auto& v : voices)
     {
@@ -210,6 +214,10 @@ void PitchPolySynth::renderLfos (int numSamples)
             state.meter = 0.0f;
         return;
     }
+    // A result is kept for the voices of one block only.
+    for (auto& state : lfoStates)
+        for (auto& memo : state.memos)
+            memo.forget();
     for (int i = 0; i < voiceCount; ++i)
     {
         auto& v = *voices[(size_t) i];
@@ -246,7 +254,7 @@ void PitchPolySynth::renderLfos (int numSamples)
                 state.meter = v.getLfoOutput (k)[0];
             if (! unheard)
             {
-                v.applyLfoModulation (numSamples, k);
+                v.applyLfoModulation (numSamples, k, &state.memos);
                 sharedFineWritten = true;
             }
         }

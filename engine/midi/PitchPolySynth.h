@@ -17,6 +17,8 @@ struct SharedLfoState
     float meter = 0.0f;
     BlockBuffer output;
     bool perVoiceRetrigger = false;
+    /** Its two slots' last results, which the voices after the first mostly take as they are. */
+    std::array<ModulationMemo, 2> memos;
 };
 
 /** The engine's eleven MIDI voices: note assignment, the smoothed wheels, the leading

@@ -82,7 +82,7 @@ void VoiceModulation::setSequencerDestination (int slot, int destination) noexce
 }
 
 void VoiceModulation::apply (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list, bool bipolar,
-                             const VoiceBufferLookup& amounts, int64_t voice, bool leading)
+                             const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo)
 {
     // A slot with nothing to modulate costs no look-up of its amount.
     auto& targets = destinations[(size_t) list];
@@ -91,7 +91,7 @@ void VoiceModulation::apply (ModulationSlot& slot, int amountIndex, int numSampl
     if (! (targets[(size_t) slot.destinationIndex].perVoice || leading))
         return;
     slot.amount = amounts.get (voice, amountIndex);
-    slot.apply (numSamples, source, scratch.data(), targets, bipolar, 1.0f);
+    slot.apply (numSamples, source, scratch.data(), targets, bipolar, 1.0f, memo);
 }
 
 void VoiceModulation::applyMidiSources (int numSamples, const std::array<const float*, numMidiSources>& sources,
@@ -114,11 +114,12 @@ void VoiceModulation::applySequencer (int numSamples, const float* sequencer, co
 }
 
 void VoiceModulation::applyLfo (int numSamples, int lfo, const float* output, const VoiceBufferLookup& amounts, int64_t voice,
-                                bool leading)
+                                bool leading, std::array<ModulationMemo, 2>* memos)
 {
     for (int j = 0; j < 2; ++j)
         apply (lfoSlots[(size_t) lfo][(size_t) j], lfoAmountIndex[(size_t) lfo][(size_t) j], numSamples, output,
-               lfo == 0 ? lfo1Destinations : lfo2Destinations, false, amounts, voice, leading);
+               lfo == 0 ? lfo1Destinations : lfo2Destinations, false, amounts, voice, leading,
+               memos != nullptr ? &(*memos)[(size_t) j] : nullptr);
 }
 
 void VoiceModulation::findSharedTargets() noexcept

@@ -60,7 +60,9 @@ public:
                            int64_t voice, bool leading);
 
     void applySequencer (int numSamples, const float* sequencer, const VoiceBufferLookup& amounts, int64_t voice, bool leading);
-    void applyLfo (int numSamples, int lfo, const float* output, const VoiceBufferLookup& amounts, int64_t voice, bool leading);
+    /** memos (one a slot, may be null) are shared by the voices that apply the same LFO. */
+    void applyLfo (int numSamples, int lfo, const float* output, const VoiceBufferLookup& amounts, int64_t voice, bool leading,
+                   std::array<ModulationMemo, 2>* memos = nullptr);
 
     /** True when a slot (of any source) has a target that only the leading voice writes. */
     bool writesSharedTargets() const noexcept { return sharedTargets; }
@@ -69,7 +71,7 @@ public:
 
 private:
     void apply (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list, bool bipolar,
-                const VoiceBufferLookup& amounts, int64_t voice, bool leading);
+                const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo = nullptr);
 
     std::array<ModulationSlot, numMidiSlots> midiSlots {};
     std::array<std::array<ModulationSlot, 2>, 2> lfoSlots {};

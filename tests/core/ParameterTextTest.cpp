@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -182,6 +183,42 @@ TEST (ParameterConversions, InputsOutsideTheRangeNaNIncludedStayInside)
     EXPECT_EQ (normalised[0], 20.0f);
     EXPECT_EQ (normalised[1], 4000.0f);
     EXPECT_EQ (normalised[2], 20.0f);
+}
+
+TEST (ParameterConversions, SquareLawPairTreatsEverySampleAlikeWhateverItsPlaceInTheBlock)
+{
+    // Blocks run several samples at a time; a sample converted alone takes the one-by-one
+    // way. Both must give the same bits, out-of-range and NaN inputs included.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> normalised { nan, -0.0f, 0.0f, -1.0f, 1e-30f, 0.3f, 1.0f, 1.5f, inf, -inf, 0.999f };
+    const std::vector<float> plain { nan, -60.0f, -61.0f, 0.0f, 3.0f, -0.0f, -17.5f, inf, -inf, -59.99f, -1e-30f };
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+
+    struct Case
+    {
+        const char* name;
+        void (*convert) (float, float, float*, int);
+        const std::vector<float>& inputs;
+        float lowest, highest;
+    };
+    for (const Case& c : { Case { "sqrtToPlain", sqrtToPlain, normalised, -60.0f, 0.0f },
+                           Case { "squareToNormalised", squareToNormalised, plain, 0.0f, 1.0f } })
+    {
+        auto block = c.inputs;
+        c.convert (-60.0f, 0.0f, block.data(), (int) block.size());
+        for (size_t i = 0; i < block.size(); ++i)
+        {
+            float alone = c.inputs[i];
+            c.convert (-60.0f, 0.0f, &alone, 1);
+            EXPECT_TRUE (sameBits (block[i], alone)) << c.name << " sample " << i << ": " << block[i] << " vs " << alone;
+            EXPECT_TRUE (block[i] >= c.lowest && block[i] <= c.highest) << c.name << " sample " << i;
+        }
+    }
+    // NaN is held at the bottom of the range, as the rest of the conversions hold it.
+    float x = nan;
+    sqrtToPlain (-60.0f, 0.0f, &x, 1);
+    EXPECT_EQ (x, -60.0f);
 }
 
 TEST (ParameterConversions, FrequenciesMoveEvenlyOnTheNoteScale)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -439,6 +440,69 @@ TEST (PolyVoices, LfoIsSharedUnlessEachVoiceRetriggersItsOwn)
             EXPECT_EQ (largestDifference, 0.0f) << "every voice carries voice 0's LFO";
         EXPECT_EQ (f.synth.getLfoMeter (0), f.synth.getVoice (f.synth.getLeadingVoice()).getLfoOutput (0)[0]);
     }
+}
+
+TEST (PolyVoices, VoicesSharingAnLfoGetWhatEachWouldGetAlone)
+{
+    // Voices that share an LFO may share the work of applying it; each voice's fine tune
+    // must still come out as that voice's own inputs alone give it, to the bit, as the
+    // voices start to differ: a note on one voice, an amount moving, one LFO per voice.
+    PolyFixture f;
+    const int midiFine = 3;     // destination list entry "MidiFine"
+    const int keyboardSlot = 1; // KeyboardDestination1
+    const int n = 64;
+    f.buffers.set (PitchSlots::index (PitchSlot::Lfo1FreeRate), 7.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::Lfo1Amount1), 60.0f);
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 0.0f);
+    f.synth.setLfoState (0, true);
+    f.synth.setLfoDestination (0, 0, midiFine);
+    f.synth.setMidiSourceDestination (keyboardSlot, midiFine);
+
+    int differing = 0;
+    const auto blockMatchesVoicesAlone = [&] (const char* step) {
+        f.block (n);
+        std::vector<std::vector<float>> before;
+        for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
+            before.emplace_back (f.synth.getVoice (i).getFine(), f.synth.getVoice (i).getFine() + n);
+        f.synth.renderLfos (n);
+
+        std::vector<float> scratch (n);
+        for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
+        {
+            auto& v = f.synth.getVoice (i);
+            if (! v.isActive())
+                continue;
+            auto alone = before[(size_t) i];
+            auto destinations = v.getModulation().getDestinations (lfo1Destinations);
+            destinations[(size_t) midiFine].directBuffer = alone.data();
+            ModulationSlot slot;
+            slot.destinationIndex = midiFine;
+            slot.amount = f.buffers.values[PitchSlots::index (PitchSlot::Lfo1Amount1)].data();
+            slot.apply (n, v.getLfoOutput (0), scratch.data(), destinations, false, 1.0f);
+            EXPECT_EQ (std::memcmp (alone.data(), v.getFine(), sizeof (float) * (size_t) n), 0) << step << ", voice " << i;
+            differing += std::memcmp (v.getLfoOutput (0), f.synth.getVoice (0).getLfoOutput (0), sizeof (float) * (size_t) n) != 0 ? 1 : 0;
+        }
+    };
+
+    f.notes.noteOn (60, 100, 0, 0);
+    f.notes.noteOn (64, 100, 0, 0);
+    f.notes.noteOn (67, 100, 0, 0);
+    for (int b = 0; b < 3; ++b)
+        blockMatchesVoicesAlone ("voices alike");
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 50.0f);
+    blockMatchesVoicesAlone ("key position moves each voice its own way");
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 0.0f);
+    blockMatchesVoicesAlone ("alike again");
+    f.notes.noteOn (72, 100, 0, 0);
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 50.0f);
+    blockMatchesVoicesAlone ("a note joins");
+    // Alike targets, the LFOs apart: a voice that starts now starts its own LFO.
+    f.buffers.set (PitchSlots::index (PitchSlot::KeyboardAmount1), 0.0f);
+    f.synth.setLfoRetrigger (0, true);
+    f.notes.noteOn (74, 100, 0, 0);
+    for (int b = 0; b < 3; ++b)
+        blockMatchesVoicesAlone ("one LFO per voice");
+    EXPECT_GT (differing, 0) << "the voices' LFOs never ran apart";
 }
 
 TEST (PolyVoices, LfoSwitchedOffIsSilentAndShowsZero)
