@@ -366,7 +366,6 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
         for (auto& b : buffers)
             b.reset (new float[size]());
     };
-    workBuffer.reset (new float[size]()); // the envelope slots' scratch
     envelopeBuffer.reset (new float[size]());
     renew (voiceOutputs);
     voiceOutputSilentFrom.fill (0); // new buffers are zeroed
@@ -885,7 +884,7 @@ void PitchDSPKernel::runEnvelope (int n)
         // The first slot without a destination ends the pass.
         if (slot.destinationIndex == 0)
             break;
-        slot.apply (n, envelope, workBuffer.get(), envelopeTargets, false, 1.0f);
+        slot.apply (n, envelope, envelopeTargets, false, 1.0f);
     }
 }
 

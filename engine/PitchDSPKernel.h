@@ -206,7 +206,6 @@ private:
     std::array<ModulationSlot, 2> envelopeSlots {};
     ModulationDestinationList envelopeTargets;
 
-    std::unique_ptr<float[]> workBuffer;
     int blockBufferCapacity = 0; // samples each block buffer below holds
     std::array<std::unique_ptr<float[]>, 30> voiceOutputs;
     /** Per voice output: every sample from this index to the buffer's end is silence, so

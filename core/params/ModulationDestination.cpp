@@ -170,7 +170,7 @@ void ModulationMemo::keepResult (const float* target) noexcept
     count = pending;
 }
 
-void ModulationSlot::apply (int64_t count, const float* source, float* scratch, ModulationDestinationList& destinations,
+void ModulationSlot::apply (int64_t count, const float* source, ModulationDestinationList& destinations,
                             bool bipolarSource, float factor, ModulationMemo* memo) const
 {
     if (count <= 0 || destinationIndex < 0 || destinationIndex >= (int) destinations.size() || amount == nullptr)

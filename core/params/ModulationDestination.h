@@ -118,9 +118,8 @@ struct ModulationSlot
     bool enabled = true;
 
     /** Adds source x amount x the destination's depth to the target's buffer for count
-        (<= 4096) samples. scratch is not needed any more (each sample is worked out in one
-        pass); it is kept so callers stay as they are. With a memo, a result it holds for
-        the same inputs is taken instead of worked out. Audio thread. */
-    void apply (int64_t count, const float* source, float* scratch, ModulationDestinationList& destinations,
+        (<= 4096) samples, each sample in one pass. With a memo, a result it holds for the
+        same inputs is taken instead of worked out. Audio thread. */
+    void apply (int64_t count, const float* source, ModulationDestinationList& destinations,
                 bool bipolarSource, float factor, ModulationMemo* memo = nullptr) const;
 };

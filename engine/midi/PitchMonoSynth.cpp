@@ -48,7 +48,6 @@ void PitchMonoSynth::setBlockCapacity (int samples)
         modulation.moveDirectBuffer (oldFine, fine.data());
 
     sequencerStage.setBlockCapacity (samples);
-    modulation.setBlockCapacity (samples);
     for (auto& lfo : lfos)
         lfo.setBlockCapacity (samples);
 }

@@ -91,7 +91,7 @@ void VoiceModulation::apply (ModulationSlot& slot, int amountIndex, int numSampl
     if (! (targets[(size_t) slot.destinationIndex].perVoice || leading))
         return;
     slot.amount = amounts.get (voice, amountIndex);
-    slot.apply (numSamples, source, scratch.data(), targets, bipolar, 1.0f, memo);
+    slot.apply (numSamples, source, targets, bipolar, 1.0f, memo);
 }
 
 void VoiceModulation::applyMidiSources (int numSamples, const std::array<const float*, numMidiSources>& sources,

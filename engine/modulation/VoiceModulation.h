@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/kernel/ProcessBlock.h"
 #include "core/params/ModulationDestination.h"
 #include "core/params/PitchSlots.h"
 #include "engine/midi/MidiSourceSlots.h"
@@ -45,9 +44,6 @@ public:
                          const std::array<float*, 4>& sharedFine);
     bool areTargetsResolved() const noexcept { return targetsResolved; }
 
-    /** Sizes the work buffer for blocks of at most samples; never on the audio thread. */
-    void setBlockCapacity (int samples) { scratch.setCapacity (samples); }
-
     /** Destinations bound to from (a fine-tune buffer that was reallocated) now write to to. */
     void moveDirectBuffer (const float* from, float* to) noexcept;
 
@@ -77,7 +73,6 @@ private:
     std::array<std::array<ModulationSlot, 2>, 2> lfoSlots {};
     std::array<ModulationSlot, 2> sequencerSlots {};
     std::array<ModulationDestinationList, numModulationSources> destinations;
-    BlockBuffer scratch;
     bool targetsResolved = false;
     /** Whether a slot's target is one only the leading voice writes; worked out when a
         destination or a binding changes, as blocks ask for it every time. */

@@ -195,13 +195,12 @@ protected:
     ParameterBufferList buffers;
     std::vector<float> source = std::vector<float> (n, 1.0f);
     std::vector<float> amount = std::vector<float> (n, 100.0f);
-    std::vector<float> scratch = std::vector<float> (n, 0.0f);
 };
 
 TEST_F (SlotFixture, FullAmountOnPanRaisesByTwoAndClamps)
 {
     ModulationSlot slot { indexOf ("Voice1Pan"), amount.data(), true };
-    slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
+    slot.apply (n, source.data(), destinations, false, 1.0f);
     const float* pan = buffers.getBuffer (0, PitchSlots::index (PitchSlot::Voice1Pan));
     EXPECT_EQ (pan[0], 1.0f);
     EXPECT_EQ (pan[n - 1], 1.0f);
@@ -210,7 +209,7 @@ TEST_F (SlotFixture, FullAmountOnPanRaisesByTwoAndClamps)
     buffers.renderRamps (list, n);
     std::fill (source.begin(), source.end(), 0.25f);
     std::fill (amount.begin(), amount.end(), 50.0f);
-    slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
+    slot.apply (n, source.data(), destinations, false, 1.0f);
     EXPECT_FLOAT_EQ (buffers.getBuffer (0, PitchSlots::index (PitchSlot::Voice1Pan))[10], 0.25f);
 }
 
@@ -221,7 +220,7 @@ TEST_F (SlotFixture, VolumeIsModulatedInTheNormalisedDomain)
     buffers.renderRamps (list, n);
     std::fill (amount.begin(), amount.end(), 50.0f);
     ModulationSlot slot { indexOf ("MidiVolume"), amount.data(), true };
-    slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
+    slot.apply (n, source.data(), destinations, false, 1.0f);
     float expected = 0.5f;
     sqrtToPlain (-60.0f, 0.0f, &expected, 1);
     EXPECT_NEAR (buffers.getBuffer (0, PitchSlots::index (PitchSlot::MidiVolume))[0], expected, 1e-4f);
@@ -238,7 +237,7 @@ TEST_F (SlotFixture, SyncRateMovesByWholeStepsOfItsList)
         buffers.renderRamps (list, n);
         std::fill (amount.begin(), amount.end(), a);
         ModulationSlot slot { indexOf ("Lfo1SyncRate"), amount.data(), true };
-        slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
+        slot.apply (n, source.data(), destinations, false, 1.0f);
         const float value = buffers.getBuffer (0, PitchSlots::index (PitchSlot::Lfo1SyncRate))[0];
         EXPECT_NE (std::find (rates.begin(), rates.end(), value), rates.end()) << a << " gave " << value;
     }
@@ -246,7 +245,7 @@ TEST_F (SlotFixture, SyncRateMovesByWholeStepsOfItsList)
     buffers.renderRamps (list, n);
     std::fill (amount.begin(), amount.end(), 10.0f);
     ModulationSlot slot { indexOf ("Lfo1SyncRate"), amount.data(), true };
-    slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
+    slot.apply (n, source.data(), destinations, false, 1.0f);
     EXPECT_FLOAT_EQ (buffers.getBuffer (0, PitchSlots::index (PitchSlot::Lfo1SyncRate))[0], rates[10]);
 }
 
@@ -254,11 +253,11 @@ TEST_F (SlotFixture, SilentSourcesAndZeroAmountsLeaveTheTargetAlone)
 {
     std::vector<float> zeros (n, 0.0f);
     ModulationSlot zeroAmount { indexOf ("Voice1Pan"), zeros.data(), true };
-    zeroAmount.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
+    zeroAmount.apply (n, source.data(), destinations, false, 1.0f);
     ModulationSlot silent { indexOf ("Voice1Pan"), amount.data(), true };
-    silent.apply (n, zeros.data(), scratch.data(), destinations, false, 1.0f);
+    silent.apply (n, zeros.data(), destinations, false, 1.0f);
     ModulationSlot none { 0, amount.data(), true };
-    none.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
+    none.apply (n, source.data(), destinations, false, 1.0f);
     EXPECT_EQ (buffers.getBuffer (0, PitchSlots::index (PitchSlot::Voice1Pan))[0], 0.0f);
 }
 
@@ -269,17 +268,17 @@ TEST_F (SlotFixture, BipolarSourceOnAFineTargetCentresOnHalf)
     ModulationSlot slot { indexOf ("MidiFine"), amount.data(), true };
 
     std::fill (source.begin(), source.end(), 0.5f);
-    slot.apply (n, source.data(), scratch.data(), destinations, true, 1.0f);
+    slot.apply (n, source.data(), destinations, true, 1.0f);
     EXPECT_FLOAT_EQ (fine[0], 0.0f);
 
     std::fill (amount.begin(), amount.end(), 40.0f);
     std::fill (source.begin(), source.end(), 1.0f);
-    slot.apply (n, source.data(), scratch.data(), destinations, true, 1.0f);
+    slot.apply (n, source.data(), destinations, true, 1.0f);
     EXPECT_FLOAT_EQ (fine[0], 0.4f);
 
     std::fill (fine.begin(), fine.end(), 0.0f);
     std::fill (source.begin(), source.end(), 0.0f);
-    slot.apply (n, source.data(), scratch.data(), destinations, true, 1.0f);
+    slot.apply (n, source.data(), destinations, true, 1.0f);
     EXPECT_FLOAT_EQ (fine[0], -0.4f);
 }
 
@@ -288,7 +287,7 @@ TEST_F (SlotFixture, IntegerTargetsStayWholeNumbersInsideTheirRange)
     // Voice1Note: 36..84, default 60; depth 48 x 0.01.
     std::fill (amount.begin(), amount.end(), 10.0f);
     ModulationSlot slot { indexOf ("Voice1Note"), amount.data(), true };
-    slot.apply (n, source.data(), scratch.data(), destinations, false, 1.0f);
+    slot.apply (n, source.data(), destinations, false, 1.0f);
     EXPECT_EQ (buffers.getBuffer (0, PitchSlots::index (PitchSlot::Voice1Note))[0], 65.0f); // 60 + 4.8, rounded
 }
 

@@ -466,7 +466,6 @@ TEST (PolyVoices, VoicesSharingAnLfoGetWhatEachWouldGetAlone)
             before.emplace_back (f.synth.getVoice (i).getFine(), f.synth.getVoice (i).getFine() + n);
         f.synth.renderLfos (n);
 
-        std::vector<float> scratch (n);
         for (int i = 0; i < PitchPolySynth::voiceCount; ++i)
         {
             auto& v = f.synth.getVoice (i);
@@ -478,7 +477,7 @@ TEST (PolyVoices, VoicesSharingAnLfoGetWhatEachWouldGetAlone)
             ModulationSlot slot;
             slot.destinationIndex = midiFine;
             slot.amount = f.buffers.values[PitchSlots::index (PitchSlot::Lfo1Amount1)].data();
-            slot.apply (n, v.getLfoOutput (0), scratch.data(), destinations, false, 1.0f);
+            slot.apply (n, v.getLfoOutput (0), destinations, false, 1.0f);
             EXPECT_EQ (std::memcmp (alone.data(), v.getFine(), sizeof (float) * (size_t) n), 0) << step << ", voice " << i;
             differing += std::memcmp (v.getLfoOutput (0), f.synth.getVoice (0).getLfoOutput (0), sizeof (float) * (size_t) n) != 0 ? 1 : 0;
         }
