@@ -63,21 +63,13 @@ void PitchPolySynth::render (int numSamples)
     modWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.02));
     const float* mod = modWheelRamp.render ((uint64_t) numSamples, changed);
     if (changed || numSamples > modWheelTaken)
-    {
-        std::memcpy (modWheelBuffer.data(), mod, sizeof (float) * (size_t) numSamples);
-        modWheelTaken = numSamples;
-    }
+        takeModWheel (mod, numSamples);
 
     changed = false;
     pitchWheelRamp.applyPendingTarget ((uint64_t) (sampleRate * 0.045));
     const float* wheel = pitchWheelRamp.render ((uint64_t) numSamples, changed);
     if (changed || numSamples > pitchBendTaken || ! (pitchBendRange == pitchBendTakenRange))
-    {
-        for (int i = 0; i < numSamples; ++i)
-            pitchBend.data()[i] = wheel[i] * pitchBendRange;
-        pitchBendTaken = numSamples;
-        pitchBendTakenRange = pitchBendRange;
-    }
+        takePitchBend (wheel, numSamples);
 
     glideBuffer = voices[0]->parameterBuffer (PitchSlots::index (PitchSlot::MidiGlide));
     renderNotes (numSamples);
@@ -88,12 +80,7 @@ void PitchPolySynth::render (int numSamples)
     // Only modulation writes the shared fine-tune targets: where none ran since they were
     // cleared, they still hold silence.
     if (sharedFineWritten || numSamples > sharedFineSilent)
-    {
-        for (auto& fine : sharedFine)
-            std::fill (fine.data(), fine.data() + numSamples, 0.0f);
-        sharedFineSilent = numSamples;
-        sharedFineWritten = false;
-    }
+        clearSharedFine (numSamples);
 
     // In the beat-following motion modes every voice reads voice 0's sequencer of the
     // previous block where it lies in the shared block, which is refreshed only after all
@@ -134,8 +121,35 @@ void PitchPolySynth::render (int numSamples)
         sharedSequencerSilent = silent ? std::max (sharedSequencerSilent, numSamples) : 0;
     }
     if (shared != voicesReadSharedSequencer)
-        for (int i = 1; i < voiceCount; ++i)
-            voices[(size_t) i]->readSharedSequencer (shared);
+        tellSharedSequencer (shared);
+}
+
+void PitchPolySynth::takeModWheel (const float* mod, int numSamples) noexcept
+{
+    std::memcpy (modWheelBuffer.data(), mod, sizeof (float) * (size_t) numSamples);
+    modWheelTaken = numSamples;
+}
+
+void PitchPolySynth::takePitchBend (const float* wheel, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        pitchBend.data()[i] = wheel[i] * pitchBendRange;
+    pitchBendTaken = numSamples;
+    pitchBendTakenRange = pitchBendRange;
+}
+
+void PitchPolySynth::clearSharedFine (int numSamples) noexcept
+{
+    for (auto& fine : sharedFine)
+        std::fill (fine.data(), fine.data() + numSamples, 0.0f);
+    sharedFineSilent = numSamples;
+    sharedFineWritten = false;
+}
+
+void PitchPolySynth::tellSharedSequencer (bool shared) noexcept
+{
+    for (int i = 1; i < voiceCount; ++i)
+        voices[(size_t) i]->readSharedSequencer (shared);
     voicesReadSharedSequencer = shared;
 }
 

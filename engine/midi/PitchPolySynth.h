@@ -80,6 +80,13 @@ public:
 private:
     PitchMonoSynth& displayedSequencerVoice() noexcept;
 
+    // What a block does only when a wheel moved, modulation ran or the motion mode
+    // changed: out of render's way, which most blocks run through idle.
+    DK_COLD void takeModWheel (const float* mod, int numSamples) noexcept;
+    DK_COLD void takePitchBend (const float* wheel, int numSamples) noexcept;
+    DK_OUT_OF_LINE void clearSharedFine (int numSamples) noexcept;
+    DK_COLD void tellSharedSequencer (bool shared) noexcept;
+
     /** True for a silent voice whose modulation nothing reads: it may skip that work,
         since modulation keeps no state from block to block. */
     bool isUnheard (int i) noexcept

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/DSPKernel.h"
 #include "core/kernel/NotesState.h"
 #include "core/kernel/ProcessBlock.h"
@@ -153,11 +154,8 @@ protected:
     {
         expressionBlock.render (channelExpression, numSamples);
         // Told only when it moves: the voices lie apart in memory, and most blocks change nothing.
-        const bool glideMoved = glideBuffer != voicesGlideBuffer;
-        voicesGlideBuffer = glideBuffer;
-        if (glideMoved)
-            for (auto& v : voices)
-                v->setGlideBuffer (glideBuffer);
+        if (glideBuffer != voicesGlideBuffer)
+            tellGlideBuffer();
         // A voice found inactive stays so until it is given a note (assignNotes wakes
         // every voice): its state is not read again until then, nor is it looked at.
         for (uint32_t visit = awake; visit != 0; visit &= visit - 1u)
@@ -171,13 +169,27 @@ protected:
                 awake &= ~(1u << k);
                 continue;
             }
-            std::fill (v->getTrigger(), v->getTrigger() + numSamples, 0.0f);
-            v->processNoteEvents (numSamples);
-            float* pitch = v->getPitch();
-            const float* bend = pitchBend.data();
-            for (int i = 0; i < numSamples; ++i)
-                pitch[i] += bend[i];
+            renderActiveVoice (*v, numSamples);
         }
+    }
+
+    DK_COLD void tellGlideBuffer() noexcept
+    {
+        voicesGlideBuffer = glideBuffer;
+        for (auto& v : voices)
+            v->setGlideBuffer (glideBuffer);
+    }
+
+    // Only a voice that plays gets here: its work stays out of the loop most blocks
+    // run through without one.
+    DK_OUT_OF_LINE void renderActiveVoice (Voice& v, int numSamples)
+    {
+        std::fill (v.getTrigger(), v.getTrigger() + numSamples, 0.0f);
+        v.processNoteEvents (numSamples);
+        float* pitch = v.getPitch();
+        const float* bend = pitchBend.data();
+        for (int i = 0; i < numSamples; ++i)
+            pitch[i] += bend[i];
     }
 
     /** The voice lets its note go: a note-off copy of its note joins its queue. */
