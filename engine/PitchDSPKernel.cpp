@@ -277,7 +277,13 @@ ParameterValue PitchDSPKernel::parameterValue (int index, int voice) noexcept
         v.setBuffer (buffer);
         return v;
     }
+    return heldParameterValue (index);
+}
+
+ParameterValue PitchDSPKernel::heldParameterValue (int index) noexcept
+{
     // A parameter that has not rendered yet (or has no ramp) holds its value.
+    ParameterValue v;
     if (auto* p = parameterList->getParameter (index))
         v.setConstant (p->smoothing.getHeldValue());
     return v;
@@ -417,14 +423,19 @@ void PitchDSPKernel::process (int numSamples, int startSample, int bus)
         return;
 
     if (mainOutputChannels != nullptr)
-        for (int c = 0; c < channelCount; ++c)
-            if (mainOutputChannels[c] != nullptr)
-                std::fill (mainOutputChannels[c] + s, mainOutputChannels[c] + s + n, 0.0f);
+        clearMainOutputs (n, s);
 
     if (bus == 0)
         processMainBus (n, s);
     else
         copyVoiceBus (n, s, bus);
+}
+
+void PitchDSPKernel::clearMainOutputs (int n, int s) noexcept
+{
+    for (int c = 0; c < channelCount; ++c)
+        if (mainOutputChannels[c] != nullptr)
+            std::fill (mainOutputChannels[c] + s, mainOutputChannels[c] + s + n, 0.0f);
 }
 
 void PitchDSPKernel::processBuses (int numSamples, int startSample, int numBuses)
@@ -542,6 +553,12 @@ int PitchDSPKernel::samplesUntilPieceEnd (int startSample) noexcept
 
 void PitchDSPKernel::releaseDueMidi (int64_t upTo, int samplePosition)
 {
+    if (delayedMidiCount > 0 && delayedMidi[(size_t) delayedMidiFirst].due <= upTo)
+        handOverDueMidi (upTo, samplePosition);
+}
+
+void PitchDSPKernel::handOverDueMidi (int64_t upTo, int samplePosition)
+{
     while (delayedMidiCount > 0 && delayedMidi[(size_t) delayedMidiFirst].due <= upTo)
     {
         const auto& entry = delayedMidi[(size_t) delayedMidiFirst];
@@ -609,12 +626,17 @@ void PitchDSPKernel::takeInput (int n, int s)
         const float* in = numInputBuses > 0 ? inputChannels[0][(size_t) c] : nullptr;
         if (in == nullptr)
         {
-            std::fill (copy, copy + n, 0.0f);
+            silenceInput (copy, n);
             continue;
         }
         for (int i = 0; i < n; ++i)
             copy[i] = std::isfinite (in[s + i]) ? in[s + i] : 0.0f;
     }
+}
+
+void PitchDSPKernel::silenceInput (float* copy, int n) noexcept
+{
+    std::fill (copy, copy + n, 0.0f);
 }
 
 void PitchDSPKernel::delayDry (int n)
@@ -638,7 +660,7 @@ void PitchDSPKernel::delayDry (int n)
         // A delay longer than the last one (RealTime switched off) starts from silence:
         // the ring's older samples belong to an earlier stretch.
         if (keep > line.delay)
-            segments ((line.write - keep) & mask, keep, [ring] (int at, int, int count) { std::fill (ring + at, ring + at + count, 0.0f); });
+            silenceDryRing (line, keep);
 
         const float* in = inputCopies[(size_t) c].get();
         segments (line.write, n, [ring, in] (int at, int from, int count) { std::copy (in + from, in + from + count, ring + at); });
@@ -648,6 +670,16 @@ void PitchDSPKernel::delayDry (int n)
         line.write = (line.write + n) & mask;
         line.delay = keep;
     }
+}
+
+void PitchDSPKernel::silenceDryRing (DryDelayLine& line, int keep) noexcept
+{
+    const int mask = dryRingLength - 1;
+    const int at = (line.write - keep) & mask;
+    const int first = std::min (keep, dryRingLength - at);
+    float* ring = line.ring.get();
+    std::fill (ring + at, ring + at + first, 0.0f);
+    std::fill (ring, ring + keep - first, 0.0f);
 }
 
 void PitchDSPKernel::renderMainBus (int n, int s, int local)
@@ -711,19 +743,30 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
                     busRenderedSilence[13] = false; // all MIDI voices
                 std::copy (src, src + n, dst);
                 if (v >= firstMidiShifterVoice)
-                    for (int i = 0; i < n; ++i)
-                        allMidi[i] += src[i];
+                    addToMidiSum (allMidi, src, n);
             }
             else if (silentFrom > local)
             {
-                // To the buffer's end, once: the voice usually stays off for many blocks.
-                std::fill (dst, voiceOutputs[output].get() + blockBufferCapacity, 0.0f);
-                silentFrom = local;
+                silenceVoiceOutput (output, local);
                 if (local == 0)
                     unsilenced &= ~(1u << v);
             }
         }
     }
+}
+
+void PitchDSPKernel::addToMidiSum (float* allMidi, const float* src, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        allMidi[i] += src[i];
+}
+
+void PitchDSPKernel::silenceVoiceOutput (size_t output, int local) noexcept
+{
+    // To the buffer's end, once: the voice usually stays off for many blocks.
+    float* out = voiceOutputs[output].get();
+    std::fill (out + local, out + blockBufferCapacity, 0.0f);
+    voiceOutputSilentFrom[output] = local;
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/FilterDSPKernel.h"
 #include "core/params/ParameterBufferList.h"
 #include "core/params/ModulationDestination.h"
@@ -110,6 +111,15 @@ protected:
     ParameterValue parameterValue (int index, int voice = 0) noexcept;
 
 private:
+    // Paths a block seldom takes, kept out of the functions every block runs through (at
+    // 64 samples the code a block fetches costs more than the work it does).
+    DK_COLD ParameterValue heldParameterValue (int index) noexcept;
+    DK_COLD void clearMainOutputs (int n, int s) noexcept;
+    DK_COLD void handOverDueMidi (int64_t upTo, int samplePosition);
+    DK_COLD void silenceInput (float* copy, int n) noexcept;
+    DK_OUT_OF_LINE void addToMidiSum (float* allMidi, const float* src, int n) noexcept;
+    DK_COLD void silenceVoiceOutput (size_t output, int local) noexcept;
+
     /** The dry input of one channel, one latency late: a ring the input is written into
         and a block read back out of it, so a long delay costs no more than a short one. */
     struct DryDelayLine
@@ -136,6 +146,7 @@ private:
     void buildHarmonyRecords (int n);
     void takeInput (int n, int s);
     void delayDry (int n);
+    DK_COLD void silenceDryRing (DryDelayLine& line, int keep) noexcept;
     /** Once a call, over its n samples, after every piece of it rendered. */
     void writeDisplayValues (int n);
     void copyVoiceBus (int n, int s, int bus);
