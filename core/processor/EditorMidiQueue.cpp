@@ -22,8 +22,12 @@ bool EditorMidiQueue::push (const uint8_t* data, int size, int64_t eventTime) no
 
 int EditorMidiQueue::popAll (std::array<Message, capacity>& storage, std::array<MidiEventRef, capacity>& events) noexcept
 {
+    // The editor rarely plays: an empty queue needs no read opened and closed.
+    const int ready = fifo.getNumReady();
+    if (ready == 0)
+        return 0;
     int count = 0;
-    fifo.read (fifo.getNumReady()).forEach ([&] (int index) {
+    fifo.read (ready).forEach ([&] (int index) {
         storage[(size_t) count] = ring[(size_t) index];
         const auto& message = storage[(size_t) count];
         events[(size_t) count] = { message.bytes.data(), message.size, 0, message.eventTime };

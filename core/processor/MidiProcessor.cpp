@@ -63,6 +63,9 @@ void MidiProcessor::handleMidiMessages (const MidiEventRef* events, int numEvent
 {
     PluginProcessor::handleMidiMessages (events, numEvents);
 
+    // Most sub-blocks bring no message: nothing to report, and no report to set up.
+    if (numEvents <= 0)
+        return;
     reportToDelegate ([&] (MidiProcessorDelegate& delegate) {
         for (int i = 0; i < numEvents; ++i)
         {
@@ -126,6 +129,8 @@ void MidiProcessor::renderMidiOutput (juce::MidiBuffer& output)
             output.addEvent (bytes, length, position);
     }
 
+    if (output.isEmpty())
+        return;
     reportToDelegate ([&] (MidiProcessorDelegate& delegate) {
         for (const auto metadata : output)
         {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/processor/PluginProcessor.h"
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/KernelPreparation.h"
 #include "core/params/ParameterList.h"
 
@@ -63,8 +64,9 @@ void clearChannelsFrom (juce::AudioBuffer<float>& buffer, int first)
 }
 
 /** The first sample of the block at which any input channel is not silent (the block's
-    length when all are). */
-int firstSoundingSample (const juce::AudioBuffer<float>& buffer, int numInputChannels)
+    length when all are). Looked for only until the timeline begins again: out of the way
+    of the blocks after. */
+DK_COLD int firstSoundingSample (const juce::AudioBuffer<float>& buffer, int numInputChannels)
 {
     int first = buffer.getNumSamples();
     for (int c = 0; c < std::min (numInputChannels, buffer.getNumChannels()); ++c)
