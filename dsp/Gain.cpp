@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -76,8 +77,24 @@ void Gain::processStereo (float* left, float* right, int count, const GainParame
     using namespace DorvikDSP;
     const auto len = (VectorLength) count;
     auto* f = factors.data();
-    vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);
-    vectorExp (f, f, len);
+    const auto bytes = sizeof (float) * (size_t) count;
+    if (auto* shared = sharedFactors; shared != nullptr && count <= (int) shared->factors.capacity)
+    {
+        // The same bits in give the same factors out: compared by bits, a NaN included.
+        f = shared->factors.data();
+        if (shared->count != count || std::memcmp (gain.buffer, shared->decibels.data(), bytes) != 0)
+        {
+            std::memcpy (shared->decibels.data(), gain.buffer, bytes);
+            vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);
+            vectorExp (f, f, len);
+            shared->count = count;
+        }
+    }
+    else
+    {
+        vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);
+        vectorExp (f, f, len);
+    }
     vectorMultiply (left, f, left, len);
     vectorMultiply (right, f, right, len);
 }

@@ -15,6 +15,25 @@ struct GainParameters
 class Gain : public MonoProcessBlock<GainParameters>
 {
 public:
+    /** The factors last worked out for a block of decibels, for units that often meet the
+        very same block one after another (voices whose volume follows one shared LFO):
+        such a unit takes them rather than an exponential a sample again. It keeps a copy
+        of the decibels, never a pointer, so nothing written afterwards can make it wrong.
+        The units sharing it run on one thread. */
+    struct SharedFactors
+    {
+        BlockBuffer decibels, factors;
+        int count = 0; // samples held; 0 while it holds none
+
+        /** Never on the audio thread. */
+        void setCapacity (int samples)
+        {
+            decibels.setCapacity (samples);
+            factors.setCapacity (samples);
+            count = 0;
+        }
+    };
+
     Gain();
 
     void reset() override {}
@@ -26,12 +45,17 @@ public:
     /** Multiplies the block in place by 10^(dB / 20). */
     void process (float* samples, int count, const GainParameters* parameters) override;
 
-    /** process() on two channels at the same gain: the factors are worked out once. */
+    /** process() on two channels at the same gain: the factors are worked out once, or
+        taken from the shared ones where those came from the same decibels. */
     void processStereo (float* left, float* right, int count, const GainParameters* parameters);
+
+    /** Per-sample factors of processStereo go through shared (null: none); it outlives the unit. */
+    void shareFactors (SharedFactors* shared) noexcept { sharedFactors = shared; }
 
     /** The factor process() applies for a buffer that holds db throughout the block. */
     static float settledFactor (float db) noexcept;
 
 private:
     BlockBuffer factors;
+    SharedFactors* sharedFactors = nullptr;
 };

@@ -98,6 +98,8 @@ PitchDSPKernel::PitchDSPKernel()
                                      this });
     scaleText.reserve (64);
     shifter->setVoiceChainDelay (VoicePostProcess::shortestDelaySamples());
+    for (int v = 0; v < Shifter::numVoices; ++v)
+        shifter->getVoice (v).getPostProcess().getVolumeAndPan().getGain().shareFactors (&voiceVolumeFactors);
 
     for (int v = firstMidiShifterVoice; v < Shifter::numVoices; ++v)
     {
@@ -314,6 +316,7 @@ void PitchDSPKernel::prepare()
     dryWet.setBlockCapacity (blockBufferCapacity);
     envelopeFollower.setBlockCapacity (blockBufferCapacity);
     shifter->setBlockCapacity (blockBufferCapacity);
+    voiceVolumeFactors.setCapacity (blockBufferCapacity);
     shifter->prepare (channelCount, sampleRate);
     outputGain.prepare (channelCount, sampleRate);
     dryWet.prepare (channelCount, sampleRate);

@@ -201,6 +201,8 @@ private:
     ShortBlockBuffersWhileBuilding shortBlockBuffersWhileBuilding;
     ParameterBufferList parameterBuffers;
     std::unique_ptr<Shifter> shifter;
+    // The voices' volume factors: the MIDI voices' volumes mostly follow one shared LFO.
+    Gain::SharedFactors voiceVolumeFactors;
     Gain outputGain;
     DorvikDSP::DryWet dryWet;
     std::array<PeakMeter, 5> meters;

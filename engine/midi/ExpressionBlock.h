@@ -24,6 +24,7 @@ public:
         for (uint32_t moved = channels & ((1u << ChannelExpression::numChannels) - 1u); moved != 0; moved &= moved - 1u)
         {
             const int c = __builtin_ctz (moved);
+            ++renders[(size_t) c];
             auto& row = buffers[(size_t) c];
             row[ChannelExpression::noteOffVelocity] = expression.renderNoteOffVelocity (c, numSamples);
             row[ChannelExpression::pitchBend] = expression.renderPitchBend (c, numSamples);
@@ -42,7 +43,15 @@ public:
         return buffers[(size_t) channel][(size_t) kind];
     }
 
+    /** How many blocks rendered a channel: a reader that copied the channel's block at the
+        same count copied what the block still holds. */
+    uint32_t renderCount (int channel) const noexcept
+    {
+        return channel >= 0 && channel < ChannelExpression::numChannels ? renders[(size_t) channel] : 0u;
+    }
+
 private:
     std::array<std::array<const float*, ChannelExpression::numKinds>, ChannelExpression::numChannels> buffers {};
+    std::array<uint32_t, ChannelExpression::numChannels> renders {};
     bool rendered = false;
 };

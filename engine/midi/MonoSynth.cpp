@@ -20,6 +20,7 @@ void MonoSynth::setBlockCapacity (int samples)
     for (auto& source : sources)
         source.setCapacity (samples);
     noteBend.setCapacity (samples);
+    expressionTaken = {};
     gate.buffer.setCapacity (samples);
     velocity.buffer.setCapacity (samples);
     pitch.setCapacity (samples);
@@ -71,11 +72,19 @@ void MonoSynth::fillExpression (int channel, int from, int numSamples) noexcept
         else
             std::fill (destination + from, destination + numSamples, 0.0f);
     };
-    copy (ChannelExpression::noteOffVelocity, sources[noteOffVelocitySource].data());
-    copy (ChannelExpression::pressure, sources[pressureSource].data());
-    copy (ChannelExpression::slide, sources[slideSource].data());
-    copy (ChannelExpression::pitchBend, noteBend.data());
-    copy (ChannelExpression::controller75, sources[controller75Source].data());
+    // The channel's block unchanged since this voice took all of it: the copies hold it.
+    const uint32_t renders = expression->renderCount (channel);
+    const auto& taken = expressionTaken;
+    if (! (from == 0 && taken.channel == channel && taken.renderCount == renders && numSamples <= taken.length))
+    {
+        copy (ChannelExpression::noteOffVelocity, sources[noteOffVelocitySource].data());
+        copy (ChannelExpression::pressure, sources[pressureSource].data());
+        copy (ChannelExpression::slide, sources[slideSource].data());
+        copy (ChannelExpression::pitchBend, noteBend.data());
+        copy (ChannelExpression::controller75, sources[controller75Source].data());
+        const bool whole = from == 0 && expression->get (channel, ChannelExpression::pressure) != nullptr;
+        expressionTaken = whole ? ExpressionTaken { channel, renders, numSamples } : ExpressionTaken {};
+    }
 
     applyVelocitySensitivity (velocitySensitivity, velocity.buffer.data(), sources[noteOnVelocitySource].data() + from, length);
     std::fill (sources[keyPositionSource].data() + from, sources[keyPositionSource].data() + numSamples, keyPosition);

@@ -122,6 +122,15 @@ protected:
     BlockBuffer pitch, trigger;
 
     const ExpressionBlock* expression = nullptr;
+    /** The channel block this voice's expression sources last took whole, and over how many
+        samples (0: none since they were written otherwise). Each voice lies apart in memory,
+        and a channel at rest would otherwise be copied again by every voice every block. */
+    struct ExpressionTaken
+    {
+        int channel = -1;
+        uint32_t renderCount = 0;
+        int length = 0;
+    } expressionTaken;
     const float* glideTime = nullptr;
     float lastPitch = 60.0f;
     LinearRamp glide { 0.0f, (uint64_t) blockBufferStartCapacity };

@@ -63,7 +63,12 @@ void VoiceModulation::moveDirectBuffer (const float* from, float* to) noexcept
 void VoiceModulation::setMidiSourceDestination (int slot, int destination) noexcept
 {
     if (slot >= 0 && slot < numMidiSlots)
+    {
         midiSlots[(size_t) slot].destinationIndex = destination;
+        const auto bit = 1u << slot;
+        const bool inUse = destination > 0 && destination < (int) destinations[midiSourceDestinations].size();
+        midiSlotsInUse = inUse ? midiSlotsInUse | bit : midiSlotsInUse & ~bit;
+    }
     findSharedTargets();
 }
 
@@ -97,8 +102,10 @@ void VoiceModulation::apply (ModulationSlot& slot, int amountIndex, int numSampl
 void VoiceModulation::applyMidiSources (int numSamples, const std::array<const float*, numMidiSources>& sources,
                                         const VoiceBufferLookup& amounts, int64_t voice, bool leading)
 {
-    for (int s = 0; s < numMidiSlots; ++s)
+    // A slot without a destination would return at its first test (see apply).
+    for (uint32_t live = midiSlotsInUse; live != 0; live &= live - 1u)
     {
+        const int s = __builtin_ctz (live);
         const int source = s % numMidiSources;
         apply (midiSlots[(size_t) s], midiAmountIndex[(size_t) s], numSamples, sources[(size_t) source], midiSourceDestinations,
                source == MidiSourceSlots::modWheel, amounts, voice, leading);

@@ -70,6 +70,10 @@ private:
                 const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo = nullptr);
 
     std::array<ModulationSlot, numMidiSlots> midiSlots {};
+    /** Bit s: MIDI slot s has a destination. Most of the fourteen have none, and a block
+        visits only those that do, in the same order. */
+    uint32_t midiSlotsInUse = 0;
+    static_assert (numMidiSlots <= 32, "one bit a slot");
     std::array<std::array<ModulationSlot, 2>, 2> lfoSlots {};
     std::array<ModulationSlot, 2> sequencerSlots {};
     std::array<ModulationDestinationList, numModulationSources> destinations;

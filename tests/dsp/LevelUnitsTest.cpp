@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include <cmath>
@@ -91,6 +93,56 @@ TEST (Gain, BufferFlagOffUsesTheConstant)
     p.gainDb.useBuffer = false;
     gain.process (s.data(), 8, &p);
     EXPECT_FLOAT_EQ (s[7], 1.0f);
+}
+
+TEST (Gain, SharedFactorsGiveEveryUnitWhatItWorksOutAlone)
+{
+    // Units that share their factors meet the same decibels, other decibels, the same
+    // decibels over fewer samples, and blocks that differ only in a zero's sign or a NaN.
+    std::vector<float> ramp (64), other (64);
+    for (int i = 0; i < 64; ++i)
+    {
+        ramp[(size_t) i] = -30.0f + 0.5f * (float) i;
+        other[(size_t) i] = 6.0f - 0.25f * (float) i;
+    }
+    auto negativeZero = ramp; // ramp[60] is +0
+    negativeZero[60] = -0.0f;
+    auto withNaN = ramp;
+    withNaN[3] = std::numeric_limits<float>::quiet_NaN();
+    struct Block
+    {
+        const std::vector<float>* db;
+        int count;
+    };
+    const Block blocks[] = { { &ramp, 64 }, { &ramp, 64 }, { &other, 64 }, { &ramp, 40 }, { &ramp, 64 }, { &negativeZero, 64 }, { &ramp, 64 }, { &withNaN, 64 }, { &ramp, 64 } };
+
+    Gain::SharedFactors shared;
+    shared.setCapacity (64);
+    std::array<Gain, 3> sharing, alone;
+    for (auto* units : { &sharing, &alone })
+        for (auto& unit : *units)
+        {
+            unit.setBlockCapacity (64);
+            if (units == &sharing)
+                unit.shareFactors (&shared);
+        }
+
+    int b = 0;
+    for (const auto& block : blocks)
+    {
+        for (size_t u = 0; u < sharing.size(); ++u)
+        {
+            GainParameters p;
+            p.gainDb.setBuffer (block.db->data());
+            auto left = sine (440.0 * (double) (u + 1), 48000.0, block.count), right = constant (block.count, 0.5f);
+            auto leftAlone = left, rightAlone = right;
+            sharing[u].processStereo (left.data(), right.data(), block.count, &p);
+            alone[u].processStereo (leftAlone.data(), rightAlone.data(), block.count, &p);
+            ASSERT_EQ (0, std::memcmp (left.data(), leftAlone.data(), sizeof (float) * left.size())) << "block " << b << ", unit " << u;
+            ASSERT_EQ (0, std::memcmp (right.data(), rightAlone.data(), sizeof (float) * right.size())) << "block " << b << ", unit " << u;
+        }
+        ++b;
+    }
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -584,6 +585,47 @@ TEST (PolyVoices, ChannelExpressionGlidesAtItsOwnTimeHoweverManyVoicesPlay)
         f.block (480);
     for (int note : { 60, 64, 67 })
         EXPECT_NEAR (f.synth.getVoice (f.voicePlaying (note)).getSource (MonoSynth::pressureSource)[479], 0.5f, 0.01f) << note;
+}
+
+TEST (PolyVoices, VoiceExpressionFollowsItsChannelAfterStandingStill)
+{
+    // A voice whose channel stood still for many blocks, then is played from another
+    // channel, then has its pressure move again: every block reads its channel's value.
+    PolyFixture f;
+    f.synth.setPolyMode (false);
+    f.buffers.set (PitchSlots::index (PitchSlot::MidiGlide), 0.0f);
+    auto& expression = f.synth.getChannelExpression();
+    expression.getRamp (0, ChannelExpression::pressure).postTarget (0.25f);
+    expression.getRamp (1, ChannelExpression::pressure).postTarget (0.75f);
+    const auto& voice = f.synth.getVoice (0);
+    const auto pressureThroughout = [&voice] (int n, float value) {
+        const float* pressure = voice.getSource (MonoSynth::pressureSource);
+        return std::all_of (pressure, pressure + n, [value] (float p) { return p == value; });
+    };
+
+    f.notes.noteOn (60, 100, 0, 0);
+    for (int b = 0; b < 20; ++b) // 200 ms: both channels at rest
+        f.block (480);
+    for (int n : { 64, 64, 256 })
+    {
+        f.block (n);
+        EXPECT_TRUE (pressureThroughout (n, 0.25f)) << n;
+    }
+
+    f.notes.noteOn (67, 100, 1, 0); // the voice now plays channel 1's note
+    for (int b = 0; b < 3; ++b)
+    {
+        f.block (256);
+        EXPECT_TRUE (pressureThroughout (256, 0.75f)) << b;
+    }
+
+    expression.getRamp (1, ChannelExpression::pressure).postTarget (1.0f);
+    f.block (256);
+    EXPECT_GT (voice.getSource (MonoSynth::pressureSource)[255], 0.75f);
+    for (int b = 0; b < 20; ++b)
+        f.block (480);
+    f.block (256);
+    EXPECT_TRUE (pressureThroughout (256, 1.0f));
 }
 
 TEST (PolyVoices, FineTuneModulationFollowsItsBuffersWhenTheyAreResized)
