@@ -91,6 +91,7 @@ public:
         // times the longest.
         longestLag = (5 * longestPeriod) / 2 + 2;
         likeness.prepare (longestLag + lanesBeyond);
+        measureSpacing = (5 * longestPeriod) / 7;
     }
 
     int getLongestPeriod() const noexcept { return longestPeriod; }
@@ -103,6 +104,13 @@ public:
         PeriodEstimate e;
         e.trackedNote = prior.trackedNote;
         continuing = prior.lastPeriod > 0.0f;
+        if (! continuing)
+        {
+            // A new follow: its first steady lag is asked at once.
+            followedFundamental = 0.0f;
+            followedShare = 0.0f;
+            unmeasured = (float) measureSpacing;
+        }
         e.period = (float) std::clamp (prior.trackerPeriod, (double) shortestPeriod, (double) longestPeriod);
         // The tracker's period, brought into the range: a note below it is read as the
         // sub-harmonic of a note within it.
@@ -167,10 +175,22 @@ public:
         }
         // A lag followed from the last mark's, where it repeats well and the tracker agrees
         // with it, is no multiple of the period (it would have been found one at the start of
-        // the note or when the tracker moved).
+        // the note or when the tracker moved), unless it lost the fundamental it had: a leap up
+        // an octave repeats at the lag followed too, and the tracker agrees with it until it
+        // leaves the last note a window later, so under the last note's release every voice
+        // stayed an octave off for 90 ms. A voice whose period never had much of a fundamental
+        // keeps its lag: its part repeats nearly as well all along, and was taken mid-note.
         const bool steadilyFollowed = source == PeriodEstimate::Source::followed && best.likeness >= steadyLikeness && ! trackerAway;
-        if (best.likeness >= repeatingLikeness && ! steadilyFollowed)
+        const bool lostFundamental = steadilyFollowed && best.likeness >= steadyWhole && fundamentalLost (best.lag);
+        if (best.likeness >= repeatingLikeness && (! steadilyFollowed || lostFundamental))
+        {
+            const Peak whole = best;
             best = shortestAlike (best);
+            // Only for a part that repeats as a steady note's: where a note's fundamental fades
+            // before the next begins, the part repeats no better, and was left again a mark on.
+            if (steadilyFollowed && best.likeness < steadyWhole)
+                best = whole;
+        }
         // A tracker's note below the voiced range is read as the sub-harmonic of the note
         // found within it only where it is one: where the input has no fundamental at the
         // tracker's period (a note really sung that low has, and a half or a third of its
@@ -227,6 +247,13 @@ public:
     /** A lag with a fundamental is the period rather than a part of it only where it repeats
         at least this much better than the part. */
     static constexpr float wholeMargin = 0.02f;
+    /** A lag followed has lost its fundamental where its share falls below noFundamental and
+        below this share of the highest it had in the same follow: a fundamental near the
+        threshold wavers across it within a note. */
+    static constexpr float lostShare = 0.25f;
+    /** Below this share of the highest, a follow's fundamental is fading: it is asked at
+        every mark. */
+    static constexpr float fadingShare = 0.5f;
 
 private:
     struct Peak
@@ -398,6 +425,26 @@ private:
         return fundamentalShare ((int) std::lround (whole.lag)) < noFundamental;
     }
 
+    /** Whether the lag followed has lost the fundamental it had earlier in the same follow
+        (a note that leapt up to a part of it, whose wave repeats at the lag without one). It
+        is asked once marks have covered measureSpacing samples since it last was, so a high
+        note's marks are not all measured, but at every mark while the fundamental fades (a
+        leap is heard a few periods sooner); a lag a semitone or more from the last one asked
+        is another note's, whose history starts anew. */
+    bool fundamentalLost (float lag) noexcept
+    {
+        unmeasured += lag;
+        if (unmeasured < (float) measureSpacing && ! (followedShare < fadingShare * followedFundamental && followedShare < 2.0f * noFundamental))
+            return false;
+        unmeasured = 0.0f;
+        followedShare = fundamentalShare ((int) std::lround (lag));
+        if (! (std::abs (std::log ((double) lag / (double) followedLag)) <= trackerRange))
+            followedFundamental = 0.0f;
+        followedFundamental = std::max (followedFundamental, followedShare);
+        followedLag = lag;
+        return followedShare < noFundamental && followedFundamental >= noFundamental && followedShare < lostShare * followedFundamental;
+    }
+
     /** The share of the power of the lag samples at the reference's end that lies at the
         lag's own frequency (its first harmonic): 1 for a sine of that period, 0 for a wave
         that repeats at a part of it. */
@@ -447,4 +494,9 @@ private:
     Stretch current;         // the reference stretch of the search under way
     bool continuing = false; // the estimate follows on from the last mark's within a voiced stretch
     int highest = 0;
+    float followedFundamental = 0.0f; // the highest fundamental share of the follow under way
+    float followedShare = 0.0f;       // its share when it was last measured
+    float followedLag = 1.0f;         // the lag followed then
+    float unmeasured = 0.0f;          // samples the marks have covered since
+    int measureSpacing = 482;
 };

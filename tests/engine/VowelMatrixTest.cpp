@@ -33,6 +33,57 @@ std::string offNotes (const std::vector<dktest::HeldNoteFigure>& figures, const 
     }
     return lines;
 }
+
+/** A vowel held on from, then a leap up an octave at leapSeconds, the last note's release
+    falling under the new one as a sampled voice's does (-30 dB in 0.23 s): both notes' waves
+    repeat at the last note's period there, and only the new one at its own. */
+dktest::Melody octaveLeapUnderRelease (const dktest::FormantSet& set, int from, double leapSeconds = 0.8)
+{
+    const double rate = 48000.0, fallDbPerSecond = 130.0;
+    const auto last = dktest::makeVowelNotes (set, { from }, 0.0, leapSeconds + 0.4, 0.2);
+    const auto next = dktest::makeVowelNotes (set, { from + 12 }, 0.0, 0.6, leapSeconds);
+    const auto leap = (size_t) (leapSeconds * rate);
+    auto m = last;
+    m.samples.assign (std::max (last.samples.size(), next.samples.size()), 0.0f);
+    m.pitchHz.assign (m.samples.size(), 0.0);
+    for (size_t i = 0; i < m.samples.size(); ++i)
+    {
+        const double release = i < leap ? 1.0 : std::pow (10.0, -fallDbPerSecond * (double) (i - leap) / rate / 20.0);
+        const float lastSample = i < last.samples.size() ? last.samples[i] : 0.0f;
+        const float nextSample = i < next.samples.size() ? next.samples[i] : 0.0f;
+        m.samples[i] = (float) release * lastSample + nextSample;
+        m.pitchHz[i] = i < leap ? last.pitchHz[i] : i < next.pitchHz.size() ? next.pitchHz[i]
+                                                                            : 0.0;
+    }
+    m.notes.front().end = leap;
+    m.notes.push_back (next.notes.front());
+    return m;
+}
+
+/** The most 10 ms frames in a row, from the new note's onset on, in which the input is heard
+    at the new note and the voice is more than 50 cents off it shifted. */
+int longestOffWhereTheInputIsOnTheNote (const dktest::Melody& m, const std::vector<float>& voice, int latency, double shift)
+{
+    const double rate = m.options.sampleRate;
+    const auto& note = m.notes.back();
+    const double sungHz = m.pitchHz[note.settled + (size_t) (0.1 * rate)];
+    const double targetHz = sungHz * std::pow (2.0, shift / 12.0);
+    const auto hop = (size_t) (0.01 * rate), edge = (size_t) (0.015 * rate);
+    int run = 0, longest = 0;
+    for (size_t c = note.settled + edge; c + edge <= note.end; c += hop)
+    {
+        const double heard = dktest::octaveSafePitch (m.samples, c, rate, sungHz);
+        if (! (heard > 0.0 && std::abs (dktest::centsBetween (heard, sungHz)) <= 50.0))
+        {
+            run = 0;
+            continue;
+        }
+        const double f = dktest::octaveSafePitch (voice, c + (size_t) latency, rate, targetHz);
+        run = f > 0.0 && std::abs (dktest::centsBetween (f, targetHz)) <= 50.0 ? 0 : run + 1;
+        longest = std::max (longest, run);
+    }
+    return longest;
+}
 } // namespace
 
 TEST (VowelMatrix, TheFrameEstimatorHearsEveryVowelAtItsSungPitch)
@@ -86,4 +137,37 @@ TEST (VowelMatrix, CorrectedVowelsSettleOnEveryNote)
                 EXPECT_TRUE (off.empty()) << "off:\n"
                                           << off;
             }
+}
+
+TEST (VowelMatrix, HarmoniesFollowAnOctaveLeapUnderTheLastNotesRelease)
+{
+    // A wave that leaps up an octave repeats at the last note's period too, and the tracker
+    // agrees with that period until it leaves the last note a window later: the period
+    // followed from mark to mark was kept, and every voice stayed an octave off for 60 to
+    // 200 ms after the input was heard at the new note. The voices may follow it a few
+    // frames late (the measure hears the new note as soon as it repeats nearly as clearly at
+    // its period as at the last note's, the shifter once the last note's fundamental is gone).
+    for (bool realTime : { false, true })
+        for (const auto& set : dktest::vowelFormantSets())
+        {
+            const auto notes = dktest::vowelNotes (set);
+            std::string off;
+            for (size_t k = 0; k < notes.size() && notes[k] + 12 <= notes.back(); k += 2)
+            {
+                const auto m = octaveLeapUnderRelease (set, notes[k]);
+                std::vector<dktest::ShiftedVoice> voices;
+                for (float s : harmonyShifts)
+                    voices.push_back ({ s });
+                const auto take = dktest::runShifterVoices (m.samples, m.options.sampleRate, realTime ? 37 : 512, voices, realTime, 0.0f);
+                for (size_t v = 0; v < voices.size(); ++v)
+                {
+                    const int longest = longestOffWhereTheInputIsOnTheNote (m, take.voices[v], take.latency, harmonyShifts[v]);
+                    if (longest > 4)
+                        off += "  " + set.name + ", " + std::to_string (notes[k]) + " to " + std::to_string (notes[k] + 12) + ", shift "
+                               + std::to_string ((int) harmonyShifts[v]) + ": " + std::to_string (longest) + " frames off in a row\n";
+                }
+            }
+            EXPECT_TRUE (off.empty()) << (realTime ? "in real time, " : "") << "off:\n"
+                                      << off;
+        }
 }
