@@ -133,6 +133,7 @@ public:
         startsFresh = true;
         periodFraction = 0.0f;
         holdingNote = false;
+        choiceUnconfirmed = false;
         choosingNote = false;
         lastOnset = std::numeric_limits<int64_t>::min() / 2;
         awaitingPitchUntil = 0;
@@ -199,7 +200,10 @@ public:
                     continue;
                 }
                 if (! mark.voiced)
+                {
                     holdingNote = false; // a note after a pause chooses its scale note afresh
+                    choiceUnconfirmed = false;
+                }
                 if (mark.voiced && mark.moved)
                 {
                     // The marks locked onto a new note's pulses after a stretch without (a
@@ -350,6 +354,10 @@ private:
         choice stands: the tracker's window, the lead of its note and the note's glide. */
     static constexpr double choiceWaitSeconds = 0.15;
 
+    /** How many periods after a new note's choice its steadied periods must point to
+        another scale note, in a row, to overrule the detected note it came from. */
+    static constexpr int periodsToOverruleChoice = 2;
+
     /** The scale note nearest a (fractional) note. A note just below the key is not
         wrapped into the octave: its offset -1 is nearest to degree 0. */
     float nearestScaleNote (float pitch) const noexcept
@@ -445,8 +453,31 @@ private:
             {
                 holdingNote = false;
                 decision = markNote;
+                choiceUnconfirmed = choosingNote && markNote == staleNote && nearestScaleNote (markNote + pitch) != nearestScaleNote (steadyInput + pitch);
+                periodsAgainstChoice = 0;
                 if (std::abs (markNote - staleNote) >= 0.75f)
                     choosingNote = false; // the detected note came from another note to this one
+            }
+            else if (choiceUnconfirmed && holdingNote)
+            {
+                // The detected note the marks locked onto a new note with may be one its
+                // periods do not bear out: the last note's, held through the pause, or one
+                // read from a window that held little of this note (the silence before it
+                // and its attack; one read 8 cents sharp of a note sung 44 cents sharp, past
+                // the midpoint). A scale note chosen from it was held until the next window
+                // came, 40 ms on. It stands only until the steadied periods have pointed to
+                // their own note for three periods in a row: a note's first period or two
+                // stray too far to overrule it alone (a low "oo" began 90 cents flat of the
+                // note it settled on). A detected note that comes later was read from a
+                // window that held the note, and stands: a vibrato's periods swing past the
+                // midpoint for longer than that.
+                if (nearestScaleNote (steadyInput + pitch) == heldNote)
+                    choiceUnconfirmed = false;
+                else if (++periodsAgainstChoice >= periodsToOverruleChoice)
+                {
+                    holdingNote = false;
+                    choiceUnconfirmed = false;
+                }
             }
             // After a pause the detected note may still be the last note's, held through
             // the pause: where the two notes lie within a semitone of each other it agrees
@@ -1214,8 +1245,10 @@ private:
     float steadyInput = 0.0f;
     float markNote = 0.0f; // the detected note at the mark the grain is cut at
     bool periodsAgree = false;
-    bool choosingNote = false; // the note is still to be chosen from the detected note, once it comes to rest
-    float staleNote = 0.0f;    // the detected note when the marks locked onto a new note
+    bool choiceUnconfirmed = false; // a new note's scale note came from its detected note while its periods pointed to another
+    int periodsAgainstChoice = 0;   // periods since, in a row, that still point to another
+    bool choosingNote = false;      // the note is still to be chosen from the detected note, once it comes to rest
+    float staleNote = 0.0f;         // the detected note when the marks locked onto a new note
     float previousMarkNote = 0.0f;
     int64_t choosingSince = 0;
     int64_t lastOnset = std::numeric_limits<int64_t>::min() / 2;

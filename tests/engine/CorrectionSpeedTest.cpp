@@ -153,9 +153,13 @@ TEST (CorrectionSpeed, ADriftingNoteSettlesLikeASteadyOne)
     // note's decay: the marks stayed voiced at that note's period and were counted at it
     // for a window into the new note, so the corrected voice held the last note until the
     // tracker caught up. A note drifting 45 cents across its length took half as long
-    // again as a steady one to settle.
+    // again as a steady one to settle. Every note, not only most: a note's first detected
+    // note, read from a window that held little more than its attack, lay past the
+    // midpoint where the singer was not, and the scale note chosen from it was held against
+    // the input's periods until the next window came, 50 ms into the note.
     const auto m = dktest::makeDriftingNotes();
     const auto take = corrected (m, 0.0f);
     const auto times = dktest::settleTimes (take.voices[0], m, take.latency, 0.0, true);
     EXPECT_LE (dktest::median (times), 0.035);
+    EXPECT_LE (*std::max_element (times.begin(), times.end()), 0.035);
 }
