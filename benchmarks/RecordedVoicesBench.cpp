@@ -21,6 +21,7 @@
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"
 #include "support/SungNotes.h"
+#include "support/UnvoicedLevels.h"
 #include "support/VoiceFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -78,6 +79,20 @@ void printRoughness (const char* who, const std::vector<float>& output, const dk
 {
     std::printf ("    %-10s %+3.0f%s roughness %6.1f dB   %s\n", who, shift, corrected ? "c" : " ",
                  dktest::roughnessDb (output, m, latency, shift, corrected), target);
+}
+
+/** Each harmony's level where the input has no pitch, against the input's (see the top). */
+void printUnvoiced (const std::vector<float>& input, double rate, const dktest::ShifterTake& take, const std::vector<dktest::ShiftedVoice>& voices)
+{
+    for (size_t v = 0; v < voices.size(); ++v)
+    {
+        if (voices[v].corrected)
+            continue;
+        const auto f = dktest::unvoicedLevels (take.voices[v], input, rate, take.latency);
+        std::printf ("    no pitch   %+3.0f  %3d frames > -40 dBFS: worst %+6.1f dB at %.2f s, %2d > 3 dB under, %2d > 3 dB over"
+                     " (target all within 3 dB)\n",
+                     voices[v].pitch, f.frames, f.lowest, (double) f.lowestAt / rate, f.under, f.over);
+    }
 }
 
 /** One voiced mark, final: where it lies in the input, its period (the spacing the voices
@@ -232,6 +247,7 @@ void recordedVoiceFigures (benchmark::State& state)
                     printRoughness ("ours", take.voices[v], m, take.latency, voices[v].pitch, voices[v].corrected,
                                     v == 0 ? "target within 4 dB of fat1's, no rougher than RealTime on"
                                            : "target within 4 dB of rubberband's, no rougher than RealTime on");
+                printUnvoiced (m.samples, rate, take, voices);
                 if (! realTime)
                     printWhereOff (m, voices, take);
             }
@@ -259,6 +275,14 @@ void recordedVoiceFigures (benchmark::State& state)
                 const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 7.0);
                 std::printf ("    ours, RealTime %-3s: %d voiced frames, %5.1f %% within 10 c (target >= 75 %%), %d consecutive pairs near the input's pitch (target 0)\n",
                              realTime ? "on" : "off", h.frames, 100.0 * h.withinShare(), h.nearInputPairs);
+            }
+            std::vector<dktest::ShiftedVoice> harmonies;
+            for (float shift : shifts)
+                harmonies.push_back ({ shift });
+            for (const bool realTime : { false, true })
+            {
+                std::printf ("  -- RealTime %s, every harmony, blocks of 64\n", realTime ? "on" : "off");
+                printUnvoiced (x, rate, dktest::runShifterVoices (x, rate, 64, harmonies, realTime, 0.0f), harmonies);
             }
         }
     }

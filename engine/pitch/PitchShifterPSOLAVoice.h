@@ -607,6 +607,13 @@ private:
         }
         else
         {
+            // Where the input does not repeat there is no pitch to move: the grain passes the
+            // very input its place in the output stands for. Cut at its mark instead, it kept
+            // whatever distance the voiced grains before had left between the voice's grid and
+            // the marks (up to a period, either way), and a consonant's burst after a note
+            // came out up to a period early or late, its 10 ms frames up to 7 dB under or over
+            // the input's.
+            grain.analysisPosition = t;
             grain.leftLength = grain.analysisPeriod;
             grain.rightLength = grain.analysisPeriod;
             grain.ratio = 1.0f;

@@ -7,6 +7,23 @@
 
 #include <random>
 
+namespace
+{
+/** A voice's level over one frame of the input, [from, from + length), against the input's
+    own there, dB: the voice taken latency samples late. */
+double frameLevelDb (const std::vector<float>& voice, const std::vector<float>& input, size_t from, size_t length, int latency)
+{
+    double in = 0.0, out = 0.0;
+    for (size_t i = from; i < from + length; ++i)
+    {
+        const float y = voice[i + (size_t) latency];
+        in += (double) input[i] * input[i];
+        out += (double) y * y;
+    }
+    return 10.0 * std::log10 ((out + 1e-20) / (in + 1e-20));
+}
+} // namespace
+
 TEST (UnvoicedInput, ABreathBetweenTwoNotesKeepsItsLevelInEveryVoice)
 {
     // The tracker holds the last note through a pause, and a search over the whole range
@@ -33,16 +50,42 @@ TEST (UnvoicedInput, ABreathBetweenTwoNotesKeepsItsLevelInEveryVoice)
         const size_t frame = (size_t) (0.01 * rate);
         for (size_t v = 0; v < voices.size(); ++v)
             for (size_t c = from + 2 * frame; c + 2 * frame < to; c += frame)
-            {
-                double in = 0.0, out = 0.0;
-                for (size_t i = c; i < c + frame; ++i)
-                {
-                    const float y = take.voices[v][i + (size_t) take.latency];
-                    in += (double) m.samples[i] * m.samples[i];
-                    out += (double) y * y;
-                }
-                EXPECT_NEAR (10.0 * std::log10 ((out + 1e-20) / (in + 1e-20)), 0.0, 3.0)
+                EXPECT_NEAR (frameLevelDb (take.voices[v], m.samples, c, frame, take.latency), 0.0, 3.0)
                     << "shift " << voices[v].pitch << (realTime ? " in real time" : "") << ", at " << (double) c / rate << " s";
-            }
+    }
+}
+
+TEST (UnvoicedInput, AConsonantsBurstAfterANoteKeepsItsPlaceAndLevel)
+{
+    // A stop consonant: the note stops, the mouth stays closed for 40 ms, then a short burst of
+    // noise opens the next note. The burst's marks are unvoiced, yet their grains were cut at
+    // the marks, where the voiced grains of the note before had left the voice's grid up to a
+    // period from them: the burst came out early or late, its frames up to 7 dB under (or
+    // over) the input's. A frame of a burst is measured where the input has it. Not fenced
+    // here: an octave down, whose grains lie two periods apart and fade out to nothing where
+    // one ends and the next begins, still loses part of a burst that meets the note's last
+    // grain on some notes (F#2, A2), as do the notes below E2, whose last grains reach on
+    // through the closure.
+    const double rate = 48000.0;
+    const size_t frame = (size_t) (0.01 * rate);
+    const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
+    for (const int note : { 40, 43, 47, 48, 50, 52, 55, 57, 60, 64, 67 })
+    {
+        auto m = dktest::makeVowelNotes (dktest::vowelFormantSets()[0], { note, note }, 0.0, 0.4, 0.06);
+        const size_t from = m.notes[1].start - 2 * frame, to = m.notes[1].start;
+        std::mt19937 random (7);
+        std::normal_distribution<float> noise (0.0f, 1.0f);
+        for (size_t i = from; i < to; ++i)
+            m.samples[i] += 0.1f * std::exp (-(float) (i - from) / (0.01f * (float) rate)) * noise (random);
+
+        for (bool realTime : { false, true })
+        {
+            const auto take = dktest::runShifterVoices (m.samples, rate, 64, voices, realTime, 0.0f);
+            for (size_t v = 0; v < voices.size(); ++v)
+                for (size_t c = from; c < to; c += frame)
+                    EXPECT_NEAR (frameLevelDb (take.voices[v], m.samples, c, frame, take.latency), 0.0, 3.0)
+                        << "note " << note << ", shift " << voices[v].pitch << (realTime ? " in real time" : "") << ", burst frame at "
+                        << (double) (c - from) / rate << " s";
+        }
     }
 }
