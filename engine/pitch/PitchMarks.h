@@ -342,7 +342,11 @@ private:
             // In real-time mode every mark reads the period that ends at it.
             const bool continuing = lastVoiced && ! realTime;
             if (! lastVoiced)
+            {
                 smoothStretch = false;
+                stretchPulses = 0;
+                rivalPeriods = 0;
+            }
             const int length = prior.lastPeriod > 0.0f ? (int) std::lround (prior.lastPeriod) : trackerLength;
             const auto near = continuing ? stretchAt (last, length, false, std::max (1, markPeriod) + reach)
                                          : stretchAt (candidate + (realTime ? 0 : length / 2), length, true, 0);
@@ -457,7 +461,7 @@ private:
             smoothStretch = share >= smoothShare;
         }
         if (! smoothStretch)
-            return pulseNear (last + rounded, std::max (1, rounded / 4), offset);
+            return pulseAfter (last + rounded, rounded, offset);
         // The lag keeps the spacing at the pitch; the fundamental's crest holds the phase.
         // Drawn part of the way towards it at every period, the marks settle on it and stay:
         // unlike the highest sample, it does not jump between the crests of a smooth wave.
@@ -468,6 +472,54 @@ private:
         const int whole = (int) std::lround (exact);
         offset = exact - (float) whole;
         return last + whole;
+    }
+
+    /** Outside real-time mode, on a wave that is not smooth: the pulse a period on from the
+        last mark. A low "ah" has several peaks a period of like height that take turns being
+        highest; a mark on the highest within a quarter period jumped between them, and every
+        such jump was a jump of pitch and phase in every voice (an octave up of a low sampled
+        "ah" was a third of its frames more than 50 cents off). So the chain stays on the peak
+        where the period puts it, and a higher peak further off takes the mark only once it
+        has won several periods in a row at the same distance from the chain: a chain that
+        settled beside its real pulse moves onto it once and for all, peaks taking turns do
+        not. The highest still decides where the held place is no peak of its own, over a
+        stretch's first marks, and where a far stronger pulse lies at the search's edge. */
+    int pulseAfter (int centre, int period, float& offset) noexcept
+    {
+        const int radius = std::max (1, period / 4);
+        const int highest = pulseNear (centre, radius, offset);
+        float heldOffset = 0.0f;
+        const int heldRadius = std::max (1, period / heldPulseDivisor);
+        const int held = pulseNear (centre, heldRadius, heldOffset);
+        ++stretchPulses;
+        // A pulse whose rising side only just enters the search counts by its top (a settled
+        // chain on a ripple of a synthetic voice, its pulse seven times as high, came to it
+        // a period late and an octave up lost 3 to 4 dB); the mark stays where the search
+        // found it (placed on the top, a sharp "oo" a fourth down wandered).
+        int top = highest;
+        if (std::abs (highest - centre) == radius)
+        {
+            const int step = highest > centre ? 1 : -1;
+            while (std::abs (top - highest) < period / edgeClimbDivisor && at (top + step) > at (top))
+                top += step;
+        }
+        const bool heldIsPeak = std::abs (held - centre) < heldRadius && at (held) > 0.0f;
+        if (highest == held || stretchPulses <= freePulses || ! heldIsPeak || at (top) > edgePulseRatio * at (held))
+        {
+            rivalPeriods = 0;
+            return highest;
+        }
+        const int lead = highest - held;
+        const bool sameRival = rivalPeriods > 0 && std::abs (lead - rivalLead) <= std::max (1, period / heldPulseDivisor);
+        rivalPeriods = sameRival ? rivalPeriods + 1 : 1;
+        rivalLead = lead;
+        if (rivalPeriods >= rivalPeriodsToMove)
+        {
+            rivalPeriods = 0;
+            return highest;
+        }
+        offset = heldOffset;
+        return held;
     }
 
     /** Real-time mode: the period the next mark is counted at, the estimate steadied over a
@@ -525,6 +577,25 @@ private:
         crestPeriod = period;
     }
 
+    /** A mark off a smooth wave stays on the peak within this share of a period (1/32) of
+        where the period puts it, and a rival is the same one while its distance from the
+        chain stays within it. */
+    static constexpr int heldPulseDivisor = 32;
+    /** So many periods in a row a rival must win before the chain moves onto it: peaks of a
+        low "ah" taking turns win two or three. */
+    static constexpr int rivalPeriodsToMove = 6;
+    /** A voiced stretch's first marks follow the highest pulse: its chain has not found its
+        pulse yet (held from its first mark, a sharp "oo" a fourth down wandered; held from its
+        ninth, a chord of fixed notes on an "ooh" melody peaked 2.6 dB over the input). */
+    static constexpr int freePulses = 12;
+    /** A pulse at the search's edge is judged by its top, at most this share of a period
+        (1/8) further. */
+    static constexpr int edgeClimbDivisor = 8;
+    /** A pulse so many times as high as the held peak takes the mark at once: a synthetic
+        voice's pulse stands seven times over its ripples, a low "ah"'s rivals 1.7 to 3, and
+        a rough sampled "ah" at A4 whose lag wanders held its chain on a peak of a third of its
+        pulse's height until a fifth up of the note fell 1.9 dB. */
+    static constexpr float edgePulseRatio = 2.5f;
     /** Within this distance (a natural logarithm, about a semitone) a period measured is
         taken for the same note's. */
     static constexpr float samePeriodRange = 0.06f;
@@ -570,6 +641,9 @@ private:
     float periodFraction = 0.0f;
     int heldMarks = 0;          // marks in a row whose period was held
     bool smoothStretch = false; // the voiced stretch's marks are held at the fundamental's crest
+    int stretchPulses = 0;      // marks of the voiced stretch placed on pulses
+    int rivalPeriods = 0;       // periods in a row a higher peak beside the held chain won
+    int rivalLead = 0;          // that peak's distance from the chain
     std::vector<PitchMark> marks;
     float steadyPeriod = 0.0f; // real-time mode: the period the marks are counted at; 0: the tracker's
     double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'
