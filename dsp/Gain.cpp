@@ -11,6 +11,13 @@ namespace
 {
 // ln(10) / 20: turns decibels into the exponent of e.
 constexpr double dbToNaturalExponent = 0.11512925464970002;
+
+/** The factor of each sample of a block of decibels, the per-sample road every gain takes. */
+void factorsFor (const float* decibels, float* factors, DorvikDSP::VectorLength len)
+{
+    DorvikDSP::vectorMultiplyConstant (decibels, (float) dbToNaturalExponent, factors, len);
+    DorvikDSP::vectorExp (factors, factors, len);
+}
 } // namespace
 
 Gain::Gain() = default;
@@ -56,8 +63,7 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
             vectorMultiplyConstant (samples, factor, samples, len);
         return;
     }
-    vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);
-    vectorExp (f, f, len);
+    factorsFor (gain.buffer, f, len);
     vectorMultiply (samples, f, samples, len);
 }
 
@@ -76,24 +82,22 @@ void Gain::processStereo (float* left, float* right, int count, const GainParame
     // An exponential a sample is most of the unit's cost, and both channels need the same.
     using namespace DorvikDSP;
     const auto len = (VectorLength) count;
-    auto* f = factors.data();
     const auto bytes = sizeof (float) * (size_t) count;
+    const float* f = factors.data();
     if (auto* shared = sharedFactors; shared != nullptr && count <= (int) shared->factors.capacity)
     {
         // The same bits in give the same factors out: compared by bits, a NaN included.
-        f = shared->factors.data();
         if (shared->count != count || std::memcmp (gain.buffer, shared->decibels.data(), bytes) != 0)
         {
             std::memcpy (shared->decibels.data(), gain.buffer, bytes);
-            vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);
-            vectorExp (f, f, len);
+            factorsFor (gain.buffer, shared->factors.data(), len);
             shared->count = count;
         }
+        f = shared->factors.data();
     }
     else
     {
-        vectorMultiplyConstant (gain.buffer, (float) dbToNaturalExponent, f, len);
-        vectorExp (f, f, len);
+        factorsFor (gain.buffer, factors.data(), len);
     }
     vectorMultiply (left, f, left, len);
     vectorMultiply (right, f, right, len);
@@ -102,9 +106,7 @@ void Gain::processStereo (float* left, float* right, int count, const GainParame
 float Gain::settledFactor (float db) noexcept
 {
     // One exponential for the block, computed as the per-sample road does.
-    using namespace DorvikDSP;
-    float f = db;
-    vectorMultiplyConstant (&f, (float) dbToNaturalExponent, &f, 1);
-    vectorExp (&f, &f, 1);
+    float f = 0.0f;
+    factorsFor (&db, &f, 1);
     return f;
 }
