@@ -42,6 +42,16 @@ const float* perSampleControl (const ParameterValue& control, float* scratch, in
     return scratch;
 }
 
+/** Calls run (at, offset, count) for the one or two runs that count samples of a ring of
+    length take from position at, wrapping: at is in the ring, offset in the flat block. */
+template <typename Run>
+void ringRuns (int length, int at, int count, Run&& run)
+{
+    const int first = std::min (count, length - at);
+    run (at, 0, first);
+    run (0, first, count - first);
+}
+
 } // namespace
 
 PitchDSPKernel::DisplaySlot PitchDSPKernel::findDisplaySlot (int index) const noexcept
@@ -653,22 +663,15 @@ void PitchDSPKernel::delayDry (int n)
         float* ring = line.ring.get();
         const int keep = std::min (latency, dryRingLength - n);
 
-        // Copies count samples between the ring (from position 'at', wrapping) and a flat buffer.
-        const auto segments = [length = dryRingLength] (int at, int count, auto&& copy) {
-            const int first = std::min (count, length - at);
-            copy (at, 0, first);
-            copy (0, first, count - first);
-        };
-
         // A delay longer than the last one (RealTime switched off) starts from silence:
         // the ring's older samples belong to an earlier stretch.
         if (keep > line.delay)
             silenceDryRing (line, keep);
 
         const float* in = inputCopies[(size_t) c].get();
-        segments (line.write, n, [ring, in] (int at, int from, int count) { std::copy (in + from, in + from + count, ring + at); });
+        ringRuns (dryRingLength, line.write, n, [ring, in] (int at, int from, int count) { std::copy (in + from, in + from + count, ring + at); });
         float* out = line.delayed.get();
-        segments ((line.write - keep) & mask, n, [ring, out] (int at, int to, int count) { std::copy (ring + at, ring + at + count, out + to); });
+        ringRuns (dryRingLength, (line.write - keep) & mask, n, [ring, out] (int at, int to, int count) { std::copy (ring + at, ring + at + count, out + to); });
 
         line.write = (line.write + n) & mask;
         line.delay = keep;
@@ -677,12 +680,9 @@ void PitchDSPKernel::delayDry (int n)
 
 void PitchDSPKernel::silenceDryRing (DryDelayLine& line, int keep) noexcept
 {
-    const int mask = dryRingLength - 1;
-    const int at = (line.write - keep) & mask;
-    const int first = std::min (keep, dryRingLength - at);
     float* ring = line.ring.get();
-    std::fill (ring + at, ring + at + first, 0.0f);
-    std::fill (ring, ring + keep - first, 0.0f);
+    ringRuns (dryRingLength, (line.write - keep) & (dryRingLength - 1), keep,
+              [ring] (int at, int, int count) { std::fill (ring + at, ring + at + count, 0.0f); });
 }
 
 void PitchDSPKernel::renderMainBus (int n, int s, int local)
