@@ -13,8 +13,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -79,7 +82,8 @@ uint64_t fnv (uint64_t h, const float* samples, int n)
     return h;
 }
 
-uint64_t render (const Patch& patch, bool realTime, double rate, int announced, int block, const std::vector<float>& input, double seconds)
+uint64_t render (const Patch& patch, bool realTime, double rate, int announced, int block, const std::vector<float>& input, double seconds,
+                 std::vector<float>* kept)
 {
     auto processor = std::make_unique<PitchProcessor>();
     auto& kernel = processor->getKernel();
@@ -114,7 +118,11 @@ uint64_t render (const Patch& patch, bool realTime, double rate, int announced, 
         }
         processor->processBlock (buffer, midi);
         for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
             h = fnv (h, buffer.getReadPointer (c), block);
+            if (kept != nullptr)
+                kept->insert (kept->end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + block);
+        }
     }
     return h;
 }
@@ -145,14 +153,41 @@ int main (int argc, char** argv)
     // The announced block and the blocks sent: each size alone, then hosts that send more,
     // or less, than they announced.
     const std::vector<std::pair<int, int>> blocks { { 1, 1 }, { 37, 37 }, { 64, 64 }, { 128, 128 }, { 256, 256 }, { 512, 512 }, { 1000, 1000 }, { 1024, 1024 }, { 4096, 4096 }, { 8192, 8192 }, { 64, 1024 }, { 512, 8192 }, { 8192, 64 } };
+    // A change meant to move only the last bits (a sum taken in another order) is checked by
+    // keeping one build's renders (DK_HASH_KEEP=dir) and reading another's against them
+    // (DK_HASH_AGAINST=dir): the largest difference is printed beside each 64-sample block's hash.
+    // The other block sizes need no copy of their own: their hashes must equal that one's.
+    const char* keepDir = std::getenv ("DK_HASH_KEEP");
+    const char* againstDir = std::getenv ("DK_HASH_AGAINST");
     for (double rate : { 48000.0, 96000.0 })
         for (const auto& patch : patches())
             for (bool realTime : { false, true })
                 for (const auto& [announced, block] : blocks)
                 {
-                    const auto h = render (patch, realTime, rate, announced, block, input, 3.5);
-                    std::printf ("%-10s realtime %d  %6.0f Hz  announced %5d  blocks %5d  %016" PRIx64 "\n", patch.name, realTime ? 1 : 0,
-                                 rate, announced, block, h);
+                    std::vector<float> samples;
+                    const bool keep = (keepDir != nullptr || againstDir != nullptr) && announced == 64 && block == 64;
+                    const auto h = render (patch, realTime, rate, announced, block, input, 3.5, keep ? &samples : nullptr);
+                    std::printf ("%-10s realtime %d  %6.0f Hz  announced %5d  blocks %5d  %016" PRIx64, patch.name, realTime ? 1 : 0, rate,
+                                 announced, block, h);
+                    const auto name = juce::String (patch.name) + "-" + juce::String ((int) realTime) + "-" + juce::String ((int) rate) + "-"
+                                      + juce::String (announced) + "-" + juce::String (block) + ".f32";
+                    if (keep && keepDir != nullptr)
+                        juce::File (keepDir).getChildFile (name).replaceWithData (samples.data(), samples.size() * sizeof (float));
+                    if (keep && againstDir != nullptr)
+                    {
+                        juce::MemoryBlock before;
+                        if (! juce::File (againstDir).getChildFile (name).loadFileAsData (before) || before.getSize() != samples.size() * sizeof (float))
+                            std::printf ("  (no matching render kept)");
+                        else
+                        {
+                            const auto* old = static_cast<const float*> (before.getData());
+                            double largest = 0.0;
+                            for (size_t i = 0; i < samples.size(); ++i)
+                                largest = std::max (largest, (double) std::abs (samples[i] - old[i]));
+                            std::printf ("  largest difference %s", largest > 0.0 ? juce::String (20.0 * std::log10 (largest), 1).toRawUTF8() : "none");
+                        }
+                    }
+                    std::printf ("\n");
                     std::fflush (stdout);
                 }
     return 0;
