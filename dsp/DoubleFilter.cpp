@@ -218,6 +218,21 @@ DK_WIDE __m256d sumOfThree (__m256d a, __m256d x, __m256d b, __m256d y, __m256d 
     return _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (a, x), _mm256_mul_pd (b, y)), _mm256_mul_pd (c, z));
 }
 
+struct WideSection
+{
+    __m256d m11, m12, n1, m21, m22, n2, c1, c2, d;
+};
+
+/** One step of the four lanes: the output, and the integrators moved on. */
+DK_WIDE __m256d wideStep (const WideSection& w, __m256d& s1, __m256d& s2, __m256d in)
+{
+    const __m256d out = sumOfThree (w.c1, s1, w.c2, s2, w.d, in);
+    const __m256d next1 = sumOfThree (w.m11, s1, w.m12, s2, w.n1, in);
+    s2 = sumOfThree (w.m21, s1, w.m22, s2, w.n2, in);
+    s1 = next1;
+    return out;
+}
+
 /** The sample i of both channels in the low lanes, previous's low lanes in the high ones. */
 DK_WIDE __m256d stepInput (const float* left, const float* right, int i, __m256d previous)
 {
@@ -230,6 +245,15 @@ DK_WIDE void writeHighLanes (float* left, float* right, int i, __m256d out)
     const __m128 both = _mm_cvtpd_ps (_mm256_extractf128_pd (out, 1));
     left[i] = _mm_cvtss_f32 (both);
     right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (both, both, 1));
+}
+
+/** The high lanes of four steps' outputs: both channels of four samples from i on. */
+DK_WIDE void writeHighLanes4 (float* left, float* right, int i, const __m256d (&outs)[4])
+{
+    const __m128 first = _mm256_cvtpd_ps (_mm256_permute2f128_pd (outs[0], outs[1], 0x31));
+    const __m128 second = _mm256_cvtpd_ps (_mm256_permute2f128_pd (outs[2], outs[3], 0x31));
+    _mm_storeu_ps (left + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+    _mm_storeu_ps (right + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
 }
 
 #undef DK_WIDE
@@ -258,7 +282,25 @@ __attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWide (float* lef
     __m256d next1 = sumOfThree (m11, s1, m12, s2, n1, in);
     s2 = _mm256_blend_pd (sumOfThree (m21, s1, m22, s2, n2, in), s2, 0xc);
     s1 = _mm256_blend_pd (next1, s1, 0xc);
-    for (int i = 1; i < count; ++i)
+    const WideSection w { m11, m12, n1, m21, m22, n2, c1, c2, d };
+    int i = 1;
+    // Four samples a pass: their inputs are widened together and the four outputs the
+    // pass completes (each a sample behind) are narrowed and stored together. The steps
+    // are the single steps' own, in their order.
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 l4 = _mm_loadu_ps (left + i), r4 = _mm_loadu_ps (right + i);
+        const __m256d x01 = _mm256_cvtps_pd (_mm_unpacklo_ps (l4, r4)); // both channels at i, then i + 1
+        const __m256d x23 = _mm256_cvtps_pd (_mm_unpackhi_ps (l4, r4));
+        __m256d outs[4];
+        outs[0] = wideStep (w, s1, s2, _mm256_insertf128_pd (x01, _mm256_castpd256_pd128 (out), 1));
+        outs[1] = wideStep (w, s1, s2, _mm256_permute2f128_pd (x01, outs[0], 0x21));
+        outs[2] = wideStep (w, s1, s2, _mm256_insertf128_pd (x23, _mm256_castpd256_pd128 (outs[1]), 1));
+        outs[3] = wideStep (w, s1, s2, _mm256_permute2f128_pd (x23, outs[2], 0x21));
+        out = outs[3];
+        writeHighLanes4 (left, right, i - 1, outs);
+    }
+    for (; i < count; ++i)
     {
         in = stepInput (left, right, i, out);
         out = sumOfThree (c1, s1, c2, s2, d, in);
