@@ -21,8 +21,11 @@ void MonoSynth::setBlockCapacity (int samples)
         source.setCapacity (samples);
     noteBend.setCapacity (samples);
     expressionTaken = {};
+    for (auto* fill : { &noteOnVelocityFill, &keyPositionFill, &dispatchFill })
+        fill->forget();
     gate.buffer.setCapacity (samples);
     velocity.buffer.setCapacity (samples);
+    gate.heldOver = velocity.heldOver = 0;
     pitch.setCapacity (samples);
     trigger.setCapacity (samples);
     glide.setCapacity ((uint64_t) samples);
@@ -36,8 +39,24 @@ void MonoSynth::applyVelocitySensitivity (float sensitivity, const float* input,
         output[i] = (input[i] * (127.0f - x) + x) * reciprocal;
 }
 
+void MonoSynth::sensitiveVelocity (float sensitivity, float* output, HeldFill& fill, int count) const noexcept
+{
+    if (velocity.heldOver >= count)
+    {
+        // The same sum on the one value the block holds.
+        float value = 0.0f;
+        applyVelocitySensitivity (sensitivity, &velocity.held, &value, 1);
+        fill.fill (output, count, value);
+        return;
+    }
+    applyVelocitySensitivity (sensitivity, velocity.buffer.data(), output, count);
+    fill.forget();
+}
+
 void MonoSynth::fillStepBuffer (StepSignal& signal, const Change* changes, int numChanges, int numSamples) noexcept
 {
+    if (numChanges == 0 && signal.heldOver >= numSamples)
+        return;
     float* out = signal.buffer.data();
     std::fill (out, out + numSamples, signal.held);
     for (int c = 0; c < numChanges; ++c)
@@ -46,6 +65,7 @@ void MonoSynth::fillStepBuffer (StepSignal& signal, const Change* changes, int n
         std::fill (out + from, out + numSamples, changes[c].value);
         signal.held = changes[c].value;
     }
+    signal.heldOver = numChanges == 0 ? numSamples : 0;
 }
 
 void MonoSynth::queueNoteEvents (const NoteRecord* events, int count)
@@ -86,9 +106,20 @@ void MonoSynth::fillExpression (int channel, int from, int numSamples) noexcept
         expressionTaken = whole ? ExpressionTaken { channel, renders, numSamples } : ExpressionTaken {};
     }
 
+    // Velocity, key and dispatch hold over a note: written from the start, they are
+    // written only when they change.
+    if (from == 0)
+    {
+        sensitiveVelocity (velocitySensitivity, sources[noteOnVelocitySource].data(), noteOnVelocityFill, length);
+        keyPositionFill.fill (sources[keyPositionSource].data(), numSamples, keyPosition);
+        dispatchFill.fill (sources[dispatchSource].data(), numSamples, dispatchValue);
+        return;
+    }
     applyVelocitySensitivity (velocitySensitivity, velocity.buffer.data(), sources[noteOnVelocitySource].data() + from, length);
     std::fill (sources[keyPositionSource].data() + from, sources[keyPositionSource].data() + numSamples, keyPosition);
     std::fill (sources[dispatchSource].data() + from, sources[dispatchSource].data() + numSamples, dispatchValue);
+    for (auto* fill : { &noteOnVelocityFill, &keyPositionFill, &dispatchFill })
+        fill->forget();
 }
 
 void MonoSynth::renderGlide (int length, int offset)

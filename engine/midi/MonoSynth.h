@@ -7,17 +7,45 @@
 #include "core/math/LinearRamp.h"
 #include "engine/midi/ExpressionBlock.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 class ParameterBufferList;
+
+/** What a buffer is known to hold from its start: one value (by its bits) over so many
+    samples, 0 while nothing is known. A held note writes the same value every block; a
+    voice that knows its buffer holds it already need not write it again. */
+struct HeldFill
+{
+    float value = 0.0f;
+    int over = 0;
+
+    bool holds (float v, int count) const noexcept { return over >= count && std::memcmp (&value, &v, sizeof (float)) == 0; }
+
+    /** The first count samples of buffer take v, unless they hold it already. */
+    void fill (float* buffer, int count, float v) noexcept
+    {
+        if (holds (v, count))
+            return;
+        std::fill (buffer, buffer + count, v);
+        value = v;
+        over = count;
+    }
+
+    /** The buffer was written otherwise. */
+    void forget() noexcept { over = 0; }
+};
 
 /** A value that holds between changes and is written as one sample buffer per block. */
 struct StepSignal
 {
     float held = 0.0f;
     BlockBuffer buffer;
+    /** Samples from the start known to hold held: a block without a change leaves them be. */
+    int heldOver = 0;
 };
 
 /** One MIDI voice's note handling: turns the note events handed to it into per-sample
@@ -105,6 +133,9 @@ protected:
     };
 
     static void fillStepBuffer (StepSignal& signal, const Change* changes, int numChanges, int numSamples) noexcept;
+    /** The velocity buffer's first count samples through the sensitivity into output, whose
+        fill is what it is known to hold: a velocity held over them makes one value. */
+    void sensitiveVelocity (float sensitivity, float* output, HeldFill& fill, int count) const noexcept;
     void fillExpression (int channel, int from, int numSamples) noexcept;
 
     ParameterBufferList* parameterBuffers = nullptr;
@@ -117,6 +148,7 @@ protected:
     int numQueued = 0;
 
     std::array<BlockBuffer, numSources> sources;
+    HeldFill noteOnVelocityFill, keyPositionFill, dispatchFill;
     BlockBuffer noteBend;
     StepSignal gate, velocity;
     BlockBuffer pitch, trigger;

@@ -35,6 +35,7 @@ void PitchMonoSynth::setBlockCapacity (int samples)
     const int previous = (int) amplitude.capacity;
     for (auto* b : { &amplitude, &pitchCopy, &sequencerOutput, &velocityAmplitude })
         b->setCapacity (samples);
+    velocityAmplitudeFill.forget();
     sequencerSilent = 0;
     for (auto& output : lfoOutputs)
         output.setCapacity (samples);
@@ -85,6 +86,7 @@ void PitchMonoSynth::reset()
     std::fill (velocity.buffer.data(), velocity.buffer.data() + capacity, 0.0f);
     gate.held = 0.0f;
     velocity.held = 0.0f;
+    gate.heldOver = velocity.heldOver = 0;
     currentNote.velocity = 0;
 }
 
@@ -148,7 +150,7 @@ void PitchMonoSynth::renderAmplitude (int numSamples)
         return;
     numSamples = std::clamp (numSamples, 0, getBlockCapacity());
 
-    applyVelocitySensitivity (amplitudeVelocitySensitivity, velocity.buffer.data(), velocityAmplitude.data(), numSamples);
+    sensitiveVelocity (amplitudeVelocitySensitivity, velocityAmplitude.data(), velocityAmplitudeFill, numSamples);
 
     DorvikDSP::ADSRParameters times;
     auto bind = [this] (ParameterValue& value, int64_t index, float fallback) {

@@ -138,6 +138,7 @@ public:
 private:
     bool voiceActive = true;
     BlockBuffer amplitude, pitchCopy, fine, sequencerOutput, velocityAmplitude;
+    HeldFill velocityAmplitudeFill;
     int sequencerSilent = 0; // samples of sequencerOutput known to hold 0
     std::array<float*, 4> sharedFine {};
     CurveSequencerStage sequencerStage;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace
@@ -228,6 +229,60 @@ TEST (MidiVoice, VelocitySensitivityShapesTheAmplitude)
         else
             EXPECT_NEAR (levels[1] / levels[0], 64.0f / 127.0f, 1.0e-4f);
     }
+}
+
+TEST (MidiVoice, HeldValuesWrittenOnceMatchValuesWrittenEveryBlock)
+{
+    // A held note leaves its gate, velocity and sources as they were from block to block.
+    // The second voice is made to write them all every block (a resize to its own size
+    // forgets what its buffers hold) and must come out the same to the bit while notes
+    // settle, change at a block's start or inside it (and back), stop, and start again
+    // after a reset.
+    VoiceFixture held, written;
+    const ExpressionBlock expression; // no channel rendered: the sources read as at rest
+    for (auto* f : { &held, &written })
+    {
+        f->voice.setExpression (&expression);
+        f->voice.velocitySensitivity = 70.0f;
+        f->voice.amplitudeVelocitySensitivity = 60.0f;
+    }
+    const auto note = [] (int key, int velocity, int offset, int64_t order) {
+        auto r = noteEvent (key, velocity, offset, order);
+        r.keyPosition = (float) (key - 60) / 60.0f;
+        r.dispatchValue = (float) (key % 5) * 0.25f - 0.5f;
+        return r;
+    };
+    const std::map<int, std::vector<NoteRecord>> events {
+        { 0, { note (60, 100, 0, 1) } },
+        { 6, { note (64, 40, 0, 2) } },
+        { 10, { note (67, 90, 10, 3), note (64, 40, 30, 4) } },
+        { 14, { note (64, 0, 0, 4) } },
+        { 18, { note (60, 100, 0, 5) } },
+        { 19, { note (60, 100, 31, 6) } },
+    };
+    constexpr int block = 64;
+    std::set<float> keysSeen;
+    for (int b = 0; b < 24; ++b)
+    {
+        if (b == 17)
+            for (auto* f : { &held, &written })
+                f->voice.reset();
+        written.voice.setBlockCapacity (written.voice.getBlockCapacity());
+        const auto found = events.find (b);
+        for (auto* f : { &held, &written })
+            f->play (found != events.end() ? found->second : std::vector<NoteRecord> {}, block);
+
+        const auto same = [&] (const float* a, const float* c) { return std::memcmp (a, c, sizeof (float) * block) == 0; };
+        EXPECT_TRUE (same (held.voice.getGate(), written.voice.getGate())) << "block " << b;
+        EXPECT_TRUE (same (held.voice.getVelocity(), written.voice.getVelocity())) << "block " << b;
+        EXPECT_TRUE (same (held.voice.getAmplitude(), written.voice.getAmplitude())) << "block " << b;
+        for (auto source : { MonoSynth::noteOnVelocitySource, MonoSynth::keyPositionSource, MonoSynth::dispatchSource })
+            EXPECT_TRUE (same (held.voice.getSource (source), written.voice.getSource (source))) << "block " << b << ", source " << source;
+        const float* keys = held.voice.getSource (MonoSynth::keyPositionSource);
+        keysSeen.insert (keys, keys + block);
+    }
+    // The notes did move the values the voice holds.
+    EXPECT_EQ (keysSeen.size(), 3u);
 }
 
 TEST (MidiVoice, ReleasedVoiceRendersUntilSilentThenResets)
