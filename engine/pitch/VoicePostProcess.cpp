@@ -35,6 +35,28 @@ void VoicePostProcess::applyGain (float* samples, int count, const ParameterValu
     }
 }
 
+void VoicePostProcess::applyGainStereo (float* left, float* right, int count, const ParameterValue& gain) noexcept
+{
+    // Both channels in one pass: each sample takes the same product as in applyGain.
+    if (gain.useBuffer)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float g = gain.buffer[i];
+            left[i] *= g;
+            right[i] *= g;
+        }
+    }
+    else if (gain.value != 1.0f)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            left[i] *= gain.value;
+            right[i] *= gain.value;
+        }
+    }
+}
+
 void VoicePostProcess::scaleBy (float* samples, int count, float factor) noexcept
 {
     if (factor != 1.0f) // a centred pan or 0 dB, the usual case, leaves the block as it is
@@ -87,8 +109,9 @@ void VoicePostProcess::processAfterFilter (float* samples, int count, int channe
 
 void VoicePostProcess::processAfterFilterStereo (float* left, float* right, int count, const VoicePostProcessParameters& p, Settled settled)
 {
-    gainAndDelay (left, count, 0, p, settled);
-    gainAndDelay (right, count, 1, p, settled);
+    applyGainStereo (left, right, count, p.gain);
+    delayChannel (left, count, 0, p, settled);
+    delayChannel (right, count, 1, p, settled);
     // The pan comes first, then the volume, as in one channel; the volume's factors are
     // the same for both channels, so each is worked out once.
     if (! p.volume.useBuffer)
@@ -117,14 +140,17 @@ void VoicePostProcess::processAfterFilterStereo (float* left, float* right, int 
             volumeAndPan.getGain().processStereo (left, right, count, &volume);
         }
     }
-    applyGain (left, count, p.gain);
-    applyGain (right, count, p.gain);
+    applyGainStereo (left, right, count, p.gain);
 }
 
 void VoicePostProcess::gainAndDelay (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)
 {
     applyGain (samples, count, p.gain);
+    delayChannel (samples, count, channel, p, settled);
+}
 
+void VoicePostProcess::delayChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)
+{
     // A settled delay (the usual case, 0 ms above all) is read at one delay for the block.
     const bool delaySettled = settled.delay;
     for (int done = 0; done < count; done += delayChunk)

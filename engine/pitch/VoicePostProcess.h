@@ -51,6 +51,7 @@ public:
 
 private:
     static void applyGain (float* samples, int count, const ParameterValue& gain) noexcept;
+    static void applyGainStereo (float* left, float* right, int count, const ParameterValue& gain) noexcept;
 
     /** Which settings hold one value over the block; both channels share the finding. */
     struct Settled
@@ -66,6 +67,7 @@ private:
 
     /** The steps of processAfterFilter: the gain and the delay, then pan and volume. */
     void gainAndDelay (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
+    void delayChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
     void volumeAndPanChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
     static void scaleBy (float* samples, int count, float factor) noexcept;
 
