@@ -73,9 +73,10 @@ bool ADSR::isHeldAtSustain (int count, const float* gate, const float* velocity,
         return b;
     };
     const uint32_t one = bitsOf (1.0f), velocityBits = bitsOf (v), sustainBits = bitsOf (sustain);
-    uint32_t differ = 0;
-    for (int i = 0; i < count; ++i)
-        differ |= (bitsOf (gate[i]) ^ one) | (bitsOf (velocity[i]) ^ velocityBits);
+    uint32_t differ = bitsOf (gate[0]) ^ one;
+    if (inputsHeldOver < count)
+        for (int i = 0; i < count; ++i)
+            differ |= (bitsOf (gate[i]) ^ one) | (bitsOf (velocity[i]) ^ velocityBits);
     if (p.sustain.useBuffer)
         for (int i = 0; i < count; ++i)
             differ |= bitsOf (p.sustain.buffer[i]) ^ sustainBits;

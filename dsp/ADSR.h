@@ -51,6 +51,10 @@ public:
     bool skipDamping = false;
     bool triggerStarts = false;
     bool attackPerSample = true;
+    /** Samples from the start of the next blocks over which the caller knows the gate and
+        the velocity hold their first values (0: nothing known): a note resting on its
+        sustain then needs no look at them sample by sample. */
+    int inputsHeldOver = 0;
 
     int stage = release;
 

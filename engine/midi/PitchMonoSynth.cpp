@@ -162,6 +162,8 @@ void PitchMonoSynth::renderAmplitude (int numSamples)
     bind (times.sustain, PitchSlots::index (PitchSlot::MidiSustain), 1.0f);
     bind (times.releaseMs, PitchSlots::index (PitchSlot::MidiRelease), 0.0f);
 
+    // What the block's gate and velocity are known to hold spares the envelope a look at them.
+    envelope.inputsHeldOver = std::min (gate.heldOver, velocityAmplitudeFill.over);
     envelope.process (amplitude.data(), numSamples, gate.buffer.data(), velocityAmplitude.data(), trigger.data(), &times);
     std::memcpy (pitchCopy.data(), pitch.data(), sizeof (float) * (size_t) numSamples);
 }

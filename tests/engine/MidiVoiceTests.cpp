@@ -256,7 +256,7 @@ TEST (MidiVoice, HeldValuesWrittenOnceMatchValuesWrittenEveryBlock)
         { 0, { note (60, 100, 0, 1) } },
         { 6, { note (64, 40, 0, 2) } },
         { 10, { note (67, 90, 10, 3), note (64, 40, 30, 4) } },
-        { 14, { note (64, 0, 0, 4) } },
+        { 14, { note (64, 0, 20, 4) } },
         { 18, { note (60, 100, 0, 5) } },
         { 19, { note (60, 100, 31, 6) } },
     };
@@ -283,6 +283,27 @@ TEST (MidiVoice, HeldValuesWrittenOnceMatchValuesWrittenEveryBlock)
     }
     // The notes did move the values the voice holds.
     EXPECT_EQ (keysSeen.size(), 3u);
+}
+
+TEST (MidiVoice, NoteLetGoInsideABlockOfItsSustainReleasesFromThatSample)
+{
+    // A note resting on its sustain for blocks, then let go or played softer part way
+    // through one: the level moves from that sample, not from the next block.
+    for (const int velocity : { 0, 50 })
+    {
+        VoiceFixture f;
+        f.voice.amplitudeVelocitySensitivity = 100.0f;
+        f.buffers.set (PitchSlots::index (PitchSlot::MidiRelease), 50.0f);
+        f.buffers.set (PitchSlots::index (PitchSlot::MidiSustain), 0.8f);
+        f.play ({ noteEvent (60, 100, 0, 1) }, 64);
+        for (int b = 0; b < 8; ++b)
+            f.render (64);
+        const float sustained = f.voice.getAmplitude()[63];
+        ASSERT_GT (sustained, 0.0f);
+        f.play ({ noteEvent (60, velocity, 20, 1) }, 64);
+        EXPECT_EQ (f.voice.getAmplitude()[19], sustained) << "velocity " << velocity;
+        EXPECT_LT (f.voice.getAmplitude()[30], sustained) << "velocity " << velocity;
+    }
 }
 
 TEST (MidiVoice, ReleasedVoiceRendersUntilSilentThenResets)
