@@ -17,16 +17,23 @@
 // input's repeating lag or on its pulses, how many lie within 6 % of the sung period, how
 // many jump from the last mark's spacing), and each voice's off frames where the marks
 // around the frame lie at the input's period and where they do not.
+//
+// Where the input has no pitch, each harmony's level against the input's is printed over
+// 10 ms frames and over the same frames widened by half the longest period the voice sings
+// (see tests/support/UnvoicedLevels.h); first, the same measure on steady vowels, where the
+// input has a pitch throughout, gives the bound the grains themselves set on it.
 #include "PeerRuns.h"
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"
 #include "support/SungNotes.h"
 #include "support/UnvoicedLevels.h"
 #include "support/VoiceFixtures.h"
+#include "support/Vowels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -81,18 +88,63 @@ void printRoughness (const char* who, const std::vector<float>& output, const dk
                  dktest::roughnessDb (output, m, latency, shift, corrected), target);
 }
 
-/** Each harmony's level where the input has no pitch, against the input's (see the top). */
+/** Half the longest period a voice shifted by shift semitones sings from the fixtures' lowest
+    notes (D2; C2 leaves room), samples: how far a no-pitch frame is widened either side. */
+size_t halfLongestPeriod (float shift, double rate)
+{
+    return (size_t) (0.5 * rate / 65.41 * std::pow (2.0, -shift / 12.0));
+}
+
+/** Each harmony's level where the input has no pitch, against the input's (see the top), over
+    10 ms frames and over the frames widened by half the longest period the voice sings. */
 void printUnvoiced (const std::vector<float>& input, double rate, const dktest::ShifterTake& take, const std::vector<dktest::ShiftedVoice>& voices)
 {
     for (size_t v = 0; v < voices.size(); ++v)
     {
         if (voices[v].corrected)
             continue;
-        const auto f = dktest::unvoicedLevels (take.voices[v], input, rate, take.latency);
+        const auto widen = halfLongestPeriod (voices[v].pitch, rate);
+        const auto f = dktest::unvoicedLevels (take.voices[v], input, rate, take.latency, widen);
         std::printf ("    no pitch   %+3.0f  %3d frames > -40 dBFS: worst %+6.1f dB at %.2f s, %2d > 3 dB under, %2d > 3 dB over"
-                     " (target all within 3 dB)\n",
-                     voices[v].pitch, f.frames, f.lowest, (double) f.lowestAt / rate, f.under, f.over);
+                     " (target all within 3 dB); widened by %4.1f ms: worst %+5.1f dB at %.2f s, %2d > 3 dB under\n",
+                     voices[v].pitch, f.frames, f.lowest, (double) f.lowestAt / rate, f.under, f.over, 1000.0 * (double) widen / rate,
+                     f.widenedLowest, (double) f.widenedLowestAt / rate, f.widenedUnder);
     }
+}
+
+/** The bound the grains set on those figures: on steady vowels, where every frame has a pitch
+    and the marks follow it, each harmony's 10 ms frames against the input's from 0.2 s into
+    the note to 0.2 s before its end, and the same frames widened as above. */
+void printSteadyVowelBound()
+{
+    const double rate = 48000.0;
+    const auto frame = (size_t) (0.01 * rate);
+    std::vector<dktest::ShiftedVoice> voices;
+    for (float shift : shifts)
+        voices.push_back ({ shift });
+    std::printf ("\n== steady vowels (male \"a\"), 10 ms frames against the input's: the grains' own bound\n");
+    for (const bool realTime : { false, true })
+        for (const int note : { 38, 40, 45, 50, 57 })
+        {
+            const auto m = dktest::makeVowelNotes (dktest::vowelFormantSets()[0], { note }, 0.0, 0.8, 0.1);
+            const auto take = dktest::runShifterVoices (m.samples, rate, 64, voices, realTime, 0.0f);
+            std::printf ("    RealTime %-3s note %d:", realTime ? "on" : "off", note);
+            for (size_t v = 0; v < voices.size(); ++v)
+            {
+                const auto widen = halfLongestPeriod (voices[v].pitch, rate);
+                double lowest = 0.0, widenedLowest = 0.0;
+                int under = 0, frames = 0;
+                for (size_t c = m.notes[0].start + 2 * 10 * frame; c + 2 * 10 * frame < m.notes[0].end; c += frame, ++frames)
+                {
+                    const double db = dktest::levelAgainstInput (take.voices[v], m.samples, c, c + frame, take.latency);
+                    under += db < -3.0 ? 1 : 0;
+                    lowest = std::min (lowest, db);
+                    widenedLowest = std::min (widenedLowest, dktest::levelAgainstInput (take.voices[v], m.samples, c - widen, c + frame + widen, take.latency));
+                }
+                std::printf ("  %+3.0f %2d of %d under, worst %+5.1f (widened %+4.1f)", voices[v].pitch, under, frames, lowest, widenedLowest);
+            }
+            std::printf (" dB\n");
+        }
 }
 
 /** One voiced mark, final: where it lies in the input, its period (the spacing the voices
@@ -208,6 +260,7 @@ void recordedVoiceFigures (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     for (auto _ : state)
     {
+        printSteadyVowelBound();
         for (const char* file : melodies)
         {
             const auto m = dktest::loadVoiceMelody (file);
