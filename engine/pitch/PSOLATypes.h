@@ -21,6 +21,7 @@ struct PitchMark
                               // in real-time mode, where marks never move: the first voiced mark after a pause
     float crest = 0.0f;       // real-time mode: where a crest of the input's fundamental lies, from the mark, to the sub-sample
     float crestPeriod = 0.0f; // real-time mode: the period the crests follow at; 0: none known
+    bool noisy = false;       // its period held over input whose power lies high: a consonant straight after a vowel
 
     /** Marks are voiced only within the range of notes from this one up. */
     static constexpr float lowestVoicedNote = 36.0f;

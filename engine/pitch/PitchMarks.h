@@ -428,6 +428,7 @@ private:
             mark.offset = offset;
             mark.estimate = estimate;
             mark.moved = moved;
+            mark.noisy = estimate.source == PeriodEstimate::Source::held && brightness (candidate, length) >= noisyBrightness;
             if (realTime)
             {
                 followCrests (candidate, voiced ? steadyPeriod : 0.0f);
@@ -439,6 +440,25 @@ private:
             }
             marks.push_back (mark);
         }
+    }
+
+    /** How high the power of the length samples before read position end lies: the power of
+        their steps from sample to sample against their own, 4 sin^2 (pi f / rate) for a sine
+        of f (white noise: 2). */
+    float brightness (int end, int length) const noexcept
+    {
+        const int last = input.origin + end;
+        const int first = std::max (1, last - std::max (2, length));
+        if (last > input.size)
+            return 0.0f;
+        float power = 0.0f, steps = 0.0f;
+        for (int i = first; i < last; ++i)
+        {
+            const float d = input.history[i] - input.history[i - 1];
+            power += input.history[i] * input.history[i];
+            steps += d * d;
+        }
+        return power > 1.0e-12f ? steps / power : 0.0f;
     }
 
     /** Outside real-time mode: where the mark after last lies, the input's period on from it,
@@ -609,6 +629,9 @@ private:
     /** A mark whose period lies further than this from the tracker's (a natural logarithm,
         a sixteenth) is counted at a note the tracker has not reached. */
     static constexpr double movedRange = 0.06;
+    /** From this brightness on (that of a sine of 2.4 kHz at 48 kHz), the input under a held
+        mark is a consonant rather than a note changing, whose power lies far lower. */
+    static constexpr float noisyBrightness = 0.1f;
     /** How far each mark moves from the input's period towards the fundamental's crest. */
     static constexpr float crestPull = 0.1f;
     /** From this share of a period's power in its fundamental on, the wave is smooth enough

@@ -130,6 +130,7 @@ public:
         postProcess.reset();
         synthesisPosition = 0;
         hasPrevious = false;
+        lastGrainLeftGaps = false;
         startsFresh = true;
         periodFraction = 0.0f;
         holdingNote = false;
@@ -227,9 +228,19 @@ public:
                 const double cutPeriod = onCrest ? (double) mark.crestPeriod : mark.pitchPeriod();
                 const double inputPeriod = onCrest ? (double) mark.crestPeriod : mark.notePeriod();
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, cutPeriod, inputPeriod, t, twoW) : std::max (1, mark.period);
-                createGrain (mark.voiced, mark.position, t, mark.period, synthesisPeriod, parameters, twoW, onCrest ? &mark : nullptr);
+                // A voice shifted down far enough to leave gaps between its grains cuts a
+                // consonant held at the vowel's period (see PitchMark::noisy) as the input
+                // with no pitch, at its own place and period: cut at the held period, an
+                // octave down's grains read the burst from up to a period before and faded
+                // it out where they met. A voice whose grains overlap passes it whole.
+                const bool leavesGaps = 4 * synthesisPeriod > 5 * mark.period;
+                const bool pitched = mark.voiced && ! (mark.noisy && leavesGaps);
+                if (! pitched)
+                    synthesisPeriod = std::max (1, mark.period);
+                createGrain (pitched, mark.position, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr);
+                lastGrainLeftGaps = pitched && leavesGaps;
                 startsFresh = false;
-                if (mark.voiced && periodCapped)
+                if (pitched && periodCapped)
                 {
                     // A pitch with no usable period (a MIDI voice's note 0 before its first
                     // note) would keep the next grain two windows away, and a note starting
@@ -394,15 +405,27 @@ private:
 
     /** The next grain comes one synthesis period on, or earlier at a voicing onset
         within this block: the marks jumped onto the pulses there, and the grid follows
-        them, so at unity the output stays the input with no offset. */
-    static int nextGrainPosition (int t, int period, int n, const std::vector<PitchMark>& marks) noexcept
+        them, so at unity the output stays the input with no offset. Likewise where the
+        pitch ends after grains that left gaps between them (a voice shifted down): the
+        grain that passes the input there starts at the first mark without a pitch, rising
+        as the last pitched grain falls. Waiting a whole synthesis period for it, an octave
+        down left a gap where the two met, and a consonant's burst straight after a vowel
+        fell up to 33 dB under the input in real time. */
+    int nextGrainPosition (int t, int period, int n, const std::vector<PitchMark>& marks) const noexcept
     {
         const int next = t + period;
         auto after = std::upper_bound (marks.begin(), marks.end(), t, [] (int position, const PitchMark& m) { return position < m.position; });
         for (; after != marks.end() && after->position < next && after->position < n; ++after)
-            if (after->onset)
+            if (after->onset || (lastGrainLeftGaps && after != marks.begin() && ! carriesPitch (*after) && carriesPitch (*(after - 1))))
                 return after->position;
         return next;
+    }
+
+    /** Whether a voice that leaves gaps between its grains cuts the mark's grain with a
+        pitch. */
+    static bool carriesPitch (const PitchMark& mark) noexcept
+    {
+        return mark.voiced && ! mark.noisy;
     }
 
     const PitchMark& chooseMark (int t, const std::vector<PitchMark>& marks, bool realTime) const noexcept
@@ -1242,6 +1265,7 @@ private:
     int synthesisPeriod = 200;
     float periodFraction = 0.0f;
     bool hasPrevious = false;
+    bool lastGrainLeftGaps = false; // the last grain was pitched and spaced further apart than its period
     bool startsFresh = true;
     bool periodCapped = false;     // the last voiced grain's pitch gave no usable period
     int awaitingPitchUntil = 0;    // until then (next block's samples) a pitch with a period places a grain at once

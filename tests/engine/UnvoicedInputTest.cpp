@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fences voices that fall silent where the input has no pitch (a breath, a consonant).
 #include "support/ShifterRun.h"
+#include "support/UnvoicedLevels.h"
+#include "support/VoiceFixtures.h"
 #include "support/Vowels.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,32 @@ TEST (UnvoicedInput, AConsonantsBurstAfterANoteKeepsItsPlaceAndLevel)
                     EXPECT_NEAR (frameLevelDb (take.voices[v], m.samples, c, frame, take.latency), 0.0, 3.0)
                         << "note " << note << ", shift " << voices[v].pitch << (realTime ? " in real time" : "") << ", burst frame at "
                         << (double) (c - from) / rate << " s";
+        }
+    }
+}
+
+TEST (UnvoicedInput, ABurstStraightAfterAVowelInSpeechStaysInEveryVoice)
+{
+    // A spoken vowel running straight into a consonant's burst: the input stops repeating,
+    // and the marks over the burst hold the vowel's period, so every voice cut the burst into
+    // grains of the vowel's pitch. In real time an octave down's grains, two periods apart
+    // and read from up to a period before, left the burst out where the vowel's last grain
+    // met the next: a 10 ms frame of it came out 33 dB under the input. Per 10 ms frame where
+    // the tests' own estimators find no pitch; an octave down's frames still swing with its
+    // grains (see tests/support/UnvoicedLevels.h), so the bound is a burst kept, not its level.
+    double rate = 0.0;
+    const auto speech = dktest::loadSpeech ("speech-front-center.wav", rate);
+    const std::vector<float> x (speech.begin(), speech.begin() + (long) (1.4 * rate));
+    const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
+    for (bool realTime : { false, true })
+    {
+        const auto take = dktest::runShifterVoices (x, rate, 64, voices, realTime, 0.0f);
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            const auto f = dktest::unvoicedLevels (take.voices[v], x, rate, take.latency);
+            EXPECT_GT (f.frames, 3);
+            EXPECT_GT (f.lowest, -12.0) << "shift " << voices[v].pitch << (realTime ? " in real time" : "") << ", frame at "
+                                        << (double) f.lowestAt / rate << " s";
         }
     }
 }
