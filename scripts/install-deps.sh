@@ -11,8 +11,9 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 LOCK_TIMEOUT="${DK_APT_LOCK_TIMEOUT:-600}"
 LOCK_POLL=1
 
+# binutils brings gold, the linker that lays out the plug-in's code (cmake/DorvikCodeLayout.cmake).
 packages=(
-    build-essential cmake pkg-config ccache git python3 clang-format
+    build-essential binutils cmake pkg-config ccache git python3 clang-format
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
