@@ -1004,7 +1004,7 @@ private:
     {
         auto& known = knownSineLevels->at (period, half);
         if (known.period != period || known.half != half)
-            known = { period, half, sineLevel (period, half) };
+            known = { period, half, sineLevel (period, half, windowValues) };
         return known.level;
     }
 
@@ -1013,11 +1013,18 @@ private:
         shorter than the period passes least of it (an octave up: 6 dB, a fifth 2.5, a
         major third 0.9). No grain is raised beyond it, where a grain's neighbours differ
         from it (an onset, a vowel changing) and its overlap with its own copy says little. */
-    static float sineLevel (int period, int half) noexcept
+    static float sineLevel (int period, int half, float* scratch) noexcept
     {
         const double step = 2.0 * 3.14159265358979 / (double) period;
         const double perHalf = 1.0 / (double) half;
-        auto window = [perHalf] (int i) { return (double) GrainWindow::half ((float) (1.0 - (double) std::abs (i) * perHalf)); };
+        const auto windowAt = [perHalf] (int i) { return GrainWindow::half ((float) (1.0 - (double) i * perHalf)); };
+        // The sums below ask for each of the window's values five times over: they are
+        // worked out once, into the scratch (maxBlockSize samples) where they fit.
+        const bool tabled = half <= maxBlockSize;
+        if (tabled)
+            for (int i = 0; i < half; ++i)
+                scratch[i] = windowAt (i);
+        auto window = [&] (int i) { return (double) (tabled ? scratch[std::abs (i)] : windowAt (std::abs (i))); };
         // The cosines turn by one rotation a sample rather than being computed anew: a
         // cosine a sample cost more than all the rest of the voice.
         const double turnCos = std::cos (step), turnSin = std::sin (step);
