@@ -3,6 +3,7 @@
 
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
+#include "engine/pitch/FourLanes.h"
 #include "engine/pitch/GrainWindow.h"
 #include "engine/pitch/PSOLATypes.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"
@@ -90,10 +91,13 @@ public:
     static constexpr int minimumPeriod = 6;
     static constexpr int grainCapacity = maxBlockSize / minimumPeriod + 16;
 
-    /** scratch: 2 * maxBlockSize samples the voices share, as they render one at a time;
-        sineLevels and measures are the shifter's, shared by its voices too. */
-    PitchShifterPSOLAVoice (int index, float* scratch, KnownSineLevels* sineLevels, PeriodMeasures* measures)
-        : voiceIndex (index), knownSineLevels (sineLevels), periodMeasures (measures), positions (scratch), windowValues (scratch + maxBlockSize)
+    /** scratch: 2 * maxBlockSize + longestShape samples the voices share, as they render
+        one at a time; longestShape: the longest window the voices weigh a grain's content by,
+        rise and fall (a grain wholly inside the history they read). sineLevels and measures
+        are the shifter's, shared by its voices too. */
+    PitchShifterPSOLAVoice (int index, float* scratch, int longestShape, KnownSineLevels* sineLevels, PeriodMeasures* measures)
+        : voiceIndex (index), knownSineLevels (sineLevels), periodMeasures (measures), positions (scratch), windowValues (scratch + maxBlockSize),
+          shapeValues (scratch + 2 * maxBlockSize), shapeCapacity (longestShape)
     {
         grains.reserve ((size_t) grainCapacity);
         scale.reserve (16);
@@ -668,7 +672,7 @@ private:
                 {
                     // An up-shifted grain's content is weighed by its window, the same in
                     // every channel and for its level and offset: worked out once.
-                    const auto shape = grainShape (left, positions);
+                    const auto shape = grainShape (left);
                     grain.level = contentLevel (grain, sources[0], shape);
                     if (const float share = offsetShare (grain); share > 0.0f)
                     {
@@ -883,6 +887,63 @@ private:
         float fall (int k) const noexcept { return at (left + k); }
     };
 
+    struct GrainWeighing
+    {
+        float energy = 0.0f, overlap = 0.0f, peak = 0.0f;
+    };
+
+    /** The sums contentLevel weighs a grain by: g (i) = fall (|i|) (pulse[i] - mean) for i in
+        (-half, half), with mean the window's mean of the samples; its energy, its overlap
+        g (i) g (i + half) with the same grain half samples on, and the peak of the two's sum.
+        Sample pulse + m (m = 1 .. half - 1) meets pulse + m - half, on the other side, in the
+        overlap: the two go side by side, four m at a time. */
+    static GrainWeighing weighGrain (const float* pulse, const float* fall, int half) noexcept
+    {
+        const float* early = pulse - half; // early[m]: g (m - half)
+        const int steps = (half - 1) / 4;
+        FourLanes sums = FourLanes::all (0.0f), weights = sums;
+        for (int s = 0; s < steps; ++s)
+        {
+            const int m = 1 + 4 * s;
+            const FourLanes earlyWindow = FourLanes::loadReversed (fall + half - m - 3), lateWindow = FourLanes::load (fall + m);
+            sums = sums + (earlyWindow * FourLanes::load (early + m) + lateWindow * FourLanes::load (pulse + m));
+            weights = weights + (earlyWindow + lateWindow);
+        }
+        float sum = sums.sum(), weight = weights.sum();
+        for (int m = 1 + 4 * steps; m < half; ++m)
+        {
+            sum += fall[half - m] * early[m] + fall[m] * pulse[m];
+            weight += fall[half - m] + fall[m];
+        }
+        sum += fall[0] * pulse[0];
+        weight += fall[0];
+        const float mean = weight > 0.0f ? sum / weight : 0.0f;
+
+        const FourLanes means = FourLanes::all (mean);
+        FourLanes energies = FourLanes::all (0.0f), overlaps = energies, peaks = energies;
+        for (int s = 0; s < steps; ++s)
+        {
+            const int m = 1 + 4 * s;
+            const FourLanes g = FourLanes::loadReversed (fall + half - m - 3) * (FourLanes::load (early + m) - means);
+            const FourLanes next = FourLanes::load (fall + m) * (FourLanes::load (pulse + m) - means);
+            energies = energies + (g * g + next * next);
+            overlaps = overlaps + g * next;
+            peaks = max (peaks, abs (g + next));
+        }
+        GrainWeighing weighed { energies.sum(), overlaps.sum(), peaks.highest() };
+        for (int m = 1 + 4 * steps; m < half; ++m)
+        {
+            const float g = fall[half - m] * (early[m] - mean), next = fall[m] * (pulse[m] - mean);
+            weighed.energy += g * g + next * next;
+            weighed.overlap += g * next;
+            weighed.peak = std::max (weighed.peak, std::abs (g + next));
+        }
+        const float centre = fall[0] * (pulse[0] - mean);
+        weighed.energy += centre * centre;
+        weighed.peak = std::max (weighed.peak, std::abs (centre));
+        return weighed;
+    }
+
     /** An up-shifted grain is shorter than its input period and centred on the pulse, where
         most of a voice's energy lies, so its window passes more than the period's mean
         power (or less, where the pulse is narrow and the grain catches its edges). And its
@@ -926,46 +987,13 @@ private:
         }
         const float periodMean = measured.mean, periodPower = measured.power, periodPeak = measured.peak;
 
-        // The window is the same either side of the pulse: the shape's fall.
+        // The window is the same either side of the pulse: the shape's fall. Every grain
+        // that lies within the history has its shape worked out.
         DK_ASSERT (shape.left == half);
-        float sum = 0.0f, weights = 0.0f;
-        for (int i = 1 - half; i < 0; ++i)
-        {
-            const float w = shape.fall (-i);
-            sum += w * x[pulse + i];
-            weights += w;
-        }
-        for (int i = 0; i < half; ++i)
-        {
-            const float w = shape.fall (i);
-            sum += w * x[pulse + i];
-            weights += w;
-        }
-        const float mean = weights > 0.0f ? sum / weights : 0.0f;
-        // The grain with its offset out, g(i) for i in (-half, half), against the same grain
-        // half samples on: its energy and its overlap with its neighbour.
-        // The sum of the two, a synthesis period of the voice, is where its peak lies.
-        // Each g is worked out once, into the scratch where the shape fitted it.
-        float* kept = shape.values != nullptr ? windowValues + half - 1 : nullptr; // free until the grain's own window
-        if (kept != nullptr)
-        {
-            for (int i = 1 - half; i < 0; ++i)
-                kept[i] = shape.values[half - i] * (x[pulse + i] - mean);
-            for (int i = 0; i < half; ++i)
-                kept[i] = shape.values[half + i] * (x[pulse + i] - mean);
-        }
-        const auto g = [&] (int i) { return kept != nullptr ? kept[i] : shape.fall (std::abs (i)) * (x[pulse + i] - mean); };
-        float energy = 0.0f, overlap = 0.0f, peak = 0.0f;
-        for (int i = 1 - half; i < 0; ++i)
-        {
-            const float gi = g (i), next = g (i + half);
-            energy += gi * gi;
-            overlap += gi * next;
-            peak = std::max (peak, std::abs (gi + next));
-        }
-        peak = std::max (peak, std::abs (g (0)));
-        for (int i = 0; i < half; ++i)
-            energy += g (i) * g (i);
+        if (shape.values == nullptr)
+            return 1.0f;
+        const GrainWeighing weighed = weighGrain (x + pulse, shape.values + half, half);
+        const float energy = weighed.energy, overlap = weighed.overlap, peak = weighed.peak;
         const float made = (energy + 2.0f * overlap) / (float) half;
         if (! (made > 1.0e-12f && periodPower > 1.0e-12f))
             return 1.0f;
@@ -1109,30 +1137,53 @@ private:
         return std::clamp ((0.97f - (float) grain.leftLength / (float) std::max (1, grain.analysisPeriod)) / 0.04f, 0.0f, 1.0f);
     }
 
-    /** The shape for a grain rising over left samples, into scratch (a block's samples)
-        where it fits there. */
-    static GrainShape grainShape (int left, float* scratch) noexcept
+    /** The shape for a grain rising over left samples, into the shape scratch where it
+        fits there: it fits for every grain that lies within the history. */
+    GrainShape grainShape (int left) const noexcept
     {
         GrainShape shape;
         shape.left = left;
         shape.perLeft = 1.0f / (float) left;
-        if (2 * left <= maxBlockSize)
+        if (2 * left <= shapeCapacity)
         {
             for (int i = 0; i < left; ++i)
-                scratch[i] = GrainWindow::half ((float) i * shape.perLeft);
+                shapeValues[i] = GrainWindow::half ((float) i * shape.perLeft);
             for (int i = 0; i < left; ++i)
-                scratch[left + i] = GrainWindow::half (1.0f - (float) i * shape.perLeft);
-            shape.values = scratch;
+                shapeValues[left + i] = GrainWindow::half (1.0f - (float) i * shape.perLeft);
+            shape.values = shapeValues;
         }
         return shape;
     }
 
     static float shapeWeights (const GrainShape& shape) noexcept
     {
-        float weights = 0.0f;
-        for (int i = 0; i < 2 * shape.left; ++i)
+        const int whole = 2 * shape.left;
+        if (shape.values != nullptr)
+            return dotProduct (shape.values, nullptr, whole);
+        // In four lanes as dotProduct runs them, so the weights do not depend on the path.
+        float lanes[4] = {};
+        int i = 0;
+        for (; i + 4 <= whole; i += 4)
+            for (int l = 0; l < 4; ++l)
+                lanes[l] += shape.at (i + l);
+        float weights = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        for (; i < whole; ++i)
             weights += shape.at (i);
         return weights;
+    }
+
+    /** a[0] b[0] + ... + a[count - 1] b[count - 1] (b null: the sum of a), four samples at a
+        time: in four lanes, added up in pairs, then the last few samples in order. */
+    static float dotProduct (const float* a, const float* b, int count) noexcept
+    {
+        FourLanes sums = FourLanes::all (0.0f);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            sums = sums + (b != nullptr ? FourLanes::load (a + i) * FourLanes::load (b + i) : FourLanes::load (a + i));
+        float sum = sums.sum();
+        for (; i < count; ++i)
+            sum += b != nullptr ? a[i] * b[i] : a[i];
+        return sum;
     }
 
     /** An up-shifted grain is shorter than its input period and centred on the pulse: on a
@@ -1167,8 +1218,7 @@ private:
         if (ratio == 1.0f && shape.values != nullptr)
         {
             // Unshifted formants read whole samples, all within the grain's length.
-            for (int i = 0; i < whole; ++i)
-                sum += shape.values[i] * x[i];
+            sum = dotProduct (shape.values, x, whole);
         }
         else
         {
@@ -1283,6 +1333,8 @@ private:
     std::array<float, 2> shedOffsets {}; // real-time mode: each channel's offset, followed and taken out
     float* positions = nullptr;          // a grain's interpolated input
     float* windowValues = nullptr;       // a grain's window, times its gain
+    float* shapeValues = nullptr;        // an up-shifted grain's window before its gain, as its content is weighed
+    int shapeCapacity = 0;               // samples shapeValues holds
     std::vector<std::unique_ptr<float[]>> outputs;
     int blockCapacity = maxBlockSize; // samples each output holds
     PostProcess postProcess;
