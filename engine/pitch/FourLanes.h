@@ -43,11 +43,26 @@ struct FourLanes
     {
         return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
     }
-    friend FourLanes operator+ (FourLanes a, FourLanes b) noexcept { return each (a, b, [] (float x, float y) { return x + y; }); }
-    friend FourLanes operator- (FourLanes a, FourLanes b) noexcept { return each (a, b, [] (float x, float y) { return x - y; }); }
-    friend FourLanes operator* (FourLanes a, FourLanes b) noexcept { return each (a, b, [] (float x, float y) { return x * y; }); }
-    friend FourLanes max (FourLanes a, FourLanes b) noexcept { return each (a, b, [] (float x, float y) { return std::max (x, y); }); }
-    friend FourLanes abs (FourLanes a) noexcept { return each (a, a, [] (float x, float) { return std::abs (x); }); }
+    friend FourLanes operator+ (FourLanes a, FourLanes b) noexcept
+    {
+        return each (a, b, [] (float x, float y) { return x + y; });
+    }
+    friend FourLanes operator- (FourLanes a, FourLanes b) noexcept
+    {
+        return each (a, b, [] (float x, float y) { return x - y; });
+    }
+    friend FourLanes operator* (FourLanes a, FourLanes b) noexcept
+    {
+        return each (a, b, [] (float x, float y) { return x * y; });
+    }
+    friend FourLanes max (FourLanes a, FourLanes b) noexcept
+    {
+        return each (a, b, [] (float x, float y) { return std::max (x, y); });
+    }
+    friend FourLanes abs (FourLanes a) noexcept
+    {
+        return each (a, a, [] (float x, float) { return std::abs (x); });
+    }
     void store (float* p) const noexcept { std::copy (v, v + 4, p); }
 #endif
 

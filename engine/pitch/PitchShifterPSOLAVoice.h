@@ -721,7 +721,7 @@ private:
         // the powers alone, so it is worked out between them, several samples at a time.
         // Every value is what the one-pass loop computed.
         constexpr int chunk = 64;
-        float inputPowers[chunk], outputPowers[chunk], wanted[chunk];
+        float inputPowers[chunk], outputPowers[chunk], wanted[chunk], steps[chunk];
         float lastShift = std::numeric_limits<float>::quiet_NaN(), highest = highestLevelGain;
         // A shift down bounds the gain: the bound moves only with the shift.
         const auto boundFor = [&lastShift, &highest] (float shift) {
@@ -744,14 +744,22 @@ private:
                 for (int i = 0; i < count; ++i)
                     wanted[i] = boundFor (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i));
             wantedLevelGains (inputPowers, outputPowers, count, wanted);
-            // In a local: written through gains, a member would be stored and read back at
-            // every sample, for all the compiler knows the gains might overwrite it.
-            float gain = levelGain;
+            // The gain holds where either power is silent: there it steps by nothing towards
+            // a finite aim, which leaves it as it was to the bit, so the recursion below runs
+            // without a branch and the choice is made four samples at a time.
             const float coefficient = gainCoefficient;
             for (int i = 0; i < count; ++i)
             {
-                if (inputPowers[i] > silentPower && outputPowers[i] > silentPower)
-                    gain += coefficient * (wanted[i] - gain);
+                const bool heard = inputPowers[i] > silentPower && outputPowers[i] > silentPower;
+                steps[i] = heard ? coefficient : 0.0f;
+                wanted[i] = heard ? wanted[i] : 1.0f;
+            }
+            // In a local: written through gains, a member would be stored and read back at
+            // every sample, for all the compiler knows the gains might overwrite it.
+            float gain = levelGain;
+            for (int i = 0; i < count; ++i)
+            {
+                gain += steps[i] * (wanted[i] - gain);
                 gains[done + i] = gain;
             }
             levelGain = gain;
