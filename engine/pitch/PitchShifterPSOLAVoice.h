@@ -97,7 +97,8 @@ public:
         are the shifter's, shared by its voices too. */
     PitchShifterPSOLAVoice (int index, float* scratch, int longestShape, KnownSineLevels* sineLevels, PeriodMeasures* measures)
         : voiceIndex (index), knownSineLevels (sineLevels), periodMeasures (measures), positions (scratch), windowValues (scratch + maxBlockSize),
-          shapeValues (scratch + 2 * maxBlockSize), shapeCapacity (longestShape)
+          shapeValues (scratch + 2 * maxBlockSize), shapeCapacity (longestShape),
+          windowTables (new float[(size_t) (windowSlots * 2 * tabledWindow)]())
     {
         grains.reserve ((size_t) grainCapacity);
         scale.reserve (16);
@@ -681,7 +682,7 @@ private:
                             grain.offset[c] = contentOffset (grain, sources[c], c, margin, share, shape, weights);
                     }
                 }
-                grainWindow (grain, count, left, right, windowValues);
+                grainWindow (grain, count, left, right);
                 const int offset = std::max (grain.synthesisPosition, 0);
                 for (int c = 0; c < numChannels; ++c)
                     addWindowed (outputs[(size_t) c].get() + offset,
@@ -1099,8 +1100,37 @@ private:
     }
 
     /** The grain's window, times its gain, for its next count samples. */
-    static void grainWindow (const PSOLAGrain& grain, int count, int left, int right, float* window) noexcept
+    /** The window's rise over length samples, then its fall over as many, as
+        GrainWindow::half gives each value, from the voice's tables; null for a window longer
+        than tabledWindow. A voice's grains follow its period, which mostly moves by a sample
+        or none from one grain to the next: a few lengths serve most of its grains. */
+    const float* windowTable (int length) noexcept
     {
+        if (length > tabledWindow)
+            return nullptr;
+        const int slot = length % windowSlots;
+        float* values = windowTables.get() + (size_t) slot * 2 * tabledWindow;
+        if (tabledLengths[(size_t) slot] != length)
+        {
+            fillWindow (values, length);
+            tabledLengths[(size_t) slot] = length;
+        }
+        return values;
+    }
+
+    static void fillWindow (float* values, int length) noexcept
+    {
+        const float perLength = 1.0f / (float) length;
+        for (int i = 0; i < length; ++i)
+            values[i] = GrainWindow::half ((float) i * perLength);
+        for (int i = 0; i < length; ++i)
+            values[length + i] = GrainWindow::half (1.0f - (float) i * perLength);
+    }
+
+    /** The grain's window, times its gain, for its next count samples, into windowValues. */
+    void grainWindow (const PSOLAGrain& grain, int count, int left, int right) noexcept
+    {
+        float* window = windowValues;
         // A down-shifted grain is at most two input periods long but its neighbours are
         // further apart than one period, so the windows leave gaps; making up their mean
         // power keeps the voice as loud as its input.
@@ -1110,14 +1140,26 @@ private:
         // The window rises over left samples and falls over right samples.
         const int first = grain.played;
         const int rising = std::clamp (left - first, 0, count);
-        const float perLeft = 1.0f / (float) left;
-        for (int i = 0; i < rising; ++i)
-            window[i] = GrainWindow::half ((float) (first + i) * perLeft) * gain;
+        if (const float* rise = windowTable (left))
+            for (int i = 0; i < rising; ++i)
+                window[i] = rise[first + i] * gain;
+        else
+        {
+            const float perLeft = 1.0f / (float) left;
+            for (int i = 0; i < rising; ++i)
+                window[i] = GrainWindow::half ((float) (first + i) * perLeft) * gain;
+        }
 
-        const float perRight = 1.0f / (float) right;
         const int fallen = first - left; // sample i lies fallen + i into the falling half
-        for (int i = rising; i < count; ++i)
-            window[i] = GrainWindow::half (1.0f - (float) (fallen + i) * perRight) * gain;
+        if (const float* fall = windowTable (right))
+            for (int i = rising; i < count; ++i)
+                window[i] = fall[right + fallen + i] * gain;
+        else
+        {
+            const float perRight = 1.0f / (float) right;
+            for (int i = rising; i < count; ++i)
+                window[i] = GrainWindow::half (1.0f - (float) (fallen + i) * perRight) * gain;
+        }
 
         if (grain.cutStart >= 0)
         {
@@ -1145,19 +1187,17 @@ private:
         return std::clamp ((0.97f - (float) grain.leftLength / (float) std::max (1, grain.analysisPeriod)) / 0.04f, 0.0f, 1.0f);
     }
 
-    /** The shape for a grain rising over left samples, into the shape scratch where it
-        fits there: it fits for every grain that lies within the history. */
-    GrainShape grainShape (int left) const noexcept
+    /** The shape for a grain rising over left samples: the voice's table, or the shape
+        scratch where it fits there; it fits for every grain that lies within the history. */
+    GrainShape grainShape (int left) noexcept
     {
         GrainShape shape;
         shape.left = left;
         shape.perLeft = 1.0f / (float) left;
-        if (2 * left <= shapeCapacity)
+        shape.values = windowTable (left);
+        if (shape.values == nullptr && 2 * left <= shapeCapacity)
         {
-            for (int i = 0; i < left; ++i)
-                shapeValues[i] = GrainWindow::half ((float) i * shape.perLeft);
-            for (int i = 0; i < left; ++i)
-                shapeValues[left + i] = GrainWindow::half (1.0f - (float) i * shape.perLeft);
+            fillWindow (shapeValues, left);
             shape.values = shapeValues;
         }
         return shape;
@@ -1338,11 +1378,15 @@ private:
     float levelGain = 1.0f;
     KnownSineLevels* knownSineLevels = nullptr;
     PeriodMeasures* periodMeasures = nullptr;
-    std::array<float, 2> shedOffsets {}; // real-time mode: each channel's offset, followed and taken out
-    float* positions = nullptr;          // a grain's interpolated input
-    float* windowValues = nullptr;       // a grain's window, times its gain
-    float* shapeValues = nullptr;        // an up-shifted grain's window before its gain, as its content is weighed
-    int shapeCapacity = 0;               // samples shapeValues holds
+    std::array<float, 2> shedOffsets {};      // real-time mode: each channel's offset, followed and taken out
+    float* positions = nullptr;               // a grain's interpolated input
+    float* windowValues = nullptr;            // a grain's window, times its gain
+    float* shapeValues = nullptr;             // an up-shifted grain's window before its gain, as its content is weighed
+    int shapeCapacity = 0;                    // samples shapeValues holds
+    static constexpr int tabledWindow = 1024; // the longest window tabled: a period of 47 Hz at 48 kHz
+    static constexpr int windowSlots = 4;
+    std::array<int, windowSlots> tabledLengths {}; // the length each slot of windowTables holds, 0: none
+    std::unique_ptr<float[]> windowTables;         // per slot a window's rise, then its fall
     std::vector<std::unique_ptr<float[]>> outputs;
     int blockCapacity = maxBlockSize; // samples each output holds
     PostProcess postProcess;
