@@ -1057,11 +1057,19 @@ private:
         const auto windowAt = [perHalf] (int i) { return GrainWindow::half ((float) (1.0 - (double) i * perHalf)); };
         // The sums below ask for each of the window's values five times over: they are
         // worked out once, into the scratch (maxBlockSize samples) where they fit.
-        const bool tabled = half <= maxBlockSize;
-        if (tabled)
+        if (half <= maxBlockSize)
+        {
             for (int i = 0; i < half; ++i)
                 scratch[i] = windowAt (i);
-        auto window = [&] (int i) { return (double) (tabled ? scratch[std::abs (i)] : windowAt (std::abs (i))); };
+            return sineLevelFrom (step, half, [scratch] (int i) { return (double) scratch[std::abs (i)]; });
+        }
+        return sineLevelFrom (step, half, [windowAt] (int i) { return (double) windowAt (std::abs (i)); });
+    }
+
+    /** sineLevel's sums, with window (i) the window's value i samples from its peak. */
+    template <typename Window>
+    static float sineLevelFrom (double step, int half, Window window) noexcept
+    {
         // The cosines turn by one rotation a sample rather than being computed anew: a
         // cosine a sample cost more than all the rest of the voice.
         const double turnCos = std::cos (step), turnSin = std::sin (step);
@@ -1084,15 +1092,18 @@ private:
         cosine = std::cos (start);
         sine = std::sin (start);
         double later = std::cos (step), laterSine = std::sin (step); // half samples on
-        for (int i = 1 - half; i < half; ++i)
+        for (int i = 1 - half; i < 0; ++i)
         {
             const double g = window (i) * (cosine - mean);
             energy += g * g;
-            if (i < 0)
-            {
-                overlap += g * window (i + half) * (later - mean);
-                turn (later, laterSine);
-            }
+            overlap += g * window (i + half) * (later - mean);
+            turn (later, laterSine);
+            turn (cosine, sine);
+        }
+        for (int i = 0; i < half; ++i)
+        {
+            const double g = window (i) * (cosine - mean);
+            energy += g * g;
             turn (cosine, sine);
         }
         const double made = (energy + 2.0 * overlap) / (double) half;
