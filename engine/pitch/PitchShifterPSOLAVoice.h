@@ -866,11 +866,22 @@ private:
         grain.played += std::max (0, count);
     }
 
+    /** How far a channel reads a grain with this stereo offset from the other, by its
+        side: round (side |offset|). Most grains have none, and need no rounding. */
+    static int stereoShiftOf (float side, int stereoOffset) noexcept
+    {
+        return stereoOffset == 0 ? 0 : (int) std::round (side * (float) std::abs (stereoOffset));
+    }
+
+    /** The input samples a grain's left output samples read at the ratio: lround (left
+        ratio). Unshifted formants (most grains) read as many as they play. */
+    static int readLength (int left, float ratio) noexcept { return ratio == 1.0f ? left : (int) std::lround ((float) left * ratio); }
+
     /** The formant ratio the grain is read at and the samples it reaches back for it. */
     static void readSpeed (const PSOLAGrain& grain, int margin, float& ratio, int& shift) noexcept
     {
         ratio = grain.ratio;
-        shift = (int) std::ceil (std::max (ratio - 1.0f, 0.0f) * 2.0f * (float) grain.analysisPeriod);
+        shift = ratio > 1.0f ? (int) std::ceil ((ratio - 1.0f) * 2.0f * (float) grain.analysisPeriod) : 0;
         if (shift > margin / 2)
         {
             ratio = 1.0f;
@@ -1262,8 +1273,8 @@ private:
         int shift;
         readSpeed (grain, margin, ratio, shift);
         const float side = (grain.stereoOffset >= 0 ? (float) channel : (float) (channelCount - channel)) - 0.5f;
-        const int stereoShift = (int) std::round (side * (float) std::abs (grain.stereoOffset));
-        const int centring = grain.analysisPeriod - (int) std::lround ((float) left * ratio);
+        const int stereoShift = stereoShiftOf (side, grain.stereoOffset);
+        const int centring = grain.analysisPeriod - readLength (left, ratio);
         const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
         const int right = left;
         const int length = std::abs (stereoShift) + shift + left + right;
@@ -1307,14 +1318,14 @@ private:
         float side = grain.stereoOffset >= 0 ? (float) channel : (float) (channelCount - channel);
         if (! realTime)
             side -= 0.5f;
-        const int stereoShift = (int) std::round (side * (float) std::abs (grain.stereoOffset));
+        const int stereoShift = stereoShiftOf (side, grain.stereoOffset);
 
         // Outside real-time mode the grain is read so that its window peaks on the pulse
         // that ends its mark's period (where a unity grain peaks anyway): a shorter,
         // up-shifted grain then catches the pulse instead of the quiet part between two.
         // In real-time mode only a grain placed on a crest that has arrived is (see
         // placeOnCrest); any other reads from its mark on.
-        const int centring = realTime && ! grain.onCrest ? -shift : period - (int) std::lround ((float) left * ratio);
+        const int centring = realTime && ! grain.onCrest ? -shift : period - readLength (left, ratio);
         const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
         const int length = std::abs (stereoShift) + shift + left + right;
 
