@@ -896,15 +896,15 @@ private:
     {
         int left = 1;
         float perLeft = 1.0f;
-        const float* values = nullptr; // the rise, then the fall; null where they did not fit the scratch
+        const float* rise = nullptr; // the rise's left values; null where it is neither tabled nor fits the scratch
+        const float* fall = nullptr; // the fall's, null with the rise
 
         float at (int i) const noexcept
         {
-            if (values != nullptr)
-                return values[i];
+            if (rise != nullptr)
+                return i < left ? rise[i] : fall[i - left];
             return i < left ? GrainWindow::half ((float) i * perLeft) : GrainWindow::half (1.0f - (float) (i - left) * perLeft);
         }
-        float fall (int k) const noexcept { return at (left + k); }
     };
 
     struct GrainWeighing
@@ -1010,9 +1010,9 @@ private:
         // The window is the same either side of the pulse: the shape's fall. Every grain
         // that lies within the history has its shape worked out.
         DK_ASSERT (shape.left == half);
-        if (shape.values == nullptr)
+        if (shape.fall == nullptr)
             return 1.0f;
-        const GrainWeighing weighed = weighGrain (x + pulse, shape.values + half, half);
+        const GrainWeighing weighed = weighGrain (x + pulse, shape.fall, half);
         const float energy = weighed.energy, overlap = weighed.overlap, peak = weighed.peak;
         const float made = (energy + 2.0f * overlap) / (float) half;
         if (! (made > 1.0e-12f && periodPower > 1.0e-12f))
@@ -1122,31 +1122,34 @@ private:
     }
 
     /** The grain's window, times its gain, for its next count samples. */
-    /** The window's rise over length samples, then its fall over as many, as
-        GrainWindow::half gives each value, from the voice's tables; null for a window longer
-        than tabledWindow. A voice's grains follow its period, which mostly moves by a sample
-        or none from one grain to the next: a few lengths serve most of its grains. */
-    const float* windowTable (int length) noexcept
+    /** The window's rise over length samples, or its fall, as GrainWindow::half gives each
+        value, from the voice's tables; null for a window longer than tabledWindow. A voice's
+        grains follow its period, which mostly moves by a sample or none from one grain to
+        the next: a few lengths serve most of its grains. The rises and the falls have slots
+        of their own, as a grain mostly rises while the one before it falls. */
+    const float* windowHalf (int length, bool falling) noexcept
     {
         if (length > tabledWindow)
             return nullptr;
-        const int slot = length % windowSlots;
-        float* values = windowTables.get() + (size_t) slot * 2 * tabledWindow;
+        const int slot = (falling ? windowSlots : 0) + length % windowSlots;
+        float* values = windowTables.get() + (size_t) slot * tabledWindow;
         if (tabledLengths[(size_t) slot] != length)
         {
-            fillWindow (values, length);
+            fillWindowHalf (values, length, falling);
             tabledLengths[(size_t) slot] = length;
         }
         return values;
     }
 
-    static void fillWindow (float* values, int length) noexcept
+    static void fillWindowHalf (float* values, int length, bool falling) noexcept
     {
         const float perLength = 1.0f / (float) length;
-        for (int i = 0; i < length; ++i)
-            values[i] = GrainWindow::half ((float) i * perLength);
-        for (int i = 0; i < length; ++i)
-            values[length + i] = GrainWindow::half (1.0f - (float) i * perLength);
+        if (falling)
+            for (int i = 0; i < length; ++i)
+                values[i] = GrainWindow::half (1.0f - (float) i * perLength);
+        else
+            for (int i = 0; i < length; ++i)
+                values[i] = GrainWindow::half ((float) i * perLength);
     }
 
     /** The grain's window, times its gain, for its next count samples, into windowValues. */
@@ -1162,7 +1165,7 @@ private:
         // The window rises over left samples and falls over right samples.
         const int first = grain.played;
         const int rising = std::clamp (left - first, 0, count);
-        if (const float* rise = windowTable (left))
+        if (const float* rise = rising > 0 ? windowHalf (left, false) : nullptr)
             for (int i = 0; i < rising; ++i)
                 window[i] = rise[first + i] * gain;
         else
@@ -1173,9 +1176,9 @@ private:
         }
 
         const int fallen = first - left; // sample i lies fallen + i into the falling half
-        if (const float* fall = windowTable (right))
+        if (const float* fall = count > rising ? windowHalf (right, true) : nullptr)
             for (int i = rising; i < count; ++i)
-                window[i] = fall[right + fallen + i] * gain;
+                window[i] = fall[fallen + i] * gain;
         else
         {
             const float perRight = 1.0f / (float) right;
@@ -1216,30 +1219,37 @@ private:
         GrainShape shape;
         shape.left = left;
         shape.perLeft = 1.0f / (float) left;
-        shape.values = windowTable (left);
-        if (shape.values == nullptr && 2 * left <= shapeCapacity)
+        shape.rise = windowHalf (left, false);
+        shape.fall = windowHalf (left, true);
+        if (shape.rise == nullptr && 2 * left <= shapeCapacity)
         {
-            fillWindow (shapeValues, left);
-            shape.values = shapeValues;
+            fillWindowHalf (shapeValues, left, false);
+            fillWindowHalf (shapeValues + left, left, true);
+            shape.rise = shapeValues;
+            shape.fall = shapeValues + left;
         }
         return shape;
     }
 
     static float shapeWeights (const GrainShape& shape) noexcept
     {
-        const int whole = 2 * shape.left;
-        if (shape.values != nullptr)
-            return dotProduct (shape.values, nullptr, whole);
-        // In four lanes as dotProduct runs them, so the weights do not depend on the path.
-        float lanes[4] = {};
-        int i = 0;
-        for (; i + 4 <= whole; i += 4)
-            for (int l = 0; l < 4; ++l)
-                lanes[l] += shape.at (i + l);
-        float weights = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-        for (; i < whole; ++i)
-            weights += shape.at (i);
-        return weights;
+        const int left = shape.left;
+        if (shape.rise != nullptr)
+            return dotProduct (shape.rise, nullptr, left) + dotProduct (shape.fall, nullptr, left);
+        // Each half in four lanes as dotProduct runs them, so the weights do not depend on
+        // the path.
+        const auto half = [&shape, left] (int from) {
+            float lanes[4] = {};
+            int i = 0;
+            for (; i + 4 <= left; i += 4)
+                for (int l = 0; l < 4; ++l)
+                    lanes[l] += shape.at (from + i + l);
+            float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+            for (; i < left; ++i)
+                sum += shape.at (from + i);
+            return sum;
+        };
+        return half (0) + half (left);
     }
 
     /** a[0] b[0] + ... + a[count - 1] b[count - 1] (b null: the sum of a), four samples at a
@@ -1285,10 +1295,10 @@ private:
             return 0.0f;
         float sum = 0.0f;
         const float* x = source.history + base;
-        if (ratio == 1.0f && shape.values != nullptr)
+        if (ratio == 1.0f && shape.rise != nullptr)
         {
             // Unshifted formants read whole samples, all within the grain's length.
-            sum = dotProduct (shape.values, x, whole);
+            sum = dotProduct (shape.rise, x, left) + dotProduct (shape.fall, x + left, left);
         }
         else
         {
@@ -1407,8 +1417,8 @@ private:
     int shapeCapacity = 0;                    // samples shapeValues holds
     static constexpr int tabledWindow = 1024; // the longest window tabled: a period of 47 Hz at 48 kHz
     static constexpr int windowSlots = 4;
-    std::array<int, windowSlots> tabledLengths {}; // the length each slot of windowTables holds, 0: none
-    std::unique_ptr<float[]> windowTables;         // per slot a window's rise, then its fall
+    std::array<int, 2 * windowSlots> tabledLengths {}; // the length each slot of windowTables holds, 0: none
+    std::unique_ptr<float[]> windowTables;             // per slot a window's rise, or for the second half of them its fall
     std::vector<std::unique_ptr<float[]>> outputs;
     int blockCapacity = maxBlockSize; // samples each output holds
     PostProcess postProcess;
