@@ -40,11 +40,11 @@ public:
     static constexpr int maxWindow = (historyLength - historyMargin - maxBlockSize) / 2;
 
     PitchShifterPSOLA()
-        : voiceScratch (new float[2 * maxBlockSize]()), knownSineLevels (std::make_unique<KnownSineLevels>()),
+        : voiceScratch (new float[2 * maxBlockSize + longestGrainShape]()), knownSineLevels (std::make_unique<KnownSineLevels>()),
           periodMeasures (std::make_unique<PeriodMeasures>())
     {
         for (int i = 0; i < numVoices; ++i)
-            voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get(), knownSineLevels.get(), periodMeasures.get());
+            voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get(), longestGrainShape, knownSineLevels.get(), periodMeasures.get());
     }
 
     PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
@@ -183,6 +183,9 @@ private:
         kept.markEnd (n, window);
         return history;
     }
+
+    /** A grain the voices weigh spans at most the whole history they read. */
+    static constexpr int longestGrainShape = historyLength + 1;
 
     std::array<std::unique_ptr<Voice>, numVoices> voices;
     bool realTime = false;

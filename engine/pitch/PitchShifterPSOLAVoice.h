@@ -3,6 +3,7 @@
 
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
+#include "engine/pitch/FourLanes.h"
 #include "engine/pitch/GrainWindow.h"
 #include "engine/pitch/PSOLATypes.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"
@@ -90,10 +91,14 @@ public:
     static constexpr int minimumPeriod = 6;
     static constexpr int grainCapacity = maxBlockSize / minimumPeriod + 16;
 
-    /** scratch: 2 * maxBlockSize samples the voices share, as they render one at a time;
-        sineLevels and measures are the shifter's, shared by its voices too. */
-    PitchShifterPSOLAVoice (int index, float* scratch, KnownSineLevels* sineLevels, PeriodMeasures* measures)
-        : voiceIndex (index), knownSineLevels (sineLevels), periodMeasures (measures), positions (scratch), windowValues (scratch + maxBlockSize)
+    /** scratch: 2 * maxBlockSize + longestShape samples the voices share, as they render
+        one at a time; longestShape: the longest window the voices weigh a grain's content by,
+        rise and fall (a grain wholly inside the history they read). sineLevels and measures
+        are the shifter's, shared by its voices too. */
+    PitchShifterPSOLAVoice (int index, float* scratch, int longestShape, KnownSineLevels* sineLevels, PeriodMeasures* measures)
+        : voiceIndex (index), knownSineLevels (sineLevels), periodMeasures (measures), positions (scratch), windowValues (scratch + maxBlockSize),
+          shapeValues (scratch + 2 * maxBlockSize), shapeCapacity (longestShape),
+          windowTables (new float[(size_t) (windowSlots * 2 * tabledWindow)]())
     {
         grains.reserve ((size_t) grainCapacity);
         scale.reserve (16);
@@ -691,7 +696,7 @@ private:
                 {
                     // An up-shifted grain's content is weighed by its window, the same in
                     // every channel and for its level and offset: worked out once.
-                    const auto shape = grainShape (left, positions);
+                    const auto shape = grainShape (left);
                     grain.level = contentLevel (grain, sources[0], shape);
                     if (const float share = offsetShare (grain); share > 0.0f)
                     {
@@ -700,7 +705,7 @@ private:
                             grain.offset[c] = contentOffset (grain, sources[c], c, margin, share, shape, weights);
                     }
                 }
-                grainWindow (grain, count, left, right, windowValues);
+                grainWindow (grain, count, left, right);
                 const int offset = std::max (grain.synthesisPosition, 0);
                 for (int c = 0; c < numChannels; ++c)
                     addWindowed (outputs[(size_t) c].get() + offset,
@@ -740,7 +745,7 @@ private:
         // the powers alone, so it is worked out between them, several samples at a time.
         // Every value is what the one-pass loop computed.
         constexpr int chunk = 64;
-        float inputPowers[chunk], outputPowers[chunk], wanted[chunk];
+        float inputPowers[chunk], outputPowers[chunk], wanted[chunk], steps[chunk];
         float lastShift = std::numeric_limits<float>::quiet_NaN(), highest = highestLevelGain;
         // A shift down bounds the gain: the bound moves only with the shift.
         const auto boundFor = [&lastShift, &highest] (float shift) {
@@ -763,14 +768,22 @@ private:
                 for (int i = 0; i < count; ++i)
                     wanted[i] = boundFor (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i));
             wantedLevelGains (inputPowers, outputPowers, count, wanted);
-            // In a local: written through gains, a member would be stored and read back at
-            // every sample, for all the compiler knows the gains might overwrite it.
-            float gain = levelGain;
+            // The gain holds where either power is silent: there it steps by nothing towards
+            // a finite aim, which leaves it as it was to the bit, so the recursion below runs
+            // without a branch and the choice is made four samples at a time.
             const float coefficient = gainCoefficient;
             for (int i = 0; i < count; ++i)
             {
-                if (inputPowers[i] > silentPower && outputPowers[i] > silentPower)
-                    gain += coefficient * (wanted[i] - gain);
+                const bool heard = inputPowers[i] > silentPower && outputPowers[i] > silentPower;
+                steps[i] = heard ? coefficient : 0.0f;
+                wanted[i] = heard ? wanted[i] : 1.0f;
+            }
+            // In a local: written through gains, a member would be stored and read back at
+            // every sample, for all the compiler knows the gains might overwrite it.
+            float gain = levelGain;
+            for (int i = 0; i < count; ++i)
+            {
+                gain += steps[i] * (wanted[i] - gain);
                 gains[done + i] = gain;
             }
             levelGain = gain;
@@ -876,11 +889,22 @@ private:
         grain.played += std::max (0, count);
     }
 
+    /** How far a channel reads a grain with this stereo offset from the other, by its
+        side: round (side |offset|). Most grains have none, and need no rounding. */
+    static int stereoShiftOf (float side, int stereoOffset) noexcept
+    {
+        return stereoOffset == 0 ? 0 : (int) std::round (side * (float) std::abs (stereoOffset));
+    }
+
+    /** The input samples a grain's left output samples read at the ratio: lround (left
+        ratio). Unshifted formants (most grains) read as many as they play. */
+    static int readLength (int left, float ratio) noexcept { return ratio == 1.0f ? left : (int) std::lround ((float) left * ratio); }
+
     /** The formant ratio the grain is read at and the samples it reaches back for it. */
     static void readSpeed (const PSOLAGrain& grain, int margin, float& ratio, int& shift) noexcept
     {
         ratio = grain.ratio;
-        shift = (int) std::ceil (std::max (ratio - 1.0f, 0.0f) * 2.0f * (float) grain.analysisPeriod);
+        shift = ratio > 1.0f ? (int) std::ceil ((ratio - 1.0f) * 2.0f * (float) grain.analysisPeriod) : 0;
         if (shift > margin / 2)
         {
             ratio = 1.0f;
@@ -895,16 +919,73 @@ private:
     {
         int left = 1;
         float perLeft = 1.0f;
-        const float* values = nullptr; // the rise, then the fall; null where they did not fit the scratch
+        const float* rise = nullptr; // the rise's left values; null where it is neither tabled nor fits the scratch
+        const float* fall = nullptr; // the fall's, null with the rise
 
         float at (int i) const noexcept
         {
-            if (values != nullptr)
-                return values[i];
+            if (rise != nullptr)
+                return i < left ? rise[i] : fall[i - left];
             return i < left ? GrainWindow::half ((float) i * perLeft) : GrainWindow::half (1.0f - (float) (i - left) * perLeft);
         }
-        float fall (int k) const noexcept { return at (left + k); }
     };
+
+    struct GrainWeighing
+    {
+        float energy = 0.0f, overlap = 0.0f, peak = 0.0f;
+    };
+
+    /** The sums contentLevel weighs a grain by: g (i) = fall (|i|) (pulse[i] - mean) for i in
+        (-half, half), with mean the window's mean of the samples; its energy, its overlap
+        g (i) g (i + half) with the same grain half samples on, and the peak of the two's sum.
+        Sample pulse + m (m = 1 .. half - 1) meets pulse + m - half, on the other side, in the
+        overlap: the two go side by side, four m at a time. */
+    static GrainWeighing weighGrain (const float* pulse, const float* fall, int half) noexcept
+    {
+        const float* early = pulse - half; // early[m]: g (m - half)
+        const int steps = (half - 1) / 4;
+        FourLanes sums = FourLanes::all (0.0f), weights = sums;
+        for (int s = 0; s < steps; ++s)
+        {
+            const int m = 1 + 4 * s;
+            const FourLanes earlyWindow = FourLanes::loadReversed (fall + half - m - 3), lateWindow = FourLanes::load (fall + m);
+            sums = sums + (earlyWindow * FourLanes::load (early + m) + lateWindow * FourLanes::load (pulse + m));
+            weights = weights + (earlyWindow + lateWindow);
+        }
+        float sum = sums.sum(), weight = weights.sum();
+        for (int m = 1 + 4 * steps; m < half; ++m)
+        {
+            sum += fall[half - m] * early[m] + fall[m] * pulse[m];
+            weight += fall[half - m] + fall[m];
+        }
+        sum += fall[0] * pulse[0];
+        weight += fall[0];
+        const float mean = weight > 0.0f ? sum / weight : 0.0f;
+
+        const FourLanes means = FourLanes::all (mean);
+        FourLanes energies = FourLanes::all (0.0f), overlaps = energies, peaks = energies;
+        for (int s = 0; s < steps; ++s)
+        {
+            const int m = 1 + 4 * s;
+            const FourLanes g = FourLanes::loadReversed (fall + half - m - 3) * (FourLanes::load (early + m) - means);
+            const FourLanes next = FourLanes::load (fall + m) * (FourLanes::load (pulse + m) - means);
+            energies = energies + (g * g + next * next);
+            overlaps = overlaps + g * next;
+            peaks = max (peaks, abs (g + next));
+        }
+        GrainWeighing weighed { energies.sum(), overlaps.sum(), peaks.highest() };
+        for (int m = 1 + 4 * steps; m < half; ++m)
+        {
+            const float g = fall[half - m] * (early[m] - mean), next = fall[m] * (pulse[m] - mean);
+            weighed.energy += g * g + next * next;
+            weighed.overlap += g * next;
+            weighed.peak = std::max (weighed.peak, std::abs (g + next));
+        }
+        const float centre = fall[0] * (pulse[0] - mean);
+        weighed.energy += centre * centre;
+        weighed.peak = std::max (weighed.peak, std::abs (centre));
+        return weighed;
+    }
 
     /** An up-shifted grain is shorter than its input period and centred on the pulse, where
         most of a voice's energy lies, so its window passes more than the period's mean
@@ -949,46 +1030,13 @@ private:
         }
         const float periodMean = measured.mean, periodPower = measured.power, periodPeak = measured.peak;
 
-        // The window is the same either side of the pulse: the shape's fall.
+        // The window is the same either side of the pulse: the shape's fall. Every grain
+        // that lies within the history has its shape worked out.
         DK_ASSERT (shape.left == half);
-        float sum = 0.0f, weights = 0.0f;
-        for (int i = 1 - half; i < 0; ++i)
-        {
-            const float w = shape.fall (-i);
-            sum += w * x[pulse + i];
-            weights += w;
-        }
-        for (int i = 0; i < half; ++i)
-        {
-            const float w = shape.fall (i);
-            sum += w * x[pulse + i];
-            weights += w;
-        }
-        const float mean = weights > 0.0f ? sum / weights : 0.0f;
-        // The grain with its offset out, g(i) for i in (-half, half), against the same grain
-        // half samples on: its energy and its overlap with its neighbour.
-        // The sum of the two, a synthesis period of the voice, is where its peak lies.
-        // Each g is worked out once, into the scratch where the shape fitted it.
-        float* kept = shape.values != nullptr ? windowValues + half - 1 : nullptr; // free until the grain's own window
-        if (kept != nullptr)
-        {
-            for (int i = 1 - half; i < 0; ++i)
-                kept[i] = shape.values[half - i] * (x[pulse + i] - mean);
-            for (int i = 0; i < half; ++i)
-                kept[i] = shape.values[half + i] * (x[pulse + i] - mean);
-        }
-        const auto g = [&] (int i) { return kept != nullptr ? kept[i] : shape.fall (std::abs (i)) * (x[pulse + i] - mean); };
-        float energy = 0.0f, overlap = 0.0f, peak = 0.0f;
-        for (int i = 1 - half; i < 0; ++i)
-        {
-            const float gi = g (i), next = g (i + half);
-            energy += gi * gi;
-            overlap += gi * next;
-            peak = std::max (peak, std::abs (gi + next));
-        }
-        peak = std::max (peak, std::abs (g (0)));
-        for (int i = 0; i < half; ++i)
-            energy += g (i) * g (i);
+        if (shape.fall == nullptr)
+            return 1.0f;
+        const GrainWeighing weighed = weighGrain (x + pulse, shape.fall, half);
+        const float energy = weighed.energy, overlap = weighed.overlap, peak = weighed.peak;
         const float made = (energy + 2.0f * overlap) / (float) half;
         if (! (made > 1.0e-12f && periodPower > 1.0e-12f))
             return 1.0f;
@@ -1027,7 +1075,7 @@ private:
     {
         auto& known = knownSineLevels->at (period, half);
         if (known.period != period || known.half != half)
-            known = { period, half, sineLevel (period, half) };
+            known = { period, half, sineLevel (period, half, windowValues) };
         return known.level;
     }
 
@@ -1036,11 +1084,26 @@ private:
         shorter than the period passes least of it (an octave up: 6 dB, a fifth 2.5, a
         major third 0.9). No grain is raised beyond it, where a grain's neighbours differ
         from it (an onset, a vowel changing) and its overlap with its own copy says little. */
-    static float sineLevel (int period, int half) noexcept
+    static float sineLevel (int period, int half, float* scratch) noexcept
     {
         const double step = 2.0 * 3.14159265358979 / (double) period;
         const double perHalf = 1.0 / (double) half;
-        auto window = [perHalf] (int i) { return (double) GrainWindow::half ((float) (1.0 - (double) std::abs (i) * perHalf)); };
+        const auto windowAt = [perHalf] (int i) { return GrainWindow::half ((float) (1.0 - (double) i * perHalf)); };
+        // The sums below ask for each of the window's values five times over: they are
+        // worked out once, into the scratch (maxBlockSize samples) where they fit.
+        if (half <= maxBlockSize)
+        {
+            for (int i = 0; i < half; ++i)
+                scratch[i] = windowAt (i);
+            return sineLevelFrom (step, half, [scratch] (int i) { return (double) scratch[std::abs (i)]; });
+        }
+        return sineLevelFrom (step, half, [windowAt] (int i) { return (double) windowAt (std::abs (i)); });
+    }
+
+    /** sineLevel's sums, with window (i) the window's value i samples from its peak. */
+    template <typename Window>
+    static float sineLevelFrom (double step, int half, Window window) noexcept
+    {
         // The cosines turn by one rotation a sample rather than being computed anew: a
         // cosine a sample cost more than all the rest of the voice.
         const double turnCos = std::cos (step), turnSin = std::sin (step);
@@ -1063,15 +1126,18 @@ private:
         cosine = std::cos (start);
         sine = std::sin (start);
         double later = std::cos (step), laterSine = std::sin (step); // half samples on
-        for (int i = 1 - half; i < half; ++i)
+        for (int i = 1 - half; i < 0; ++i)
         {
             const double g = window (i) * (cosine - mean);
             energy += g * g;
-            if (i < 0)
-            {
-                overlap += g * window (i + half) * (later - mean);
-                turn (later, laterSine);
-            }
+            overlap += g * window (i + half) * (later - mean);
+            turn (later, laterSine);
+            turn (cosine, sine);
+        }
+        for (int i = 0; i < half; ++i)
+        {
+            const double g = window (i) * (cosine - mean);
+            energy += g * g;
             turn (cosine, sine);
         }
         const double made = (energy + 2.0 * overlap) / (double) half;
@@ -1079,8 +1145,40 @@ private:
     }
 
     /** The grain's window, times its gain, for its next count samples. */
-    static void grainWindow (const PSOLAGrain& grain, int count, int left, int right, float* window) noexcept
+    /** The window's rise over length samples, or its fall, as GrainWindow::half gives each
+        value, from the voice's tables; null for a window longer than tabledWindow. A voice's
+        grains follow its period, which mostly moves by a sample or none from one grain to
+        the next: a few lengths serve most of its grains. The rises and the falls have slots
+        of their own, as a grain mostly rises while the one before it falls. */
+    const float* windowHalf (int length, bool falling) noexcept
     {
+        if (length > tabledWindow)
+            return nullptr;
+        const int slot = (falling ? windowSlots : 0) + length % windowSlots;
+        float* values = windowTables.get() + (size_t) slot * tabledWindow;
+        if (tabledLengths[(size_t) slot] != length)
+        {
+            fillWindowHalf (values, length, falling);
+            tabledLengths[(size_t) slot] = length;
+        }
+        return values;
+    }
+
+    static void fillWindowHalf (float* values, int length, bool falling) noexcept
+    {
+        const float perLength = 1.0f / (float) length;
+        if (falling)
+            for (int i = 0; i < length; ++i)
+                values[i] = GrainWindow::half (1.0f - (float) i * perLength);
+        else
+            for (int i = 0; i < length; ++i)
+                values[i] = GrainWindow::half ((float) i * perLength);
+    }
+
+    /** The grain's window, times its gain, for its next count samples, into windowValues. */
+    void grainWindow (const PSOLAGrain& grain, int count, int left, int right) noexcept
+    {
+        float* window = windowValues;
         // A down-shifted grain is at most two input periods long but its neighbours are
         // further apart than one period, so the windows leave gaps; making up their mean
         // power keeps the voice as loud as its input.
@@ -1090,14 +1188,26 @@ private:
         // The window rises over left samples and falls over right samples.
         const int first = grain.played;
         const int rising = std::clamp (left - first, 0, count);
-        const float perLeft = 1.0f / (float) left;
-        for (int i = 0; i < rising; ++i)
-            window[i] = GrainWindow::half ((float) (first + i) * perLeft) * gain;
+        if (const float* rise = rising > 0 ? windowHalf (left, false) : nullptr)
+            for (int i = 0; i < rising; ++i)
+                window[i] = rise[first + i] * gain;
+        else
+        {
+            const float perLeft = 1.0f / (float) left;
+            for (int i = 0; i < rising; ++i)
+                window[i] = GrainWindow::half ((float) (first + i) * perLeft) * gain;
+        }
 
-        const float perRight = 1.0f / (float) right;
         const int fallen = first - left; // sample i lies fallen + i into the falling half
-        for (int i = rising; i < count; ++i)
-            window[i] = GrainWindow::half (1.0f - (float) (fallen + i) * perRight) * gain;
+        if (const float* fall = count > rising ? windowHalf (right, true) : nullptr)
+            for (int i = rising; i < count; ++i)
+                window[i] = fall[fallen + i] * gain;
+        else
+        {
+            const float perRight = 1.0f / (float) right;
+            for (int i = rising; i < count; ++i)
+                window[i] = GrainWindow::half (1.0f - (float) (fallen + i) * perRight) * gain;
+        }
 
         if (grain.cutStart >= 0)
         {
@@ -1125,30 +1235,58 @@ private:
         return std::clamp ((0.97f - (float) grain.leftLength / (float) std::max (1, grain.analysisPeriod)) / 0.04f, 0.0f, 1.0f);
     }
 
-    /** The shape for a grain rising over left samples, into scratch (a block's samples)
-        where it fits there. */
-    static GrainShape grainShape (int left, float* scratch) noexcept
+    /** The shape for a grain rising over left samples: the voice's table, or the shape
+        scratch where it fits there; it fits for every grain that lies within the history. */
+    GrainShape grainShape (int left) noexcept
     {
         GrainShape shape;
         shape.left = left;
         shape.perLeft = 1.0f / (float) left;
-        if (2 * left <= maxBlockSize)
+        shape.rise = windowHalf (left, false);
+        shape.fall = windowHalf (left, true);
+        if (shape.rise == nullptr && 2 * left <= shapeCapacity)
         {
-            for (int i = 0; i < left; ++i)
-                scratch[i] = GrainWindow::half ((float) i * shape.perLeft);
-            for (int i = 0; i < left; ++i)
-                scratch[left + i] = GrainWindow::half (1.0f - (float) i * shape.perLeft);
-            shape.values = scratch;
+            fillWindowHalf (shapeValues, left, false);
+            fillWindowHalf (shapeValues + left, left, true);
+            shape.rise = shapeValues;
+            shape.fall = shapeValues + left;
         }
         return shape;
     }
 
     static float shapeWeights (const GrainShape& shape) noexcept
     {
-        float weights = 0.0f;
-        for (int i = 0; i < 2 * shape.left; ++i)
-            weights += shape.at (i);
-        return weights;
+        const int left = shape.left;
+        if (shape.rise != nullptr)
+            return dotProduct (shape.rise, nullptr, left) + dotProduct (shape.fall, nullptr, left);
+        // Each half in four lanes as dotProduct runs them, so the weights do not depend on
+        // the path.
+        const auto half = [&shape, left] (int from) {
+            float lanes[4] = {};
+            int i = 0;
+            for (; i + 4 <= left; i += 4)
+                for (int l = 0; l < 4; ++l)
+                    lanes[l] += shape.at (from + i + l);
+            float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+            for (; i < left; ++i)
+                sum += shape.at (from + i);
+            return sum;
+        };
+        return half (0) + half (left);
+    }
+
+    /** a[0] b[0] + ... + a[count - 1] b[count - 1] (b null: the sum of a), four samples at a
+        time: in four lanes, added up in pairs, then the last few samples in order. */
+    static float dotProduct (const float* a, const float* b, int count) noexcept
+    {
+        FourLanes sums = FourLanes::all (0.0f);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            sums = sums + (b != nullptr ? FourLanes::load (a + i) * FourLanes::load (b + i) : FourLanes::load (a + i));
+        float sum = sums.sum();
+        for (; i < count; ++i)
+            sum += b != nullptr ? a[i] * b[i] : a[i];
+        return sum;
     }
 
     /** An up-shifted grain is shorter than its input period and centred on the pulse: on a
@@ -1168,8 +1306,8 @@ private:
         int shift;
         readSpeed (grain, margin, ratio, shift);
         const float side = (grain.stereoOffset >= 0 ? (float) channel : (float) (channelCount - channel)) - 0.5f;
-        const int stereoShift = (int) std::round (side * (float) std::abs (grain.stereoOffset));
-        const int centring = grain.analysisPeriod - (int) std::lround ((float) left * ratio);
+        const int stereoShift = stereoShiftOf (side, grain.stereoOffset);
+        const int centring = grain.analysisPeriod - readLength (left, ratio);
         const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
         const int right = left;
         const int length = std::abs (stereoShift) + shift + left + right;
@@ -1180,11 +1318,10 @@ private:
             return 0.0f;
         float sum = 0.0f;
         const float* x = source.history + base;
-        if (ratio == 1.0f && shape.values != nullptr)
+        if (ratio == 1.0f && shape.rise != nullptr)
         {
             // Unshifted formants read whole samples, all within the grain's length.
-            for (int i = 0; i < whole; ++i)
-                sum += shape.values[i] * x[i];
+            sum = dotProduct (shape.rise, x, left) + dotProduct (shape.fall, x + left, left);
         }
         else
         {
@@ -1214,14 +1351,14 @@ private:
         float side = grain.stereoOffset >= 0 ? (float) channel : (float) (channelCount - channel);
         if (! realTime)
             side -= 0.5f;
-        const int stereoShift = (int) std::round (side * (float) std::abs (grain.stereoOffset));
+        const int stereoShift = stereoShiftOf (side, grain.stereoOffset);
 
         // Outside real-time mode the grain is read so that its window peaks on the pulse
         // that ends its mark's period (where a unity grain peaks anyway): a shorter,
         // up-shifted grain then catches the pulse instead of the quiet part between two.
         // In real-time mode only a grain placed on a crest that has arrived is (see
         // placeOnCrest); any other reads from its mark on.
-        const int centring = realTime && ! grain.onCrest ? -shift : period - (int) std::lround ((float) left * ratio);
+        const int centring = realTime && ! grain.onCrest ? -shift : period - readLength (left, ratio);
         const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
         const int length = std::abs (stereoShift) + shift + left + right;
 
@@ -1297,9 +1434,15 @@ private:
     float levelGain = 1.0f;
     KnownSineLevels* knownSineLevels = nullptr;
     PeriodMeasures* periodMeasures = nullptr;
-    std::array<float, 2> shedOffsets {}; // real-time mode: each channel's offset, followed and taken out
-    float* positions = nullptr;          // a grain's interpolated input
-    float* windowValues = nullptr;       // a grain's window, times its gain
+    std::array<float, 2> shedOffsets {};      // real-time mode: each channel's offset, followed and taken out
+    float* positions = nullptr;               // a grain's interpolated input
+    float* windowValues = nullptr;            // a grain's window, times its gain
+    float* shapeValues = nullptr;             // an up-shifted grain's window before its gain, as its content is weighed
+    int shapeCapacity = 0;                    // samples shapeValues holds
+    static constexpr int tabledWindow = 1024; // the longest window tabled: a period of 47 Hz at 48 kHz
+    static constexpr int windowSlots = 4;
+    std::array<int, 2 * windowSlots> tabledLengths {}; // the length each slot of windowTables holds, 0: none
+    std::unique_ptr<float[]> windowTables;             // per slot a window's rise, or for the second half of them its fall
     std::vector<std::unique_ptr<float[]>> outputs;
     int blockCapacity = maxBlockSize; // samples each output holds
     PostProcess postProcess;
