@@ -40,9 +40,14 @@ public:
     static constexpr int maxWindow = (historyLength - historyMargin - maxBlockSize) / 2;
 
     PitchShifterPSOLA()
-        : voiceScratch (new float[2 * maxBlockSize + longestGrainShape]()), knownSineLevels (std::make_unique<KnownSineLevels>()),
+        : voiceScratch (new float[2 * maxBlockSize + longestGrainShape]), knownSineLevels (std::make_unique<KnownSineLevels>()),
           periodMeasures (std::make_unique<PeriodMeasures>())
     {
+        // Only the positions and window values start cleared. The window a grain is weighed
+        // by is written before it is read, and is left untouched beyond the longest grain
+        // that came: most are far shorter than the history, and pages never written cost an
+        // instance no memory.
+        std::fill_n (voiceScratch.get(), 2 * maxBlockSize, 0.0f);
         for (int i = 0; i < numVoices; ++i)
             voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get(), longestGrainShape, knownSineLevels.get(), periodMeasures.get());
     }

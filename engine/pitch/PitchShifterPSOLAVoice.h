@@ -98,8 +98,11 @@ public:
     PitchShifterPSOLAVoice (int index, float* scratch, int longestShape, KnownSineLevels* sineLevels, PeriodMeasures* measures)
         : voiceIndex (index), knownSineLevels (sineLevels), periodMeasures (measures), positions (scratch), windowValues (scratch + maxBlockSize),
           shapeValues (scratch + 2 * maxBlockSize), shapeCapacity (longestShape),
-          windowTables (new float[(size_t) (windowSlots * 2 * tabledWindow)]())
+          windowTables (new float[(size_t) (windowSlots * 2 * tabledWindow)])
     {
+        // The tables are left unwritten until a grain of their length asks for them
+        // (tabledLengths says none is held): a voice that never sounds, as most MIDI voices
+        // in a session, then costs the instance no memory for them.
         grains.reserve ((size_t) grainCapacity);
         scale.reserve (16);
         for (int i = 0; i < 12; ++i)
