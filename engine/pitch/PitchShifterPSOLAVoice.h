@@ -1147,7 +1147,6 @@ private:
         return made > 1.0e-12 ? (float) std::clamp (std::sqrt (0.5 / made), 1.0, 2.0) : 2.0f;
     }
 
-    /** The grain's window, times its gain, for its next count samples. */
     /** The window's rise over length samples, or its fall, as GrainWindow::half gives each
         value, from the voice's tables; null for a window longer than tabledWindow. A voice's
         grains follow its period, which mostly moves by a sample or none from one grain to
