@@ -25,7 +25,8 @@ void MonoSynth::setBlockCapacity (int samples)
         fill->forget();
     gate.buffer.setCapacity (samples);
     velocity.buffer.setCapacity (samples);
-    gate.heldOver = velocity.heldOver = 0;
+    gate.known.forget();
+    velocity.known.forget();
     pitch.setCapacity (samples);
     trigger.setCapacity (samples);
     glide.setCapacity ((uint64_t) samples);
@@ -41,7 +42,7 @@ void MonoSynth::applyVelocitySensitivity (float sensitivity, const float* input,
 
 void MonoSynth::sensitiveVelocity (float sensitivity, float* output, HeldFill& fill, int count) const noexcept
 {
-    if (velocity.heldOver >= count)
+    if (velocity.known.holds (velocity.held, count))
     {
         // The same sum on the one value the block holds.
         float value = 0.0f;
@@ -55,9 +56,12 @@ void MonoSynth::sensitiveVelocity (float sensitivity, float* output, HeldFill& f
 
 void MonoSynth::fillStepBuffer (StepSignal& signal, const Change* changes, int numChanges, int numSamples) noexcept
 {
-    if (numChanges == 0 && signal.heldOver >= numSamples)
-        return;
     float* out = signal.buffer.data();
+    if (numChanges == 0)
+    {
+        signal.known.fill (out, numSamples, signal.held);
+        return;
+    }
     std::fill (out, out + numSamples, signal.held);
     for (int c = 0; c < numChanges; ++c)
     {
@@ -65,7 +69,7 @@ void MonoSynth::fillStepBuffer (StepSignal& signal, const Change* changes, int n
         std::fill (out + from, out + numSamples, changes[c].value);
         signal.held = changes[c].value;
     }
-    signal.heldOver = numChanges == 0 ? numSamples : 0;
+    signal.known.forget();
 }
 
 void MonoSynth::queueNoteEvents (const NoteRecord* events, int count)

@@ -44,8 +44,9 @@ struct StepSignal
 {
     float held = 0.0f;
     BlockBuffer buffer;
-    /** Samples from the start known to hold held: a block without a change leaves them be. */
-    int heldOver = 0;
+    /** What the buffer is known to hold from its start: a block without a change that finds
+        it holding held leaves it be. */
+    HeldFill known;
 };
 
 /** One MIDI voice's note handling: turns the note events handed to it into per-sample

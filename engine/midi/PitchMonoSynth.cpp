@@ -86,7 +86,8 @@ void PitchMonoSynth::reset()
     std::fill (velocity.buffer.data(), velocity.buffer.data() + capacity, 0.0f);
     gate.held = 0.0f;
     velocity.held = 0.0f;
-    gate.heldOver = velocity.heldOver = 0;
+    gate.known.forget();
+    velocity.known.forget();
     currentNote.velocity = 0;
 }
 
@@ -163,7 +164,7 @@ void PitchMonoSynth::renderAmplitude (int numSamples)
     bind (times.releaseMs, PitchSlots::index (PitchSlot::MidiRelease), 0.0f);
 
     // What the block's gate and velocity are known to hold spares the envelope a look at them.
-    envelope.inputsHeldOver = std::min (gate.heldOver, velocityAmplitudeFill.over);
+    envelope.inputsHeldOver = std::min (gate.known.over, velocityAmplitudeFill.over);
     envelope.process (amplitude.data(), numSamples, gate.buffer.data(), velocityAmplitude.data(), trigger.data(), &times);
     std::memcpy (pitchCopy.data(), pitch.data(), sizeof (float) * (size_t) numSamples);
 }
