@@ -22,6 +22,7 @@ struct PitchMark
     float crest = 0.0f;       // real-time mode: where a crest of the input's fundamental lies, from the mark, to the sub-sample
     float crestPeriod = 0.0f; // real-time mode: the period the crests follow at; 0: none known
     bool noisy = false;       // its period held over input whose power lies high: a consonant straight after a vowel
+    bool burst = false;       // noisy, and its period far louder than the one before: the consonant starts there
 
     /** Marks are voiced only within the range of notes from this one up. */
     static constexpr float lowestVoicedNote = 36.0f;

@@ -429,6 +429,7 @@ private:
             mark.estimate = estimate;
             mark.moved = moved;
             mark.noisy = estimate.source == PeriodEstimate::Source::held && brightness (candidate, length) >= noisyBrightness;
+            mark.burst = mark.noisy && power (candidate, length) >= burstRise * power (candidate - length, length);
             if (realTime)
             {
                 followCrests (candidate, voiced ? steadyPeriod : 0.0f);
@@ -459,6 +460,20 @@ private:
             steps += d * d;
         }
         return power > 1.0e-12f ? steps / power : 0.0f;
+    }
+
+    /** The power of the length samples before read position end (0 where they have not all
+        arrived or lie before the history). */
+    float power (int end, int length) const noexcept
+    {
+        const int last = input.origin + end;
+        const int first = last - std::max (1, length);
+        if (first < 0 || last > input.size)
+            return 0.0f;
+        float sum = 0.0f;
+        for (int i = first; i < last; ++i)
+            sum += input.history[i] * input.history[i];
+        return sum;
     }
 
     /** Outside real-time mode: where the mark after last lies, the input's period on from it,
@@ -632,6 +647,9 @@ private:
     /** From this brightness on (that of a sine of 2.4 kHz at 48 kHz), the input under a held
         mark is a consonant rather than a note changing, whose power lies far lower. */
     static constexpr float noisyBrightness = 0.1f;
+    /** A noisy mark whose period holds this many times the power of the one before it is a
+        burst: the consonant starts there. */
+    static constexpr float burstRise = 4.0f;
     /** How far each mark moves from the input's period towards the fundamental's crest. */
     static constexpr float crestPull = 0.1f;
     /** From this share of a period's power in its fundamental on, the wave is smooth enough

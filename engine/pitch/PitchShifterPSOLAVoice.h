@@ -139,6 +139,7 @@ public:
         synthesisPosition = 0;
         hasPrevious = false;
         lastGrainLeftGaps = false;
+        lastGrainCutsNoise = false;
         startsFresh = true;
         periodFraction = 0.0f;
         holdingNote = false;
@@ -193,6 +194,7 @@ public:
 
         while (t < n)
         {
+            int step = synthesisPeriod;
             if (! marks.empty())
             {
                 const PitchMark& mark = chooseMark (t, marks, realTime);
@@ -240,13 +242,27 @@ public:
                 // consonant held at the vowel's period (see PitchMark::noisy) as the input
                 // with no pitch, at its own place and period: cut at the held period, an
                 // octave down's grains read the burst from up to a period before and faded
-                // it out where they met. A voice whose grains overlap passes it whole.
+                // it out where they met. So does every voice in real-time mode, whose grains
+                // read from up to a period before their place: an octave up delayed a burst
+                // straight after a closure out of its 10 ms frame, 24 dB under the input.
+                // Outside real-time mode a voice whose grains overlap passes it whole.
                 const bool leavesGaps = 4 * synthesisPeriod > 5 * mark.period;
-                const bool pitched = mark.voiced && ! (mark.noisy && leavesGaps);
+                const bool pitched = mark.voiced && ! (mark.noisy && (leavesGaps || realTime));
                 if (! pitched)
                     synthesisPeriod = std::max (1, mark.period);
-                createGrain (pitched, mark.position, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr);
+                // Where the grid realigns to a burst (see PitchMark::burst; in real time, a
+                // voice whose grains overlap realigns to any noisy mark), the grain rises at
+                // once and the grains still sounding fade out as fast: rising over a whole
+                // period from a mark that lies on the burst, it faded in the burst's first
+                // 10 ms, an octave down 10 dB under the input in real time. The next grain
+                // follows as soon as it has risen.
+                const bool realigned = ! pitched && t == mark.position && ((lastGrainLeftGaps && mark.burst) || lastGrainCutsNoise);
+                const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
+                createGrain (pitched, mark.position, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
+                             rise);
+                step = rise > 0 ? rise : synthesisPeriod;
                 lastGrainLeftGaps = pitched && leavesGaps;
+                lastGrainCutsNoise = pitched && realTime && ! leavesGaps;
                 startsFresh = false;
                 if (pitched && periodCapped)
                 {
@@ -259,7 +275,7 @@ public:
                     continue;
                 }
             }
-            t = nextGrainPosition (t, std::max (1, synthesisPeriod), n, marks);
+            t = nextGrainPosition (t, std::max (1, step), n, marks);
         }
         synthesisPosition = t - n;
         awaitingPitchUntil = std::max (0, awaitingPitchUntil - n);
@@ -418,13 +434,15 @@ private:
         grain that passes the input there starts at the first mark without a pitch, rising
         as the last pitched grain falls. Waiting a whole synthesis period for it, an octave
         down left a gap where the two met, and a consonant's burst straight after a vowel
-        fell up to 33 dB under the input in real time. */
+        fell up to 33 dB under the input in real time. In real time a voice whose grains
+        overlap starts that grain at the first noisy mark. */
     int nextGrainPosition (int t, int period, int n, const std::vector<PitchMark>& marks) const noexcept
     {
         const int next = t + period;
         auto after = std::upper_bound (marks.begin(), marks.end(), t, [] (int position, const PitchMark& m) { return position < m.position; });
         for (; after != marks.end() && after->position < next && after->position < n; ++after)
-            if (after->onset || (lastGrainLeftGaps && after != marks.begin() && ! carriesPitch (*after) && carriesPitch (*(after - 1))))
+            if (after->onset || (lastGrainLeftGaps && after != marks.begin() && ! carriesPitch (*after) && carriesPitch (*(after - 1)))
+                || (lastGrainCutsNoise && after != marks.begin() && after->voiced && after->noisy && carriesPitch (*(after - 1))))
                 return after->position;
         return next;
     }
@@ -599,6 +617,10 @@ private:
         an octave or more above its input (fine tuning and correction aside). */
     static constexpr double octaveUpShare = 0.55;
 
+    /** How fast a grain the grid realigned to at a consonant rises, and the grains before it
+        fade: a crossfade short enough to pass a burst from its start, long enough not to click. */
+    static constexpr double realignedRiseSeconds = 0.0015;
+
     /** Reads the real-time grain at t so that its window peaks on a crest of the input's
         fundamental: the latest crest of the mark's chain, carried on at the chain's
         period, whose grain has all arrived by the time each of its samples is played. */
@@ -617,8 +639,10 @@ private:
         grain.onCrest = true;
     }
 
+    /** rise: an unpitched grain's rise where it is shorter than its period, over which every
+        grain still sounding at t fades out; 0: none. */
     void createGrain (bool voiced, int markPosition, int t, int markPeriod, int period, const Parameters& parameters, int twoW,
-                      const PitchMark* crestMark = nullptr)
+                      const PitchMark* crestMark = nullptr, int rise = 0)
     {
         if ((int) grains.size() >= grainCapacity)
             return;
@@ -645,7 +669,7 @@ private:
             // came out up to a period early or late, its 10 ms frames up to 7 dB under or over
             // the input's.
             grain.analysisPosition = t;
-            grain.leftLength = grain.analysisPeriod;
+            grain.leftLength = rise > 0 ? std::min (rise, grain.analysisPeriod) : grain.analysisPeriod;
             grain.rightLength = grain.analysisPeriod;
             grain.ratio = 1.0f;
             grain.stereoOffset = 0;
@@ -658,7 +682,21 @@ private:
         // The previous grain's fall stretches to meet this one's rise, unless its fall has
         // already begun by t: then it keeps the fall it began with, whether or not that
         // part was played yet, so a grain does not depend on how the host cuts its blocks.
-        if (hasPrevious && ! grains.empty())
+        // A grain that rises at once fades out every grain still sounding as fast (one whose fall
+        // is cut short already keeps its cut); no block has played any of them from t on.
+        if (rise > 0)
+        {
+            for (auto& sounding : grains)
+            {
+                const int at = t - sounding.synthesisPosition;
+                if (at < sounding.length() && sounding.cutStart < 0)
+                {
+                    sounding.cutStart = std::max (0, at);
+                    sounding.cutLength = grain.leftLength;
+                }
+            }
+        }
+        else if (hasPrevious && ! grains.empty())
         {
             auto& previous = grains.back();
             const int fall = previous.synthesisPosition + previous.effectiveLeft();
@@ -1404,7 +1442,8 @@ private:
     int synthesisPeriod = 200;
     float periodFraction = 0.0f;
     bool hasPrevious = false;
-    bool lastGrainLeftGaps = false; // the last grain was pitched and spaced further apart than its period
+    bool lastGrainLeftGaps = false;  // the last grain was pitched and spaced further apart than its period
+    bool lastGrainCutsNoise = false; // real-time mode: the last grain was pitched, and overlaps the next
     bool startsFresh = true;
     bool periodCapped = false;     // the last voiced grain's pitch gave no usable period
     int awaitingPitchUntil = 0;    // until then (next block's samples) a pitch with a period places a grain at once

@@ -98,22 +98,36 @@ TEST (UnvoicedInput, ABurstStraightAfterAVowelInSpeechStaysInEveryVoice)
     // and the marks over the burst hold the vowel's period, so every voice cut the burst into
     // grains of the vowel's pitch. In real time an octave down's grains, two periods apart
     // and read from up to a period before, left the burst out where the vowel's last grain
-    // met the next: a 10 ms frame of it came out 33 dB under the input. Per 10 ms frame where
-    // the tests' own estimators find no pitch; an octave down's frames still swing with its
-    // grains (see tests/support/UnvoicedLevels.h), so the bound is a burst kept, not its level.
-    double rate = 0.0;
-    const auto speech = dktest::loadSpeech ("speech-front-center.wav", rate);
-    const std::vector<float> x (speech.begin(), speech.begin() + (long) (1.4 * rate));
-    const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
-    for (bool realTime : { false, true })
+    // met the next: a 10 ms frame of it came out 33 dB under the input; the grain that then
+    // passed the burst rose over a whole period from its mark, and left it 10 dB under. In real
+    // time a voice shifted up reads its grains from up to a period before too, and delayed a
+    // burst straight after a closure out of its frame: an octave up 24 dB under, a fifth up 17.
+    // Per 10 ms frame where the tests' own estimators find no pitch; an octave down's frames
+    // still swing with its grains (see tests/support/UnvoicedLevels.h), so the bound is a burst
+    // kept, not its level.
+    struct Cut
     {
-        const auto take = dktest::runShifterVoices (x, rate, 64, voices, realTime, 0.0f);
-        for (size_t v = 0; v < voices.size(); ++v)
+        const char* file;
+        double seconds; // from the start
+        int frames;     // no-pitch frames at least
+    };
+    const Cut cuts[] = { { "speech-front-center.wav", 1.4, 4 }, { "speech-rear-left.wav", 1.29, 2 } };
+    const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
+    for (const auto& cut : cuts)
+    {
+        double rate = 0.0;
+        const auto speech = dktest::loadSpeech (cut.file, rate);
+        const std::vector<float> x (speech.begin(), speech.begin() + (long) (cut.seconds * rate));
+        for (bool realTime : { false, true })
         {
-            const auto f = dktest::unvoicedLevels (take.voices[v], x, rate, take.latency);
-            EXPECT_GT (f.frames, 3);
-            EXPECT_GT (f.lowest, -12.0) << "shift " << voices[v].pitch << (realTime ? " in real time" : "") << ", frame at "
-                                        << (double) f.lowestAt / rate << " s";
+            const auto take = dktest::runShifterVoices (x, rate, 64, voices, realTime, 0.0f);
+            for (size_t v = 0; v < voices.size(); ++v)
+            {
+                const auto f = dktest::unvoicedLevels (take.voices[v], x, rate, take.latency);
+                EXPECT_GE (f.frames, cut.frames) << cut.file;
+                EXPECT_GT (f.lowest, -9.0) << cut.file << ", shift " << voices[v].pitch << (realTime ? " in real time" : "")
+                                           << ", frame at " << (double) f.lowestAt / rate << " s";
+            }
         }
     }
 }
