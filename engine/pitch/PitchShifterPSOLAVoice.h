@@ -749,15 +749,15 @@ private:
         // Every value is what the one-pass loop computed.
         constexpr int chunk = 64;
         float inputPowers[chunk], outputPowers[chunk], wanted[chunk], steps[chunk];
-        float lastShift = std::numeric_limits<float>::quiet_NaN(), highest = highestLevelGain;
-        // A shift down bounds the gain: the bound moves only with the shift.
-        const auto boundFor = [&lastShift, &highest] (float shift) {
-            if (! (shift == lastShift))
+        // A shift down bounds the gain: the bound moves only with the shift, and is kept
+        // from block to block, as a shift mostly stands still for many.
+        const auto boundFor = [this] (float shift) {
+            if (! (shift == levelBoundShift))
             {
-                lastShift = shift;
-                highest = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
+                levelBoundShift = shift;
+                levelBound = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
             }
-            return highest;
+            return levelBound;
         };
         // The shift mostly stands still over a block: then every sample has one bound.
         const bool shiftSettled = parameters.pitch.isConstantOver (n) && parameters.fine.isConstantOver (n);
@@ -1438,6 +1438,8 @@ private:
     float inputPower = 0.0f;
     float outputPower = 0.0f;
     float levelGain = 1.0f;
+    float levelBoundShift = std::numeric_limits<float>::quiet_NaN(); // the shift levelBound was worked out for
+    float levelBound = highestLevelGain;
     KnownSineLevels* knownSineLevels = nullptr;
     PeriodMeasures* periodMeasures = nullptr;
     std::array<float, 2> shedOffsets {};      // real-time mode: each channel's offset, followed and taken out
