@@ -288,11 +288,7 @@ public:
             for (int c = 0; c < numChannels; ++c)
                 postProcess.process (outputs[(size_t) c].get(), n, c, &post);
         for (int c = 0; c < numChannels; ++c)
-        {
-            const float* output = outputs[(size_t) c].get();
-            for (int i = 0; i < n; ++i)
-                outs[c][i] += output[i];
-        }
+            addInto (outs[c], outputs[(size_t) c].get(), n);
     }
 
     /** The post-processed signal of channel c for the last block; null beyond the
@@ -800,10 +796,23 @@ private:
             }
             else
             {
-                for (int i = 0; i < n; ++i)
-                    out[i] *= gains[i];
+                scaleBy (out, gains, n);
             }
         }
+    }
+
+    // The voice's buffers, the shared scratch and the shifter's channels never overlap:
+    // said so, these loops run without a test for overlap and a scalar copy beside them.
+    static void addInto (float* __restrict dst, const float* __restrict src, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            dst[i] += src[i];
+    }
+
+    static void scaleBy (float* __restrict dst, const float* __restrict gains, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            dst[i] *= gains[i];
     }
 
     /** The input's and the voice's powers after each of count samples, without their
