@@ -303,7 +303,10 @@ ParameterValue PitchDSPKernel::heldParameterValue (int index) noexcept
 
 bool PitchDSPKernel::realTimeRequested() const noexcept
 {
-    return roundHalfAway (valueOf (*realTimeParameter)) != 0;
+    // roundHalfAway (v) != 0, asked several times a block: a finite value rounds away
+    // from 0 exactly when it lies at least half a step from it, with no call into libm.
+    const float v = valueOf (*realTimeParameter);
+    return std::isfinite (v) && std::abs (v) >= 0.5f;
 }
 
 int PitchDSPKernel::getLatencySamples()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/Precondition.h"
 #include "engine/pitch/AnalysisWindow.h"
 #include "engine/pitch/PitchMarks.h"
@@ -124,8 +125,10 @@ public:
         view.size = historyLength;
         analysis.analyse (channels[0], n, view, realTime, readDelay());
         const int64_t blockClock = analysis.getClock(); // the history's view slides on with it
+        // Most voices are off (the MIDI voices without a note): the call would only return.
         for (auto& voice : voices)
-            voice->scheduleGrains (n, parameters.forVoice (voice->getIndex()), analysis.getMarks(), realTime, 2 * window, blockClock);
+            if (voice->isActive() && voice->isEnabled())
+                voice->scheduleGrains (n, parameters.forVoice (voice->getIndex()), analysis.getMarks(), realTime, 2 * window, blockClock);
         analysis.endBlock (n);
 
         PSOLAHistoryView views[maxChannels];
@@ -230,12 +233,7 @@ private:
         float* beginBlock (int window) noexcept
         {
             if (offset + historyLength > capacity)
-            {
-                float* s = samples.get();
-                std::memmove (s + historyMargin, s + offset + historyMargin, sizeof (float) * (size_t) (2 * window));
-                std::fill (s, s + historyMargin, 0.0f);
-                offset = 0;
-            }
+                moveToStart (window);
             return live();
         }
 
@@ -258,6 +256,15 @@ private:
         }
 
     private:
+        /** Once every slack samples: kept out of the block's path. */
+        DK_COLD void moveToStart (int window) noexcept
+        {
+            float* s = samples.get();
+            std::memmove (s + historyMargin, s + offset + historyMargin, sizeof (float) * (size_t) (2 * window));
+            std::fill (s, s + historyMargin, 0.0f);
+            offset = 0;
+        }
+
         std::unique_ptr<float[]> samples;
         std::unique_ptr<float[]> lastBlock; // the latest sample written at each place past 2W
         int offset = 0;

@@ -304,11 +304,7 @@ public:
             for (int c = 0; c < numChannels; ++c)
                 postProcess.process (outputs[(size_t) c].get(), n, c, &post);
         for (int c = 0; c < numChannels; ++c)
-        {
-            const float* output = outputs[(size_t) c].get();
-            for (int i = 0; i < n; ++i)
-                outs[c][i] += output[i];
-        }
+            addInto (outs[c], outputs[(size_t) c].get(), n);
     }
 
     /** The post-processed signal of channel c for the last block; null beyond the
@@ -787,15 +783,15 @@ private:
         // Every value is what the one-pass loop computed.
         constexpr int chunk = 64;
         float inputPowers[chunk], outputPowers[chunk], wanted[chunk], steps[chunk];
-        float lastShift = std::numeric_limits<float>::quiet_NaN(), highest = highestLevelGain;
-        // A shift down bounds the gain: the bound moves only with the shift.
-        const auto boundFor = [&lastShift, &highest] (float shift) {
-            if (! (shift == lastShift))
+        // A shift down bounds the gain: the bound moves only with the shift, and is kept
+        // from block to block, as a shift mostly stands still for many.
+        const auto boundFor = [this] (float shift) {
+            if (! (shift == levelBoundShift))
             {
-                lastShift = shift;
-                highest = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
+                levelBoundShift = shift;
+                levelBound = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
             }
-            return highest;
+            return levelBound;
         };
         // The shift mostly stands still over a block: then every sample has one bound.
         const bool shiftSettled = parameters.pitch.isConstantOver (n) && parameters.fine.isConstantOver (n);
@@ -808,17 +804,7 @@ private:
             else
                 for (int i = 0; i < count; ++i)
                     wanted[i] = boundFor (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i));
-            wantedLevelGains (inputPowers, outputPowers, count, wanted);
-            // The gain holds where either power is silent: there it steps by nothing towards
-            // a finite aim, which leaves it as it was to the bit, so the recursion below runs
-            // without a branch and the choice is made four samples at a time.
-            const float coefficient = gainCoefficient;
-            for (int i = 0; i < count; ++i)
-            {
-                const bool heard = inputPowers[i] > silentPower && outputPowers[i] > silentPower;
-                steps[i] = heard ? coefficient : 0.0f;
-                wanted[i] = heard ? wanted[i] : 1.0f;
-            }
+            levelSteps (inputPowers, outputPowers, count, gainCoefficient, wanted, steps);
             // In a local: written through gains, a member would be stored and read back at
             // every sample, for all the compiler knows the gains might overwrite it.
             float gain = levelGain;
@@ -848,10 +834,23 @@ private:
             }
             else
             {
-                for (int i = 0; i < n; ++i)
-                    out[i] *= gains[i];
+                scaleBy (out, gains, n);
             }
         }
+    }
+
+    // The voice's buffers, the shared scratch and the shifter's channels never overlap:
+    // said so, these loops run without a test for overlap and a scalar copy beside them.
+    static void addInto (float* __restrict dst, const float* __restrict src, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            dst[i] += src[i];
+    }
+
+    static void scaleBy (float* __restrict dst, const float* __restrict gains, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            dst[i] *= gains[i];
     }
 
     /** The input's and the voice's powers after each of count samples, without their
@@ -893,25 +892,39 @@ private:
 #endif
     }
 
-    /** The gain that brings each sample's output power to its input's, within the bounds
-        (the highest given in wanted, replaced by the gain). */
-    static void wantedLevelGains (const float* inputPowers, const float* outputPowers, int count, float* wanted) noexcept
+    /** What each sample's gain aims at and how far it steps: the gain that brings the
+        output's power to the input's, within the bounds (the highest given in wanted,
+        replaced by the aim), stepped towards by coefficient. Where either power is silent
+        the gain holds: it steps by nothing towards a finite aim, which leaves it as it
+        was to the bit, so the recursion that follows runs without a branch and the choice
+        is made four samples at a time. */
+    static void levelSteps (const float* inputPowers, const float* outputPowers, int count, float coefficient, float* wanted,
+                            float* steps) noexcept
     {
         int i = 0;
 #if defined(__SSE2__)
         // The value comes second to max and min, so a NaN stays one, as in std::clamp.
-        const __m128 lowest = _mm_set1_ps (lowestLevelGain);
+        const __m128 lowest = _mm_set1_ps (lowestLevelGain), silent = _mm_set1_ps (silentPower);
+        const __m128 one = _mm_set1_ps (1.0f), step = _mm_set1_ps (coefficient);
+        // Rolled: a block runs this once, and sixteen copies of it cost more in code
+        // fetched than the loop's count costs in instructions.
+#pragma GCC unroll 1
         for (; i + 4 <= count; i += 4)
         {
-            const __m128 level = _mm_sqrt_ps (_mm_div_ps (_mm_loadu_ps (inputPowers + i), _mm_loadu_ps (outputPowers + i)));
-            _mm_storeu_ps (wanted + i, _mm_min_ps (_mm_loadu_ps (wanted + i), _mm_max_ps (lowest, level)));
+            const __m128 input = _mm_loadu_ps (inputPowers + i), output = _mm_loadu_ps (outputPowers + i);
+            const __m128 level = _mm_sqrt_ps (_mm_div_ps (input, output));
+            const __m128 aim = _mm_min_ps (_mm_loadu_ps (wanted + i), _mm_max_ps (lowest, level));
+            const __m128 heard = _mm_and_ps (_mm_cmpgt_ps (input, silent), _mm_cmpgt_ps (output, silent));
+            _mm_storeu_ps (wanted + i, _mm_or_ps (_mm_and_ps (heard, aim), _mm_andnot_ps (heard, one)));
+            _mm_storeu_ps (steps + i, _mm_and_ps (heard, step));
         }
 #endif
-        // A silent output's gain is never used (the gain holds there), and left alone it
-        // divides by no zero.
         for (; i < count; ++i)
-            if (outputPowers[i] > silentPower)
-                wanted[i] = std::clamp (std::sqrt (inputPowers[i] / outputPowers[i]), lowestLevelGain, wanted[i]);
+        {
+            const bool heard = inputPowers[i] > silentPower && outputPowers[i] > silentPower;
+            steps[i] = heard ? coefficient : 0.0f;
+            wanted[i] = heard ? std::clamp (std::sqrt (inputPowers[i] / outputPowers[i]), lowestLevelGain, wanted[i]) : 1.0f;
+        }
     }
 
     /** How many of the block's samples the grain still adds to. */
@@ -1473,6 +1486,8 @@ private:
     float inputPower = 0.0f;
     float outputPower = 0.0f;
     float levelGain = 1.0f;
+    float levelBoundShift = std::numeric_limits<float>::quiet_NaN(); // the shift levelBound was worked out for
+    float levelBound = highestLevelGain;
     KnownSineLevels* knownSineLevels = nullptr;
     PeriodMeasures* periodMeasures = nullptr;
     std::array<float, 2> shedOffsets {};      // real-time mode: each channel's offset, followed and taken out

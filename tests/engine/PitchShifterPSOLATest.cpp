@@ -658,3 +658,50 @@ TEST (PitchShifterPSOLA, AShiftSplitBetweenPitchAndFineWithinABlockSingsAsTheWho
         }
     }
 }
+
+TEST (PitchShifterPSOLA, ALevelBoundFollowsAShiftThatMovesAfterStandingStill)
+{
+    // A voice shifted down keeps its gain within a bound set by its shift, worked out when
+    // the shift moves and kept while it stands still, block after block. A shift that
+    // stands for a while and then moves, at a block's start or inside one, must be bounded
+    // by where it moved to: once settled, the voice sings at the level of a voice that
+    // stood there from the start.
+    const double rate = 48000.0;
+    const auto input = dktest::voiceLike (180.0, rate, (size_t) (rate * 1.6));
+    const size_t step = 24000; // a block's start for blocks of 64, inside one for blocks of 37
+    const size_t from = step + (size_t) (rate * 0.6);
+    for (const auto& [before, after] : { std::pair { -3.0f, -12.0f }, std::pair { -12.0f, -3.0f } })
+    {
+        Shifter still;
+        VoiceSetting setting;
+        setting.pitch = after;
+        const auto expected = runShifter (still, input, rate, 64, setting, 1);
+        const double expectedLevel = rms (expected.voices[0][0], from, input.size());
+
+        for (const int block : { 64, 37 })
+        {
+            Shifter moving;
+            moving.setRealTime (false);
+            moving.prepare (1, rate);
+            for (int v = 0; v < Shifter::numVoices; ++v)
+                moving.getVoice (v).setActive (v == 0);
+            std::vector<float> shift (input.size());
+            for (size_t i = 0; i < shift.size(); ++i)
+                shift[i] = i < step ? before : after;
+            auto records = recordsFor (setting);
+            std::vector<float> work ((size_t) block), voice (input.size());
+            float* channels[] = { work.data() };
+            for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
+            {
+                const int n = (int) std::min ((size_t) block, input.size() - pos);
+                std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, work.begin());
+                records.voices[0].pitch.setBuffer (shift.data() + pos);
+                moving.process (channels, 1, n, records);
+                std::copy (moving.getVoice (0).getOutput (0), moving.getVoice (0).getOutput (0) + n, voice.begin() + (long) pos);
+            }
+            const double level = rms (voice, from, input.size());
+            EXPECT_NEAR (SignalMeasure::toDb (level / expectedLevel), 0.0, 0.1)
+                << "shift " << before << " to " << after << ", blocks of " << block;
+        }
+    }
+}
