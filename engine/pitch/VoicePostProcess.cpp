@@ -97,7 +97,13 @@ void VoicePostProcess::processStereo (float* left, float* right, int count, cons
 
 VoicePostProcess::Settled VoicePostProcess::settledOver (const VoicePostProcessParameters& p, int count) noexcept
 {
-    return { p.delay.isConstantOver (count), p.pan.isConstantOver (count), p.volume.isConstantOver (count) };
+    // The pan's finding is read only beside a volume buffer, the volume's only beside a
+    // settled pan: the scans that nothing reads are left out.
+    Settled settled;
+    settled.delay = p.delay.isConstantOver (count);
+    settled.pan = p.volume.useBuffer && p.pan.isConstantOver (count);
+    settled.volume = settled.pan && p.volume.isConstantOver (count);
+    return settled;
 }
 
 void VoicePostProcess::processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)

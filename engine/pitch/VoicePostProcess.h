@@ -53,7 +53,9 @@ private:
     static void applyGain (float* samples, int count, const ParameterValue& gain) noexcept;
     static void applyGainStereo (float* left, float* right, int count, const ParameterValue& gain) noexcept;
 
-    /** Which settings hold one value over the block; both channels share the finding. */
+    /** Which settings hold one value over the block; both channels share the finding. The
+        pan and the volume are looked at only where the chain reads them (a volume buffer,
+        and for the volume a settled pan); elsewhere they read false. */
     struct Settled
     {
         bool delay = false, pan = false, volume = false;
