@@ -710,7 +710,21 @@ private:
                 }
                 grainWindow (grain, count, left, right);
                 const int offset = std::max (grain.synthesisPosition, 0);
-                for (int c = 0; c < numChannels; ++c)
+                int c = 0;
+                if (numChannels == 2)
+                {
+                    // A stereo pair in one pass, unless both would be read into the one
+                    // positions scratch.
+                    const float* first = grainSource (grain, sources[0], count, 0, realTime, readLimit, margin, left, right);
+                    if (first != positions)
+                        addWindowedPair (outputs[0].get() + offset, outputs[1].get() + offset, first,
+                                         grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, left, right), windowValues,
+                                         count, grain.offset[0], grain.offset[1]);
+                    else
+                        addWindowed (outputs[0].get() + offset, first, windowValues, count, grain.offset[0]);
+                    c = first != positions ? 2 : 1;
+                }
+                for (; c < numChannels; ++c)
                     addWindowed (outputs[(size_t) c].get() + offset,
                                  grainSource (grain, sources[c], count, c, realTime, readLimit, margin, left, right), windowValues, count,
                                  grain.offset[std::min (c, 1)]);
@@ -1223,6 +1237,18 @@ private:
     {
         for (int i = 0; i < count; ++i)
             dst[i] += (src[i] - offset) * window[i];
+    }
+
+    /** addWindowed on two channels at once: each sample takes the same steps. */
+    static void addWindowedPair (float* __restrict dst0, float* __restrict dst1, const float* src0, const float* src1,
+                                               const float* window, int count, float offset0, float offset1) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float w = window[i];
+            dst0[i] += (src0[i] - offset0) * w;
+            dst1[i] += (src1[i] - offset1) * w;
+        }
     }
 
     /** How much of its offset an up-shifted grain sheds. The offset grows with the shift
