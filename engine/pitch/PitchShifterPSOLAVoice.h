@@ -3,6 +3,7 @@
 
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
+#include "dsp/WideLoops.h"
 #include "engine/pitch/FourLanes.h"
 #include "engine/pitch/GrainWindow.h"
 #include "engine/pitch/PSOLATypes.h"
@@ -1192,7 +1193,7 @@ private:
     }
 
     /** The grain's window, times its gain, for its next count samples, into windowValues. */
-    void grainWindow (const PSOLAGrain& grain, int count, int left, int right) noexcept
+    DK_WIDE_LOOPS void grainWindow (const PSOLAGrain& grain, int count, int left, int right) noexcept
     {
         float* window = windowValues;
         // A down-shifted grain is at most two input periods long but its neighbours are
@@ -1233,14 +1234,14 @@ private:
         }
     }
 
-    static void addWindowed (float* dst, const float* src, const float* window, int count, float offset) noexcept
+    DK_WIDE_LOOPS static void addWindowed (float* dst, const float* src, const float* window, int count, float offset) noexcept
     {
         for (int i = 0; i < count; ++i)
             dst[i] += (src[i] - offset) * window[i];
     }
 
     /** addWindowed on two channels at once: each sample takes the same steps. */
-    static void addWindowedPair (float* __restrict dst0, float* __restrict dst1, const float* src0, const float* src1,
+    DK_WIDE_LOOPS static void addWindowedPair (float* __restrict dst0, float* __restrict dst1, const float* src0, const float* src1,
                                                const float* window, int count, float offset0, float offset1) noexcept
     {
         for (int i = 0; i < count; ++i)

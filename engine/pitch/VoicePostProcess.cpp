@@ -37,6 +37,13 @@ void VoicePostProcess::applyGain (float* samples, int count, const ParameterValu
 
 void VoicePostProcess::applyGainStereo (float* left, float* right, int count, const ParameterValue& gain) noexcept
 {
+    // A gain of exactly 1 (every harmony voice's) leaves the block as it is, with no call.
+    if (gain.useBuffer || gain.value != 1.0f)
+        multiplyStereo (left, right, count, gain);
+}
+
+void VoicePostProcess::multiplyStereo (float* __restrict left, float* __restrict right, int count, const ParameterValue& gain) noexcept
+{
     // Both channels in one pass: each sample takes the same product as in applyGain.
     if (gain.useBuffer)
     {
@@ -47,7 +54,7 @@ void VoicePostProcess::applyGainStereo (float* left, float* right, int count, co
             right[i] *= g;
         }
     }
-    else if (gain.value != 1.0f)
+    else
     {
         for (int i = 0; i < count; ++i)
         {
@@ -60,8 +67,13 @@ void VoicePostProcess::applyGainStereo (float* left, float* right, int count, co
 void VoicePostProcess::scaleBy (float* samples, int count, float factor) noexcept
 {
     if (factor != 1.0f) // a centred pan or 0 dB, the usual case, leaves the block as it is
-        for (int i = 0; i < count; ++i)
-            samples[i] *= factor;
+        scaleLoop (samples, count, factor);
+}
+
+void VoicePostProcess::scaleLoop (float* samples, int count, float factor) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] *= factor;
 }
 
 void VoicePostProcess::process (float* samples, int count, int channel, const VoicePostProcessParameters* parameters)
