@@ -709,8 +709,14 @@ private:
                             grain.offset[c] = contentOffset (grain, sources[c], c, margin, share, shape, weights);
                     }
                 }
-                grainWindow (grain, count, left, right);
                 const int offset = std::max (grain.synthesisPosition, 0);
+                bool windowed = false;
+                const auto window = [&] {
+                    if (! windowed)
+                        grainWindow (grain, count, left, right);
+                    windowed = true;
+                    return windowValues;
+                };
                 int c = 0;
                 if (numChannels == 2)
                 {
@@ -718,16 +724,23 @@ private:
                     // positions scratch.
                     const float* first = grainSource (grain, sources[0], count, 0, realTime, readLimit, margin, left, right);
                     if (first != positions)
-                        addWindowedPair (outputs[0].get() + offset, outputs[1].get() + offset, first,
-                                         grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, left, right), windowValues,
-                                         count, grain.offset[0], grain.offset[1]);
+                    {
+                        const float* second = grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, left, right);
+                        float* out0 = outputs[0].get() + offset;
+                        float* out1 = outputs[1].get() + offset;
+                        if (! addTabledPair (grain, count, left, right, out0, out1, first, second))
+                            addWindowedPair (out0, out1, first, second, window(), count, grain.offset[0], grain.offset[1]);
+                        c = 2;
+                    }
                     else
-                        addWindowed (outputs[0].get() + offset, first, windowValues, count, grain.offset[0]);
-                    c = first != positions ? 2 : 1;
+                    {
+                        addWindowed (outputs[0].get() + offset, first, window(), count, grain.offset[0]);
+                        c = 1;
+                    }
                 }
                 for (; c < numChannels; ++c)
                     addWindowed (outputs[(size_t) c].get() + offset,
-                                 grainSource (grain, sources[c], count, c, realTime, readLimit, margin, left, right), windowValues, count,
+                                 grainSource (grain, sources[c], count, c, realTime, readLimit, margin, left, right), window(), count,
                                  grain.offset[std::min (c, 1)]);
             }
 
@@ -1192,15 +1205,53 @@ private:
                 values[i] = GrainWindow::half ((float) i * perLength);
     }
 
+    /** The factor a grain's window is scaled by: its level, and for a down-shifted grain
+        the mean power its gaps lose. A down-shifted grain is at most two input periods long
+        but its neighbours are further apart than one period, so the windows leave gaps;
+        making up their mean power keeps the voice as loud as its input. */
+    static float windowGain (const PSOLAGrain& grain) noexcept
+    {
+        const int period = grain.analysisPeriod;
+        return (grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f) * grain.level;
+    }
+
+    /** A stereo pair's overlap-add with the window read from the tables as it goes, for a
+        grain whose window halves are both tabled and which is not cut short: grainWindow's
+        products without the pass through windowValues. False, with nothing added, for
+        any other grain. */
+    bool addTabledPair (const PSOLAGrain& grain, int count, int left, int right, float* out0, float* out1, const float* src0,
+                        const float* src1) noexcept
+    {
+        const int first = grain.played;
+        const int rising = std::clamp (left - first, 0, count);
+        if (grain.cutStart >= 0 || (rising > 0 && left > tabledWindow) || (count > rising && right > tabledWindow))
+            return false;
+        const float gain = windowGain (grain);
+        if (rising > 0)
+            addTablePair (out0, out1, src0, src1, windowHalf (left, false) + first, gain, rising, grain.offset[0], grain.offset[1]);
+        if (count > rising)
+            addTablePair (out0 + rising, out1 + rising, src0 + rising, src1 + rising, windowHalf (right, true) + (first - left) + rising,
+                          gain, count - rising, grain.offset[0], grain.offset[1]);
+        return true;
+    }
+
+    /** addWindowedPair with the window's values table[i] * gain, as grainWindow forms them. */
+    DK_WIDE_LOOPS static void addTablePair (float* __restrict dst0, float* __restrict dst1, const float* src0, const float* src1,
+                                            const float* table, float gain, int count, float offset0, float offset1) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float w = table[i] * gain;
+            dst0[i] += (src0[i] - offset0) * w;
+            dst1[i] += (src1[i] - offset1) * w;
+        }
+    }
+
     /** The grain's window, times its gain, for its next count samples, into windowValues. */
     DK_WIDE_LOOPS void grainWindow (const PSOLAGrain& grain, int count, int left, int right) noexcept
     {
         float* window = windowValues;
-        // A down-shifted grain is at most two input periods long but its neighbours are
-        // further apart than one period, so the windows leave gaps; making up their mean
-        // power keeps the voice as loud as its input.
-        const int period = grain.analysisPeriod;
-        const float gain = (grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f) * grain.level;
+        const float gain = windowGain (grain);
 
         // The window rises over left samples and falls over right samples.
         const int first = grain.played;
