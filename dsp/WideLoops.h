@@ -7,6 +7,8 @@
     either, so the output has the same bits; AVX does eight samples where SSE does four. */
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && ! defined(DK_NO_WIDE_LOOPS)
 #define DK_WIDE_LOOPS __attribute__ ((target_clones ("avx", "default")))
+#define DK_WIDE_LOOPS_ON 1
 #else
 #define DK_WIDE_LOOPS
+#define DK_WIDE_LOOPS_ON 0
 #endif

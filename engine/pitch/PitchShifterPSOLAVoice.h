@@ -971,12 +971,27 @@ private:
         g (i) g (i + half) with the same grain half samples on, and the peak of the two's sum.
         Sample pulse + m (m = 1 .. half - 1) meets pulse + m - half, on the other side, in the
         overlap: the two go side by side, four m at a time. */
-    static GrainWeighing weighGrain (const float* pulse, const float* fall, int half) noexcept
+    DK_WIDE_LOOPS static GrainWeighing weighGrain (const float* pulse, const float* fall, int half) noexcept
     {
         const float* early = pulse - half; // early[m]: g (m - half)
         const int steps = (half - 1) / 4;
         FourLanes sums = FourLanes::all (0.0f), weights = sums;
-        for (int s = 0; s < steps; ++s)
+        int s = 0;
+#if DK_EIGHT_LANES
+        // Two steps at a time, their halves taken into the sums in the steps' order.
+        for (; s + 2 <= steps; s += 2)
+        {
+            const int m = 1 + 4 * s;
+            const EightLanes earlyWindow = EightLanes::loadReversed (fall + half - m - 7), lateWindow = EightLanes::load (fall + m);
+            const EightLanes products = earlyWindow * EightLanes::load (early + m) + lateWindow * EightLanes::load (pulse + m);
+            const EightLanes both = earlyWindow + lateWindow;
+            sums = sums + products.low();
+            sums = sums + products.high();
+            weights = weights + both.low();
+            weights = weights + both.high();
+        }
+#endif
+        for (; s < steps; ++s)
         {
             const int m = 1 + 4 * s;
             const FourLanes earlyWindow = FourLanes::loadReversed (fall + half - m - 3), lateWindow = FourLanes::load (fall + m);
@@ -995,7 +1010,23 @@ private:
 
         const FourLanes means = FourLanes::all (mean);
         FourLanes energies = FourLanes::all (0.0f), overlaps = energies, peaks = energies;
-        for (int s = 0; s < steps; ++s)
+        s = 0;
+#if DK_EIGHT_LANES
+        for (const EightLanes eightMeans = EightLanes::all (mean); s + 2 <= steps; s += 2)
+        {
+            const int m = 1 + 4 * s;
+            const EightLanes g = EightLanes::loadReversed (fall + half - m - 7) * (EightLanes::load (early + m) - eightMeans);
+            const EightLanes next = EightLanes::load (fall + m) * (EightLanes::load (pulse + m) - eightMeans);
+            const EightLanes energy = g * g + next * next, overlap = g * next, both = g + next;
+            energies = energies + energy.low();
+            energies = energies + energy.high();
+            overlaps = overlaps + overlap.low();
+            overlaps = overlaps + overlap.high();
+            peaks = max (peaks, abs (both.low()));
+            peaks = max (peaks, abs (both.high()));
+        }
+#endif
+        for (; s < steps; ++s)
         {
             const int m = 1 + 4 * s;
             const FourLanes g = FourLanes::loadReversed (fall + half - m - 3) * (FourLanes::load (early + m) - means);
