@@ -1388,10 +1388,19 @@ private:
 
     /** a[0] b[0] + ... + a[count - 1] b[count - 1] (b null: the sum of a), four samples at a
         time: in four lanes, added up in pairs, then the last few samples in order. */
-    static float dotProduct (const float* a, const float* b, int count) noexcept
+    DK_WIDE_LOOPS static float dotProduct (const float* a, const float* b, int count) noexcept
     {
         FourLanes sums = FourLanes::all (0.0f);
         int i = 0;
+#if DK_EIGHT_LANES
+        // Two four-sample steps at a time, each half into the sums in the steps' order.
+        for (; i + 8 <= count; i += 8)
+        {
+            const EightLanes terms = b != nullptr ? EightLanes::load (a + i) * EightLanes::load (b + i) : EightLanes::load (a + i);
+            sums = sums + terms.low();
+            sums = sums + terms.high();
+        }
+#endif
         for (; i + 4 <= count; i += 4)
             sums = sums + (b != nullptr ? FourLanes::load (a + i) * FourLanes::load (b + i) : FourLanes::load (a + i));
         float sum = sums.sum();
