@@ -722,10 +722,13 @@ private:
                 {
                     // A stereo pair in one pass, unless both would be read into the one
                     // positions scratch.
-                    const float* first = grainSource (grain, sources[0], count, 0, realTime, readLimit, margin, left, right);
+                    const float* pair[2] = {};
+                    const bool whole = wholeSamplePair (grain, sources, count, realTime, readLimit, margin, left, right, pair);
+                    const float* first = whole ? pair[0] : grainSource (grain, sources[0], count, 0, realTime, readLimit, margin, left, right);
                     if (first != positions)
                     {
-                        const float* second = grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, left, right);
+                        const float* second =
+                            whole ? pair[1] : grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, left, right);
                         float* out0 = outputs[0].get() + offset;
                         float* out1 = outputs[1].get() + offset;
                         if (! addTabledPair (grain, count, left, right, out0, out1, first, second))
@@ -1457,17 +1460,11 @@ private:
         return weights > 0.0f ? share * sum / weights : 0.0f;
     }
 
-    /** The grain's next count samples of channel c's input, before the window: the
-        history itself where the grain reads whole samples inside it, else interpolated
-        into the positions scratch. */
-    const float* grainSource (const PSOLAGrain& grain, const PSOLAHistoryView& source, int count, int channel, bool realTime, int readLimit,
-                              int margin, int left, int right) const noexcept
+    /** The history index channel c's reading of the grain starts from (its own progress
+        not counted), and in length the samples it may read. */
+    int readBase (const PSOLAGrain& grain, const PSOLAHistoryView& source, int channel, bool realTime, int margin, int left, int right,
+                  float ratio, int shift, int& length) const noexcept
     {
-        const int period = grain.analysisPeriod;
-        float ratio;
-        int shift;
-        readSpeed (grain, margin, ratio, shift);
-
         float side = grain.stereoOffset >= 0 ? (float) channel : (float) (channelCount - channel);
         if (! realTime)
             side -= 0.5f;
@@ -1478,13 +1475,50 @@ private:
         // up-shifted grain then catches the pulse instead of the quiet part between two.
         // In real-time mode only a grain placed on a crest that has arrived is (see
         // placeOnCrest); any other reads from its mark on.
-        const int centring = realTime && ! grain.onCrest ? -shift : period - readLength (left, ratio);
+        const int centring = realTime && ! grain.onCrest ? -shift : grain.analysisPeriod - readLength (left, ratio);
         const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
-        const int length = std::abs (stereoShift) + shift + left + right;
+        length = std::abs (stereoShift) + shift + left + right;
+        return source.origin + start;
+    }
+
+    /** grainSource for channels 0 and 1 where both read whole samples inside their
+        history (the usual stereo grain): the reading speed is worked out once. False, with
+        nothing read, where either channel would be interpolated. */
+    bool wholeSamplePair (const PSOLAGrain& grain, const PSOLAHistoryView* sources, int count, bool realTime, int readLimit, int margin,
+                          int left, int right, const float* (&pair)[2]) const noexcept
+    {
+        float ratio;
+        int shift;
+        readSpeed (grain, margin, ratio, shift);
+        const int first = grain.played;
+        const int lastRead = first + count - 1;
+        if (ratio != 1.0f || lastRead > readLimit)
+            return false;
+        for (int c = 0; c < 2; ++c)
+        {
+            int length = 0;
+            const int base = readBase (grain, sources[c], c, realTime, margin, left, right, ratio, shift, length);
+            if (! (lastRead <= length - 1 && base + first >= 0 && base + lastRead <= std::max (0, sources[c].validLength - 1)))
+                return false;
+            pair[c] = sources[c].history + base + first;
+        }
+        return true;
+    }
+
+    /** The grain's next count samples of channel c's input, before the window: the
+        history itself where the grain reads whole samples inside it, else interpolated
+        into the positions scratch. */
+    const float* grainSource (const PSOLAGrain& grain, const PSOLAHistoryView& source, int count, int channel, bool realTime, int readLimit,
+                              int margin, int left, int right) const noexcept
+    {
+        float ratio;
+        int shift;
+        readSpeed (grain, margin, ratio, shift);
+        int length = 0;
+        const int base = readBase (grain, source, channel, realTime, margin, left, right, ratio, shift, length);
 
         // Read positions inside the grain, then the interpolated source. Every history
         // index is clamped into the kept history, whatever the grain's reach.
-        const int base = source.origin + start;
         const int lastIndex = std::max (0, source.validLength - 1);
         const int first = grain.played;
         const int lastRead = first + count - 1;
