@@ -170,15 +170,16 @@ void VoicePostProcess::gainAndDelay (float* samples, int count, int channel, con
 void VoicePostProcess::delayChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)
 {
     // A settled delay (the usual case, 0 ms above all) is read at one delay for the block.
-    const bool delaySettled = settled.delay;
+    if (settled.delay)
+    {
+        delay.processSettled (samples, count, channel, p.delay.blockValue());
+        return;
+    }
     for (int done = 0; done < count; done += delayChunk)
     {
         const int chunk = std::min (delayChunk, count - done);
         DelayLineParameters d;
-        if (delaySettled)
-            d.delayMs.setConstant (p.delay.blockValue());
-        else
-            d.delayMs.setBuffer (p.delay.buffer + done);
+        d.delayMs.setBuffer (p.delay.buffer + done);
         d.feedback.setConstant (0.0f);
         d.writeInput = true;
         d.recirculateWhenNoFeedback = false;
