@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -1140,7 +1141,7 @@ private:
     {
         auto& known = knownSineLevels->at (period, half);
         if (known.period != period || known.half != half)
-            known = { period, half, sineLevel (period, half, windowValues) };
+            known = { period, half, sineLevel (period, half, windowValues, positions) };
         return known.level;
     }
 
@@ -1149,7 +1150,7 @@ private:
         shorter than the period passes least of it (an octave up: 6 dB, a fifth 2.5, a
         major third 0.9). No grain is raised beyond it, where a grain's neighbours differ
         from it (an onset, a vowel changing) and its overlap with its own copy says little. */
-    static float sineLevel (int period, int half, float* scratch) noexcept
+    static float sineLevel (int period, int half, float* scratch, float* spare) noexcept
     {
         const double step = 2.0 * 3.14159265358979 / (double) period;
         const double perHalf = 1.0 / (double) half;
@@ -1160,14 +1161,22 @@ private:
         {
             for (int i = 0; i < half; ++i)
                 scratch[i] = windowAt (i);
-            return sineLevelFrom (step, half, [scratch] (int i) { return (double) scratch[std::abs (i)]; });
+            // The spare scratch (maxBlockSize floats, as bytes) keeps the cosines of the
+            // first pass for the second where they fit.
+            unsigned char* kept = 2 * half <= maxBlockSize / 2 ? reinterpret_cast<unsigned char*> (spare) : nullptr;
+            return sineLevelFrom (
+                step, half, [scratch] (int i) { return (double) scratch[std::abs (i)]; }, kept);
         }
-        return sineLevelFrom (step, half, [windowAt] (int i) { return (double) windowAt (std::abs (i)); });
+        return sineLevelFrom (
+            step, half, [windowAt] (int i) { return (double) windowAt (std::abs (i)); }, nullptr);
     }
 
-    /** sineLevel's sums, with window (i) the window's value i samples from its peak. */
+    /** sineLevel's sums, with window (i) the window's value i samples from its peak. With
+        kept (room for 2 half doubles), the second pass reads the cosines the first turned
+        out instead of turning them again: the same values, each from the same turns of the
+        same start. */
     template <typename Window>
-    static float sineLevelFrom (double step, int half, Window window) noexcept
+    static float sineLevelFrom (double step, int half, Window window, unsigned char* kept) noexcept
     {
         // The cosines turn by one rotation a sample rather than being computed anew: a
         // cosine a sample cost more than all the rest of the voice.
@@ -1180,16 +1189,28 @@ private:
         const double start = step * (double) (1 - half);
         double sum = 0.0, weights = 0.0;
         double cosine = std::cos (start), sine = std::sin (start);
+        // The cosine of sample i is kept at i + half - 1; the one after the last as well.
+        const auto keep = [kept] (int at, double value) { std::memcpy (kept + sizeof (double) * (size_t) at, &value, sizeof value); };
         for (int i = 1 - half; i < half; ++i)
         {
+            if (kept != nullptr)
+                keep (i + half - 1, cosine);
             sum += window (i) * cosine;
             weights += window (i);
             turn (cosine, sine);
         }
+        if (kept != nullptr)
+            keep (2 * half - 1, cosine);
         const double mean = sum / weights;
         double energy = 0.0, overlap = 0.0;
         cosine = std::cos (start);
         sine = std::sin (start);
+        const auto moveOn = [&] (int i) {
+            if (kept != nullptr)
+                std::memcpy (&cosine, kept + sizeof (double) * (size_t) (i + half), sizeof cosine);
+            else
+                turn (cosine, sine);
+        };
         double later = std::cos (step), laterSine = std::sin (step); // half samples on
         for (int i = 1 - half; i < 0; ++i)
         {
@@ -1197,13 +1218,13 @@ private:
             energy += g * g;
             overlap += g * window (i + half) * (later - mean);
             turn (later, laterSine);
-            turn (cosine, sine);
+            moveOn (i);
         }
         for (int i = 0; i < half; ++i)
         {
             const double g = window (i) * (cosine - mean);
             energy += g * g;
-            turn (cosine, sine);
+            moveOn (i);
         }
         const double made = (energy + 2.0 * overlap) / (double) half;
         return made > 1.0e-12 ? (float) std::clamp (std::sqrt (0.5 / made), 1.0, 2.0) : 2.0f;
