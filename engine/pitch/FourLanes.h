@@ -110,9 +110,9 @@ struct EightLanes
         return { __builtin_shufflevector (a, a, 7, 6, 5, 4, 3, 2, 1, 0) };
     }
     static EightLanes all (float x) noexcept { return { Vector { x, x, x, x, x, x, x, x } }; }
-    friend EightLanes operator+ (EightLanes a, EightLanes b) noexcept { return { a.v + b.v }; }
-    friend EightLanes operator- (EightLanes a, EightLanes b) noexcept { return { a.v - b.v }; }
-    friend EightLanes operator* (EightLanes a, EightLanes b) noexcept { return { a.v * b.v }; }
+    friend EightLanes operator+ (const EightLanes& a, const EightLanes& b) noexcept { return { a.v + b.v }; }
+    friend EightLanes operator- (const EightLanes& a, const EightLanes& b) noexcept { return { a.v - b.v }; }
+    friend EightLanes operator* (const EightLanes& a, const EightLanes& b) noexcept { return { a.v * b.v }; }
     FourLanes low() const noexcept { return { (__m128) __builtin_shufflevector (v, v, 0, 1, 2, 3) }; }
     FourLanes high() const noexcept { return { (__m128) __builtin_shufflevector (v, v, 4, 5, 6, 7) }; }
 };
