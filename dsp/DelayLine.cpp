@@ -60,6 +60,33 @@ void DelayLine::process (float* samples, int count, int channel, const DelayLine
         processChunk (samples + offset, std::min (chunkLength, count - offset), offset, channel, *parameters);
 }
 
+void DelayLine::processSettled (float* samples, int count, int channel, float delayMs)
+{
+    DK_ASSERT (channel >= 0 && channel < (int) channelBuffers.size());
+    if (count <= 0 || channel < 0 || channel >= (int) channelBuffers.size())
+        return;
+
+    auto& reader = *readers[(size_t) channel];
+    auto& buffer = *channelBuffers[(size_t) channel];
+    for (int offset = 0; offset < count; offset += chunkLength)
+    {
+        const int n = std::min (chunkLength, count - offset);
+        if (storesFirst (delayMs, n, reader, buffer))
+        {
+            // processChunk's first road, taken here without its record.
+            buffer.write (samples + offset, n);
+            reader.readConstant (delayMs * 0.001f, samples + offset, buffer, n);
+            continue;
+        }
+        DelayLineParameters p;
+        p.delayMs.setConstant (delayMs);
+        p.feedback.setConstant (0.0f);
+        p.writeInput = true;
+        p.recirculateWhenNoFeedback = false;
+        processChunk (samples + offset, n, offset, channel, p);
+    }
+}
+
 void DelayLine::processChunk (float* samples, int count, int offset, int channel, const DelayLineParameters& p)
 {
     auto* work = workBlock.get();
@@ -76,7 +103,7 @@ void DelayLine::processChunk (float* samples, int count, int offset, int channel
     // writes, the input is stored first and the delayed signal read straight into the
     // block, with no copy between.
     if (! p.delayMs.useBuffer && p.writeInput && ! p.recirculateWhenNoFeedback && p.feedback.sampleValue (offset) == 0.0f
-        && ! (p.delayMs.value * 0.001f * reader.sampleRate > (float) (buffer.length - 68 - count)))
+        && storesFirst (p.delayMs.value, count, reader, buffer))
     {
         buffer.write (samples, count);
         reader.readConstant (p.delayMs.value * 0.001f, samples, buffer, count);

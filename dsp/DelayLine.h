@@ -37,6 +37,11 @@ public:
 
     void process (float* samples, int count, int channel, const DelayLineParameters* parameters) override;
 
+    /** process() with one delay for the block, no feedback and the input stored as it
+        stands (a voice's delay at rest): the same output, without a parameter record and
+        its tests for every chunk. */
+    void processSettled (float* samples, int count, int channel, float delayMs);
+
     /** A hook on the delayed signal before it is fed back; does nothing here. */
     virtual void processDelayed (float* block, int count, int channel) {}
 
@@ -49,6 +54,12 @@ public:
 
 private:
     void processChunk (float* samples, int count, int offset, int channel, const DelayLineParameters& p);
+    /** Whether a chunk of count samples at this one delay may store its input before it
+        reads: no tap of the delay reaches what the chunk writes. */
+    bool storesFirst (float delayMs, int count, const DelayReader& reader, const DelayBuffer& buffer) const noexcept
+    {
+        return ! (delayMs * 0.001f * reader.sampleRate > (float) (buffer.length - 68 - count));
+    }
 
     std::vector<std::unique_ptr<DelayBuffer>> channelBuffers;
     std::vector<std::unique_ptr<DelayReader>> readers;

@@ -1,37 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/RampState.h"
 
-#include <new>
-
-IPPRampState::~IPPRampState()
-{
-    DorvikDSP::alignedFree (workBuffer);
-}
-
 std::unique_ptr<IPPRampState> IPPRampState::create()
 {
-    std::unique_ptr<IPPRampState> ramp (new IPPRampState());
-    DorvikDSP::iirGetStateSize (1, &ramp->workSize);
-    ramp->workBuffer = static_cast<uint8_t*> (DorvikDSP::alignedMalloc (ramp->workSize));
-    if (ramp->workBuffer == nullptr)
-        throw std::bad_alloc();
-    DorvikDSP::iirInit (&ramp->state, ramp->taps, 1, &ramp->seed, ramp->workBuffer);
-    return ramp;
-}
-
-void IPPRampState::reset()
-{
-    DorvikDSP::bytesZero (workBuffer, (DorvikDSP::VectorLength) workSize);
-    // The header lives in the zeroed buffer too; rebuild it around a zero seed.
-    seed = 0.0f;
-    DorvikDSP::iirInit (&state, taps, 1, &seed, workBuffer);
+    return std::unique_ptr<IPPRampState> (new IPPRampState());
 }
 
 void IPPRampState::accumulate (float start, const float* increments, float* dst, DorvikDSP::VectorLength len) noexcept
 {
-    seed = start;
-    DorvikDSP::iirInit (&state, taps, 1, &seed, workBuffer);
-    DorvikDSP::iirFilter (increments, dst, len, state);
+    // The order-1 filter's steps with its taps (b = 0, 1; a = 1, -1) written in, so the
+    // sums and their rounding are the vector library's filter's: y = 0 x + d, then
+    // d = 1 x - (-1) y + 0. The products by 0 and the added 0 stay, as they decide the
+    // sign of a zero.
+    double d = (double) start;
+    for (DorvikDSP::VectorLength i = 0; i < len; ++i)
+    {
+        const double x = increments[i];
+        const double y = 0.0 * x + d;
+        d = 1.0 * x - -1.0 * y + 0.0;
+        dst[i] = (float) y;
+    }
 }
 
 void accumulateRamp (float start, const float* increments, float* dst, DorvikDSP::VectorLength len, IPPRampState& rampState) noexcept

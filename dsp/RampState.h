@@ -3,7 +3,6 @@
 
 #include "core/math/Vector.h"
 
-#include <cstdint>
 #include <memory>
 
 /** Running-sum integrator state used by the phasors; reset does nothing in the base. */
@@ -14,30 +13,18 @@ public:
     virtual void reset() {}
 };
 
-/** A running sum as an order-1 recursive filter y[n] = x[n-1] + y[n-1], so the vector
-    library does the per-sample work. */
+/** A running sum as the order-1 recursive filter y[n] = x[n-1] + y[n-1], seeded with the
+    start each call, in double precision. */
 class IPPRampState : public RampState
 {
 public:
-    ~IPPRampState() override;
-
-    /** Allocates the state (seed 0). */
     static std::unique_ptr<IPPRampState> create();
 
-    /** Zero-fills the filter memory. */
-    void reset() override;
-
-    /** Re-seeds the filter with start and runs increments through it. */
+    /** Runs increments through the filter seeded with start; nothing is kept. */
     void accumulate (float start, const float* increments, float* dst, DorvikDSP::VectorLength len) noexcept;
 
 private:
     IPPRampState() = default;
-
-    float taps[4] = { 0.0f, 1.0f, 1.0f, -1.0f };
-    DorvikDSP::IirState* state = nullptr;
-    uint8_t* workBuffer = nullptr;
-    int workSize = 0;
-    float seed = 0.0f;
 };
 
 /** dst[n] = start + increments[0] + ... + increments[n - 1] (dst[0] = start). Nothing

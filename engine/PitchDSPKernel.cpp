@@ -4,6 +4,7 @@
 #include "core/kernel/Precondition.h"
 #include "core/params/ModulationDestination.h"
 #include "core/params/PitchParameterList.h"
+#include "dsp/WideLoops.h"
 #include "engine/pitch/ScaleTable.h"
 
 #include <algorithm>
@@ -761,7 +762,7 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
     }
 }
 
-void PitchDSPKernel::addToMidiSum (float* allMidi, const float* src, int n) noexcept
+DK_WIDE_LOOPS void PitchDSPKernel::addToMidiSum (float* allMidi, const float* src, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         allMidi[i] += src[i];

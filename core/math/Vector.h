@@ -416,7 +416,24 @@ inline void vectorRound (const float* src, float* dst, VectorLength len) noexcep
 /** x - trunc (x): the sign stays, so -0.25 stays -0.25. */
 inline void vectorFrac (const float* src, float* dst, VectorLength len) noexcept
 {
-    detail::map (src, dst, len, [] (float x) { return x - std::trunc (x); });
+    VectorLength i = 0;
+#if defined(__SSE2__)
+    // Four at a time, the same bits as the scalar form: below 2^23 the whole part is the
+    // conversion to an integer and back, with x's sign put back on (trunc (-0.5) is -0);
+    // from 2^23 on, and for infinities and NaNs, a float is its own whole part.
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    const __m128 allWhole = _mm_set1_ps (8388608.0f);
+    for (; i + 4 <= len; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (src + i);
+        const __m128 converted = _mm_or_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (x)), _mm_and_ps (x, signBit));
+        const __m128 small = _mm_cmplt_ps (_mm_andnot_ps (signBit, x), allWhole);
+        const __m128 whole = _mm_or_ps (_mm_and_ps (small, converted), _mm_andnot_ps (small, x));
+        _mm_storeu_ps (dst + i, _mm_sub_ps (x, whole));
+    }
+#endif
+    for (; i < len; ++i)
+        dst[i] = src[i] - std::trunc (src[i]);
 }
 
 inline void vectorPow (const float* src1, const float* src2, float* dst, VectorLength len) noexcept

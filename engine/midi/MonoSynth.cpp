@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/midi/MonoSynth.h"
 
+#include "dsp/WideLoops.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -126,6 +128,15 @@ void MonoSynth::fillExpression (int channel, int from, int numSamples) noexcept
         fill->forget();
 }
 
+namespace
+{
+DK_WIDE_LOOPS void addBend (float* __restrict out, const float* values, const float* bend, int length) noexcept
+{
+    for (int i = 0; i < length; ++i)
+        out[i] = values[i] + bend[i];
+}
+} // namespace
+
 void MonoSynth::renderGlide (int length, int offset)
 {
     length = std::clamp (length, 0, getBlockCapacity() - offset);
@@ -139,10 +150,7 @@ void MonoSynth::renderGlide (int length, int offset)
 
     bool changed = false;
     const float* values = glide.render ((uint64_t) length, changed);
-    float* out = pitch.data() + offset;
-    const float* bend = noteBend.data() + offset;
-    for (int i = 0; i < length; ++i)
-        out[i] = values[i] + bend[i];
+    addBend (pitch.data() + offset, values, noteBend.data() + offset, length);
     lastPitch = values[length - 1];
 }
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "dsp/WideLoops.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,3 +84,38 @@ struct FourLanes
         return std::max (std::max (l[0], l[1]), std::max (l[2], l[3]));
     }
 };
+
+#if DK_WIDE_LOOPS_ON && defined(__SSE2__)
+#define DK_EIGHT_LANES 1
+/** Eight floats side by side, for a loop marked DK_WIDE_LOOPS: one AVX register in its
+    AVX build, two SSE registers in the other. Its halves are added into FourLanes sums
+    one after the other, low then high, so a sum taken eight samples a step comes out as
+    the same sum taken four at a time. */
+struct EightLanes
+{
+    using Vector = float __attribute__ ((vector_size (32)));
+    using Half = float __attribute__ ((vector_size (16)));
+    Vector v;
+
+    static EightLanes load (const float* p) noexcept
+    {
+        Vector v;
+        std::memcpy (&v, p, sizeof v);
+        return { v };
+    }
+    /** p[7], p[6], ..., p[0]. */
+    static EightLanes loadReversed (const float* p) noexcept
+    {
+        const Vector a = load (p).v;
+        return { __builtin_shufflevector (a, a, 7, 6, 5, 4, 3, 2, 1, 0) };
+    }
+    static EightLanes all (float x) noexcept { return { Vector { x, x, x, x, x, x, x, x } }; }
+    friend EightLanes operator+ (const EightLanes& a, const EightLanes& b) noexcept { return { a.v + b.v }; }
+    friend EightLanes operator- (const EightLanes& a, const EightLanes& b) noexcept { return { a.v - b.v }; }
+    friend EightLanes operator* (const EightLanes& a, const EightLanes& b) noexcept { return { a.v * b.v }; }
+    FourLanes low() const noexcept { return { (__m128) __builtin_shufflevector (v, v, 0, 1, 2, 3) }; }
+    FourLanes high() const noexcept { return { (__m128) __builtin_shufflevector (v, v, 4, 5, 6, 7) }; }
+};
+#else
+#define DK_EIGHT_LANES 0
+#endif

@@ -3,6 +3,7 @@
 
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
+#include "dsp/WideLoops.h"
 #include "engine/pitch/FourLanes.h"
 #include "engine/pitch/GrainWindow.h"
 #include "engine/pitch/PSOLATypes.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -742,11 +744,41 @@ private:
                             grain.offset[c] = contentOffset (grain, sources[c], c, margin, share, shape, weights);
                     }
                 }
-                grainWindow (grain, count, left, right);
                 const int offset = std::max (grain.synthesisPosition, 0);
-                for (int c = 0; c < numChannels; ++c)
+                bool windowed = false;
+                const auto window = [&] {
+                    if (! windowed)
+                        grainWindow (grain, count, left, right);
+                    windowed = true;
+                    return windowValues;
+                };
+                int c = 0;
+                if (numChannels == 2)
+                {
+                    // A stereo pair in one pass, unless both would be read into the one
+                    // positions scratch.
+                    const float* pair[2] = {};
+                    const bool whole = wholeSamplePair (grain, sources, count, realTime, readLimit, margin, left, right, pair);
+                    const float* first = whole ? pair[0] : grainSource (grain, sources[0], count, 0, realTime, readLimit, margin, left, right);
+                    if (first != positions)
+                    {
+                        const float* second =
+                            whole ? pair[1] : grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, left, right);
+                        float* out0 = outputs[0].get() + offset;
+                        float* out1 = outputs[1].get() + offset;
+                        if (! addTabledPair (grain, count, left, right, out0, out1, first, second))
+                            addWindowedPair (out0, out1, first, second, window(), count, grain.offset[0], grain.offset[1]);
+                        c = 2;
+                    }
+                    else
+                    {
+                        addWindowed (outputs[0].get() + offset, first, window(), count, grain.offset[0]);
+                        c = 1;
+                    }
+                }
+                for (; c < numChannels; ++c)
                     addWindowed (outputs[(size_t) c].get() + offset,
-                                 grainSource (grain, sources[c], count, c, realTime, readLimit, margin, left, right), windowValues, count,
+                                 grainSource (grain, sources[c], count, c, realTime, readLimit, margin, left, right), window(), count,
                                  grain.offset[std::min (c, 1)]);
             }
 
@@ -994,12 +1026,27 @@ private:
         g (i) g (i + half) with the same grain half samples on, and the peak of the two's sum.
         Sample pulse + m (m = 1 .. half - 1) meets pulse + m - half, on the other side, in the
         overlap: the two go side by side, four m at a time. */
-    static GrainWeighing weighGrain (const float* pulse, const float* fall, int half) noexcept
+    DK_WIDE_LOOPS static GrainWeighing weighGrain (const float* pulse, const float* fall, int half) noexcept
     {
         const float* early = pulse - half; // early[m]: g (m - half)
         const int steps = (half - 1) / 4;
         FourLanes sums = FourLanes::all (0.0f), weights = sums;
-        for (int s = 0; s < steps; ++s)
+        int s = 0;
+#if DK_EIGHT_LANES
+        // Two steps at a time, their halves taken into the sums in the steps' order.
+        for (; s + 2 <= steps; s += 2)
+        {
+            const int m = 1 + 4 * s;
+            const EightLanes earlyWindow = EightLanes::loadReversed (fall + half - m - 7), lateWindow = EightLanes::load (fall + m);
+            const EightLanes products = earlyWindow * EightLanes::load (early + m) + lateWindow * EightLanes::load (pulse + m);
+            const EightLanes both = earlyWindow + lateWindow;
+            sums = sums + products.low();
+            sums = sums + products.high();
+            weights = weights + both.low();
+            weights = weights + both.high();
+        }
+#endif
+        for (; s < steps; ++s)
         {
             const int m = 1 + 4 * s;
             const FourLanes earlyWindow = FourLanes::loadReversed (fall + half - m - 3), lateWindow = FourLanes::load (fall + m);
@@ -1018,7 +1065,23 @@ private:
 
         const FourLanes means = FourLanes::all (mean);
         FourLanes energies = FourLanes::all (0.0f), overlaps = energies, peaks = energies;
-        for (int s = 0; s < steps; ++s)
+        s = 0;
+#if DK_EIGHT_LANES
+        for (const EightLanes eightMeans = EightLanes::all (mean); s + 2 <= steps; s += 2)
+        {
+            const int m = 1 + 4 * s;
+            const EightLanes g = EightLanes::loadReversed (fall + half - m - 7) * (EightLanes::load (early + m) - eightMeans);
+            const EightLanes next = EightLanes::load (fall + m) * (EightLanes::load (pulse + m) - eightMeans);
+            const EightLanes energy = g * g + next * next, overlap = g * next, both = g + next;
+            energies = energies + energy.low();
+            energies = energies + energy.high();
+            overlaps = overlaps + overlap.low();
+            overlaps = overlaps + overlap.high();
+            peaks = max (peaks, abs (both.low()));
+            peaks = max (peaks, abs (both.high()));
+        }
+#endif
+        for (; s < steps; ++s)
         {
             const int m = 1 + 4 * s;
             const FourLanes g = FourLanes::loadReversed (fall + half - m - 3) * (FourLanes::load (early + m) - means);
@@ -1129,7 +1192,7 @@ private:
     {
         auto& known = knownSineLevels->at (period, half);
         if (known.period != period || known.half != half)
-            known = { period, half, sineLevel (period, half, windowValues) };
+            known = { period, half, sineLevel (period, half, windowValues, positions) };
         return known.level;
     }
 
@@ -1138,7 +1201,7 @@ private:
         shorter than the period passes least of it (an octave up: 6 dB, a fifth 2.5, a
         major third 0.9). No grain is raised beyond it, where a grain's neighbours differ
         from it (an onset, a vowel changing) and its overlap with its own copy says little. */
-    static float sineLevel (int period, int half, float* scratch) noexcept
+    static float sineLevel (int period, int half, float* scratch, float* spare) noexcept
     {
         const double step = 2.0 * 3.14159265358979 / (double) period;
         const double perHalf = 1.0 / (double) half;
@@ -1149,14 +1212,22 @@ private:
         {
             for (int i = 0; i < half; ++i)
                 scratch[i] = windowAt (i);
-            return sineLevelFrom (step, half, [scratch] (int i) { return (double) scratch[std::abs (i)]; });
+            // The spare scratch (maxBlockSize floats, as bytes) keeps the cosines of the
+            // first pass for the second where they fit.
+            unsigned char* kept = 2 * half <= maxBlockSize / 2 ? reinterpret_cast<unsigned char*> (spare) : nullptr;
+            return sineLevelFrom (
+                step, half, [scratch] (int i) { return (double) scratch[std::abs (i)]; }, kept);
         }
-        return sineLevelFrom (step, half, [windowAt] (int i) { return (double) windowAt (std::abs (i)); });
+        return sineLevelFrom (
+            step, half, [windowAt] (int i) { return (double) windowAt (std::abs (i)); }, nullptr);
     }
 
-    /** sineLevel's sums, with window (i) the window's value i samples from its peak. */
+    /** sineLevel's sums, with window (i) the window's value i samples from its peak. With
+        kept (room for 2 half doubles), the second pass reads the cosines the first turned
+        out instead of turning them again: the same values, each from the same turns of the
+        same start. */
     template <typename Window>
-    static float sineLevelFrom (double step, int half, Window window) noexcept
+    static float sineLevelFrom (double step, int half, Window window, unsigned char* kept) noexcept
     {
         // The cosines turn by one rotation a sample rather than being computed anew: a
         // cosine a sample cost more than all the rest of the voice.
@@ -1169,16 +1240,28 @@ private:
         const double start = step * (double) (1 - half);
         double sum = 0.0, weights = 0.0;
         double cosine = std::cos (start), sine = std::sin (start);
+        // The cosine of sample i is kept at i + half - 1; the one after the last as well.
+        const auto keep = [kept] (int at, double value) { std::memcpy (kept + sizeof (double) * (size_t) at, &value, sizeof value); };
         for (int i = 1 - half; i < half; ++i)
         {
+            if (kept != nullptr)
+                keep (i + half - 1, cosine);
             sum += window (i) * cosine;
             weights += window (i);
             turn (cosine, sine);
         }
+        if (kept != nullptr)
+            keep (2 * half - 1, cosine);
         const double mean = sum / weights;
         double energy = 0.0, overlap = 0.0;
         cosine = std::cos (start);
         sine = std::sin (start);
+        const auto moveOn = [&] (int i) {
+            if (kept != nullptr)
+                std::memcpy (&cosine, kept + sizeof (double) * (size_t) (i + half), sizeof cosine);
+            else
+                turn (cosine, sine);
+        };
         double later = std::cos (step), laterSine = std::sin (step); // half samples on
         for (int i = 1 - half; i < 0; ++i)
         {
@@ -1186,13 +1269,13 @@ private:
             energy += g * g;
             overlap += g * window (i + half) * (later - mean);
             turn (later, laterSine);
-            turn (cosine, sine);
+            moveOn (i);
         }
         for (int i = 0; i < half; ++i)
         {
             const double g = window (i) * (cosine - mean);
             energy += g * g;
-            turn (cosine, sine);
+            moveOn (i);
         }
         const double made = (energy + 2.0 * overlap) / (double) half;
         return made > 1.0e-12 ? (float) std::clamp (std::sqrt (0.5 / made), 1.0, 2.0) : 2.0f;
@@ -1228,15 +1311,53 @@ private:
                 values[i] = GrainWindow::half ((float) i * perLength);
     }
 
+    /** The factor a grain's window is scaled by: its level, and for a down-shifted grain
+        the mean power its gaps lose. A down-shifted grain is at most two input periods long
+        but its neighbours are further apart than one period, so the windows leave gaps;
+        making up their mean power keeps the voice as loud as its input. */
+    static float windowGain (const PSOLAGrain& grain) noexcept
+    {
+        const int period = grain.analysisPeriod;
+        return (grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f) * grain.level;
+    }
+
+    /** A stereo pair's overlap-add with the window read from the tables as it goes, for a
+        grain whose window halves are both tabled and which is not cut short: grainWindow's
+        products without the pass through windowValues. False, with nothing added, for
+        any other grain. */
+    bool addTabledPair (const PSOLAGrain& grain, int count, int left, int right, float* out0, float* out1, const float* src0,
+                        const float* src1) noexcept
+    {
+        const int first = grain.played;
+        const int rising = std::clamp (left - first, 0, count);
+        if (grain.cutStart >= 0 || (rising > 0 && left > tabledWindow) || (count > rising && right > tabledWindow))
+            return false;
+        const float gain = windowGain (grain);
+        if (rising > 0)
+            addTablePair (out0, out1, src0, src1, windowHalf (left, false) + first, gain, rising, grain.offset[0], grain.offset[1]);
+        if (count > rising)
+            addTablePair (out0 + rising, out1 + rising, src0 + rising, src1 + rising, windowHalf (right, true) + (first - left) + rising,
+                          gain, count - rising, grain.offset[0], grain.offset[1]);
+        return true;
+    }
+
+    /** addWindowedPair with the window's values table[i] * gain, as grainWindow forms them. */
+    DK_WIDE_LOOPS static void addTablePair (float* __restrict dst0, float* __restrict dst1, const float* src0, const float* src1,
+                                            const float* table, float gain, int count, float offset0, float offset1) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float w = table[i] * gain;
+            dst0[i] += (src0[i] - offset0) * w;
+            dst1[i] += (src1[i] - offset1) * w;
+        }
+    }
+
     /** The grain's window, times its gain, for its next count samples, into windowValues. */
-    void grainWindow (const PSOLAGrain& grain, int count, int left, int right) noexcept
+    DK_WIDE_LOOPS void grainWindow (const PSOLAGrain& grain, int count, int left, int right) noexcept
     {
         float* window = windowValues;
-        // A down-shifted grain is at most two input periods long but its neighbours are
-        // further apart than one period, so the windows leave gaps; making up their mean
-        // power keeps the voice as loud as its input.
-        const int period = grain.analysisPeriod;
-        const float gain = (grain.leftLength > period ? std::sqrt ((float) grain.leftLength / (float) period) : 1.0f) * grain.level;
+        const float gain = windowGain (grain);
 
         // The window rises over left samples and falls over right samples.
         const int first = grain.played;
@@ -1270,10 +1391,22 @@ private:
         }
     }
 
-    static void addWindowed (float* dst, const float* src, const float* window, int count, float offset) noexcept
+    DK_WIDE_LOOPS static void addWindowed (float* dst, const float* src, const float* window, int count, float offset) noexcept
     {
         for (int i = 0; i < count; ++i)
             dst[i] += (src[i] - offset) * window[i];
+    }
+
+    /** addWindowed on two channels at once: each sample takes the same steps. */
+    DK_WIDE_LOOPS static void addWindowedPair (float* __restrict dst0, float* __restrict dst1, const float* src0, const float* src1,
+                                               const float* window, int count, float offset0, float offset1) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float w = window[i];
+            dst0[i] += (src0[i] - offset0) * w;
+            dst1[i] += (src1[i] - offset1) * w;
+        }
     }
 
     /** How much of its offset an up-shifted grain sheds. The offset grows with the shift
@@ -1330,10 +1463,19 @@ private:
 
     /** a[0] b[0] + ... + a[count - 1] b[count - 1] (b null: the sum of a), four samples at a
         time: in four lanes, added up in pairs, then the last few samples in order. */
-    static float dotProduct (const float* a, const float* b, int count) noexcept
+    DK_WIDE_LOOPS static float dotProduct (const float* a, const float* b, int count) noexcept
     {
         FourLanes sums = FourLanes::all (0.0f);
         int i = 0;
+#if DK_EIGHT_LANES
+        // Two four-sample steps at a time, each half into the sums in the steps' order.
+        for (; i + 8 <= count; i += 8)
+        {
+            const EightLanes terms = b != nullptr ? EightLanes::load (a + i) * EightLanes::load (b + i) : EightLanes::load (a + i);
+            sums = sums + terms.low();
+            sums = sums + terms.high();
+        }
+#endif
         for (; i + 4 <= count; i += 4)
             sums = sums + (b != nullptr ? FourLanes::load (a + i) * FourLanes::load (b + i) : FourLanes::load (a + i));
         float sum = sums.sum();
@@ -1390,17 +1532,11 @@ private:
         return weights > 0.0f ? share * sum / weights : 0.0f;
     }
 
-    /** The grain's next count samples of channel c's input, before the window: the
-        history itself where the grain reads whole samples inside it, else interpolated
-        into the positions scratch. */
-    const float* grainSource (const PSOLAGrain& grain, const PSOLAHistoryView& source, int count, int channel, bool realTime, int readLimit,
-                              int margin, int left, int right) const noexcept
+    /** The history index channel c's reading of the grain starts from (its own progress
+        not counted), and in length the samples it may read. */
+    int readBase (const PSOLAGrain& grain, const PSOLAHistoryView& source, int channel, bool realTime, int margin, int left, int right,
+                  float ratio, int shift, int& length) const noexcept
     {
-        const int period = grain.analysisPeriod;
-        float ratio;
-        int shift;
-        readSpeed (grain, margin, ratio, shift);
-
         float side = grain.stereoOffset >= 0 ? (float) channel : (float) (channelCount - channel);
         if (! realTime)
             side -= 0.5f;
@@ -1411,13 +1547,50 @@ private:
         // up-shifted grain then catches the pulse instead of the quiet part between two.
         // In real-time mode only a grain placed on a crest that has arrived is (see
         // placeOnCrest); any other reads from its mark on.
-        const int centring = realTime && ! grain.onCrest ? -shift : period - readLength (left, ratio);
+        const int centring = realTime && ! grain.onCrest ? -shift : grain.analysisPeriod - readLength (left, ratio);
         const int start = std::max (grain.analysisPosition + centring - stereoShift, -margin);
-        const int length = std::abs (stereoShift) + shift + left + right;
+        length = std::abs (stereoShift) + shift + left + right;
+        return source.origin + start;
+    }
+
+    /** grainSource for channels 0 and 1 where both read whole samples inside their
+        history (the usual stereo grain): the reading speed is worked out once. False, with
+        nothing read, where either channel would be interpolated. */
+    bool wholeSamplePair (const PSOLAGrain& grain, const PSOLAHistoryView* sources, int count, bool realTime, int readLimit, int margin,
+                          int left, int right, const float* (&pair)[2]) const noexcept
+    {
+        float ratio;
+        int shift;
+        readSpeed (grain, margin, ratio, shift);
+        const int first = grain.played;
+        const int lastRead = first + count - 1;
+        if (ratio != 1.0f || lastRead > readLimit)
+            return false;
+        for (int c = 0; c < 2; ++c)
+        {
+            int length = 0;
+            const int base = readBase (grain, sources[c], c, realTime, margin, left, right, ratio, shift, length);
+            if (! (lastRead <= length - 1 && base + first >= 0 && base + lastRead <= std::max (0, sources[c].validLength - 1)))
+                return false;
+            pair[c] = sources[c].history + base + first;
+        }
+        return true;
+    }
+
+    /** The grain's next count samples of channel c's input, before the window: the
+        history itself where the grain reads whole samples inside it, else interpolated
+        into the positions scratch. */
+    const float* grainSource (const PSOLAGrain& grain, const PSOLAHistoryView& source, int count, int channel, bool realTime, int readLimit,
+                              int margin, int left, int right) const noexcept
+    {
+        float ratio;
+        int shift;
+        readSpeed (grain, margin, ratio, shift);
+        int length = 0;
+        const int base = readBase (grain, source, channel, realTime, margin, left, right, ratio, shift, length);
 
         // Read positions inside the grain, then the interpolated source. Every history
         // index is clamped into the kept history, whatever the grain's reach.
-        const int base = source.origin + start;
         const int lastIndex = std::max (0, source.validLength - 1);
         const int first = grain.played;
         const int lastRead = first + count - 1;

@@ -37,6 +37,13 @@ void VoicePostProcess::applyGain (float* samples, int count, const ParameterValu
 
 void VoicePostProcess::applyGainStereo (float* left, float* right, int count, const ParameterValue& gain) noexcept
 {
+    // A gain of exactly 1 (every harmony voice's) leaves the block as it is, with no call.
+    if (gain.useBuffer || gain.value != 1.0f)
+        multiplyStereo (left, right, count, gain);
+}
+
+void VoicePostProcess::multiplyStereo (float* __restrict left, float* __restrict right, int count, const ParameterValue& gain) noexcept
+{
     // Both channels in one pass: each sample takes the same product as in applyGain.
     if (gain.useBuffer)
     {
@@ -47,7 +54,7 @@ void VoicePostProcess::applyGainStereo (float* left, float* right, int count, co
             right[i] *= g;
         }
     }
-    else if (gain.value != 1.0f)
+    else
     {
         for (int i = 0; i < count; ++i)
         {
@@ -60,8 +67,13 @@ void VoicePostProcess::applyGainStereo (float* left, float* right, int count, co
 void VoicePostProcess::scaleBy (float* samples, int count, float factor) noexcept
 {
     if (factor != 1.0f) // a centred pan or 0 dB, the usual case, leaves the block as it is
-        for (int i = 0; i < count; ++i)
-            samples[i] *= factor;
+        scaleLoop (samples, count, factor);
+}
+
+void VoicePostProcess::scaleLoop (float* samples, int count, float factor) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] *= factor;
 }
 
 void VoicePostProcess::process (float* samples, int count, int channel, const VoicePostProcessParameters* parameters)
@@ -97,7 +109,13 @@ void VoicePostProcess::processStereo (float* left, float* right, int count, cons
 
 VoicePostProcess::Settled VoicePostProcess::settledOver (const VoicePostProcessParameters& p, int count) noexcept
 {
-    return { p.delay.isConstantOver (count), p.pan.isConstantOver (count), p.volume.isConstantOver (count) };
+    // The pan's finding is read only beside a volume buffer, the volume's only beside a
+    // settled pan: the scans that nothing reads are left out.
+    Settled settled;
+    settled.delay = p.delay.isConstantOver (count);
+    settled.pan = p.volume.useBuffer && p.pan.isConstantOver (count);
+    settled.volume = settled.pan && p.volume.isConstantOver (count);
+    return settled;
 }
 
 void VoicePostProcess::processAfterFilter (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)
@@ -152,15 +170,16 @@ void VoicePostProcess::gainAndDelay (float* samples, int count, int channel, con
 void VoicePostProcess::delayChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled)
 {
     // A settled delay (the usual case, 0 ms above all) is read at one delay for the block.
-    const bool delaySettled = settled.delay;
+    if (settled.delay)
+    {
+        delay.processSettled (samples, count, channel, p.delay.blockValue());
+        return;
+    }
     for (int done = 0; done < count; done += delayChunk)
     {
         const int chunk = std::min (delayChunk, count - done);
         DelayLineParameters d;
-        if (delaySettled)
-            d.delayMs.setConstant (p.delay.blockValue());
-        else
-            d.delayMs.setBuffer (p.delay.buffer + done);
+        d.delayMs.setBuffer (p.delay.buffer + done);
         d.feedback.setConstant (0.0f);
         d.writeInput = true;
         d.recirculateWhenNoFeedback = false;

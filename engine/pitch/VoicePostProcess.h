@@ -4,6 +4,7 @@
 #include "core/kernel/ProcessBlock.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DoubleFilter.h"
+#include "dsp/WideLoops.h"
 #include "engine/pitch/VolumeAndPanStage.h"
 
 #include <memory>
@@ -52,8 +53,12 @@ public:
 private:
     static void applyGain (float* samples, int count, const ParameterValue& gain) noexcept;
     static void applyGainStereo (float* left, float* right, int count, const ParameterValue& gain) noexcept;
+    /** applyGainStereo's products, where the gain is not exactly 1. */
+    DK_WIDE_LOOPS static void multiplyStereo (float* left, float* right, int count, const ParameterValue& gain) noexcept;
 
-    /** Which settings hold one value over the block; both channels share the finding. */
+    /** Which settings hold one value over the block; both channels share the finding. The
+        pan and the volume are looked at only where the chain reads them (a volume buffer,
+        and for the volume a settled pan); elsewhere they read false. */
     struct Settled
     {
         bool delay = false, pan = false, volume = false;
@@ -70,6 +75,7 @@ private:
     void delayChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
     void volumeAndPanChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
     static void scaleBy (float* samples, int count, float factor) noexcept;
+    DK_WIDE_LOOPS static void scaleLoop (float* samples, int count, float factor) noexcept;
 
     VolumeAndPanStage volumeAndPan;
     DelayLine delay;

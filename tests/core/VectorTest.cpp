@@ -322,6 +322,31 @@ TEST (VectorPrimitives, FracKeepsTheSignAndRoundGoesAwayFromZero)
     EXPECT_EQ (d[2], -3.0f);
 }
 
+TEST (VectorPrimitives, FracIsTheScalarFormToTheBitAtEveryEdge)
+{
+    // Zeros of both signs, halves, the last fractional floats below 2^23, whole floats
+    // above it and beyond the integer range, infinities and a NaN: each must come out as
+    // x - trunc (x) does, in the four-wide part and in the tail alike.
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> edges { 0.0f, -0.0f, 0.5f, -0.5f, 0.75f, -0.75f, 1.0f, -1.0f, 1.0e-40f, -1.0e-40f,
+                                     8388607.5f, -8388607.5f, 8388608.0f, -8388608.0f, 8388609.0f, 3.0e9f, -3.0e9f,
+                                     2147483648.0f, -2147483648.0f, 1.0e30f, -1.0e30f, inf, -inf,
+                                     std::numeric_limits<float>::quiet_NaN(), 123.456f, -123.456f, 0.99999994f, -0.99999994f };
+    for (size_t start = 0; start < 4; ++start)
+    {
+        std::vector<float> src (edges.begin() + (long) start, edges.end()), dst (src.size());
+        vectorFrac (src.data(), dst.data(), (VectorLength) src.size());
+        for (size_t i = 0; i < src.size(); ++i)
+        {
+            const float expected = src[i] - std::trunc (src[i]);
+            uint32_t a, e;
+            std::memcpy (&a, &dst[i], sizeof a);
+            std::memcpy (&e, &expected, sizeof e);
+            EXPECT_EQ (a, e) << "frac of " << src[i] << " from offset " << start;
+        }
+    }
+}
+
 TEST (VectorPrimitives, ConstantExponentBuffersCubeAndTakeCubeRoots)
 {
     std::vector<float> x (constantBufferLength, 2.0f), y (constantBufferLength);

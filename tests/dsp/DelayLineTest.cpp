@@ -380,3 +380,31 @@ TEST (DelayLine, FeedbackPassesThroughTheDelayedSignalHook)
     EXPECT_FLOAT_EQ (s[258], -0.5f);
     EXPECT_FLOAT_EQ (s[387], 0.25f);
 }
+
+TEST (DelayLine, SettledDelayIsTheProcessOfItsParameters)
+{
+    // The settled road stores first and reads straight into the block only where no tap
+    // reaches what a chunk writes; at the longest delays it hands the chunk to the general
+    // road. Blocks longer than a chunk and of every phase against the circle.
+    const double rate = 48000.0;
+    for (const float ms : { 0.0f, 3.7f, 20.0f, 199.0f, 200.0f, 201.0f })
+    {
+        const auto input = sine (431.0, rate, 30000);
+        DelayLine general, settled;
+        general.maxDelayMs = settled.maxDelayMs = 201.0f;
+        general.prepare (1, rate);
+        settled.prepare (1, rate);
+        const auto p = delayOf (ms);
+        std::vector<float> expected = input, actual = input;
+        int done = 0;
+        for (int block : { 1, 64, 65, 200, 7, 128, 4096 })
+            for (int k = 0; k < 3 && done + block <= (int) input.size(); ++k, done += block)
+            {
+                general.process (expected.data() + done, block, 0, &p);
+                settled.processSettled (actual.data() + done, block, 0, ms);
+            }
+        expected.resize ((size_t) done);
+        actual.resize ((size_t) done);
+        ASSERT_EQ (expected, actual) << ms << " ms";
+    }
+}

@@ -10,6 +10,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -305,6 +308,31 @@ TEST (RampState, AccumulateIsARunningSumFromStart)
     state->reset();
     accumulateRamp (1.0f, increments, out, 2, *state);
     EXPECT_EQ (out[1], 1.5f);
+}
+
+TEST (RampState, AccumulateIsTheOrderOneFilterToTheBit)
+{
+    // The sum as the vector library's order-1 filter forms it (taps b = 0, 1; a = 1, -1),
+    // over increments of every size and sign and from starts of both zeros' signs.
+    std::mt19937 gen (77u);
+    std::uniform_real_distribution<float> size (-3.0f, 3.0f);
+    std::vector<float> increments (300);
+    for (size_t i = 0; i < increments.size(); ++i)
+        increments[i] = i % 7 == 0 ? -0.0f : std::ldexp (size (gen), (int) (i % 23) - 11);
+    int stateSize = 0;
+    DorvikDSP::iirGetStateSize (1, &stateSize);
+    std::vector<uint8_t> work ((size_t) stateSize + 16);
+    auto state = IPPRampState::create();
+    for (const float start : { 0.0f, -0.0f, 0.25f, -1234.5f, 1.0e6f })
+    {
+        const float taps[4] = { 0.0f, 1.0f, 1.0f, -1.0f };
+        DorvikDSP::IirState* filter = nullptr;
+        DorvikDSP::iirInit (&filter, taps, 1, &start, work.data());
+        std::vector<float> expected (increments.size()), actual (increments.size());
+        DorvikDSP::iirFilter (increments.data(), expected.data(), (DorvikDSP::VectorLength) increments.size(), filter);
+        accumulateRamp (start, increments.data(), actual.data(), (DorvikDSP::VectorLength) increments.size(), *state);
+        EXPECT_EQ (0, std::memcmp (expected.data(), actual.data(), sizeof (float) * expected.size())) << "from " << start;
+    }
 }
 
 TEST (Smooth, ZeroTimePassesThroughAndTenMsAt48kUsesOneOver480)

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+/** Marks a function whose loops work sample by sample (no sum across samples, no
+    fused multiply-add): on x86-64 it is compiled twice, for AVX and for the baseline,
+    and the loader picks the one the processor runs. Each sample takes the same steps in
+    either, so the output has the same bits; AVX does eight samples where SSE does four. */
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && ! defined(DK_NO_WIDE_LOOPS)
+#define DK_WIDE_LOOPS __attribute__ ((target_clones ("avx", "default")))
+#define DK_WIDE_LOOPS_ON 1
+#else
+#define DK_WIDE_LOOPS
+#define DK_WIDE_LOOPS_ON 0
+#endif
