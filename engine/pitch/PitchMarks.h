@@ -242,7 +242,8 @@ private:
         return noteRamp.valueAt (position);
     }
 
-    float at (int p) const noexcept { return input.history[std::clamp (input.origin + p, 0, input.size - 1)]; }
+    /** The input at read position p; from readEnd on, the sample before it. */
+    float at (int p) const noexcept { return input.history[std::clamp (input.origin + std::min (p, readEnd - 1), 0, input.size - 1)]; }
 
     /** The highest sample of the input in [centre - radius, centre + radius] (read positions),
         and where between samples the peak lies. */
@@ -275,7 +276,7 @@ private:
     {
         share = 0.0f;
         const int end = input.origin + atPosition;
-        if (end - period < 0 || end > input.size || period < 2)
+        if (end - period < 0 || end > input.size || atPosition > readEnd || period < 2)
             return 0.0f;
         const FirstHarmonic h (input.history + end - period, period);
         const double step = 2.0 * 3.14159265358979 / (double) period;
@@ -320,6 +321,10 @@ private:
             // it reads only the input before it).
             if (! realTime && candidate + reach + 1 >= available)
                 break;
+            // Nor does it read any further, though a period found longer than the one it was
+            // counted at puts the pulse searched for beyond: how much more has arrived depends
+            // on where the host's block ends.
+            readEnd = realTime ? available : candidate + reach + 2;
 
             const float tracked = noteAt (clock + candidate);
             PeriodEstimator::Prior prior;
@@ -649,6 +654,7 @@ private:
     bool realTime = false;
     int readDelay = 0;
     InputView input;
+    int readEnd = 0; // read position from which the mark being placed reads nothing
     PitchTracking tracker;
     PeriodEstimator estimator;
     int windowFill = 0; // input samples of the window being gathered
