@@ -242,8 +242,7 @@ private:
         return noteRamp.valueAt (position);
     }
 
-    /** The input at read position p; from readEnd on, the sample before it. */
-    float at (int p) const noexcept { return input.history[std::clamp (input.origin + std::min (p, readEnd - 1), 0, input.size - 1)]; }
+    float at (int p) const noexcept { return input.history[std::clamp (input.origin + p, 0, input.size - 1)]; }
 
     /** The highest sample of the input in [centre - radius, centre + radius] (read positions),
         and where between samples the peak lies. */
@@ -276,7 +275,7 @@ private:
     {
         share = 0.0f;
         const int end = input.origin + atPosition;
-        if (end - period < 0 || end > input.size || atPosition > readEnd || period < 2)
+        if (end - period < 0 || end > input.size || period < 2)
             return 0.0f;
         const FirstHarmonic h (input.history + end - period, period);
         const double step = 2.0 * 3.14159265358979 / (double) period;
@@ -321,10 +320,6 @@ private:
             // it reads only the input before it).
             if (! realTime && candidate + reach + 1 >= available)
                 break;
-            // Nor does it read any further, though a period found longer than the one it was
-            // counted at puts the pulse searched for beyond: how much more has arrived depends
-            // on where the host's block ends.
-            readEnd = realTime ? available : candidate + reach + 2;
 
             const float tracked = noteAt (clock + candidate);
             PeriodEstimator::Prior prior;
@@ -356,7 +351,21 @@ private:
             const auto near = continuing ? stretchAt (last, length, false, std::max (1, markPeriod) + reach)
                                          : stretchAt (candidate + (realTime ? 0 : length / 2), length, true, 0);
             const auto whole = continuing ? stretchAt (candidate + reach, length, true, 0) : near;
+            const auto follow = estimator.follow();
             PeriodEstimate estimate = estimator.estimate (near, whole, prior);
+            // A period found far longer than the one the mark was counted at (a note falling an
+            // octave or more) puts the pulse searched for beyond the input waited for: the mark
+            // waits on until that has arrived too, and is estimated again then. Read at once, the
+            // search took in whatever the host's block had brought so far.
+            if (continuing && estimate.voiced)
+            {
+                const int rounded = (int) std::lround (estimate.period + marks.back().offset);
+                if (last + rounded + std::max (1, rounded / 4) + rounded / edgeClimbDivisor + 1 >= available)
+                {
+                    estimator.restore (follow);
+                    break;
+                }
+            }
             heldMarks = estimate.source == PeriodEstimate::Source::held ? heldMarks + 1 : 0;
             const bool voiced = estimate.voiced;
 
@@ -654,7 +663,6 @@ private:
     bool realTime = false;
     int readDelay = 0;
     InputView input;
-    int readEnd = 0; // read position from which the mark being placed reads nothing
     PitchTracking tracker;
     PeriodEstimator estimator;
     int windowFill = 0; // input samples of the window being gathered
