@@ -96,6 +96,22 @@ public:
 
     int getLongestPeriod() const noexcept { return longestPeriod; }
 
+    /** What an estimate carries on to the next: kept before one that may be asked again. */
+    struct Follow
+    {
+        bool continuing;
+        float fundamental, share, lag, unmeasured;
+    };
+    Follow follow() const noexcept { return { continuing, followedFundamental, followedShare, followedLag, unmeasured }; }
+    void restore (const Follow& f) noexcept
+    {
+        continuing = f.continuing;
+        followedFundamental = f.fundamental;
+        followedShare = f.share;
+        followedLag = f.lag;
+        unmeasured = f.unmeasured;
+    }
+
     /** The estimate at a mark: near is the reference stretch of the searches near the last
         period and the tracker's, whole that of the search over the whole range (the same
         where the mark does not continue from the last). */

@@ -351,7 +351,21 @@ private:
             const auto near = continuing ? stretchAt (last, length, false, std::max (1, markPeriod) + reach)
                                          : stretchAt (candidate + (realTime ? 0 : length / 2), length, true, 0);
             const auto whole = continuing ? stretchAt (candidate + reach, length, true, 0) : near;
+            const auto follow = estimator.follow();
             PeriodEstimate estimate = estimator.estimate (near, whole, prior);
+            // A period found far longer than the one the mark was counted at (a note falling an
+            // octave or more) puts the pulse searched for beyond the input waited for: the mark
+            // waits on until that has arrived too, and is estimated again then. Read at once, the
+            // search took in whatever the host's block had brought so far.
+            if (continuing && estimate.voiced)
+            {
+                const int rounded = (int) std::lround (estimate.period + marks.back().offset);
+                if (last + rounded + std::max (1, rounded / 4) + rounded / edgeClimbDivisor + 1 >= available)
+                {
+                    estimator.restore (follow);
+                    break;
+                }
+            }
             heldMarks = estimate.source == PeriodEstimate::Source::held ? heldMarks + 1 : 0;
             const bool voiced = estimate.voiced;
 

@@ -2,6 +2,7 @@
 // Fences voices that leave a sung melody uncorrected, settle late on its notes, make its vibrato worse, or lose its level.
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"
+#include "support/VoiceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -145,24 +146,37 @@ TEST (MelodyVoices, EveryVoiceIsTheSameAtEveryBlockSize)
     // next grain then stretched it depended on whether the host's block had already
     // played the start of the fall. Corrected, shifted and fixed-note voices, both modes,
     // with the correction hard and gliding (its glides run on the absolute clock).
+    // Spoken words: where a mark found a period five times the one it was counted at, its
+    // pulse was searched for beyond the input the mark waited for, in whatever the host's
+    // block had brought by then.
+    double speechRate = 0.0;
+    auto words = dktest::loadSpeech ("speech-side-right.wav", speechRate);
+    words.resize ((size_t) (0.9 * speechRate));
     const auto& m = melody();
+    const struct
+    {
+        const char* name;
+        const std::vector<float>& samples;
+        double rate;
+    } inputs[] { { "melody", m.samples, m.options.sampleRate }, { "speech", words, speechRate } };
     const std::vector<dktest::ShiftedVoice> voices { { 0.0f, true }, { -5.0f }, { 12.0f, true }, { 60.0f, false, 1 }, { 64.0f, true, 1 } };
-    for (bool realTime : { false, true })
-        for (float speed : { 0.0f, 0.02f, 0.2f })
-        {
-            const auto reference = dktest::runShifterVoices (m.samples, m.options.sampleRate, 64, voices, realTime, speed);
-            for (int block : { 1, 37, 512, 4096 })
+    for (const auto& input : inputs)
+        for (bool realTime : { false, true })
+            for (float speed : { 0.0f, 0.02f, 0.2f })
             {
-                const auto run = dktest::runShifterVoices (m.samples, m.options.sampleRate, block, voices, realTime, speed);
-                for (size_t v = 0; v < voices.size(); ++v)
+                const auto reference = dktest::runShifterVoices (input.samples, input.rate, 64, voices, realTime, speed);
+                for (int block : { 1, 37, 512, 4096 })
                 {
-                    const auto difference = dktest::differenceOf (run.voices[v], reference.voices[v]);
-                    ASSERT_GT (difference.peak, 0.05);
-                    EXPECT_LT (difference.db(), -60.0)
-                        << "voice " << v << ", blocks of " << block << ", real time " << realTime << ", speed " << speed;
+                    const auto run = dktest::runShifterVoices (input.samples, input.rate, block, voices, realTime, speed);
+                    for (size_t v = 0; v < voices.size(); ++v)
+                    {
+                        const auto difference = dktest::differenceOf (run.voices[v], reference.voices[v]);
+                        ASSERT_GT (difference.peak, 0.05);
+                        EXPECT_LT (difference.db(), -60.0) << input.name << ", voice " << v << ", blocks of " << block << ", real time "
+                                                           << realTime << ", speed " << speed;
+                    }
                 }
             }
-        }
 }
 
 TEST (MelodyVoices, VoicesSettleOnANewNoteSoon)
