@@ -4,7 +4,16 @@
 /** Marks a function whose loops work sample by sample (no sum across samples, no
     fused multiply-add): on x86-64 it is compiled twice, for AVX and for the baseline,
     and the loader picks the one the processor runs. Each sample takes the same steps in
-    either, so the output has the same bits; AVX does eight samples where SSE does four. */
+    either, so the output has the same bits; AVX does eight samples where SSE does four.
+    Not under the thread sanitizer: the loader runs the clones' chooser before the
+    sanitizer's runtime is up, and the instrumented chooser crashes the program. */
+#if defined(__SANITIZE_THREAD__)
+#define DK_NO_WIDE_LOOPS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DK_NO_WIDE_LOOPS 1
+#endif
+#endif
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && ! defined(DK_NO_WIDE_LOOPS)
 #define DK_WIDE_LOOPS __attribute__ ((target_clones ("avx", "default")))
 #define DK_WIDE_LOOPS_ON 1
