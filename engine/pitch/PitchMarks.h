@@ -360,6 +360,7 @@ private:
             float offset = 0.0f;
             if (voiced && ! realTime)
             {
+                periodHeld = estimate.source == PeriodEstimate::Source::held;
                 if (continuing)
                     position = placeAfter (last, marks.back().offset, estimate.period, prior.trackerPeriod, offset);
                 else
@@ -506,8 +507,12 @@ private:
         not. Over a stretch's first marks the highest decides. Where the held place is no
         peak of its own, where a far stronger pulse lies at the search's edge, and for a rival
         that won, the grains decide (peakHoldsTheGrain); a move they refuse leaves the mark on
-        the held peak, or where the period puts it if the held place is none. fraction: where
-        between samples that place lies. */
+        the held peak, or where the period puts it if the held place is none. Where nothing
+        repeats at the mark and the estimate only carries the last period over, that period is
+        no guide to hold to (a recorded "ah" changing note left marks a stale period apart, off
+        the pulses, until its estimate gave up: an unvoiced mark, the voices' grids realigned
+        and a peak 4.8 dB over the input's an octave down), so the highest decides there.
+        fraction: where between samples that place lies. */
     int pulseAfter (int centre, int period, float fraction, float& offset) noexcept
     {
         const int radius = std::max (1, period / 4);
@@ -536,7 +541,7 @@ private:
         if (! heldIsPeak || at (top) > edgePulseRatio * at (held))
         {
             rivalPeriods = 0;
-            if (peakHoldsTheGrain (centre, period, highest))
+            if (periodHeld || peakHoldsTheGrain (centre, period, highest))
                 return highest;
             if (! heldIsPeak)
             {
@@ -550,7 +555,7 @@ private:
         const bool sameRival = rivalPeriods > 0 && std::abs (lead - rivalLead) <= std::max (1, period / heldPulseDivisor);
         rivalPeriods = sameRival ? rivalPeriods + 1 : 1;
         rivalLead = lead;
-        if (rivalPeriods >= rivalPeriodsToMove && peakHoldsTheGrain (centre, period, highest))
+        if (rivalPeriods >= rivalPeriodsToMove && (periodHeld || peakHoldsTheGrain (centre, period, highest)))
         {
             rivalPeriods = 0;
             return highest;
@@ -733,6 +738,7 @@ private:
     int stretchPulses = 0;      // marks of the voiced stretch placed on pulses
     int rivalPeriods = 0;       // periods in a row a higher peak beside the held chain won
     int rivalLead = 0;          // that peak's distance from the chain
+    bool periodHeld = false;    // outside real-time mode: the mark being placed carries the last period over, nothing repeating
     int readLimit = 0;          // outside real-time mode: the last read position the mark being placed may read
     std::vector<PitchMark> marks;
     float steadyPeriod = 0.0f; // real-time mode: the period the marks are counted at; 0: the tracker's
