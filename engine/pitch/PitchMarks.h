@@ -368,11 +368,13 @@ private:
             }
             heldMarks = estimate.source == PeriodEstimate::Source::held ? heldMarks + 1 : 0;
             const bool voiced = estimate.voiced;
+            readLimit = candidate + reach;
 
             int position = candidate;
             float offset = 0.0f;
             if (voiced && ! realTime)
             {
+                periodHeld = estimate.source == PeriodEstimate::Source::held;
                 if (continuing)
                     position = placeAfter (last, marks.back().offset, estimate.period, prior.trackerPeriod, offset);
                 else
@@ -510,7 +512,7 @@ private:
             smoothStretch = share >= smoothShare;
         }
         if (! smoothStretch)
-            return pulseAfter (last + rounded, rounded, offset);
+            return pulseAfter (last + rounded, rounded, predicted - (float) rounded, offset);
         // The lag keeps the spacing at the pitch; the fundamental's crest holds the phase.
         // Drawn part of the way towards it at every period, the marks settle on it and stay:
         // unlike the highest sample, it does not jump between the crests of a smooth wave.
@@ -531,9 +533,16 @@ private:
         where the period puts it, and a higher peak further off takes the mark only once it
         has won several periods in a row at the same distance from the chain: a chain that
         settled beside its real pulse moves onto it once and for all, peaks taking turns do
-        not. The highest still decides where the held place is no peak of its own, over a
-        stretch's first marks, and where a far stronger pulse lies at the search's edge. */
-    int pulseAfter (int centre, int period, float& offset) noexcept
+        not. Over a stretch's first marks the highest decides. Where the held place is no
+        peak of its own, where a far stronger pulse lies at the search's edge, and for a rival
+        that won, the grains decide (peakHoldsTheGrain); a move they refuse leaves the mark on
+        the held peak, or where the period puts it if the held place is none. Where nothing
+        repeats at the mark and the estimate only carries the last period over, that period is
+        no guide to hold to (a recorded "ah" changing note left marks a stale period apart, off
+        the pulses, until its estimate gave up: an unvoiced mark, the voices' grids realigned
+        and a peak 4.8 dB over the input's an octave down), so the highest decides there.
+        fraction: where between samples that place lies. */
+    int pulseAfter (int centre, int period, float fraction, float& offset) noexcept
     {
         const int radius = std::max (1, period / 4);
         const int highest = pulseNear (centre, radius, offset);
@@ -553,22 +562,79 @@ private:
                 top += step;
         }
         const bool heldIsPeak = std::abs (held - centre) < heldRadius && at (held) > 0.0f;
-        if (highest == held || stretchPulses <= freePulses || ! heldIsPeak || at (top) > edgePulseRatio * at (held))
+        if (highest == held || stretchPulses <= freePulses)
         {
             rivalPeriods = 0;
             return highest;
+        }
+        if (! heldIsPeak || at (top) > edgePulseRatio * at (held))
+        {
+            rivalPeriods = 0;
+            if (periodHeld || peakHoldsTheGrain (centre, period, highest))
+                return highest;
+            if (! heldIsPeak)
+            {
+                offset = fraction;
+                return centre;
+            }
+            offset = heldOffset;
+            return held;
         }
         const int lead = highest - held;
         const bool sameRival = rivalPeriods > 0 && std::abs (lead - rivalLead) <= std::max (1, period / heldPulseDivisor);
         rivalPeriods = sameRival ? rivalPeriods + 1 : 1;
         rivalLead = lead;
-        if (rivalPeriods >= rivalPeriodsToMove)
+        if (rivalPeriods >= rivalPeriodsToMove && (periodHeld || peakHoldsTheGrain (centre, period, highest)))
         {
             rivalPeriods = 0;
             return highest;
         }
         offset = heldOffset;
         return held;
+    }
+
+    /** Outside real-time mode, once a chain has found its pulse: whether a peak away from the
+        place the period puts the next mark (centre, one period after the last mark) should take
+        it. A choir's peaks drift against the period and fade, and a chain moved onto whichever
+        stood highest jumped by a sixth to a quarter of a period, a jump of pitch in every voice
+        (an octave up of a low sampled "ah", 18 % of its frames more than 50 cents off, against
+        1 % with marks a period apart). Height cannot tell those peaks from the pulse of a voice
+        whose chain settled beside it, but the grain can: the peak takes the mark where the
+        period around it holds far more of the wave's energy than the period's own place (a
+        synthetic voice's pulse, a chain on one of its ripples), or where it repeats the last
+        mark's period better than that place does (the input's period has moved, not a peak). */
+    bool peakHoldsTheGrain (int centre, int period, int peak) const noexcept
+    {
+        // Around a mark: the period whose last quarter follows it, read no further than the
+        // mark may read.
+        const int half = std::max (1, period / 2);
+        const int before = 3 * half / 2;
+        const int after = std::clamp (readLimit + 1 - std::max (peak, centre), 0, half / 2);
+        const auto energyAround = [this, half, after] (int mark) {
+            const int width = half / 2;
+            double sum = 0.0;
+            for (int i = -width; i <= after; ++i)
+            {
+                const double weight = 0.5 + 0.5 * std::cos (3.14159265358979 * (double) i / (double) (width + 1));
+                sum += weight * (double) at (mark + i) * (double) at (mark + i);
+            }
+            return sum;
+        };
+        if (energyAround (peak) > heldGrainEnergyRatio * energyAround (centre))
+            return true;
+        const int last = centre - period;
+        const auto likeness = [this, last, before, after] (int mark) {
+            double both = 0.0, lastPower = 0.0, markPower = 0.0;
+            for (int i = -before; i < after; ++i)
+            {
+                const double a = (double) at (last + i), b = (double) at (mark + i);
+                both += a * b;
+                lastPower += a * a;
+                markPower += b * b;
+            }
+            return lastPower > 0.0 && markPower > 0.0 ? both / std::sqrt (lastPower * markPower) : 0.0;
+        };
+        return likeness (peak) > likeness (centre);
     }
 
     /** Real-time mode: the period the next mark is counted at, the estimate steadied over a
@@ -645,6 +711,11 @@ private:
         a rough sampled "ah" at A4 whose lag wanders held its chain on a peak of a third of its
         pulse's height until a fifth up of the note fell 1.9 dB. */
     static constexpr float edgePulseRatio = 2.5f;
+    /** A peak whose half period around it holds so many times the energy of the period's own
+        place takes the mark whatever the grains' likeness says: a synthetic voice's pulse
+        holds twenty times that of the ripples a chain settled on, a choir's drifting peaks up
+        to ten times that of a faded one. */
+    static constexpr double heldGrainEnergyRatio = 12.0;
     /** Within this distance (a natural logarithm, about a semitone) a period measured is
         taken for the same note's. */
     static constexpr float samePeriodRange = 0.06f;
@@ -699,6 +770,8 @@ private:
     int stretchPulses = 0;      // marks of the voiced stretch placed on pulses
     int rivalPeriods = 0;       // periods in a row a higher peak beside the held chain won
     int rivalLead = 0;          // that peak's distance from the chain
+    bool periodHeld = false;    // outside real-time mode: the mark being placed carries the last period over, nothing repeating
+    int readLimit = 0;          // outside real-time mode: the last read position the mark being placed may read
     std::vector<PitchMark> marks;
     float steadyPeriod = 0.0f; // real-time mode: the period the marks are counted at; 0: the tracker's
     double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'

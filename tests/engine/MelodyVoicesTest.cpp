@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <random>
 
 namespace
@@ -211,36 +213,59 @@ TEST (MelodyVoices, PeaksTakingTurnsKeepAShiftedLowVowelsPitch)
     // A low "ah" has several peaks a period of like height, and which is highest changes
     // from one period to the next. Marks put on the highest jumped between them, and every
     // jump was a jump of pitch in the voices: an octave up of a sampled D2 "ah" was a third
-    // of its frames more than 50 cents off. Two pulses a sixth of a period apart, their
-    // heights drawn anew every period, on a D2 held for a second and a half. (Marks held
-    // on one peak leave a few frames off; marks jumping put three quarters of them off.)
+    // of its frames more than 50 cents off. A choir's peaks also drift against the period
+    // and fade in turn, so the one the chain holds sinks to a fifth of its rivals' height: a
+    // chain that moved onto the highest then jumped by a fifth of a period at every turn.
+    // Each case is a D2 held for a second and a half, its period's peaks as narrow pulses.
+    // (Marks held on one peak leave a few frames off; marks jumping put three quarters of
+    // them off.)
     const double rate = 48000.0, f0 = 73.42, period = rate / f0;
-    std::vector<float> input ((size_t) (1.5 * rate), 0.0f);
-    std::mt19937 random (7);
-    std::uniform_real_distribution<double> height (0.85, 1.15);
-    const double width = period / 40.0;
-    for (double pulse = 0.02 * rate; pulse + period < (double) input.size(); pulse += period)
+    struct Peak
     {
-        const double first = height (random), second = height (random);
-        for (int i = (int) (pulse - 6.0 * width); i < (int) (pulse + period / 6.0 + 6.0 * width); ++i)
-        {
-            const auto bump = [&] (double at) { return std::exp (-0.5 * std::pow (((double) i - at) / width, 2.0)); };
-            input[(size_t) i] += (float) (0.3 * (first * bump (pulse) + second * bump (pulse + period / 6.0)));
-        }
-    }
-    const auto shareOff = [&] (const std::vector<float>& x, int latency, double hz) {
-        int frames = 0, off = 0;
-        for (size_t c = (size_t) (0.3 * rate); c + (size_t) (0.05 * rate) < input.size(); c += (size_t) (0.005 * rate))
-        {
-            const double found = dktest::framePitch (x, c + (size_t) latency, rate, hz * 0.8, hz * 1.25);
-            ++frames;
-            off += ! (found > 0.0) || std::abs (1200.0 * std::log2 (found / hz)) > 50.0;
-        }
-        return (double) off / (double) frames;
+        double at, height; // from the period's start, in samples; of 0.3
     };
-    ASSERT_EQ (shareOff (input, 0, f0), 0.0);
-    const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { -5.0f } };
-    const auto take = dktest::runShifterVoices (input, rate, 64, shifts, false, 0.0f);
-    for (size_t v = 0; v < shifts.size(); ++v)
-        EXPECT_LT (shareOff (take.voices[v], take.latency, f0 * std::pow (2.0, shifts[v].pitch / 12.0)), 0.1) << "shift " << shifts[v].pitch;
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<Peak> (double seconds, std::mt19937& random)> peaks;
+    };
+    const Case cases[] = {
+        { "two peaks a sixth of a period apart, their heights drawn anew every period",
+          [period] (double, std::mt19937& random) {
+              std::uniform_real_distribution<double> height (0.85, 1.15);
+              const double first = height (random), second = height (random);
+              return std::vector<Peak> { { 0.0, first }, { period / 6.0, second } };
+          } },
+        { "three peaks a fifth of a period apart, drifting and fading in turn over half a second",
+          [period] (double seconds, std::mt19937&) {
+              const double turn = 2.0 * 3.14159265358979 * seconds / 0.5, drift = period / 40.0 * std::sin (2.0 * 3.14159265358979 * seconds / 0.7);
+              const auto height = [turn] (double phase) { return 0.6 + 0.4 * std::cos (turn + phase); };
+              return std::vector<Peak> { { 0.0, height (0.0) }, { period / 5.0 + drift, height (2.1) }, { period * 4.0 / 5.0 - drift, height (4.2) } };
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> input ((size_t) (1.5 * rate), 0.0f);
+        std::mt19937 random (7);
+        const double width = period / 40.0;
+        for (double pulse = 0.02 * rate; pulse + period < (double) input.size(); pulse += period)
+            for (const auto& peak : c.peaks (pulse / rate, random))
+                for (int i = (int) (pulse + peak.at - 6.0 * width); i < (int) (pulse + peak.at + 6.0 * width); ++i)
+                    input[(size_t) i] += (float) (0.3 * peak.height * std::exp (-0.5 * std::pow (((double) i - pulse - peak.at) / width, 2.0)));
+        const auto shareOff = [&] (const std::vector<float>& x, int latency, double hz) {
+            int frames = 0, off = 0;
+            for (size_t c = (size_t) (0.3 * rate); c + (size_t) (0.05 * rate) < input.size(); c += (size_t) (0.005 * rate))
+            {
+                const double found = dktest::framePitch (x, c + (size_t) latency, rate, hz * 0.8, hz * 1.25);
+                ++frames;
+                off += ! (found > 0.0) || std::abs (1200.0 * std::log2 (found / hz)) > 50.0;
+            }
+            return (double) off / (double) frames;
+        };
+        ASSERT_EQ (shareOff (input, 0, f0), 0.0) << c.name;
+        const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { -5.0f } };
+        const auto take = dktest::runShifterVoices (input, rate, 64, shifts, false, 0.0f);
+        for (size_t v = 0; v < shifts.size(); ++v)
+            EXPECT_LT (shareOff (take.voices[v], take.latency, f0 * std::pow (2.0, shifts[v].pitch / 12.0)), 0.1) << c.name << ", shift " << shifts[v].pitch;
+    }
 }
