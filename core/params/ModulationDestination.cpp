@@ -5,6 +5,7 @@
 #include "core/math/MathHelpers.h"
 #include "core/params/Parameter.h"
 #include "core/params/ParameterBufferList.h"
+#include "dsp/WideLoops.h"
 
 #include <cmath>
 #include <cstring>
@@ -127,6 +128,29 @@ bool sameSamples (const float* a, const float* b, int64_t n) noexcept
 {
     return std::memcmp (a, b, sizeof (float) * (size_t) n) == 0;
 }
+
+// The slot's sample loops: each sample alone, in the same steps, so the wide build's
+// eight at a time give the same bits as four.
+DK_WIDE_LOOPS void addScaled (float* t, const float* source, const float* amount, float k, VectorLength len) noexcept
+{
+    for (VectorLength i = 0; i < len; ++i)
+        t[i] += (source[i] * k) * amount[i];
+}
+
+DK_WIDE_LOOPS void addScaledBipolar (float* t, const float* source, const float* amount, float k, VectorLength len) noexcept
+{
+    for (VectorLength i = 0; i < len; ++i)
+        t[i] += ((source[i] + -0.5f) * k) * amount[i];
+}
+
+DK_WIDE_LOOPS void clampInto (float* t, float lo, float hi, VectorLength len) noexcept
+{
+    for (VectorLength i = 0; i < len; ++i)
+    {
+        const float v = t[i] < lo ? lo : t[i];
+        t[i] = v > hi ? hi : v;
+    }
+}
 } // namespace
 
 void ModulationMemo::setCapacity (int samples)
@@ -233,13 +257,11 @@ void ModulationSlot::apply (int64_t count, const float* source, ModulationDestin
     if (bothBipolar)
     {
         k *= 2.0f;
-        for (VectorLength i = 0; i < len; ++i)
-            t[i] += ((source[i] + -0.5f) * k) * amount[i];
+        addScaledBipolar (t, source, amount, k, len);
     }
     else
     {
-        for (VectorLength i = 0; i < len; ++i)
-            t[i] += (source[i] * k) * amount[i];
+        addScaled (t, source, amount, k, len);
     }
 
     if (d.toPlain != nullptr)
@@ -263,12 +285,7 @@ void ModulationSlot::apply (int64_t count, const float* source, ModulationDestin
         }
     }
 
-    const float lo = d.minimum, hi = d.maximum;
-    for (VectorLength i = 0; i < len; ++i)
-    {
-        const float v = t[i] < lo ? lo : t[i];
-        t[i] = v > hi ? hi : v;
-    }
+    clampInto (t, d.minimum, d.maximum, len);
     if (memoUsable)
         memo->keepResult (t);
 }

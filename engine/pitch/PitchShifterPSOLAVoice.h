@@ -873,7 +873,7 @@ private:
 
     // The voice's buffers, the shared scratch and the shifter's channels never overlap:
     // said so, these loops run without a test for overlap and a scalar copy beside them.
-    static void addInto (float* __restrict dst, const float* __restrict src, int n) noexcept
+    DK_WIDE_LOOPS static void addInto (float* __restrict dst, const float* __restrict src, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
             dst[i] += src[i];
