@@ -4,6 +4,41 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#define DK_CONSTANT_SCAN_AVX 1
+#endif
+
+#if DK_CONSTANT_SCAN_AVX
+namespace
+{
+// The scan is asked many times a block of short buffers: where the processor has AVX,
+// thirty-two samples a step halve its loop. The same unordered "not equal" test as the
+// narrow loop, so the answer is the same.
+__attribute__ ((target ("avx"))) bool differsFromInWide (const float* buffer, int64_t end, float first) noexcept
+{
+    const __m256 value = _mm256_set1_ps (first);
+    for (int64_t i = 0; i < end; i += 32)
+    {
+        const __m256 a = _mm256_cmp_ps (_mm256_loadu_ps (buffer + i), value, _CMP_NEQ_UQ);
+        const __m256 b = _mm256_cmp_ps (_mm256_loadu_ps (buffer + i + 8), value, _CMP_NEQ_UQ);
+        const __m256 c = _mm256_cmp_ps (_mm256_loadu_ps (buffer + i + 16), value, _CMP_NEQ_UQ);
+        const __m256 d = _mm256_cmp_ps (_mm256_loadu_ps (buffer + i + 24), value, _CMP_NEQ_UQ);
+        if (_mm256_movemask_ps (_mm256_or_ps (_mm256_or_ps (a, b), _mm256_or_ps (c, d))) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool processorHasAvx() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+}
+
+const bool wideScan = processorHasAvx();
+} // namespace
+#endif
 
 bool isConstantBuffer (const float* buffer, int64_t count) noexcept
 {
@@ -11,6 +46,23 @@ bool isConstantBuffer (const float* buffer, int64_t count) noexcept
         return true;
     const float first = buffer[0];
     int64_t i = 1;
+    // Where the narrow loops may start: the first sample needs no look unless the wide
+    // loop has already moved past it.
+    int64_t from = 1;
+#if DK_CONSTANT_SCAN_AVX
+    if (wideScan && count >= 32)
+    {
+        const int64_t wideEnd = count & ~int64_t { 31 };
+        if (differsFromInWide (buffer, wideEnd, first))
+            return false;
+        if (wideEnd == count)
+            return true;
+        // The rest goes through the narrow loops; the first sample was in the wide part.
+        buffer += wideEnd;
+        count -= wideEnd;
+        i = from = 0;
+    }
+#endif
 #if defined(__SSE2__)
     // The first sample is compared too: it differs from itself only as a NaN, which the
     // next one would differ from anyway.
@@ -25,8 +77,8 @@ bool isConstantBuffer (const float* buffer, int64_t count) noexcept
         if (_mm_movemask_ps (_mm_or_ps (_mm_or_ps (a, b), _mm_or_ps (c, d))) != 0)
             return false;
     }
-    i = std::max<int64_t> (i, 1);
 #endif
+    i = std::max (i, from);
     for (; i + 8 <= count; i += 8)
     {
         bool differs = false;
