@@ -879,7 +879,7 @@ private:
             dst[i] += src[i];
     }
 
-    static void scaleBy (float* __restrict dst, const float* __restrict gains, int n) noexcept
+    DK_WIDE_LOOPS static void scaleBy (float* __restrict dst, const float* __restrict gains, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
             dst[i] *= gains[i];
