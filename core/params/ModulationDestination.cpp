@@ -9,6 +9,10 @@
 
 #include <cmath>
 #include <cstring>
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#define DK_MEMO_COMPARE_AVX 1
+#endif
 
 using namespace DorvikDSP;
 
@@ -151,6 +155,39 @@ DK_WIDE_LOOPS void clampInto (float* t, float lo, float hi, VectorLength len) no
         t[i] = v > hi ? hi : v;
     }
 }
+#if DK_MEMO_COMPARE_AVX
+// A voice's recall compares three short buffers by their bits: one pass over all three,
+// eight samples a step, costs less than three library compares. n is a whole number of
+// eights.
+__attribute__ ((target ("avx"))) bool sameThreeWide (const float* a0, const float* b0, const float* a1, const float* b1,
+                                                     const float* a2, const float* b2, int64_t n) noexcept
+{
+    __m256 differ = _mm256_setzero_ps();
+    for (int64_t i = 0; i < n; i += 8)
+    {
+        const __m256 d0 = _mm256_xor_ps (_mm256_loadu_ps (a0 + i), _mm256_loadu_ps (b0 + i));
+        const __m256 d1 = _mm256_xor_ps (_mm256_loadu_ps (a1 + i), _mm256_loadu_ps (b1 + i));
+        const __m256 d2 = _mm256_xor_ps (_mm256_loadu_ps (a2 + i), _mm256_loadu_ps (b2 + i));
+        differ = _mm256_or_ps (differ, _mm256_or_ps (d0, _mm256_or_ps (d1, d2)));
+    }
+    const __m256i bits = _mm256_castps_si256 (differ);
+    return _mm256_testz_si256 (bits, bits) != 0;
+}
+
+const bool wideCompare = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+#endif
+
+bool sameThree (const float* a0, const float* b0, const float* a1, const float* b1, const float* a2, const float* b2, int64_t n) noexcept
+{
+#if DK_MEMO_COMPARE_AVX
+    if (wideCompare && n % 8 == 0)
+        return sameThreeWide (a0, b0, a1, b1, a2, b2, n);
+#endif
+    return sameSamples (a0, b0, n) && sameSamples (a1, b1, n) && sameSamples (a2, b2, n);
+}
 } // namespace
 
 void ModulationMemo::setCapacity (int samples)
@@ -169,8 +206,7 @@ bool ModulationMemo::recall (const Shape& shape, int64_t n, float* target, const
         || shape.bothBipolar != kept.bothBipolar || shape.noteTarget != kept.noteTarget
         || shape.frequencyTarget != kept.frequencyTarget || shape.stepped != kept.stepped)
         return false;
-    if (! sameSamples (target, before.data(), n) || ! sameSamples (sourceSamples, source.data(), n)
-        || ! sameSamples (amountSamples, amount.data(), n))
+    if (! sameThree (target, before.data(), sourceSamples, source.data(), amountSamples, amount.data(), n))
         return false;
     std::memcpy (target, after.data(), sizeof (float) * (size_t) n);
     return true;

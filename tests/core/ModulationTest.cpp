@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -320,6 +321,43 @@ TEST (ModulationHelpers, ConstantBufferDetection)
         std::vector<float> zeros ((size_t) count, 0.0f);
         zeros[(size_t) count / 2] = -0.0f;
         EXPECT_TRUE (isConstantBuffer (zeros.data(), count)) << count;
+    }
+}
+TEST (ModulationHelpers, MemoRecallsOnlyTheSameBits)
+{
+    // A kept result comes back only for the very inputs it came from: one sample of any
+    // of the three buffers moved, anywhere, or a zero turned negative, is another input.
+    for (int count : { 64, 40, 13 })
+    {
+        ModulationMemo memo;
+        memo.setCapacity (64);
+        const ModulationMemo::Shape shape { 0.5f, 0.0f, 1.0f };
+        std::vector<float> target ((size_t) count), source ((size_t) count), amount ((size_t) count, 0.0f);
+        for (int i = 0; i < count; ++i)
+        {
+            target[(size_t) i] = 0.01f * (float) i;
+            source[(size_t) i] = std::sin (0.3f * (float) i);
+        }
+        const std::vector<float> result ((size_t) count, 0.75f);
+        memo.keepInputs (shape, count, target.data(), source.data(), amount.data());
+        memo.keepResult (result.data());
+
+        for (auto* input : { &target, &source, &amount })
+            for (int at : { 0, count / 2, count - 1 })
+            {
+                auto moved = *input;
+                moved[(size_t) at] = moved[(size_t) at] == 0.0f ? -0.0f : moved[(size_t) at] * 2.0f + 1.0f;
+                auto t = input == &target ? moved : target;
+                const auto* s = input == &source ? moved.data() : source.data();
+                const auto* a = input == &amount ? moved.data() : amount.data();
+                const auto before = t;
+                EXPECT_FALSE (memo.recall (shape, count, t.data(), s, a)) << count << " at " << at;
+                EXPECT_EQ (t, before);
+            }
+
+        auto t = target;
+        EXPECT_TRUE (memo.recall (shape, count, t.data(), source.data(), amount.data())) << count;
+        EXPECT_EQ (t, result);
     }
 }
 } // namespace
