@@ -2,7 +2,7 @@
 #include "dsp/Gain.h"
 
 #include "core/math/Vector.h"
-#include "dsp/WideLoops.h"
+#include "core/kernel/WideLoops.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "core/kernel/Precondition.h"
 #include "core/params/ModulationDestination.h"
 #include "core/params/PitchParameterList.h"
-#include "dsp/WideLoops.h"
+#include "core/kernel/WideLoops.h"
 #include "engine/pitch/ScaleTable.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "core/math/MathHelpers.h"
 #include "core/params/Parameter.h"
 #include "core/params/ParameterBufferList.h"
-#include "dsp/WideLoops.h"
+#include "core/kernel/WideLoops.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/midi/MonoSynth.h"
 
-#include "dsp/WideLoops.h"
+#include "core/kernel/WideLoops.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
-#include "dsp/WideLoops.h"
+#include "core/kernel/WideLoops.h"
 #include "engine/pitch/FourLanes.h"
 #include "engine/pitch/GrainWindow.h"
 #include "engine/pitch/PSOLATypes.h"

@@ -4,7 +4,7 @@
 #include "core/kernel/ProcessBlock.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DoubleFilter.h"
-#include "dsp/WideLoops.h"
+#include "core/kernel/WideLoops.h"
 #include "engine/pitch/VolumeAndPanStage.h"
 
 #include <memory>
