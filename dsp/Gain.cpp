@@ -2,7 +2,7 @@
 #include "dsp/Gain.h"
 
 #include "core/math/Vector.h"
-#include "core/kernel/WideLoops.h"
+#include "core/math/WideVector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,16 +18,6 @@ void factorsFor (const float* decibels, float* factors, DorvikDSP::VectorLength 
 {
     DorvikDSP::vectorMultiplyConstant (decibels, (float) dbToNaturalExponent, factors, len);
     DorvikDSP::vectorExp (factors, factors, len);
-}
-
-/** Both channels times the same factors, each sample as vectorMultiply forms it. */
-DK_WIDE_LOOPS void multiplyPair (float* __restrict left, float* __restrict right, const float* factors, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-    {
-        left[i] *= factors[i];
-        right[i] *= factors[i];
-    }
 }
 } // namespace
 
@@ -110,7 +100,7 @@ void Gain::processStereo (float* left, float* right, int count, const GainParame
     {
         factorsFor (gain.buffer, factors.data(), len);
     }
-    multiplyPair (left, right, f, count);
+    DorvikDSP::wide::multiplyPair (left, right, f, count);
 }
 
 float Gain::settledFactor (float db) noexcept

@@ -4,7 +4,7 @@
 #include "core/kernel/Precondition.h"
 #include "core/params/ModulationDestination.h"
 #include "core/params/PitchParameterList.h"
-#include "core/kernel/WideLoops.h"
+#include "core/math/WideVector.h"
 #include "engine/pitch/ScaleTable.h"
 
 #include <algorithm>
@@ -762,10 +762,9 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
     }
 }
 
-DK_WIDE_LOOPS void PitchDSPKernel::addToMidiSum (float* allMidi, const float* src, int n) noexcept
+void PitchDSPKernel::addToMidiSum (float* allMidi, const float* src, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        allMidi[i] += src[i];
+    DorvikDSP::wide::add (allMidi, src, n);
 }
 
 void PitchDSPKernel::silenceVoiceOutput (size_t output, int local) noexcept

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/kernel/ProcessBlock.h"
 
+#include "core/kernel/WideLoops.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#if DK_AVX_AT_RUN_TIME
 #include <immintrin.h>
-#define DK_CONSTANT_SCAN_AVX 1
-#endif
 
-#if DK_CONSTANT_SCAN_AVX
 namespace
 {
 // The scan is asked many times a block of short buffers: where the processor has AVX,
@@ -30,12 +29,6 @@ __attribute__ ((target ("avx"))) bool differsFromInWide (const float* buffer, in
     return false;
 }
 
-bool processorHasAvx() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx");
-}
-
 const bool wideScan = processorHasAvx();
 } // namespace
 #endif
@@ -45,11 +38,10 @@ bool isConstantBuffer (const float* buffer, int64_t count) noexcept
     if (count <= 1)
         return true;
     const float first = buffer[0];
-    int64_t i = 1;
-    // Where the narrow loops may start: the first sample needs no look unless the wide
-    // loop has already moved past it.
-    int64_t from = 1;
-#if DK_CONSTANT_SCAN_AVX
+    // The first sample is compared too: it differs from itself only as a NaN, which the
+    // next one would differ from anyway.
+    int64_t i = 0;
+#if DK_AVX_AT_RUN_TIME
     if (wideScan && count >= 32)
     {
         const int64_t wideEnd = count & ~int64_t { 31 };
@@ -57,17 +49,13 @@ bool isConstantBuffer (const float* buffer, int64_t count) noexcept
             return false;
         if (wideEnd == count)
             return true;
-        // The rest goes through the narrow loops; the first sample was in the wide part.
+        // The rest goes through the narrow loops.
         buffer += wideEnd;
         count -= wideEnd;
-        i = from = 0;
     }
 #endif
 #if defined(__SSE2__)
-    // The first sample is compared too: it differs from itself only as a NaN, which the
-    // next one would differ from anyway.
     const __m128 value = _mm_set1_ps (first);
-    i = 0;
     for (; i + 16 <= count; i += 16)
     {
         const __m128 a = _mm_cmpneq_ps (_mm_loadu_ps (buffer + i), value);
@@ -78,7 +66,6 @@ bool isConstantBuffer (const float* buffer, int64_t count) noexcept
             return false;
     }
 #endif
-    i = std::max (i, from);
     for (; i + 8 <= count; i += 8)
     {
         bool differs = false;

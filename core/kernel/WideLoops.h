@@ -21,3 +21,17 @@
 #define DK_WIDE_LOOPS
 #define DK_WIDE_LOOPS_ON 0
 #endif
+
+/** For wide code chosen at run time instead (a target ("avx") function beside a narrow
+    one, which the thread sanitizer runs as well): whether the processor has AVX. Safe in
+    a static initialiser, before the runtime has looked at the processor itself. */
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define DK_AVX_AT_RUN_TIME 1
+inline bool processorHasAvx() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}
+#else
+#define DK_AVX_AT_RUN_TIME 0
+#endif

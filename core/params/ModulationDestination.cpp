@@ -9,9 +9,8 @@
 
 #include <cmath>
 #include <cstring>
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#if DK_AVX_AT_RUN_TIME
 #include <immintrin.h>
-#define DK_MEMO_COMPARE_AVX 1
 #endif
 
 using namespace DorvikDSP;
@@ -155,7 +154,7 @@ DK_WIDE_LOOPS void clampInto (float* t, float lo, float hi, VectorLength len) no
         t[i] = v > hi ? hi : v;
     }
 }
-#if DK_MEMO_COMPARE_AVX
+#if DK_AVX_AT_RUN_TIME
 // A voice's recall compares three short buffers by their bits: one pass over all three,
 // eight samples a step, costs less than three library compares. n is a whole number of
 // eights.
@@ -174,15 +173,12 @@ __attribute__ ((target ("avx"))) bool sameThreeWide (const float* a0, const floa
     return _mm256_testz_si256 (bits, bits) != 0;
 }
 
-const bool wideCompare = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
+const bool wideCompare = processorHasAvx();
 #endif
 
 bool sameThree (const float* a0, const float* b0, const float* a1, const float* b1, const float* a2, const float* b2, int64_t n) noexcept
 {
-#if DK_MEMO_COMPARE_AVX
+#if DK_AVX_AT_RUN_TIME
     if (wideCompare && n % 8 == 0)
         return sameThreeWide (a0, b0, a1, b1, a2, b2, n);
 #endif

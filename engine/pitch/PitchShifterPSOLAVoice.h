@@ -3,6 +3,7 @@
 
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
+#include "core/math/WideVector.h"
 #include "core/kernel/WideLoops.h"
 #include "engine/pitch/FourLanes.h"
 #include "engine/pitch/GrainWindow.h"
@@ -306,7 +307,7 @@ public:
             for (int c = 0; c < numChannels; ++c)
                 postProcess.process (outputs[(size_t) c].get(), n, c, &post);
         for (int c = 0; c < numChannels; ++c)
-            addInto (outs[c], outputs[(size_t) c].get(), n);
+            DorvikDSP::wide::add (outs[c], outputs[(size_t) c].get(), n);
     }
 
     /** The post-processed signal of channel c for the last block; null beyond the
@@ -866,23 +867,9 @@ private:
             }
             else
             {
-                scaleBy (out, gains, n);
+                DorvikDSP::wide::multiply (out, gains, n);
             }
         }
-    }
-
-    // The voice's buffers, the shared scratch and the shifter's channels never overlap:
-    // said so, these loops run without a test for overlap and a scalar copy beside them.
-    DK_WIDE_LOOPS static void addInto (float* __restrict dst, const float* __restrict src, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            dst[i] += src[i];
-    }
-
-    DK_WIDE_LOOPS static void scaleBy (float* __restrict dst, const float* __restrict gains, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            dst[i] *= gains[i];
     }
 
     /** The input's and the voice's powers after each of count samples, without their

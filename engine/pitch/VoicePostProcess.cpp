@@ -2,6 +2,7 @@
 #include "engine/pitch/VoicePostProcess.h"
 
 #include "core/kernel/Precondition.h"
+#include "core/math/WideVector.h"
 
 #include <algorithm>
 
@@ -24,56 +25,25 @@ void VoicePostProcess::reset()
 void VoicePostProcess::applyGain (float* samples, int count, const ParameterValue& gain) noexcept
 {
     if (gain.useBuffer)
-    {
-        for (int i = 0; i < count; ++i)
-            samples[i] *= gain.buffer[i];
-    }
+        DorvikDSP::wide::multiply (samples, gain.buffer, count);
     else if (gain.value != 1.0f)
-    {
-        for (int i = 0; i < count; ++i)
-            samples[i] *= gain.value;
-    }
+        DorvikDSP::wide::scale (samples, gain.value, count);
 }
 
 void VoicePostProcess::applyGainStereo (float* left, float* right, int count, const ParameterValue& gain) noexcept
 {
     // A gain of exactly 1 (every harmony voice's) leaves the block as it is, with no call.
-    if (gain.useBuffer || gain.value != 1.0f)
-        multiplyStereo (left, right, count, gain);
-}
-
-void VoicePostProcess::multiplyStereo (float* __restrict left, float* __restrict right, int count, const ParameterValue& gain) noexcept
-{
     // Both channels in one pass: each sample takes the same product as in applyGain.
     if (gain.useBuffer)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            const float g = gain.buffer[i];
-            left[i] *= g;
-            right[i] *= g;
-        }
-    }
-    else
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            left[i] *= gain.value;
-            right[i] *= gain.value;
-        }
-    }
+        DorvikDSP::wide::multiplyPair (left, right, gain.buffer, count);
+    else if (gain.value != 1.0f)
+        DorvikDSP::wide::scalePair (left, right, gain.value, count);
 }
 
 void VoicePostProcess::scaleBy (float* samples, int count, float factor) noexcept
 {
     if (factor != 1.0f) // a centred pan or 0 dB, the usual case, leaves the block as it is
-        scaleLoop (samples, count, factor);
-}
-
-void VoicePostProcess::scaleLoop (float* samples, int count, float factor) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        samples[i] *= factor;
+        DorvikDSP::wide::scale (samples, factor, count);
 }
 
 void VoicePostProcess::process (float* samples, int count, int channel, const VoicePostProcessParameters* parameters)

@@ -4,7 +4,6 @@
 #include "core/kernel/ProcessBlock.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DoubleFilter.h"
-#include "core/kernel/WideLoops.h"
 #include "engine/pitch/VolumeAndPanStage.h"
 
 #include <memory>
@@ -53,8 +52,6 @@ public:
 private:
     static void applyGain (float* samples, int count, const ParameterValue& gain) noexcept;
     static void applyGainStereo (float* left, float* right, int count, const ParameterValue& gain) noexcept;
-    /** applyGainStereo's products, where the gain is not exactly 1. */
-    DK_WIDE_LOOPS static void multiplyStereo (float* left, float* right, int count, const ParameterValue& gain) noexcept;
 
     /** Which settings hold one value over the block; both channels share the finding. The
         pan and the volume are looked at only where the chain reads them (a volume buffer,
@@ -75,7 +72,6 @@ private:
     void delayChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
     void volumeAndPanChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
     static void scaleBy (float* samples, int count, float factor) noexcept;
-    DK_WIDE_LOOPS static void scaleLoop (float* samples, int count, float factor) noexcept;
 
     VolumeAndPanStage volumeAndPan;
     DelayLine delay;
