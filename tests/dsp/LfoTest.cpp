@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -159,6 +161,46 @@ TEST (Oscillator, ShapesFollowTheirFormulasOnAPhaseRamp)
         osc.process (&x, 1, 0, &p);
         EXPECT_NEAR (x, c.expected, 1e-5f) << "shape " << c.shape << " at " << c.phase;
     }
+}
+
+TEST (Oscillator, CosineHasTheLibraryCosinesBitsForEveryPhase)
+{
+    // Phases over two cycles either way on a fine grid, the quarter turns and their
+    // neighbours, the smallest phases (where the cosine rounds to 1), and phases far out
+    // of a cycle or not numbers at all, in blocks whose lengths leave every remainder.
+    std::vector<float> phases;
+    for (int i = -(1 << 21); i <= (1 << 21); ++i)
+        phases.push_back ((float) i / (float) (1 << 20));
+    for (float q = -2.0f; q <= 2.0f; q += 0.25f)
+    {
+        float p = std::nextafter (std::nextafter (q, -3.0f), -3.0f);
+        for (int k = 0; k < 5; ++k, p = std::nextafter (p, 3.0f))
+            phases.push_back (p);
+    }
+    for (float p = 1.0e-9f; p < 1.0e-2f; p *= 1.01f)
+    {
+        phases.push_back (p);
+        phases.push_back (-p);
+    }
+    for (float p : { 19.1f, -19.2f, 1.0e6f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+        phases.push_back (p);
+
+    Oscillator osc;
+    osc.prepare (1, 48000.0);
+    osc.shape = Oscillator::cosine;
+    OscillatorParameters params;
+    std::vector<float> out (phases);
+    for (size_t done = 0, block = 1; done < out.size(); done += block, block = block % 67 + 1)
+        osc.process (out.data() + done, (int) std::min (block, out.size() - done), 0, &params);
+
+    int differing = 0;
+    for (size_t i = 0; i < phases.size(); ++i)
+    {
+        const float expected = std::cos (phases[i] * 6.2831855f);
+        if (std::memcmp (&expected, &out[i], sizeof (float)) != 0 && differing++ < 5)
+            ADD_FAILURE() << "phase " << phases[i] << ": " << out[i] << " against " << expected;
+    }
+    EXPECT_EQ (differing, 0);
 }
 
 TEST (Oscillator, NoiseShapeIgnoresThePhase)
