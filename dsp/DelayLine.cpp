@@ -87,6 +87,37 @@ void DelayLine::processSettled (float* samples, int count, int channel, float de
     }
 }
 
+void DelayLine::processSettledStereo (float* left, float* right, int count, float delayMs)
+{
+    if (channelBuffers.size() < 2)
+    {
+        processSettled (left, count, 0, delayMs);
+        processSettled (right, count, 1, delayMs);
+        return;
+    }
+    if (count <= 0)
+        return;
+
+    auto& reader = *readers[0];
+    auto& buffer = *channelBuffers[0];
+    auto& secondReader = *readers[1];
+    auto& secondBuffer = *channelBuffers[1];
+    for (int offset = 0; offset < count; offset += chunkLength)
+    {
+        const int n = std::min (chunkLength, count - offset);
+        if (storesFirst (delayMs, n, reader, buffer) && storesFirst (delayMs, n, secondReader, secondBuffer))
+        {
+            buffer.write (left + offset, n);
+            secondBuffer.write (right + offset, n);
+            reader.readConstantPair (secondReader, delayMs * 0.001f, left + offset, right + offset, buffer, secondBuffer, n);
+            continue;
+        }
+        // Each channel's chunk alone, as processSettled takes it; the channels share nothing.
+        processSettled (left + offset, n, 0, delayMs);
+        processSettled (right + offset, n, 1, delayMs);
+    }
+}
+
 void DelayLine::processChunk (float* samples, int count, int offset, int channel, const DelayLineParameters& p)
 {
     auto* work = workBlock.get();

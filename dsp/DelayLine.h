@@ -42,6 +42,10 @@ public:
         its tests for every chunk. */
     void processSettled (float* samples, int count, int channel, float delayMs);
 
+    /** processSettled() on channels 0 (left) and 1 (right) at once: the same output, with
+        the reading worked out once for both where their circles are in step. */
+    void processSettledStereo (float* left, float* right, int count, float delayMs);
+
     /** A hook on the delayed signal before it is fed back; does nothing here. */
     virtual void processDelayed (float* block, int count, int channel) {}
 

@@ -105,3 +105,53 @@ void DelayReader::readConstant (float delaySeconds, float* out, const DelayBuffe
 
     writePosition = (writePosition + count) % L;
 }
+
+void DelayReader::readConstantPair (DelayReader& second, float delaySeconds, float* out, float* secondOut, const DelayBuffer& buffer,
+                                    const DelayBuffer& secondBuffer, int count) noexcept
+{
+    Circle circle, secondCircle;
+    const bool alike = second.writePosition == writePosition && second.maxCount == maxCount && second.sampleRate == sampleRate
+                       && second.minimumDelay == minimumDelay && buffer.valid && secondBuffer.valid && buffer.length == secondBuffer.length;
+    if (count <= 0 || ! alike || ! findCircle (buffer, count, maxCount, out, circle)
+        || ! findCircle (secondBuffer, count, maxCount, secondOut, secondCircle))
+    {
+        readConstant (delaySeconds, out, buffer, count);
+        second.readConstant (delaySeconds, secondOut, secondBuffer, count);
+        return;
+    }
+
+    const auto d = delayInSamples (delaySeconds, circle.longest);
+    const auto i = (int) d;
+    const auto f = d - (float) i;
+    const auto L = circle.length;
+
+    if (f == 0.0f)
+    {
+        const auto first = position (0, i, L) - 1;
+        if (first >= 0 && position (count - 1, i, L) - 1 == first + count - 1 && first + count - 1 <= circle.top)
+        {
+            std::copy (circle.data + first, circle.data + first + count, out);
+            std::copy (secondCircle.data + first, secondCircle.data + first + count, secondOut);
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                const auto p = position (k, i, L) - 1;
+                out[k] = circle.tap (p);
+                secondOut[k] = secondCircle.tap (p);
+            }
+        }
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const auto p = position (k, i, L);
+            out[k] = circle.interpolate (p, f);
+            secondOut[k] = secondCircle.interpolate (p, f);
+        }
+    }
+
+    writePosition = second.writePosition = (writePosition + count) % L;
+}

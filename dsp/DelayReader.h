@@ -17,6 +17,12 @@ struct DelayReader
         (a 0 ms setting) needs no interpolation at all. */
     void readConstant (float delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept;
 
+    /** readConstant() here and on second (the other channel's reader, out to secondOut
+        from secondBuffer) at once: where both circles are alike and read at the same
+        place, their delay and taps are worked out once. The same output. */
+    void readConstantPair (DelayReader& second, float delaySeconds, float* out, float* secondOut, const DelayBuffer& buffer,
+                           const DelayBuffer& secondBuffer, int count) noexcept;
+
     /** The largest count read() is called with; bounds the longest delay so that a
         block never reaches past the circle whatever its length. */
     int maxCount = 64;

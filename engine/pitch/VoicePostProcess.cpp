@@ -98,8 +98,15 @@ void VoicePostProcess::processAfterFilter (float* samples, int count, int channe
 void VoicePostProcess::processAfterFilterStereo (float* left, float* right, int count, const VoicePostProcessParameters& p, Settled settled)
 {
     applyGainStereo (left, right, count, p.gain);
-    delayChannel (left, count, 0, p, settled);
-    delayChannel (right, count, 1, p, settled);
+    if (settled.delay)
+    {
+        delay.processSettledStereo (left, right, count, p.delay.blockValue());
+    }
+    else
+    {
+        delayChannel (left, count, 0, p, settled);
+        delayChannel (right, count, 1, p, settled);
+    }
     // The pan comes first, then the volume, as in one channel; the volume's factors are
     // the same for both channels, so each is worked out once.
     if (! p.volume.useBuffer)

@@ -408,3 +408,42 @@ TEST (DelayLine, SettledDelayIsTheProcessOfItsParameters)
         ASSERT_EQ (expected, actual) << ms << " ms";
     }
 }
+
+TEST (DelayLine, SettledStereoIsEachChannelsProcess)
+{
+    // Both channels in one pass read as each does alone: whole and fractional delays, the
+    // longest ones (the general road), reads across the circle's end, and circles out of
+    // step (one channel written alone first), where each channel goes its own way.
+    const double rate = 48000.0;
+    for (const bool inStep : { true, false })
+        for (const float ms : { 0.0f, 3.7f, 20.0f, 199.0f, 200.0f, 201.0f })
+        {
+            const std::vector<std::vector<float>> input { sine (431.0, rate, 30000), sine (257.0, rate, 30000, 0.5) };
+            DelayLine general, settled;
+            general.maxDelayMs = settled.maxDelayMs = 201.0f;
+            general.prepare (2, rate);
+            settled.prepare (2, rate);
+            const auto p = delayOf (ms);
+            auto expected = input, actual = input;
+            int done = 0;
+            if (! inStep)
+            {
+                general.process (expected[1].data(), 5, 1, &p);
+                settled.processSettled (actual[1].data(), 5, 1, ms);
+                done = 5;
+            }
+            for (int block : { 1, 64, 65, 200, 7, 128, 4096 })
+                for (int k = 0; k < 3 && done + block <= (int) input[0].size(); ++k, done += block)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        general.process (expected[(size_t) c].data() + done, block, c, &p);
+                    settled.processSettledStereo (actual[0].data() + done, actual[1].data() + done, block, ms);
+                }
+            for (int c = 0; c < 2; ++c)
+            {
+                expected[(size_t) c].resize ((size_t) done);
+                actual[(size_t) c].resize ((size_t) done);
+                ASSERT_EQ (expected[(size_t) c], actual[(size_t) c]) << ms << " ms, channel " << c << (inStep ? "" : ", out of step");
+            }
+        }
+}
