@@ -50,23 +50,37 @@ __attribute__ ((target ("avx2,fma"))) __m128 cosineOfFour (__m128 x) noexcept
     return _mm_blendv_ps (value, _mm_set1_ps (1.0f), tiny);
 }
 
-__attribute__ ((target ("avx2,fma"))) void cosineOfTurnsFour (float* p, int count) noexcept
+__attribute__ ((target ("avx2,fma"))) void cosineOfTurnsFour (float* p, int count, float offset) noexcept
 {
+    // The offset and the wrap (x - trunc (x), as vectorFrac takes it) go in the same pass.
+    const bool offsetOn = offset > 0.0f;
+    const auto turnsAt = [offset, offsetOn] (float phase) {
+        if (! offsetOn)
+            return phase;
+        const float moved = phase + offset;
+        return moved - std::trunc (moved);
+    };
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
-        const __m128 x = _mm_mul_ps (_mm_loadu_ps (p + i), _mm_set1_ps (6.2831855f));
+        __m128 turns = _mm_loadu_ps (p + i);
+        if (offsetOn)
+        {
+            turns = _mm_add_ps (turns, _mm_set1_ps (offset));
+            turns = _mm_sub_ps (turns, _mm_round_ps (turns, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        }
+        const __m128 x = _mm_mul_ps (turns, _mm_set1_ps (6.2831855f));
         // A phase far out of its cycle (or not a number) takes the library's own road.
         if (_mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), x), _mm_set1_ps (120.0f))) != 0xf)
         {
             for (int k = i; k < i + 4; ++k)
-                p[k] = std::cos (p[k] * 6.2831855f);
+                p[k] = std::cos (turnsAt (p[k]) * 6.2831855f);
             continue;
         }
         _mm_storeu_ps (p + i, cosineOfFour (x));
     }
     for (; i < count; ++i)
-        p[i] = std::cos (p[i] * 6.2831855f);
+        p[i] = std::cos (turnsAt (p[i]) * 6.2831855f);
 }
 
 const bool cosineFourAtOnce = [] {
@@ -75,17 +89,23 @@ const bool cosineFourAtOnce = [] {
 }();
 #endif
 
-/** cos (2 pi p) of each phase p, in place; the phase times 2 pi is a float first. */
-void cosineOfTurns (float* p, int count) noexcept
+/** cos (2 pi p) of each phase p, in place, after offset (when above 0) is added and the
+    phase wrapped into the cycle; the phase times 2 pi is a float first. */
+void cosineOfTurns (float* p, int count, float offset) noexcept
 {
 #if DK_COSINE_FOUR_AT_ONCE
     if (cosineFourAtOnce)
     {
-        cosineOfTurnsFour (p, count);
+        cosineOfTurnsFour (p, count, offset);
         return;
     }
 #endif
     const auto len = (DorvikDSP::VectorLength) count;
+    if (offset > 0.0f)
+    {
+        DorvikDSP::vectorAddConstantInPlace (offset, p, len);
+        DorvikDSP::vectorFrac (p, p, len);
+    }
     DorvikDSP::vectorMultiplyConstant (p, 6.2831855f, p, len);
     DorvikDSP::vectorCos (p, p, len);
 }
@@ -172,6 +192,13 @@ void Oscillator::process (float* samples, int count, int channel, const Oscillat
 
     const auto x = shape >= 0 && shape < (int) phaseOffsets.size() ? phaseOffsets[(size_t) shape] : 0.0f;
 
+    // The cosine has no band-limited form: its offset, wrap and shape go in one pass.
+    if (shape == cosine)
+    {
+        cosineOfTurns (p, count, x);
+        return;
+    }
+
     if (x > 0.0f)
     {
         vectorAddConstantInPlace (x, p, len);
@@ -183,10 +210,6 @@ void Oscillator::process (float* samples, int count, int channel, const Oscillat
 
     switch (shape)
     {
-        case cosine:
-            cosineOfTurns (p, count);
-            break;
-
         case sine:
             vectorMultiplyConstant (p, 6.2831855f, p, len);
             vectorSin (p, p, len);

@@ -185,20 +185,28 @@ TEST (Oscillator, CosineHasTheLibraryCosinesBitsForEveryPhase)
     for (float p : { 19.1f, -19.2f, 1.0e6f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
         phases.push_back (p);
 
-    Oscillator osc;
-    osc.prepare (1, 48000.0);
-    osc.shape = Oscillator::cosine;
-    OscillatorParameters params;
-    std::vector<float> out (phases);
-    for (size_t done = 0, block = 1; done < out.size(); done += block, block = block % 67 + 1)
-        osc.process (out.data() + done, (int) std::min (block, out.size() - done), 0, &params);
-
+    // Without an offset, and with the LFO's quarter turn, which wraps the phase first.
     int differing = 0;
-    for (size_t i = 0; i < phases.size(); ++i)
+    for (const float offset : { 0.0f, 0.75f })
     {
-        const float expected = std::cos (phases[i] * 6.2831855f);
-        if (std::memcmp (&expected, &out[i], sizeof (float)) != 0 && differing++ < 5)
-            ADD_FAILURE() << "phase " << phases[i] << ": " << out[i] << " against " << expected;
+        Oscillator osc;
+        osc.prepare (1, 48000.0);
+        osc.shape = Oscillator::cosine;
+        osc.phaseOffsets[Oscillator::cosine] = offset;
+        OscillatorParameters params;
+        std::vector<float> out (phases);
+        for (size_t done = 0, block = 1; done < out.size(); done += block, block = block % 67 + 1)
+            osc.process (out.data() + done, (int) std::min (block, out.size() - done), 0, &params);
+
+        for (size_t i = 0; i < phases.size(); ++i)
+        {
+            float turns = phases[i];
+            if (offset > 0.0f)
+                turns = (turns + offset) - std::trunc (turns + offset);
+            const float expected = std::cos (turns * 6.2831855f);
+            if (std::memcmp (&expected, &out[i], sizeof (float)) != 0 && differing++ < 5)
+                ADD_FAILURE() << "phase " << phases[i] << " offset " << offset << ": " << out[i] << " against " << expected;
+        }
     }
     EXPECT_EQ (differing, 0);
 }
