@@ -1183,12 +1183,27 @@ private:
         return known.level;
     }
 
+public:
     /** The level contentLevel gives a pure sine of the period, cut into grains half long:
         the most any wave loses to the grains, as a sine has all its energy where a grain
         shorter than the period passes least of it (an octave up: 6 dB, a fifth 2.5, a
         major third 0.9). No grain is raised beyond it, where a grain's neighbours differ
-        from it (an onset, a vowel changing) and its overlap with its own copy says little. */
+        from it (an onset, a vowel changing) and its overlap with its own copy says little.
+        scratch and spare: maxBlockSize floats each, overwritten. */
     static float sineLevel (int period, int half, float* scratch, float* spare) noexcept
+    {
+#if defined(__SSE2__)
+        // Every voice's first grains at each new period ask for a level: four samples a
+        // step took a third of the one-sample sums' time. The sums run in another order,
+        // so a level may differ from those sums' in its last bit, no more.
+        if (half >= 1 && 2 * (2 * half + 2) <= maxBlockSize)
+            return sineLevelFourLanes (2.0 * 3.14159265358979 / (double) period, half, scratch, spare);
+#endif
+        return sineLevelOneLane (period, half, scratch, spare);
+    }
+
+    /** sineLevel one sample a step: each window value and cosine in turn. */
+    static float sineLevelOneLane (int period, int half, float* scratch, float* spare) noexcept
     {
         const double step = 2.0 * 3.14159265358979 / (double) period;
         const double perHalf = 1.0 / (double) half;
@@ -1208,6 +1223,96 @@ private:
         return sineLevelFrom (
             step, half, [windowAt] (int i) { return (double) windowAt (std::abs (i)); }, nullptr);
     }
+
+private:
+#if defined(__SSE2__)
+    /** sineLevel's sums four samples a step, in two pairs of lanes: the window's values
+        and the cosines of the 2 half - 1 samples of a grain (from 1 - half to half - 1)
+        are laid out once as doubles (scratch and spare hold 2 half + 2 each), the
+        cosines turned four samples at a time from the first four's. The overlap with the
+        grain half samples on reads the cosines laid out for those samples. */
+    static float sineLevelFourLanes (double step, int half, float* scratch, float* spare) noexcept
+    {
+        const int count = 2 * half - 1;
+        const int padded = (count + 3) & ~3;
+        double* window = reinterpret_cast<double*> (scratch);
+        double* cosines = reinterpret_cast<double*> (spare);
+        const double perHalf = 1.0 / (double) half;
+        // Sample i sits at i + half - 1; the padding weighs nothing.
+        for (int i = 0; i < half; ++i)
+        {
+            const __m128d value = _mm_set_sd ((double) GrainWindow::half ((float) (1.0 - (double) i * perHalf)));
+            _mm_store_sd (window + half - 1 + i, value);
+            _mm_store_sd (window + half - 1 - i, value);
+        }
+        for (int k = count; k < padded; ++k)
+            _mm_store_sd (window + k, _mm_setzero_pd());
+
+        const double start = step * (double) (1 - half);
+        __m128d cosLow = _mm_setr_pd (std::cos (start), std::cos (start + step));
+        __m128d cosHigh = _mm_setr_pd (std::cos (start + 2.0 * step), std::cos (start + 3.0 * step));
+        __m128d sinLow = _mm_setr_pd (std::sin (start), std::sin (start + step));
+        __m128d sinHigh = _mm_setr_pd (std::sin (start + 2.0 * step), std::sin (start + 3.0 * step));
+        const __m128d turnCos = _mm_set1_pd (std::cos (4.0 * step)), turnSin = _mm_set1_pd (std::sin (4.0 * step));
+        const auto turn = [&turnCos, &turnSin] (__m128d& cosine, __m128d& sine) {
+            const __m128d turned = _mm_sub_pd (_mm_mul_pd (cosine, turnCos), _mm_mul_pd (sine, turnSin));
+            sine = _mm_add_pd (_mm_mul_pd (sine, turnCos), _mm_mul_pd (cosine, turnSin));
+            cosine = turned;
+        };
+        __m128d sums[2] = { _mm_setzero_pd(), _mm_setzero_pd() }, weights[2] = { _mm_setzero_pd(), _mm_setzero_pd() };
+        for (int k = 0; k < padded; k += 4)
+        {
+            _mm_storeu_pd (cosines + k, cosLow);
+            _mm_storeu_pd (cosines + k + 2, cosHigh);
+            const __m128d low = _mm_loadu_pd (window + k), high = _mm_loadu_pd (window + k + 2);
+            sums[0] = _mm_add_pd (sums[0], _mm_mul_pd (low, cosLow));
+            sums[1] = _mm_add_pd (sums[1], _mm_mul_pd (high, cosHigh));
+            weights[0] = _mm_add_pd (weights[0], low);
+            weights[1] = _mm_add_pd (weights[1], high);
+            turn (cosLow, sinLow);
+            turn (cosHigh, sinHigh);
+        }
+        const auto total = [] (const __m128d (&lanes)[2]) {
+            const __m128d both = _mm_add_pd (lanes[0], lanes[1]);
+            return _mm_cvtsd_f64 (_mm_add_sd (both, _mm_unpackhi_pd (both, both)));
+        };
+        const double mean = total (sums) / total (weights);
+        const __m128d means = _mm_set1_pd (mean);
+
+        // g (k) = window (k) (cosine (k) - mean) over the whole grain, its overlap with
+        // g (k + half) over the samples before the peak (k < half - 1).
+        __m128d energies[2] = { _mm_setzero_pd(), _mm_setzero_pd() }, overlaps[2] = { _mm_setzero_pd(), _mm_setzero_pd() };
+        const int early = half - 1;
+        int k = 0;
+        for (; k + 4 <= early; k += 4)
+            for (int pair = 0; pair < 2; ++pair)
+            {
+                const int at = k + 2 * pair;
+                const __m128d g = _mm_mul_pd (_mm_loadu_pd (window + at), _mm_sub_pd (_mm_loadu_pd (cosines + at), means));
+                const __m128d later = _mm_mul_pd (_mm_loadu_pd (window + at + half), _mm_sub_pd (_mm_loadu_pd (cosines + at + half), means));
+                energies[pair] = _mm_add_pd (energies[pair], _mm_mul_pd (g, g));
+                overlaps[pair] = _mm_add_pd (overlaps[pair], _mm_mul_pd (g, later));
+            }
+        double overlap = total (overlaps);
+        for (int rest = k; rest < early; ++rest)
+        {
+            const double g = _mm_cvtsd_f64 (_mm_load_sd (window + rest)) * (_mm_cvtsd_f64 (_mm_load_sd (cosines + rest)) - mean);
+            const double later = _mm_cvtsd_f64 (_mm_load_sd (window + rest + half))
+                                 * (_mm_cvtsd_f64 (_mm_load_sd (cosines + rest + half)) - mean);
+            overlap += g * later;
+        }
+        for (; k < padded; k += 4)
+            for (int pair = 0; pair < 2; ++pair)
+            {
+                const int at = k + 2 * pair;
+                const __m128d g = _mm_mul_pd (_mm_loadu_pd (window + at), _mm_sub_pd (_mm_loadu_pd (cosines + at), means));
+                energies[pair] = _mm_add_pd (energies[pair], _mm_mul_pd (g, g));
+            }
+        const double energy = total (energies);
+        const double made = (energy + 2.0 * overlap) / (double) half;
+        return made > 1.0e-12 ? (float) std::clamp (std::sqrt (0.5 / made), 1.0, 2.0) : 2.0f;
+    }
+#endif
 
     /** sineLevel's sums, with window (i) the window's value i samples from its peak. With
         kept (room for 2 half doubles), the second pass reads the cosines the first turned

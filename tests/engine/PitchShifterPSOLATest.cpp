@@ -705,3 +705,22 @@ TEST (PitchShifterPSOLA, ALevelBoundFollowsAShiftThatMovesAfterStandingStill)
         }
     }
 }
+
+TEST (PitchShifterPSOLAVoice, SineLevelFourSamplesAStepIsTheOneSampleSums)
+{
+    // Grains from a sample long to longer than the four-lane road takes, a fifth to an
+    // octave up of periods from the shortest to the longest (whole and every remainder
+    // of four), against the sums taken one sample a step.
+    using Voice = PitchShifterPSOLAVoice<NoPostParameters, NoPost>;
+    std::vector<float> scratch ((size_t) maxBlockSize), spare ((size_t) maxBlockSize);
+    for (int period = 6; period <= 2400; period += period < 40 ? 1 : 37)
+        for (const double ratio : { 2.0, 1.5, 1.26, 1.06 })
+        {
+            const int half = std::max (1, (int) std::lround (period / ratio) - (period % 3 == 0 ? 1 : 0));
+            if (half >= period)
+                continue;
+            const float expected = Voice::sineLevelOneLane (period, half, scratch.data(), spare.data());
+            const float actual = Voice::sineLevel (period, half, scratch.data(), spare.data());
+            EXPECT_NEAR (actual, expected, 4.0e-7f * expected) << "period " << period << ", half " << half;
+        }
+}
