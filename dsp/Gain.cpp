@@ -70,21 +70,27 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
 
 void Gain::processStereo (float* left, float* right, int count, const GainParameters* parameters)
 {
+    if (const float* f = stereoFactors (count, parameters))
+    {
+        DorvikDSP::wide::multiplyPair (left, right, f, count);
+        return;
+    }
+    // One factor for the block (or pieces): nothing worth sharing.
+    process (left, count, parameters);
+    process (right, count, parameters);
+}
+
+const float* Gain::stereoFactors (int count, const GainParameters* parameters)
+{
     const auto& gain = parameters->gainDb;
     const auto capacity = (int) factors.capacity;
     if (count <= 0 || ! gain.useBuffer || count > capacity || gain.isConstantOver (count))
-    {
-        // One factor for the block (or pieces): nothing worth sharing.
-        process (left, count, parameters);
-        process (right, count, parameters);
-        return;
-    }
+        return nullptr;
 
     // An exponential a sample is most of the unit's cost, and both channels need the same.
     using namespace DorvikDSP;
     const auto len = (VectorLength) count;
     const auto bytes = sizeof (float) * (size_t) count;
-    const float* f = factors.data();
     if (auto* shared = sharedFactors; shared != nullptr && count <= (int) shared->factors.capacity)
     {
         // The same bits in give the same factors out: compared by bits, a NaN included.
@@ -94,13 +100,10 @@ void Gain::processStereo (float* left, float* right, int count, const GainParame
             factorsFor (gain.buffer, shared->factors.data(), len);
             shared->count = count;
         }
-        f = shared->factors.data();
+        return shared->factors.data();
     }
-    else
-    {
-        factorsFor (gain.buffer, factors.data(), len);
-    }
-    DorvikDSP::wide::multiplyPair (left, right, f, count);
+    factorsFor (gain.buffer, factors.data(), len);
+    return factors.data();
 }
 
 float Gain::settledFactor (float db) noexcept

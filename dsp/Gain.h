@@ -48,6 +48,11 @@ public:
     /** process() on two channels at the same gain: the factors are worked out once, or
         taken from the shared ones where those came from the same decibels. */
     void processStereo (float* left, float* right, int count, const GainParameters* parameters);
+    /** The per-sample factors processStereo multiplies both channels by, for decibels that
+        move within the block; null where it takes another road (one factor, no buffer, a
+        block longer than the unit's). Valid until the unit or its shared factors work
+        out the next ones. */
+    const float* stereoFactors (int count, const GainParameters* parameters);
 
     /** Per-sample factors of processStereo go through shared (null: none); it outlives the unit. */
     void shareFactors (SharedFactors* shared) noexcept { sharedFactors = shared; }

@@ -2,6 +2,7 @@
 #include "engine/pitch/VoicePostProcess.h"
 
 #include "core/kernel/Precondition.h"
+#include "core/kernel/WideLoops.h"
 #include "core/math/WideVector.h"
 
 #include <algorithm>
@@ -38,6 +39,18 @@ void VoicePostProcess::applyGainStereo (float* left, float* right, int count, co
         DorvikDSP::wide::multiplyPair (left, right, gain.buffer, count);
     else if (gain.value != 1.0f)
         DorvikDSP::wide::scalePair (left, right, gain.value, count);
+}
+
+DK_WIDE_LOOPS void VoicePostProcess::panVolumeAndGain (float* __restrict samples, float pan, const float* volume, const float* gain,
+                                                       int count) noexcept
+{
+    // A pan factor of 1 is no step at all, as scaleBy takes it.
+    if (pan != 1.0f)
+        for (int i = 0; i < count; ++i)
+            samples[i] = ((samples[i] * pan) * volume[i]) * gain[i];
+    else
+        for (int i = 0; i < count; ++i)
+            samples[i] = (samples[i] * volume[i]) * gain[i];
 }
 
 void VoicePostProcess::scaleBy (float* samples, int count, float factor) noexcept
@@ -120,10 +133,11 @@ void VoicePostProcess::processAfterFilterStereo (float* left, float* right, int 
     }
     else
     {
-        scaleBy (left, count, PanStage::gainFor (0, p.pan.blockValue()));
-        scaleBy (right, count, PanStage::gainFor (1, p.pan.blockValue()));
+        const float panLeft = PanStage::gainFor (0, p.pan.blockValue()), panRight = PanStage::gainFor (1, p.pan.blockValue());
         if (settled.volume)
         {
+            scaleBy (left, count, panLeft);
+            scaleBy (right, count, panRight);
             const float factor = Gain::settledFactor (p.volume.buffer[0]);
             scaleBy (left, count, factor);
             scaleBy (right, count, factor);
@@ -132,6 +146,18 @@ void VoicePostProcess::processAfterFilterStereo (float* left, float* right, int 
         {
             GainParameters volume;
             volume.gainDb.setBuffer (p.volume.buffer);
+            // A MIDI voice whose volume moves (an LFO on it): the pan, the volume's factors
+            // and the envelope in one pass a channel, each product in the order of the
+            // passes below.
+            if (p.gain.useBuffer)
+                if (const float* factors = volumeAndPan.getGain().stereoFactors (count, &volume))
+                {
+                    panVolumeAndGain (left, panLeft, factors, p.gain.buffer, count);
+                    panVolumeAndGain (right, panRight, factors, p.gain.buffer, count);
+                    return;
+                }
+            scaleBy (left, count, panLeft);
+            scaleBy (right, count, panRight);
             volumeAndPan.getGain().processStereo (left, right, count, &volume);
         }
     }

@@ -72,6 +72,8 @@ private:
     void delayChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
     void volumeAndPanChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
     static void scaleBy (float* samples, int count, float factor) noexcept;
+    /** The block times its pan factor (none at 1), then the volume's factors, then the gain. */
+    static void panVolumeAndGain (float* samples, float pan, const float* volume, const float* gain, int count) noexcept;
 
     VolumeAndPanStage volumeAndPan;
     DelayLine delay;

@@ -243,14 +243,15 @@ TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
 {
     // The two channels share one filter pass and one set of volume factors: each must
     // come out exactly as when processed alone, through moving tone settings, delays,
-    // pans and volumes, a volume (and a pan) moving within the block, and blocks longer
-    // than the chain was sized for.
+    // pans and volumes, a volume (and a pan) moving within the block with a gain besides
+    // (a MIDI voice's envelope), and blocks longer than the chain was sized for.
     struct Case
     {
         float tone, delayMs, pan, volumeDb;
         bool buffers;
         bool volumeMoves = false, panMoves = false;
         int capacity = maxBlockSize;
+        float gain = 1.0f;
     };
     const Case cases[] = { { 0.5f, 0.0f, 0.0f, 0.0f, false },
                            { 0.3f, 20.0f, -0.5f, -6.0f, false },
@@ -259,7 +260,9 @@ TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
                            { 0.5f, 0.0f, 0.3f, -3.0f, true, true },
                            { 0.6f, 3.0f, -0.2f, -9.0f, true, true, true },
                            { 0.4f, 0.0f, 0.0f, -6.0f, true, true, false, 32 },
-                           { 0.4f, 0.0f, 0.5f, -2.0f, true, true, true, 48 } };
+                           { 0.4f, 0.0f, 0.5f, -2.0f, true, true, true, 48 },
+                           { 0.5f, 0.0f, 0.3f, -3.0f, true, true, false, maxBlockSize, 0.7f },
+                           { 0.5f, 0.0f, 0.0f, -3.0f, true, true, false, maxBlockSize, 0.7f } };
     const double rate = 48000.0;
     const auto left = dktest::voiceLike (220.0, rate, 4800);
     auto right = dktest::voiceLike (330.0, rate, 4800);
@@ -281,6 +284,7 @@ TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
         s.delayMs = c.delayMs;
         s.tone = c.tone;
         s.buffers = c.buffers;
+        s.gain = c.gain;
         ChainRecord record (s);
         auto& p = record.p;
 
@@ -300,6 +304,7 @@ TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
                 single.process (apart[(size_t) ch].data() + pos, 100, ch, &p);
         }
         EXPECT_EQ (together, apart) << "tone " << c.tone << ", delay " << c.delayMs << ", pan " << c.pan << ", volume "
-                                    << c.volumeDb << (c.volumeMoves ? " moving" : "") << ", capacity " << c.capacity;
+                                    << c.volumeDb << (c.volumeMoves ? " moving" : "") << ", capacity " << c.capacity << ", gain "
+                                    << c.gain;
     }
 }
