@@ -316,6 +316,17 @@ __attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWide (float* lef
     s1 = _mm256_blend_pd (next1, s1, 0x3);
     writeHighLanes (left, right, count - 1, out);
 
+    // Memory that stayed finite (the usual case) goes back as it lies in the lanes: the
+    // channels' high-pass and low-pass pairs, interleaved as the memory keeps them.
+    const __m256d sums = _mm256_add_pd (s1, s2);
+    if (_mm256_movemask_pd (_mm256_cmp_pd (_mm256_sub_pd (sums, sums), _mm256_setzero_pd(), _CMP_EQ_OQ)) == 0xf)
+    {
+        static_assert (sizeof (Integrators) == 2 * sizeof (double));
+        auto* kept = reinterpret_cast<double*> (memory.data());
+        _mm256_storeu_pd (kept, _mm256_unpacklo_pd (s1, s2));     // left high-pass, left low-pass
+        _mm256_storeu_pd (kept + 4, _mm256_unpackhi_pd (s1, s2)); // right high-pass, right low-pass
+        return;
+    }
     double store[2][4];
     _mm256_storeu_pd (store[0], s1);
     _mm256_storeu_pd (store[1], s2);

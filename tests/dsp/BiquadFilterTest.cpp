@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 using namespace SignalMeasure;
@@ -442,6 +443,44 @@ TEST (DoubleFilter, StereoPairIsEachChannelFilteredAlone)
             EXPECT_EQ (pairLeft, singleLeft) << "wide " << wide << ", blocks of " << blockLength;
             EXPECT_EQ (pairRight, singleRight) << "wide " << wide << ", blocks of " << blockLength;
         }
+}
+
+TEST (DoubleFilter, StereoPairForgetsANaNInOneChannelAsThatChannelAloneDoes)
+{
+    // Memory that is no longer a number starts again from silence in the channel it
+    // reached; the other channel's memory, finite, carries on. The pair keeps its lanes
+    // back in one piece only where all of them stayed finite.
+    for (const bool wide : { true, false })
+    {
+        std::vector<float> left (640), right (640);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = (float) (0.4 * std::sin (0.05 * (double) i));
+            right[i] = (float) (0.3 * std::sin (0.021 * (double) i + 1.0));
+        }
+        left[100] = std::numeric_limits<float>::quiet_NaN();
+        DoubleFilter pair, single;
+        pair.setWideWhereAvailable (wide);
+        pair.prepare (2, rate);
+        single.prepare (2, rate);
+        auto pairLeft = left, pairRight = right, singleLeft = left, singleRight = right;
+        std::vector<float> control (64, 0.3f);
+        DoubleFilterParameters p { control.data() };
+        for (int start = 0; start < (int) left.size(); start += 64)
+        {
+            pair.processStereo (pairLeft.data() + start, pairRight.data() + start, 64, &p);
+            single.process (singleLeft.data() + start, 64, 0, &p);
+            single.process (singleRight.data() + start, 64, 1, &p);
+        }
+        EXPECT_TRUE (std::isfinite (pairLeft.back())) << "wide " << wide;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_EQ (std::isnan (pairLeft[i]), std::isnan (singleLeft[i])) << "wide " << wide << ", sample " << i;
+            if (! std::isnan (singleLeft[i]))
+                ASSERT_EQ (pairLeft[i], singleLeft[i]) << "wide " << wide << ", sample " << i;
+        }
+        EXPECT_EQ (pairRight, singleRight) << "wide " << wide;
+    }
 }
 
 TEST (BiquadFilter, CascadedSectionsMultiplyTheResponse)
