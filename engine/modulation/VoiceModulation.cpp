@@ -86,8 +86,8 @@ void VoiceModulation::setSequencerDestination (int slot, int destination) noexce
     findSharedTargets();
 }
 
-void VoiceModulation::apply (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list, bool bipolar,
-                             const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo)
+void VoiceModulation::applyToDestination (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list,
+                                          bool bipolar, const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo)
 {
     // A slot with nothing to modulate costs no look-up of its amount.
     auto& targets = destinations[(size_t) list];

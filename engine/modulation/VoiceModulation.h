@@ -66,8 +66,16 @@ public:
     const ModulationDestinationList& getDestinations (int source) const noexcept { return destinations[(size_t) source]; }
 
 private:
+    /** A slot with no destination (most LFO and sequencer slots) returns here, before any
+        call: the out-of-line part saves and restores registers each time it runs. */
     void apply (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list, bool bipolar,
-                const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo = nullptr);
+                const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo = nullptr)
+    {
+        if (slot.destinationIndex > 0 && source != nullptr)
+            applyToDestination (slot, amountIndex, numSamples, source, list, bipolar, amounts, voice, leading, memo);
+    }
+    void applyToDestination (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list, bool bipolar,
+                             const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo);
 
     std::array<ModulationSlot, numMidiSlots> midiSlots {};
     /** Bit s: MIDI slot s has a destination. Most of the fourteen have none, and a block
