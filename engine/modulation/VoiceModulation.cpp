@@ -112,23 +112,6 @@ void VoiceModulation::applyMidiSources (int numSamples, const std::array<const f
     }
 }
 
-void VoiceModulation::applySequencer (int numSamples, const float* sequencer, const VoiceBufferLookup& amounts, int64_t voice,
-                                      bool leading)
-{
-    for (int j = 0; j < 2; ++j)
-        apply (sequencerSlots[(size_t) j], sequencerAmountIndex[(size_t) j], numSamples, sequencer, sequencerDestinations, false,
-               amounts, voice, leading);
-}
-
-void VoiceModulation::applyLfo (int numSamples, int lfo, const float* output, const VoiceBufferLookup& amounts, int64_t voice,
-                                bool leading, std::array<ModulationMemo, 2>* memos)
-{
-    for (int j = 0; j < 2; ++j)
-        apply (lfoSlots[(size_t) lfo][(size_t) j], lfoAmountIndex[(size_t) lfo][(size_t) j], numSamples, output,
-               lfo == 0 ? lfo1Destinations : lfo2Destinations, false, amounts, voice, leading,
-               memos != nullptr ? &(*memos)[(size_t) j] : nullptr);
-}
-
 void VoiceModulation::findSharedTargets() noexcept
 {
     const auto shared = [this] (const ModulationSlot& slot, int list) {

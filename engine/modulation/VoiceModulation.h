@@ -55,10 +55,22 @@ public:
     void applyMidiSources (int numSamples, const std::array<const float*, numMidiSources>& sources, const VoiceBufferLookup& amounts,
                            int64_t voice, bool leading);
 
-    void applySequencer (int numSamples, const float* sequencer, const VoiceBufferLookup& amounts, int64_t voice, bool leading);
+    /** Inline, as applyLfo: every voice runs it every block, mostly with no slot in use. */
+    void applySequencer (int numSamples, const float* sequencer, const VoiceBufferLookup& amounts, int64_t voice, bool leading)
+    {
+        for (int j = 0; j < 2; ++j)
+            apply (sequencerSlots[(size_t) j], sequencerAmountIndex[(size_t) j], numSamples, sequencer, sequencerDestinations, false,
+                   amounts, voice, leading);
+    }
     /** memos (one a slot, may be null) are shared by the voices that apply the same LFO. */
     void applyLfo (int numSamples, int lfo, const float* output, const VoiceBufferLookup& amounts, int64_t voice, bool leading,
-                   std::array<ModulationMemo, 2>* memos = nullptr);
+                   std::array<ModulationMemo, 2>* memos = nullptr)
+    {
+        for (int j = 0; j < 2; ++j)
+            apply (lfoSlots[(size_t) lfo][(size_t) j], lfoAmountIndex[(size_t) lfo][(size_t) j], numSamples, output,
+                   lfo == 0 ? lfo1Destinations : lfo2Destinations, false, amounts, voice, leading,
+                   memos != nullptr ? &(*memos)[(size_t) j] : nullptr);
+    }
 
     /** True when a slot (of any source) has a target that only the leading voice writes. */
     bool writesSharedTargets() const noexcept { return sharedTargets; }
