@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/Precondition.h"
 #include "core/math/MathHelpers.h"
 #include "core/math/WideVector.h"
@@ -1392,7 +1393,9 @@ private:
         return values;
     }
 
-    static void fillWindowHalf (float* values, int length, bool falling) noexcept
+    /** Out of line: a new length is seldom, and inlined this loop kept windowHalf, asked
+        twice a grain, from being inlined itself. */
+    DK_OUT_OF_LINE static void fillWindowHalf (float* values, int length, bool falling) noexcept
     {
         const float perLength = 1.0f / (float) length;
         if (falling)
