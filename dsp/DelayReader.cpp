@@ -43,7 +43,8 @@ bool findCircle (const DelayBuffer& buffer, int count, int maxCount, float* out,
 }
 } // namespace
 
-float DelayReader::delayInSamples (float seconds, float longest) const noexcept
+// Both are asked once or twice for every read of a block: inlined, they cost no call.
+inline float DelayReader::delayInSamples (float seconds, float longest) const noexcept
 {
     auto d = seconds * sampleRate;
     d = std::max (d, minimumDelay);
@@ -51,7 +52,7 @@ float DelayReader::delayInSamples (float seconds, float longest) const noexcept
     return std::isfinite (d) ? d : minimumDelay;
 }
 
-int DelayReader::position (int k, int whole, int length) const noexcept
+inline int DelayReader::position (int k, int whole, int length) const noexcept
 {
     auto p = writePosition + k - whole - 64;
     while (p < 4)
