@@ -76,83 +76,69 @@ void DelayReader::read (const float* delaySeconds, float* out, const DelayBuffer
     writePosition = (writePosition + count) % circle.length;
 }
 
-void DelayReader::readConstant (float delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept
+// Inlined into both readers, so each is one function with its channel count fixed.
+template <int channels>
+__attribute__ ((always_inline)) inline bool DelayReader::readConstantInto (float delaySeconds, const DelayBuffer* const* buffers, float* const* outs, int count) noexcept
 {
-    Circle circle;
-    if (count <= 0 || ! findCircle (buffer, count, maxCount, out, circle))
-        return;
+    if (count <= 0)
+        return false;
+    Circle circles[channels];
+    bool found = true;
+    for (int c = 0; c < channels; ++c)
+        found = findCircle (*buffers[c], count, maxCount, outs[c], circles[c]) && found;
+    if (! found)
+        return false;
 
-    const auto d = delayInSamples (delaySeconds, circle.longest);
+    // The circles are alike: the delay and its taps are the first one's for all.
+    const auto d = delayInSamples (delaySeconds, circles[0].longest);
     const auto i = (int) d;
     const auto f = d - (float) i;
-    const auto L = circle.length;
+    const auto L = circles[0].length;
 
     if (f == 0.0f)
     {
         // y1 + 0 * (...) is y1: a whole-sample delay copies the stored signal, in one
         // piece when the block does not wrap around the circle.
         const auto first = position (0, i, L) - 1;
-        if (first >= 0 && position (count - 1, i, L) - 1 == first + count - 1 && first + count - 1 <= circle.top)
-            std::copy (circle.data + first, circle.data + first + count, out);
+        if (first >= 0 && position (count - 1, i, L) - 1 == first + count - 1 && first + count - 1 <= circles[0].top)
+            for (int c = 0; c < channels; ++c)
+                std::copy (circles[c].data + first, circles[c].data + first + count, outs[c]);
         else
             for (int k = 0; k < count; ++k)
-                out[k] = circle.tap (position (k, i, L) - 1);
+                for (int c = 0; c < channels; ++c)
+                    outs[c][k] = circles[c].tap (position (k, i, L) - 1);
     }
     else
     {
         for (int k = 0; k < count; ++k)
-            out[k] = circle.interpolate (position (k, i, L), f);
+            for (int c = 0; c < channels; ++c)
+                outs[c][k] = circles[c].interpolate (position (k, i, L), f);
     }
 
     writePosition = (writePosition + count) % L;
+    return true;
+}
+
+void DelayReader::readConstant (float delaySeconds, float* out, const DelayBuffer& buffer, int count) noexcept
+{
+    const DelayBuffer* buffers[] = { &buffer };
+    float* outs[] = { out };
+    readConstantInto<1> (delaySeconds, buffers, outs, count);
 }
 
 void DelayReader::readConstantPair (DelayReader& second, float delaySeconds, float* out, float* secondOut, const DelayBuffer& buffer,
                                     const DelayBuffer& secondBuffer, int count) noexcept
 {
-    Circle circle, secondCircle;
     const bool alike = second.writePosition == writePosition && second.maxCount == maxCount && second.sampleRate == sampleRate
                        && second.minimumDelay == minimumDelay && buffer.valid && secondBuffer.valid && buffer.length == secondBuffer.length;
-    if (count <= 0 || ! alike || ! findCircle (buffer, count, maxCount, out, circle)
-        || ! findCircle (secondBuffer, count, maxCount, secondOut, secondCircle))
+    if (! alike)
     {
         readConstant (delaySeconds, out, buffer, count);
         second.readConstant (delaySeconds, secondOut, secondBuffer, count);
         return;
     }
-
-    const auto d = delayInSamples (delaySeconds, circle.longest);
-    const auto i = (int) d;
-    const auto f = d - (float) i;
-    const auto L = circle.length;
-
-    if (f == 0.0f)
-    {
-        const auto first = position (0, i, L) - 1;
-        if (first >= 0 && position (count - 1, i, L) - 1 == first + count - 1 && first + count - 1 <= circle.top)
-        {
-            std::copy (circle.data + first, circle.data + first + count, out);
-            std::copy (secondCircle.data + first, secondCircle.data + first + count, secondOut);
-        }
-        else
-        {
-            for (int k = 0; k < count; ++k)
-            {
-                const auto p = position (k, i, L) - 1;
-                out[k] = circle.tap (p);
-                secondOut[k] = secondCircle.tap (p);
-            }
-        }
-    }
-    else
-    {
-        for (int k = 0; k < count; ++k)
-        {
-            const auto p = position (k, i, L);
-            out[k] = circle.interpolate (p, f);
-            secondOut[k] = secondCircle.interpolate (p, f);
-        }
-    }
-
-    writePosition = second.writePosition = (writePosition + count) % L;
+    const DelayBuffer* buffers[] = { &buffer, &secondBuffer };
+    float* outs[] = { out, secondOut };
+    if (readConstantInto<2> (delaySeconds, buffers, outs, count))
+        second.writePosition = writePosition;
 }

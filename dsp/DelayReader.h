@@ -31,6 +31,12 @@ struct DelayReader
     float minimumDelay = 64.0f;
 
 private:
+    /** readConstant() from each of channels alike circles into its out, with the delay
+        and taps worked out once; false where there was nothing to read (no block, or a
+        circle that holds nothing: its out silenced) and nothing moved on. */
+    template <int channels>
+    bool readConstantInto (float delaySeconds, const DelayBuffer* const* buffers, float* const* outs, int count) noexcept;
+
     /** A delay in samples, clamped into [minimumDelay, longest]; minimumDelay when not a number. */
     float delayInSamples (float seconds, float longest) const noexcept;
 
