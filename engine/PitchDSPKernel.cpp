@@ -285,9 +285,12 @@ ParameterValue PitchDSPKernel::parameterValue (int index, int voice) noexcept
     ParameterValue v;
     if (index < 0 || index >= PitchSlots::numSlots)
         return v;
-    if (const float* buffer = parameterBuffers.readBuffer ((uint64_t) std::max (voice, 0), (uint64_t) index))
+    // With the buffer comes how far it is known to hold one value: the units ask that of
+    // most parameters every block, and a parameter standing still then costs them no scan.
+    const SettledSpan* settled = nullptr;
+    if (const float* buffer = parameterBuffers.readBuffer ((uint64_t) std::max (voice, 0), (uint64_t) index, settled))
     {
-        v.setBuffer (buffer);
+        v.setBuffer (buffer, settled);
         return v;
     }
     return heldParameterValue (index);
