@@ -475,8 +475,10 @@ void PitchDSPKernel::processBuses (int numSamples, int startSample, int numBuses
     const int s = std::max (0, startSample);
     if (n == 0)
         return;
+    // Most buses arrived silent and stay so (their voice is off): they need no call.
     for (int bus = 1; bus < std::min (numBuses, numOutputBuses); ++bus)
-        copyVoiceBus (n, s, bus);
+        if (! leavesBusUntouched (bus))
+            copyVoiceBus (n, s, bus);
 }
 
 void PitchDSPKernel::processMainBus (int n, int s)
