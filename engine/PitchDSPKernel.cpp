@@ -285,9 +285,12 @@ ParameterValue PitchDSPKernel::parameterValue (int index, int voice) noexcept
     ParameterValue v;
     if (index < 0 || index >= PitchSlots::numSlots)
         return v;
-    if (const float* buffer = parameterBuffers.readBuffer ((uint64_t) std::max (voice, 0), (uint64_t) index))
+    // With the buffer comes how far it is known to hold one value: the units ask that of
+    // most parameters every block, and a parameter standing still then costs them no scan.
+    const SettledSpan* settled = nullptr;
+    if (const float* buffer = parameterBuffers.readBuffer ((uint64_t) std::max (voice, 0), (uint64_t) index, settled))
     {
-        v.setBuffer (buffer);
+        v.setBuffer (buffer, settled);
         return v;
     }
     return heldParameterValue (index);
@@ -472,8 +475,10 @@ void PitchDSPKernel::processBuses (int numSamples, int startSample, int numBuses
     const int s = std::max (0, startSample);
     if (n == 0)
         return;
+    // Most buses arrived silent and stay so (their voice is off): they need no call.
     for (int bus = 1; bus < std::min (numBuses, numOutputBuses); ++bus)
-        copyVoiceBus (n, s, bus);
+        if (! leavesBusUntouched (bus))
+            copyVoiceBus (n, s, bus);
 }
 
 void PitchDSPKernel::processMainBus (int n, int s)

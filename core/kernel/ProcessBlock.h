@@ -27,12 +27,23 @@ constexpr int minimumPreparedBlock = 64;
     where a copy in each caller would take a few lines apiece. */
 bool isConstantBuffer (const float* buffer, int64_t count) noexcept;
 
+/** Kept by a buffer's owner beside the buffer: how many of its first samples are known to
+    hold one value (0 when nothing is known). A unit asking whether a parameter that stood
+    still is constant then reads one word its owner already touched, instead of a buffer
+    that nothing else reads before the unit. */
+struct SettledSpan
+{
+    int64_t length = 0;
+};
+
 /** One parameter of a unit: a constant for the whole block, or a per-sample buffer. */
 struct ParameterValue
 {
     float value = 0.0f;
     const float* buffer = nullptr;
     bool useBuffer = false;
+    /** The buffer owner's span for the buffer, or null where nobody keeps one. */
+    const SettledSpan* settled = nullptr;
 
     /** The number a unit uses when it needs one value per block. */
     float blockValue() const noexcept { return useBuffer ? buffer[0] : value; }
@@ -42,19 +53,31 @@ struct ParameterValue
 
     /** True when the first count samples all hold one value: a unit can then do its
         per-sample work once. */
-    bool isConstantOver (int count) const noexcept { return ! useBuffer || isConstantBuffer (buffer, count); }
+    bool isConstantOver (int count) const noexcept
+    {
+        return ! useBuffer || (settled != nullptr && count <= settled->length) || isConstantBuffer (buffer, count);
+    }
 
     void setConstant (float v) noexcept
     {
         value = v;
         buffer = nullptr;
         useBuffer = false;
+        settled = nullptr;
     }
 
     void setBuffer (const float* b) noexcept
     {
         buffer = b;
         useBuffer = b != nullptr;
+        settled = nullptr;
+    }
+
+    /** A buffer whose owner keeps its settled span (the span outlives the block). */
+    void setBuffer (const float* b, const SettledSpan* span) noexcept
+    {
+        setBuffer (b);
+        settled = useBuffer ? span : nullptr;
     }
 };
 

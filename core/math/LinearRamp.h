@@ -170,6 +170,10 @@ public:
         length rendered so far, and no glide is under way. Render side. */
     bool isResting() const noexcept { return remaining == 0 && constantFilled; }
 
+    /** How many of the buffer's first samples hold the resting value: 0 until the ramp
+        rests. Render side. */
+    uint64_t getRestingLength() const noexcept { return isResting() ? longestLength : 0; }
+
     /** The value the next rendered sample starts from. Render side. */
     float getCurrentValue() const noexcept { return (float) remaining * step + endValue; }
 

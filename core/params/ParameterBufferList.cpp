@@ -66,11 +66,14 @@ void ParameterBufferList::setBlockCapacity (const ParameterList& list, int64_t s
         // The ramps' old buffers are gone: nothing reads a parameter's samples until its
         // ramp has rendered into the new one.
         for (auto& e : entries)
+        {
+            e.sharedSettled.length = 0;
             if (e.sharedBuffer != nullptr)
             {
                 e.sharedBuffer = nullptr;
                 ++e.content;
             }
+        }
         renderedLength = -1;
         movingRampsComplete = false;
     }
@@ -93,6 +96,7 @@ float* ParameterBufferList::takeSnapshot (Entry& e, size_t c) noexcept
             std::fill (copy, copy + n, 0.0f);
         state.content = e.content;
         state.length = n;
+        state.settled.length = e.sharedBuffer != nullptr ? std::min (e.sharedSettled.length, n) : 0;
     }
     state.snapshot = blocksRendered;
     state.written = false;
@@ -124,6 +128,13 @@ bool ParameterBufferList::renderRamp (Parameter& p, int64_t count)
     bool changed = false;
     const float* buffer = ramp->render ((uint64_t) count, changed);
     setSharedBuffer ((uint64_t) p.index, buffer, changed);
+    // A resting ramp holds its value over the longest block it rendered, this one too. A
+    // value that is not a number differs from itself: its buffer never counts as one value.
+    if ((uint64_t) p.index < entryCount)
+    {
+        const float value = ramp->getEndValue();
+        entries[(size_t) p.index].sharedSettled.length = buffer != nullptr && value == value ? (int64_t) ramp->getRestingLength() : 0;
+    }
     return ! ramp->isResting();
 }
 

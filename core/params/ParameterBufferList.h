@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/ProcessBlock.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,11 +55,16 @@ public:
             return nullptr;
         auto& e = entries[index];
         // Readers never write to a parameter's own buffer: only copies are modulated.
+        // Whoever is handed one may write, so no span is vouched for any longer.
         if (! e.hasCopies)
+        {
+            e.sharedSettled.length = 0;
             return const_cast<float*> (e.sharedBuffer);
+        }
         const auto c = copyFor (e, voice);
         float* copy = e.states[c].snapshot == blocksRendered ? e.copies[c].get() : takeSnapshot (e, c);
         e.states[c].written = true;
+        e.states[c].settled.length = 0;
         return copy;
     }
 
@@ -66,13 +73,26 @@ public:
         times a block: after the first request of a block it is a few loads. */
     const float* readBuffer (uint64_t voice, uint64_t index) noexcept
     {
+        const SettledSpan* settled = nullptr;
+        return readBuffer (voice, index, settled);
+    }
+
+    /** readBuffer, also giving the buffer's settled span: how far it is known to hold one
+        value, as long as no writer is handed the buffer later in the block (a writer
+        shortens the span to nothing). */
+    const float* readBuffer (uint64_t voice, uint64_t index, const SettledSpan*& settled) noexcept
+    {
         if (index >= entryCount)
             return nullptr;
         auto& e = entries[index];
         if (! e.hasCopies)
+        {
+            settled = &e.sharedSettled;
             return e.sharedBuffer;
+        }
         const auto c = copyFor (e, voice);
         const auto& state = e.states[c];
+        settled = &state.settled;
         // A copy nobody wrote to that was taken from the current samples holds them in any
         // later block too: the reader need not move it on to the block's snapshot.
         if (state.snapshot == blocksRendered || (! state.written && state.content == e.content && state.length >= blockLength))
@@ -111,6 +131,7 @@ private:
         uint64_t content = 0;
         int64_t length = 0;
         bool written = true;
+        SettledSpan settled; // of the samples taken, while nobody wrote to them
     };
 
     struct Entry
@@ -120,7 +141,8 @@ private:
         std::vector<std::unique_ptr<float[]>> copies;
         std::unique_ptr<CopyState[]> states;
         int copyCount = 1;
-        uint64_t content = 1; // moves on whenever the shared samples may differ
+        uint64_t content = 1;      // moves on whenever the shared samples may differ
+        SettledSpan sharedSettled; // a resting ramp's buffer holds its value over the block
     };
 
     static size_t copyFor (const Entry& e, uint64_t voice) noexcept

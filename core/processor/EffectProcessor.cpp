@@ -42,6 +42,21 @@ void EffectProcessor::updateBusPlaces()
     placeBuses (false, outputPlaces, (int) outputRecords.size());
     mainInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
     mainOutputChannels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
+    handedChannelCount = -1;
+}
+
+bool EffectProcessor::channelsAlreadyHanded (float* const* channels, int numChannels) noexcept
+{
+    if (numChannels == handedChannelCount && std::equal (channels, channels + numChannels, handedChannels.begin()))
+        return true;
+    if (numChannels > maxHandedChannels)
+    {
+        handedChannelCount = -1;
+        return false;
+    }
+    std::copy (channels, channels + numChannels, handedChannels.begin());
+    handedChannelCount = numChannels;
+    return false;
 }
 
 void EffectProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, uint64_t numSamples, int64_t startSample)
@@ -52,6 +67,14 @@ void EffectProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, uint64_
     // The main output's channels beyond the main input's (both start the buffer).
     for (int channel = mainInputChannels; channel < std::min (mainOutputChannels, numChannels); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    // The lists depend on nothing else: the layout, and with it the places and the input's
+    // channel count, changes only between blocks, and forgets the channels handed.
+    if (filterKernel != nullptr && channelsAlreadyHanded (channels, numChannels))
+    {
+        kernel->processBuses ((int) numSamples, (int) startSample, (int) outputPlaces.size());
+        return;
+    }
 
     // A bus's channel k is handed over when it lies within the bus and the buffer.
     static_assert (FilterDSPKernel::maxChannelsPerBus == 2, "a record holds a stereo bus");

@@ -4,6 +4,8 @@
 #include "core/kernel/FilterDSPKernel.h"
 #include "core/processor/MidiProcessor.h"
 
+#include <array>
+
 /** Hands every audio bus of the host buffer to the kernel. */
 class EffectProcessor : public MidiProcessor
 {
@@ -26,6 +28,9 @@ private:
     };
     /** Reads the bus layout; never while a block runs (hosts change layouts only then). */
     void updateBusPlaces();
+    /** True when the kernel's lists were built from these very channels; otherwise
+        remembers them for the lists about to be built. */
+    bool channelsAlreadyHanded (float* const* channels, int numChannels) noexcept;
 
     // Looked up once: the kernel's type never changes, and sub-blocks are a hot path.
     FilterDSPKernel* const filterKernel;
@@ -34,4 +39,10 @@ private:
     std::vector<BusPlace> inputPlaces, outputPlaces;
     int mainInputChannels = 0;
     int mainOutputChannels = 0;
+    /** The channel pointers (and count) the kernel's lists were last built from; -1: none.
+        A host, or a wrapper's own buffer, mostly hands the same channels block after
+        block, and then the lists already hold them. */
+    static constexpr int maxHandedChannels = 2 * FilterDSPKernel::maxBuses;
+    std::array<float*, maxHandedChannels> handedChannels {};
+    int handedChannelCount = -1;
 };

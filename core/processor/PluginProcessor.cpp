@@ -53,11 +53,21 @@ void clearChannelsFrom (juce::AudioBuffer<float>& buffer, int first)
     const int numChannels = buffer.getNumChannels();
     const auto length = (size_t) buffer.getNumSamples();
     const auto channelsACall = std::max<size_t> (1, 2048 / (sizeof (float) * std::max<size_t> (length, 1)));
+    // Blocks so long that a call covers one channel have no runs to look for.
+    if (channelsACall == 1)
+    {
+        for (; first < numChannels; ++first)
+            std::memset (channels[first], 0, sizeof (float) * length);
+        return;
+    }
     while (first < numChannels)
     {
+        // The run ends at a call's worth of channels, or where the next does not follow on.
+        const int last = (int) std::min<size_t> ((size_t) numChannels, (size_t) first + channelsACall);
+        const float* following = channels[first] + length;
         int end = first + 1;
-        while (end < numChannels && (size_t) (end - first) < channelsACall && channels[end] == channels[end - 1] + length)
-            ++end;
+        for (; end < last && channels[end] == following; ++end)
+            following += length;
         std::memset (channels[first], 0, sizeof (float) * length * (size_t) (end - first));
         first = end;
     }

@@ -125,10 +125,23 @@ public:
         view.size = historyLength;
         analysis.analyse (channels[0], n, view, realTime, readDelay());
         const int64_t blockClock = analysis.getClock(); // the history's view slides on with it
-        // Most voices are off (the MIDI voices without a note): the call would only return.
-        for (auto& voice : voices)
-            if (voice->isActive() && voice->isEnabled())
-                voice->scheduleGrains (n, parameters.forVoice (voice->getIndex()), analysis.getMarks(), realTime, 2 * window, blockClock);
+        // Most voices are off (the MIDI voices without a note): the calls would only return.
+        // A voice off still renders once when a reset waits: that call runs the reset.
+        static_assert (numVoices <= 32, "a bit a voice");
+        uint32_t rendering = 0;
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = *voices[(size_t) v];
+            if (voice.isActive() && voice.isEnabled())
+            {
+                voice.scheduleGrains (n, parameters.forVoice (voice.getIndex()), analysis.getMarks(), realTime, 2 * window, blockClock);
+                rendering |= 1u << v;
+            }
+            else if (voice.isResetPending())
+            {
+                rendering |= 1u << v;
+            }
+        }
         analysis.endBlock (n);
 
         PSOLAHistoryView views[maxChannels];
@@ -137,9 +150,12 @@ public:
             std::fill (channels[c], channels[c] + n, 0.0f);
             views[c] = { history[c], historyMargin + readOffset, historyMargin + 2 * window + n, historyMargin, blockClock };
         }
-        for (auto& voice : voices)
-            voice->processChannels (views, channels, n, numChannels, parameters.forVoice (voice->getIndex()), realTime, n + 2 * window,
-                                    readOffset + historyMargin);
+        for (uint32_t visit = rendering; visit != 0; visit &= visit - 1u)
+        {
+            auto& voice = *voices[(size_t) __builtin_ctz (visit)];
+            voice.processChannels (views, channels, n, numChannels, parameters.forVoice (voice.getIndex()), realTime, n + 2 * window,
+                                   readOffset + historyMargin);
+        }
 
         for (int c = 0; c < numChannels; ++c)
             histories[(size_t) c].endBlock (history[c] + historyMargin + 2 * window, n);

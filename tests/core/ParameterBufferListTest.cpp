@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace
@@ -151,6 +152,92 @@ TEST_F (ParameterBuffers, ANewBlockCapacityRendersEveryRampAgain)
         EXPECT_EQ (plain[0], 42.0f) << capacity;
         EXPECT_EQ (plain[capacity - 1], 42.0f) << capacity;
         EXPECT_EQ (perVoice[capacity - 1], 0.25f) << capacity;
+    }
+}
+
+// A reader is told how far a buffer is known to hold one value, so the units skip scanning
+// a parameter that stood still. Whatever that span vouches for must be what a scan of the
+// samples finds, when the parameter moves again after standing still (automation gliding,
+// a restored state jumping), when a modulation slot writes to a copy after the read in the
+// same block, and over blocks of changing length.
+TEST_F (ParameterBuffers, ASettledSpanVouchesOnlyForSamplesThatHoldOneValue)
+{
+    struct Reader
+    {
+        uint64_t voice, index;
+    };
+    const Reader readers[] = { { 0, plainIndex }, { 0, sharedIndex }, { 4, perVoiceIndex } };
+    enum Move
+    {
+        standStill,
+        glide,    // automation: a posted target glides over its length
+        jump,     // a restored state: the posted target applies at once
+        modulate, // a slot writes to the copy after the block's first read
+        glideAndModulate
+    };
+    struct Block
+    {
+        int64_t length;
+        Move move;
+    };
+    const Block blocks[] = {
+        { 64, standStill },
+        { 64, standStill },
+        { 64, glide },
+        { 64, standStill },
+        { 32, standStill },
+        { 64, standStill },
+        { 64, jump },
+        { 64, standStill },
+        { 64, modulate },
+        { 64, standStill },
+        { 17, glideAndModulate },
+        { 64, standStill },
+        { 64, standStill },
+        { 40, jump },
+        { 64, standStill },
+    };
+
+    float target = 1.0f;
+    for (size_t b = 0; b < std::size (blocks); ++b)
+    {
+        const auto [length, move] = blocks[b];
+        const bool moves = move == glide || move == jump || move == glideAndModulate;
+        if (moves)
+        {
+            target += 0.125f;
+            for (const auto& reader : readers)
+            {
+                auto* ramp = list.getParameter ((int) reader.index)->getRamp();
+                ramp->postTarget (target, move == jump ? 0u : 90u);
+                if (move == jump)
+                    ramp->applyPendingTargetImmediately();
+                else
+                    ramp->applyPendingTarget (90);
+            }
+        }
+        buffers.renderRamps (list, length, moves);
+
+        for (const auto& reader : readers)
+        {
+            const SettledSpan* span = nullptr;
+            const float* samples = buffers.readBuffer (reader.voice, reader.index, span);
+            ASSERT_NE (samples, nullptr);
+            ParameterValue value;
+            value.setBuffer (samples, span);
+            if (move == modulate || move == glideAndModulate)
+            {
+                // Only copies are modulated; the slot writes after the units read the value.
+                if (buffers.hasCopies (reader.index))
+                    buffers.getBuffer (reader.voice, reader.index)[length / 2] += 0.5f;
+            }
+            const bool scanned = isConstantBuffer (samples, length);
+            const bool vouched = span != nullptr && length <= span->length;
+            EXPECT_EQ (value.isConstantOver ((int) length), scanned) << "block " << b << " index " << reader.index;
+            // Here the span is never short of what the samples hold: the units skip every
+            // scan of a parameter at rest.
+            EXPECT_EQ (vouched, scanned) << "block " << b << " index " << reader.index;
+        }
     }
 }
 

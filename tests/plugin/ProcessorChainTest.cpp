@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -307,6 +309,51 @@ TEST (ProcessorChain, OutputsTheKernelLeavesAloneAreSilentWhereverTheHostsChanne
                     EXPECT_EQ (storage[(size_t) (g * step + offset)], 123.0f) << "guard " << g;
             }
         }
+}
+
+TEST (ProcessorChain, EveryBlockWritesToTheChannelsItsHostHanded)
+{
+    // The kernel keeps its bus lists while the host hands the same channels block after
+    // block. A host that hands others (another buffer, or one channel moved within the same
+    // array of pointers) must find every output in this block's channels and nothing
+    // written to the last block's.
+    Fixture f;
+    const int numChannels = f.processor.getTotalNumOutputChannels();
+    const int length = 64;
+    const float untouched = 9.0f;
+    std::vector<float> storage ((size_t) ((2 * numChannels + 1) * length));
+    std::vector<float*> first, second;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        first.push_back (storage.data() + ch * length);
+        second.push_back (storage.data() + (numChannels + ch) * length);
+    }
+    float* const spare = storage.data() + 2 * numChannels * length;
+
+    enum Hand
+    {
+        firstBuffer,
+        secondBuffer,
+        firstWithOneChannelMoved
+    };
+    const Hand hands[] = { firstBuffer, firstBuffer, secondBuffer, secondBuffer, firstBuffer, firstWithOneChannelMoved, firstBuffer };
+    for (size_t block = 0; block < std::size (hands); ++block)
+    {
+        std::vector<float*> channels = hands[block] == secondBuffer ? second : first;
+        if (hands[block] == firstWithOneChannelMoved)
+            channels[7] = spare;
+        std::fill (storage.begin(), storage.end(), untouched);
+        juce::AudioBuffer<float> buffer (channels.data(), numChannels, length);
+        juce::MidiBuffer midi;
+        f.processor.processBlock (buffer, midi);
+
+        for (size_t at = 0; at < storage.size(); ++at)
+        {
+            const float* sample = storage.data() + at;
+            const bool handed = std::any_of (channels.begin(), channels.end(), [sample, length] (const float* c) { return sample >= c && sample < c + length; });
+            ASSERT_EQ (*sample, handed ? f.kernel->fillValue : untouched) << "block " << block << " sample " << at;
+        }
+    }
 }
 
 TEST (ProcessorChain, HostMidiIsReplacedByTheKernelsOutput)
