@@ -238,8 +238,21 @@ public:
                 // input's fundamental (placeOnCrest), so its spacing alone sets its pitch:
                 // that spacing is counted from the period the crests follow at.
                 const bool onCrest = realTime && cutsOnCrest (parameters, mark, t);
-                const double cutPeriod = onCrest ? (double) mark.crestPeriod : mark.pitchPeriod();
-                const double inputPeriod = onCrest ? (double) mark.crestPeriod : mark.notePeriod();
+                // A voice shifted down far enough to skip marks cuts its grains on the chain of
+                // the input's own periods (PitchMark::lagOffset), spaced as that chain is: cut
+                // where each skipped-to mark had moved between a choir's peaks, and spaced by
+                // that one mark's distance to the next, an octave down of a sampled D2 "ah" was
+                // half of its frames more than 50 cents off. A voice that takes every mark evens
+                // such moves out over the grains it cuts.
+                const bool onLags = ! realTime && ! onCrest && mark.voiced
+                                    && periodFor (parameters.pitch.sampleValue (t) + parameters.fine.sampleValue (t), mark.pitchPeriod(), mark.pitchPeriod())
+                                           > skipsMarksRatio * mark.pitchPeriod();
+                const PitchMark* following = &mark + 1 < marks.data() + marks.size() ? &mark + 1 : nullptr;
+                const double lagPeriod = mark.pitchPeriod() + (following != nullptr && following->voiced ? (double) (following->lagOffset - mark.lagOffset) : 0.0);
+                const double cutPeriod = onCrest ? (double) mark.crestPeriod : onLags ? lagPeriod
+                                                                                      : mark.pitchPeriod();
+                const double inputPeriod = onCrest ? (double) mark.crestPeriod : onLags ? lagPeriod
+                                                                                        : mark.notePeriod();
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, cutPeriod, inputPeriod, t, twoW) : std::max (1, mark.period);
                 // A voice shifted down far enough to leave gaps between its grains cuts a
                 // consonant held at the vowel's period (see PitchMark::noisy) as the input
@@ -261,7 +274,7 @@ public:
                 // follows as soon as it has risen.
                 const bool realigned = ! pitched && t == mark.position && ((lastGrainLeftGaps && mark.burst) || lastGrainCutsNoise);
                 const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
-                createGrain (pitched, mark.position, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
+                createGrain (pitched, onLags ? mark.position + (int) std::lround (mark.lagOffset) : mark.position, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
                              rise);
                 step = rise > 0 ? rise : synthesisPeriod;
                 lastGrainLeftGaps = pitched && leavesGaps;
@@ -387,6 +400,10 @@ private:
     /** How long a new note waits for the detected note to come to rest before the periods'
         choice stands: the tracker's window, the lead of its note and the note's glide. */
     static constexpr double choiceWaitSeconds = 0.15;
+
+    /** From this synthesis period over the input's on (about four semitones down) a voice's
+        grains skip marks. */
+    static constexpr double skipsMarksRatio = 1.25;
 
     /** How many periods after a new note's choice its steadied periods must point to
         another scale note, in a row, to overrule the detected note it came from. */
