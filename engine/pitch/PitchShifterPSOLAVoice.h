@@ -244,15 +244,18 @@ public:
                 // that one mark's distance to the next, an octave down of a sampled D2 "ah" was
                 // half of its frames more than 50 cents off. A voice that takes every mark evens
                 // such moves out over the grains it cuts.
-                const bool onLags = ! realTime && ! onCrest && mark.voiced
-                                    && periodFor (parameters.pitch.sampleValue (t) + parameters.fine.sampleValue (t), mark.pitchPeriod(), mark.pitchPeriod())
-                                           > skipsMarksRatio * mark.pitchPeriod();
-                const PitchMark* following = &mark + 1 < marks.data() + marks.size() ? &mark + 1 : nullptr;
-                const double lagPeriod = mark.pitchPeriod() + (following != nullptr && following->voiced ? (double) (following->lagOffset - mark.lagOffset) : 0.0);
-                const double cutPeriod = onCrest ? (double) mark.crestPeriod : onLags ? lagPeriod
-                                                                                      : mark.pitchPeriod();
-                const double inputPeriod = onCrest ? (double) mark.crestPeriod : onLags ? lagPeriod
-                                                                                        : mark.notePeriod();
+                double cutPeriod = onCrest ? (double) mark.crestPeriod : mark.pitchPeriod();
+                double inputPeriod = onCrest ? (double) mark.crestPeriod : mark.notePeriod();
+                int cutAt = mark.position;
+                if (! realTime && mark.voiced)
+                {
+                    const float nextLag = &mark + 1 < marks.data() + marks.size() && (&mark + 1)->voiced ? (&mark + 1)->lagOffset : 0.0f;
+                    if ((mark.lagOffset != 0.0f || nextLag != 0.0f) && skipsMarks (parameters, mark, t))
+                    {
+                        cutPeriod = inputPeriod = mark.pitchPeriod() + (double) (nextLag - mark.lagOffset);
+                        cutAt = mark.position + (int) std::lround (mark.lagOffset);
+                    }
+                }
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, cutPeriod, inputPeriod, t, twoW) : std::max (1, mark.period);
                 // A voice shifted down far enough to leave gaps between its grains cuts a
                 // consonant held at the vowel's period (see PitchMark::noisy) as the input
@@ -274,7 +277,7 @@ public:
                 // follows as soon as it has risen.
                 const bool realigned = ! pitched && t == mark.position && ((lastGrainLeftGaps && mark.burst) || lastGrainCutsNoise);
                 const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
-                createGrain (pitched, onLags ? mark.position + (int) std::lround (mark.lagOffset) : mark.position, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
+                createGrain (pitched, cutAt, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
                              rise);
                 step = rise > 0 ? rise : synthesisPeriod;
                 lastGrainLeftGaps = pitched && leavesGaps;
@@ -401,9 +404,20 @@ private:
         choice stands: the tracker's window, the lead of its note and the note's glide. */
     static constexpr double choiceWaitSeconds = 0.15;
 
-    /** From this synthesis period over the input's on (about four semitones down) a voice's
-        grains skip marks. */
-    static constexpr double skipsMarksRatio = 1.25;
+    /** From this many semitones under the input's pitch on (a period 1.25 times the input's) a
+        voice's grains skip marks. */
+    static constexpr float skipsMarksSemitones = -3.86f;
+
+    /** Whether the voice's pitch at t lies far enough under the input's at the mark for its
+        grains to skip marks (before any scale correction, which moves it by less than a
+        semitone; a fixed note is weighed against the tracker's). */
+    bool skipsMarks (const Parameters& parameters, const PitchMark& mark, int t) const noexcept
+    {
+        const float semitones = parameters.pitch.sampleValue (t) + parameters.fine.sampleValue (t);
+        if (pitchMode == 0)
+            return semitones < skipsMarksSemitones;
+        return pitchMode == 1 && semitones - mark.note() < skipsMarksSemitones;
+    }
 
     /** How many periods after a new note's choice its steadied periods must point to
         another scale note, in a row, to overrule the detected note it came from. */
