@@ -23,6 +23,7 @@ struct PitchMark
     float crestPeriod = 0.0f; // real-time mode: the period the crests follow at; 0: none known
     bool noisy = false;       // its period held over input whose power lies high: a consonant straight after a vowel
     bool burst = false;       // noisy, and its period far louder than the one before: the consonant starts there
+    float lagOffset = 0.0f;   // outside real-time mode: where a chain of the input's own periods puts the mark, from its pulse; 0: none
 
     /** Marks are voiced only within the range of notes from this one up. */
     static constexpr float lowestVoicedNote = 36.0f;

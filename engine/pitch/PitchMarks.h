@@ -436,7 +436,30 @@ private:
                 }
             }
 
+            // Outside real-time mode the marks sit on pulses, and a low choir's pulses move
+            // between its peaks by up to a quarter period while the wave itself repeats at its
+            // lag. A voice shifted down skips marks, so each of its grains sat wherever its own
+            // mark had moved (see PitchMark::lagOffset): beside the pulse chain runs a chain
+            // of the input's own periods, each place one measured lag on from the last and
+            // drawn a little towards the pulse, so it cannot wander off. It starts only once
+            // the lag has held for a few marks and rests where the two lie far apart: at a
+            // note's start the lags jump, and a chain on them took a sung "oo" 100 cents flat
+            // a fourth down. A smooth wave's marks follow its lag already.
+            const bool steadyLag = continuing && voiced && lastLag > 0.0f && std::abs (std::log (estimate.period / lastLag)) < samePeriodRange;
+            steadyLags = steadyLag ? steadyLags + 1 : 0;
+            lastLag = continuing && voiced ? estimate.period : 0.0f;
+            float lagOffset = 0.0f;
+            if (steadyLags > steadyLagsToChain && ! smoothStretch)
+            {
+                const auto& previous = marks.back();
+                const float apart = (float) (last - position) + previous.offset + previous.lagOffset - offset + estimate.period;
+                lagOffset = (1.0f - lagChainPull) * apart;
+                if (std::abs (lagOffset) > estimate.period / lagChainReachDivisor)
+                    lagOffset = 0.0f;
+            }
+
             PitchMark mark;
+            mark.lagOffset = lagOffset;
             mark.voiced = voiced;
             mark.position = position;
             mark.period = markPeriod;
@@ -716,6 +739,14 @@ private:
         holds twenty times that of the ripples a chain settled on, a choir's drifting peaks up
         to ten times that of a faded one. */
     static constexpr double heldGrainEnergyRatio = 12.0;
+    /** The chain of the input's own periods starts once the lag has held for more marks than
+        this. */
+    static constexpr int steadyLagsToChain = 3;
+    /** How far each place of the chain of periods is drawn towards its pulse. */
+    static constexpr float lagChainPull = 0.2f;
+    /** A place of the chain of periods further than this share of a period (1/8) from its
+        pulse lets the chain start again on the pulse: the wave has changed, not a peak. */
+    static constexpr float lagChainReachDivisor = 8.0f;
     /** Within this distance (a natural logarithm, about a semitone) a period measured is
         taken for the same note's. */
     static constexpr float samePeriodRange = 0.06f;
@@ -772,6 +803,8 @@ private:
     int rivalLead = 0;          // that peak's distance from the chain
     bool periodHeld = false;    // outside real-time mode: the mark being placed carries the last period over, nothing repeating
     int readLimit = 0;          // outside real-time mode: the last read position the mark being placed may read
+    float lastLag = 0.0f;       // outside real-time mode: the lag the last mark of a voiced stretch was found at; 0: none
+    int steadyLags = 0;         // outside real-time mode: marks in a row whose lag stayed near the last one's
     std::vector<PitchMark> marks;
     float steadyPeriod = 0.0f; // real-time mode: the period the marks are counted at; 0: the tracker's
     double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'

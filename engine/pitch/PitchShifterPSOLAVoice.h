@@ -239,8 +239,24 @@ public:
                 // input's fundamental (placeOnCrest), so its spacing alone sets its pitch:
                 // that spacing is counted from the period the crests follow at.
                 const bool onCrest = realTime && cutsOnCrest (parameters, mark, t);
-                const double cutPeriod = onCrest ? (double) mark.crestPeriod : mark.pitchPeriod();
-                const double inputPeriod = onCrest ? (double) mark.crestPeriod : mark.notePeriod();
+                // A voice shifted down far enough to skip marks cuts its grains on the chain of
+                // the input's own periods (PitchMark::lagOffset), spaced as that chain is: cut
+                // where each skipped-to mark had moved between a choir's peaks, and spaced by
+                // that one mark's distance to the next, an octave down of a sampled D2 "ah" was
+                // half of its frames more than 50 cents off. A voice that takes every mark evens
+                // such moves out over the grains it cuts.
+                double cutPeriod = onCrest ? (double) mark.crestPeriod : mark.pitchPeriod();
+                double inputPeriod = onCrest ? (double) mark.crestPeriod : mark.notePeriod();
+                int cutAt = mark.position;
+                if (! realTime && mark.voiced)
+                {
+                    const float nextLag = &mark + 1 < marks.data() + marks.size() && (&mark + 1)->voiced ? (&mark + 1)->lagOffset : 0.0f;
+                    if ((mark.lagOffset != 0.0f || nextLag != 0.0f) && skipsMarks (parameters, mark, t))
+                    {
+                        cutPeriod = inputPeriod = mark.pitchPeriod() + (double) (nextLag - mark.lagOffset);
+                        cutAt = mark.position + (int) std::lround (mark.lagOffset);
+                    }
+                }
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, cutPeriod, inputPeriod, t, twoW) : std::max (1, mark.period);
                 // A voice shifted down far enough to leave gaps between its grains cuts a
                 // consonant held at the vowel's period (see PitchMark::noisy) as the input
@@ -262,7 +278,7 @@ public:
                 // follows as soon as it has risen.
                 const bool realigned = ! pitched && t == mark.position && ((lastGrainLeftGaps && mark.burst) || lastGrainCutsNoise);
                 const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
-                createGrain (pitched, mark.position, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
+                createGrain (pitched, cutAt, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
                              rise);
                 step = rise > 0 ? rise : synthesisPeriod;
                 lastGrainLeftGaps = pitched && leavesGaps;
@@ -388,6 +404,21 @@ private:
     /** How long a new note waits for the detected note to come to rest before the periods'
         choice stands: the tracker's window, the lead of its note and the note's glide. */
     static constexpr double choiceWaitSeconds = 0.15;
+
+    /** From this many semitones under the input's pitch on (a period 1.25 times the input's) a
+        voice's grains skip marks. */
+    static constexpr float skipsMarksSemitones = -3.86f;
+
+    /** Whether the voice's pitch at t lies far enough under the input's at the mark for its
+        grains to skip marks (before any scale correction, which moves it by less than a
+        semitone; a fixed note is weighed against the tracker's). */
+    bool skipsMarks (const Parameters& parameters, const PitchMark& mark, int t) const noexcept
+    {
+        const float semitones = parameters.pitch.sampleValue (t) + parameters.fine.sampleValue (t);
+        if (pitchMode == 0)
+            return semitones < skipsMarksSemitones;
+        return pitchMode == 1 && semitones - mark.note() < skipsMarksSemitones;
+    }
 
     /** How many periods after a new note's choice its steadied periods must point to
         another scale note, in a row, to overrule the detected note it came from. */

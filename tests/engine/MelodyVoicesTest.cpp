@@ -3,6 +3,7 @@
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"
 #include "support/VoiceFixtures.h"
+#include "support/Vowels.h"
 
 #include <gtest/gtest.h>
 
@@ -267,5 +268,50 @@ TEST (MelodyVoices, PeaksTakingTurnsKeepAShiftedLowVowelsPitch)
         const auto take = dktest::runShifterVoices (input, rate, 64, shifts, false, 0.0f);
         for (size_t v = 0; v < shifts.size(); ++v)
             EXPECT_LT (shareOff (take.voices[v], take.latency, f0 * std::pow (2.0, shifts[v].pitch / 12.0)), 0.1) << c.name << ", shift " << shifts[v].pitch;
+    }
+}
+
+TEST (MelodyVoices, AShiftDownOfALowChoirAhKeepsItsPitch)
+{
+    // A choir's low "ah" has several peaks a period that drift against it and fade, and the
+    // marks on its pulses move between them by up to a quarter period. A voice shifted up
+    // takes a grain at every mark and evens such moves out; a voice shifted down skips marks,
+    // and each of its grains sat where its own mark had moved: an octave down of a sampled
+    // D2 to A3 "ah" was a quarter of its frames off, a fourth down 7 %. (The octave down of
+    // this choir stays bound near a tenth off by its grains alone, each of which holds two
+    // of the input's own periods.) Frames where the input has a clear pitch at its note.
+    const auto m = dktest::loadVoiceMelody ("timgm-aahs-low-sharp.wav");
+    const double rate = m.options.sampleRate;
+    struct Shift
+    {
+        float semitones;
+        double limit;
+    };
+    const Shift shifts[] = { { -5.0f, 0.05 }, { -12.0f, 0.18 } };
+    std::vector<dktest::ShiftedVoice> voices;
+    for (const auto& s : shifts)
+        voices.push_back ({ s.semitones });
+    const auto take = dktest::runShifterVoices (m.samples, rate, 64, voices, false, 0.0f);
+    for (size_t v = 0; v < voices.size(); ++v)
+    {
+        int frames = 0, off = 0;
+        for (const auto& note : m.notes)
+        {
+            const double nominal = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
+            for (size_t c = note.start; c < note.end; c += (size_t) (0.005 * rate))
+            {
+                const double hz = dktest::framePitch (m.samples, c, rate, nominal * 0.8, nominal * 1.25);
+                // Where the last note's release sounds under this one, the two share a longer
+                // period that the input itself reads at: no voice can be judged there.
+                if (! (hz > 0.0) || std::abs (dktest::centsBetween (dktest::octaveSafePitch (m.samples, c, rate, hz), hz)) > 50.0)
+                    continue;
+                const double target = hz * std::pow (2.0, shifts[v].semitones / 12.0);
+                const double found = dktest::octaveSafePitch (take.voices[v], c + (size_t) take.latency, rate, target);
+                ++frames;
+                off += ! (found > 0.0) || std::abs (dktest::centsBetween (found, target)) > 50.0;
+            }
+        }
+        ASSERT_GT (frames, 250);
+        EXPECT_LT ((double) off / frames, shifts[v].limit) << "shift " << shifts[v].semitones << ": " << off << " of " << frames << " frames off";
     }
 }
