@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 /** What the analysis knows of the input's pitch at one pitch mark. Every rule of the shifter
     reads it: the marks are spaced by it, the voices take the singer's pitch from it for their
@@ -80,6 +81,7 @@ public:
         int heldMarks = 0; // marks in a row whose period was held
         double trackerPeriod = 0.0;
         float trackedNote = 0.0f;
+        bool readsAhead = false; // outside real-time mode: the mark's grains are cut around it, from input beyond it too
     };
 
     /** Sizes the search for periods from shortest to longest samples; allocates. */
@@ -177,8 +179,16 @@ public:
                 // a consonant was taken for a note an octave or two below the voice, and every
                 // voice cut it into grains of that note, far under the input's level): a note
                 // found there must repeat as a steady one does.
+                // Outside real-time mode, neither is a lag over which the input fades more than
+                // a note does, nor one that repeats less well than a steady note and, longer than
+                // the reference, not over a whole lag too: in the low-frequency noise of a stop
+                // after a spoken vowel, a reference of one short period repeated lags of 550 to
+                // 680 samples at 0.72 to 0.79 by chance, and every voice shifted up cut the
+                // consonant into grains of about 70 Hz that read up to half such a period from
+                // their place, up to 15 dB under the input.
                 const Peak searched = searchWhole();
-                if (searched.likeness >= foundLikeness && searched.likeness > best.likeness)
+                if (searched.likeness >= foundLikeness && searched.likeness > best.likeness
+                    && ! (prior.readsAhead && (fadesWithin (searched.lag) || ! repeatsOverWholeLag (searched))))
                 {
                     best = searched;
                     source = PeriodEstimate::Source::searched;
@@ -221,6 +231,14 @@ public:
                 best.likeness = -1.0f;
         }
 
+        // A lag over which the input has faded by more than a note fades is the end of a sound,
+        // not a repeat: the tail of a vowel stopping short, of a burst dying away, is alike to
+        // what came before at some lag, and such a mark was cut as voiced over a consonant.
+        // Outside real-time mode only: in real time the voices cut a held consonant without
+        // pitch already (see PitchMark::noisy), and refusing such lags there lost elsewhere (a
+        // spoken burst an octave down 6 dB lower, a melody's notes settling later).
+        if (prior.readsAhead && best.likeness >= repeatingLikeness && fadesWithin (best.lag))
+            best.likeness = -1.0f;
         if (best.likeness >= repeatingLikeness)
         {
             e.period = best.lag;
@@ -257,6 +275,15 @@ public:
         vowel's fundamental holds 1.7 % of it where its 2nd harmonic leads by 17.5 dB; a sampled
         voice whose periods alternate a little holds up to 0.6 % at twice its period. */
     static constexpr float noFundamental = 0.01f;
+    /** A lag over which the input's power falls by more than this (10 dB) is no note's period:
+        a sung note's release falls less than 2 dB over its longest period, the tail of a
+        spoken vowel or a burst 12 to 17 dB. */
+    static constexpr double fadedPower = 10.0;
+    /** Over a whole lag, a note found over the whole range repeats at least this well: where a
+        reference shorter than the lag repeated by chance in the noise after a spoken vowel,
+        the whole lag repeated at 0.08 to 0.16; the lags of sung notes found so mostly repeat
+        at 0.5 or more, and the few under 0.2 were several periods taken at a note change. */
+    static constexpr float wholeLagLikeness = 0.2f;
     /** A lag that repeats at least this well is a steady note's: only there is its fundamental
         asked (a note change mixes two notes, and the lag of the two has a "fundamental" too). */
     static constexpr float steadyWhole = 0.95f;
@@ -472,6 +499,59 @@ private:
         const FirstHarmonic h (current.x + end - lag, lag);
         const double ac = h.power - h.sum * h.sum / (double) lag;
         return ac > 0.0 ? (float) (2.0 * h.magnitudeSquared() / ((double) lag * ac)) : 1.0f;
+    }
+
+    /** Whether the input fades within lag samples by more than a note does: the stretch of
+        the reference lag samples before the later of the two holds more than fadedPower times
+        its power. */
+    bool fadesWithin (float lag) const noexcept
+    {
+        const int l = (int) std::lround (lag);
+        const double referencePower = (double) likeness.getReferencePower();
+        const double otherPower = (double) powerOf (current.x + current.start + (current.backwards ? -l : l), current.length);
+        return current.backwards ? otherPower > fadedPower * referencePower : referencePower > fadedPower * otherPower;
+    }
+
+    /** The power of n samples, summed four lanes at a time: it is only held against a bound,
+        and it is asked at every mark. */
+    static float powerOf (const float* x, int n) noexcept
+    {
+        using Quad = float __attribute__ ((vector_size (4 * sizeof (float))));
+        Quad lanes {};
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            Quad v;
+            std::memcpy (&v, x + i, sizeof (v));
+            lanes += v * v;
+        }
+        float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        for (; i < n; ++i)
+            sum += x[i] * x[i];
+        return sum;
+    }
+
+    /** Whether a peak found over the whole range repeats as a note does beyond the reference:
+        one that repeats as a steady note's or lies within the reference does; a longer one
+        only where the whole lag at the reference's far end repeats the lag beside it. */
+    bool repeatsOverWholeLag (const Peak& found) const noexcept
+    {
+        const int l = (int) std::lround (found.lag);
+        if (found.likeness >= steadyLikeness || l <= current.length)
+            return true;
+        const int first = current.backwards ? current.start + current.length - l : current.start;
+        const int other = current.backwards ? first - l : first + l;
+        if (std::min (first, other) < 0 || std::max (first, other) + l > current.readable)
+            return true; // not all read: nothing tells
+        double both = 0.0, power = 0.0, otherPower = 0.0;
+        for (int i = 0; i < l; ++i)
+        {
+            const double a = (double) current.x[first + i], b = (double) current.x[other + i];
+            both += a * b;
+            power += a * a;
+            otherPower += b * b;
+        }
+        return power > 0.0 && otherPower > 0.0 && both >= (double) wholeLagLikeness * std::sqrt (power * otherPower);
     }
 
     /** Over the whole range: the shortest peak that repeats nearly as well as the highest

@@ -330,6 +330,7 @@ private:
             // gliding from the last one passes the notes between, and a voice that took one of
             // them held it (a note drifting 45 cents flat of its own settled 50 ms late).
             prior.trackedNote = noteRamp.to;
+            prior.readsAhead = ! realTime;
             const int trackerLength = (int) std::lround (std::clamp (prior.trackerPeriod, 2.0, (double) longestMarkPeriod));
 
             // Outside real-time mode a mark that continues a voiced stretch is found a lag on

@@ -111,7 +111,11 @@ TEST (UnvoicedInput, ABurstStraightAfterAVowelInSpeechStaysInEveryVoice)
         double seconds; // from the start
         int frames;     // no-pitch frames at least
     };
-    const Cut cuts[] = { { "speech-front-center.wav", 1.4, 4 }, { "speech-rear-left.wav", 1.29, 2 } };
+    // Outside real time, in the side file's low-frequency noise of a stop after the first
+    // vowel, a lag of a few vowel periods repeated by chance, and the marks over the stop were
+    // voiced at about 70 Hz: every voice shifted up cut it into grains that read up to half
+    // such a period from their place, an octave up 15 dB under the input.
+    const Cut cuts[] = { { "speech-front-center.wav", 1.4, 4 }, { "speech-rear-left.wav", 1.29, 2 }, { "speech-side-right.wav", 0.65, 10 } };
     const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
     for (const auto& cut : cuts)
     {
