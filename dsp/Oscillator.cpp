@@ -89,26 +89,6 @@ const bool cosineFourAtOnce = [] {
 }();
 #endif
 
-/** cos (2 pi p) of each phase p, in place, after offset (when above 0) is added and the
-    phase wrapped into the cycle; the phase times 2 pi is a float first. */
-void cosineOfTurns (float* p, int count, float offset) noexcept
-{
-#if DK_COSINE_FOUR_AT_ONCE
-    if (cosineFourAtOnce)
-    {
-        cosineOfTurnsFour (p, count, offset);
-        return;
-    }
-#endif
-    const auto len = (DorvikDSP::VectorLength) count;
-    if (offset > 0.0f)
-    {
-        DorvikDSP::vectorAddConstantInPlace (offset, p, len);
-        DorvikDSP::vectorFrac (p, p, len);
-    }
-    DorvikDSP::vectorMultiplyConstant (p, 6.2831855f, p, len);
-    DorvikDSP::vectorCos (p, p, len);
-}
 } // namespace
 
 namespace DorvikDSP
@@ -192,12 +172,14 @@ void Oscillator::process (float* samples, int count, int channel, const Oscillat
 
     const auto x = shape >= 0 && shape < (int) phaseOffsets.size() ? phaseOffsets[(size_t) shape] : 0.0f;
 
+#if DK_COSINE_FOUR_AT_ONCE
     // The cosine has no band-limited form: its offset, wrap and shape go in one pass.
-    if (shape == cosine)
+    if (shape == cosine && cosineFourAtOnce)
     {
-        cosineOfTurns (p, count, x);
+        cosineOfTurnsFour (p, count, x);
         return;
     }
+#endif
 
     if (x > 0.0f)
     {
@@ -210,6 +192,11 @@ void Oscillator::process (float* samples, int count, int channel, const Oscillat
 
     switch (shape)
     {
+        case cosine:
+            vectorMultiplyConstant (p, 6.2831855f, p, len);
+            vectorCos (p, p, len);
+            break;
+
         case sine:
             vectorMultiplyConstant (p, 6.2831855f, p, len);
             vectorSin (p, p, len);
