@@ -2,12 +2,12 @@
 #pragma once
 
 #include "engine/pitch/FirstHarmonic.h"
+#include "engine/pitch/FourLanes.h"
 #include "engine/pitch/PeriodLikeness.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 /** What the analysis knows of the input's pitch at one pitch mark. Every rule of the shifter
     reads it: the marks are spaced by it, the voices take the singer's pitch from it for their
@@ -516,16 +516,14 @@ private:
         and it is asked at every mark. */
     static float powerOf (const float* x, int n) noexcept
     {
-        using Quad = float __attribute__ ((vector_size (4 * sizeof (float))));
-        Quad lanes {};
+        FourLanes lanes = FourLanes::all (0.0f);
         int i = 0;
         for (; i + 4 <= n; i += 4)
         {
-            Quad v;
-            std::memcpy (&v, x + i, sizeof (v));
-            lanes += v * v;
+            const FourLanes v = FourLanes::load (x + i);
+            lanes = lanes + v * v;
         }
-        float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        float sum = lanes.sum();
         for (; i < n; ++i)
             sum += x[i] * x[i];
         return sum;
