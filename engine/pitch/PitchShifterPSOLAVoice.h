@@ -1271,7 +1271,20 @@ private:
         double* cosines = reinterpret_cast<double*> (spare);
         const double perHalf = 1.0 / (double) half;
         // Sample i sits at i + half - 1; the padding weighs nothing.
-        for (int i = 0; i < half; ++i)
+        int i = 0;
+#if DK_GRAIN_WINDOW_FOUR
+        // Four window values a step: the polynomial a sample was half this level's cost.
+        for (GrainWindow::FourDoubles at { 0.0, 1.0, 2.0, 3.0 }; i + 4 <= half; i += 4, at += 4.0)
+        {
+            const __m128 values = (__m128) GrainWindow::halfOfFourFromDoubles (at, perHalf);
+            const __m128d low = _mm_cvtps_pd (values), high = _mm_cvtps_pd (_mm_movehl_ps (values, values));
+            _mm_storeu_pd (window + half - 1 + i, low);
+            _mm_storeu_pd (window + half + 1 + i, high);
+            _mm_storeu_pd (window + half - 2 - i, _mm_shuffle_pd (low, low, 1));
+            _mm_storeu_pd (window + half - 4 - i, _mm_shuffle_pd (high, high, 1));
+        }
+#endif
+        for (; i < half; ++i)
         {
             const __m128d value = _mm_set_sd ((double) GrainWindow::half ((float) (1.0 - (double) i * perHalf)));
             _mm_store_sd (window + half - 1 + i, value);

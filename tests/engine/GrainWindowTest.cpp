@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 TEST (GrainWindow, FollowsSinSquaredWellBelowAudibility)
 {
@@ -35,3 +37,27 @@ TEST (GrainWindow, FallingHalfOfOneGrainAndRisingHalfOfTheNextSumToOne)
             EXPECT_NEAR (GrainWindow::half (u) + GrainWindow::half (1.0f - u), 1.0f, 3.0e-7f) << period << " " << t;
         }
 }
+
+#if DK_GRAIN_WINDOW_FOUR
+TEST (GrainWindow, FourAtOnceHoldEachValueTheOneAtATimeStepsGive)
+{
+    // The sine level's window for every grain length up to past the longest, its positions
+    // taken in double, compared by their bits.
+    const auto bits = [] (float v) {
+        uint32_t b = 0;
+        std::memcpy (&b, &v, sizeof b);
+        return b;
+    };
+    for (int half = 4; half <= 4096; half += half < 600 ? 1 : 37)
+    {
+        const double per = 1.0 / (double) half;
+        GrainWindow::FourDoubles at { 0.0, 1.0, 2.0, 3.0 };
+        for (int i = 0; i + 4 <= half; i += 4, at += 4.0)
+        {
+            const GrainWindow::Four four = GrainWindow::halfOfFourFromDoubles (at, per);
+            for (int l = 0; l < 4; ++l)
+                ASSERT_EQ (bits (four[l]), bits (GrainWindow::half ((float) (1.0 - (double) (i + l) * per)))) << "half " << half << ", " << i + l;
+        }
+    }
+}
+#endif
