@@ -1026,6 +1026,7 @@ private:
         float perLeft = 1.0f;
         const float* rise = nullptr; // the rise's left values; null where it is neither tabled nor fits the scratch
         const float* fall = nullptr; // the fall's, null with the rise
+        bool tabled = false;         // both read from the voice's tables
 
         float at (int i) const noexcept
         {
@@ -1216,6 +1217,13 @@ private:
     }
 
 public:
+    /** The sum of the window's rise (or fall) over length samples (1 .. 1024) that an
+        up-shifted grain's offset is weighed by, as the voice keeps it beside its tables. */
+    float windowSum (int length, bool falling) noexcept
+    {
+        return windowHalf (length, falling) != nullptr ? tabledSum (length, falling) : 0.0f;
+    }
+
     /** The level contentLevel gives a pure sine of the period, cut into grains half long:
         the most any wave loses to the grains, as a sine has all its energy where a grain
         shorter than the period passes least of it (an octave up: 6 dB, a fifth 2.5, a
@@ -1437,6 +1445,21 @@ private:
         return values;
     }
 
+    /** dotProduct's sum of a tabled half's values (windowHalf has just handed them out),
+        kept beside its table: every up-shifted grain that sheds an offset weighs by it, and
+        a voice's grains mostly keep their length. A half's values follow from its length
+        alone, so a sum kept for a length stays true when its slot is refilled. */
+    float tabledSum (int length, bool falling) noexcept
+    {
+        const int slot = (falling ? windowSlots : 0) + length % windowSlots;
+        if (summedLengths[(size_t) slot] != length)
+        {
+            tabledSums[(size_t) slot] = dotProduct (windowTables.get() + (size_t) slot * tabledWindow, nullptr, length);
+            summedLengths[(size_t) slot] = length;
+        }
+        return tabledSums[(size_t) slot];
+    }
+
     /** Out of line: a new length is seldom, and inlined this loop kept windowHalf, asked
         twice a grain, from being inlined itself. */
     DK_OUT_OF_LINE static void fillWindowHalf (float* values, int length, bool falling) noexcept
@@ -1569,6 +1592,7 @@ private:
         shape.perLeft = 1.0f / (float) left;
         shape.rise = windowHalf (left, false);
         shape.fall = windowHalf (left, true);
+        shape.tabled = shape.rise != nullptr;
         if (shape.rise == nullptr && 2 * left <= shapeCapacity)
         {
             fillWindowHalf (shapeValues, left, false);
@@ -1579,9 +1603,11 @@ private:
         return shape;
     }
 
-    static float shapeWeights (const GrainShape& shape) noexcept
+    float shapeWeights (const GrainShape& shape) noexcept
     {
         const int left = shape.left;
+        if (shape.tabled)
+            return tabledSum (left, false) + tabledSum (left, true);
         if (shape.rise != nullptr)
             return dotProduct (shape.rise, nullptr, left) + dotProduct (shape.fall, nullptr, left);
         // Each half in four lanes as dotProduct runs them, so the weights do not depend on
@@ -1810,7 +1836,9 @@ private:
     static constexpr int tabledWindow = 1024; // the longest window tabled: a period of 47 Hz at 48 kHz
     static constexpr int windowSlots = 4;
     std::array<int, 2 * windowSlots> tabledLengths {}; // the length each slot of windowTables holds, 0: none
-    std::unique_ptr<float[]> windowTables;             // per slot a window's rise, or for the second half of them its fall
+    std::array<int, 2 * windowSlots> summedLengths {}; // the length each slot's sum was taken for, 0: none
+    std::array<float, 2 * windowSlots> tabledSums {};
+    std::unique_ptr<float[]> windowTables; // per slot a window's rise, or for the second half of them its fall
     std::vector<std::unique_ptr<float[]>> outputs;
     int blockCapacity = maxBlockSize; // samples each output holds
     PostProcess postProcess;

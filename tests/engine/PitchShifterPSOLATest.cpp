@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -704,6 +708,31 @@ TEST (PitchShifterPSOLA, ALevelBoundFollowsAShiftThatMovesAfterStandingStill)
                 << "shift " << before << " to " << after << ", blocks of " << block;
         }
     }
+}
+
+TEST (PitchShifterPSOLAVoice, AWindowSumKeptThroughOtherLengthsIsTheSumTakenAfresh)
+{
+    // A voice's grains wander between lengths that share its table slots, rising and
+    // falling; each sum it hands out must be the one a voice that never held another
+    // length takes for it.
+    using Voice = PitchShifterPSOLAVoice<NoPostParameters, NoPost>;
+    constexpr int longest = 2048;
+    std::vector<float> scratch ((size_t) (2 * maxBlockSize + longest));
+    const auto sineLevels = std::make_unique<KnownSineLevels>();
+    const auto measures = std::make_unique<PeriodMeasures>();
+    Voice wandering (0, scratch.data(), longest, sineLevels.get(), measures.get());
+    const auto bits = [] (float v) {
+        uint32_t b = 0;
+        std::memcpy (&b, &v, sizeof b);
+        return b;
+    };
+    for (const int length : { 97, 101, 97, 105, 101, 1, 5, 1, 1024, 1020, 1024, 96, 100, 96, 97 })
+        for (const bool falling : { false, true })
+        {
+            Voice fresh (1, scratch.data(), longest, sineLevels.get(), measures.get());
+            EXPECT_EQ (bits (wandering.windowSum (length, falling)), bits (fresh.windowSum (length, falling)))
+                << "length " << length << (falling ? ", falling" : ", rising");
+        }
 }
 
 TEST (PitchShifterPSOLAVoice, SineLevelFourSamplesAStepIsTheOneSampleSums)
