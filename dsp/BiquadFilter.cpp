@@ -85,6 +85,34 @@ bool BiquadFilter::runsOneDesign (const BiquadFilterParameters& p, int channel) 
            && channel < channelCount && (size_t) channel < sections.size();
 }
 
+void BiquadFilter::processPair (BiquadFilter& first, BiquadFilter& second, const BiquadFilterParameters& p, float* a, float* b, int count,
+                                int channel)
+{
+    if (count <= 0)
+        return;
+    if (! first.runsOneDesign (p, channel) || ! second.runsOneDesign (p, channel))
+    {
+        first.process (a, count, channel, &p);
+        second.process (b, count, channel, &p);
+        return;
+    }
+    const auto cutoff = p.cutoff.sampleValue (0), q = p.resonance.sampleValue (0), gain = p.gain.sampleValue (0);
+    first.design (cutoff, q, gain);
+    second.design (cutoff, q, gain);
+    const auto& c = first.coefficients;
+    const auto& d = second.coefficients;
+    const float taps[6] = { c.a0, c.a1, c.a2, 1.0f, c.b1, c.b2 };
+    const float otherTaps[6] = { d.a0, d.a1, d.a2, 1.0f, d.b1, d.b2 };
+    IPPBiquadState* const sections[2] = { first.sections[(size_t) channel].get(), second.sections[(size_t) channel].get() };
+    if (std::equal (taps, taps + 6, otherTaps))
+    {
+        IPPBiquadState::filterPair (sections, a, b, count, taps);
+        return;
+    }
+    sections[0]->filter (a, count, taps);
+    sections[1]->filter (b, count, otherTaps);
+}
+
 void BiquadFilter::processInSeries (BiquadFilter& first, const BiquadFilterParameters& firstParameters, BiquadFilter& second,
                                     const BiquadFilterParameters& secondParameters, float* samples, int count, int channel)
 {

@@ -44,6 +44,12 @@ public:
     static void processInSeries (BiquadFilter& first, const BiquadFilterParameters& firstParameters, BiquadFilter& second,
                                  const BiquadFilterParameters& secondParameters, float* left, float* right, int count);
 
+    /** first.process (a) and second.process (b) of one channel with the same settings: in
+        one pass over both where each filter is one section designed once for the call and
+        the two designs agree, with the same output as one after the other. */
+    static void processPair (BiquadFilter& first, BiquadFilter& second, const BiquadFilterParameters& parameters, float* a, float* b,
+                             int count, int channel);
+
     /** How many times the coefficients were designed; lets tests see the laziness. */
     int getDesignCount() const noexcept { return designCount; }
 

@@ -46,6 +46,34 @@ void IPPBiquadState::filter (float* samples, int count, const float* taps) noexc
     DorvikDSP::iirFilter (samples, samples, (DorvikDSP::VectorLength) count, state);
 }
 
+void IPPBiquadState::filterPair (IPPBiquadState* const sections[2], float* a, float* b, int count, const float* taps) noexcept
+{
+#if defined(__SSE2__)
+    for (int c = 0; c < 2; ++c)
+        sections[c]->design (taps);
+
+    // One lane a signal: each lane takes filter()'s steps in double, rounded to float at the end.
+    const double* t = sections[0]->state->taps;
+    const __m128d b0 = _mm_set1_pd (t[0]), b1 = _mm_set1_pd (t[1]), b2 = _mm_set1_pd (t[2]), a1 = _mm_set1_pd (t[3]), a2 = _mm_set1_pd (t[4]);
+    __m128d d0 = _mm_setr_pd (sections[0]->state->delay[0], sections[1]->state->delay[0]);
+    __m128d d1 = _mm_setr_pd (sections[0]->state->delay[1], sections[1]->state->delay[1]);
+    for (int i = 0; i < count; ++i)
+    {
+        const __m128d x = _mm_cvtps_pd (_mm_setr_ps (a[i], b[i], 0.0f, 0.0f));
+        const __m128 y = _mm_cvtpd_ps (DorvikDSP::biquadStep (x, b0, b1, b2, a1, a2, d0, d1));
+        a[i] = _mm_cvtss_f32 (y);
+        b[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+    }
+    _mm_storel_pd (&sections[0]->state->delay[0], d0);
+    _mm_storeh_pd (&sections[1]->state->delay[0], d0);
+    _mm_storel_pd (&sections[0]->state->delay[1], d1);
+    _mm_storeh_pd (&sections[1]->state->delay[1], d1);
+#else
+    sections[0]->filter (a, count, taps);
+    sections[1]->filter (b, count, taps);
+#endif
+}
+
 void IPPBiquadState::filterPairInSeries (IPPBiquadState* const first[2], IPPBiquadState* const second[2], float* left, float* right,
                                          int count, const float* taps, const float* nextTaps) noexcept
 {

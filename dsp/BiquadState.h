@@ -42,6 +42,10 @@ public:
     static void filterPairInSeries (IPPBiquadState* const first[2], IPPBiquadState* const second[2], float* left, float* right, int count,
                                     const float* taps, const float* nextTaps) noexcept;
 
+    /** Two signals in one pass, a through sections[0] and b through sections[1], both with
+        taps: each comes out exactly as from filter() through its own section. */
+    static void filterPair (IPPBiquadState* const sections[2], float* a, float* b, int count, const float* taps) noexcept;
+
 private:
     /** Brings the state to the design, keeping its memory. */
     void design (const float* taps) noexcept;

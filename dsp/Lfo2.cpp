@@ -59,9 +59,46 @@ void Lfo2::process (float* output, int count, int channel, const Lfo2Parameters*
 {
     if (count <= 0)
         return;
+    processToFilter (output, count, channel, *parameters);
+    if (filterOn)
+    {
+        const auto lowPass = lowPassSettings();
+        filter.process (output, count, channel, &lowPass);
+    }
+    processFromFilter (output, count, *parameters);
+}
 
-    const auto& p = *parameters;
-    const auto len = (VectorLength) count;
+void Lfo2::processPair (Lfo2& first, Lfo2& second, float* firstOutput, float* secondOutput, int count, int channel,
+                        const Lfo2Parameters& firstParameters, const Lfo2Parameters& secondParameters)
+{
+    if (count <= 0)
+        return;
+    // Neither LFO reads the other's state: each one's steps run as in process, the low-passes
+    // side by side.
+    first.processToFilter (firstOutput, count, channel, firstParameters);
+    second.processToFilter (secondOutput, count, channel, secondParameters);
+    const auto lowPass = lowPassSettings();
+    if (first.filterOn && second.filterOn)
+        BiquadFilter::processPair (first.filter, second.filter, lowPass, firstOutput, secondOutput, count, channel);
+    else if (first.filterOn)
+        first.filter.process (firstOutput, count, channel, &lowPass);
+    else if (second.filterOn)
+        second.filter.process (secondOutput, count, channel, &lowPass);
+    first.processFromFilter (firstOutput, count, firstParameters);
+    second.processFromFilter (secondOutput, count, secondParameters);
+}
+
+BiquadFilterParameters Lfo2::lowPassSettings() noexcept
+{
+    BiquadFilterParameters lowPass;
+    lowPass.cutoff.setConstant (1000.0f);
+    lowPass.resonance.setConstant (-3.0f);
+    lowPass.gain.setConstant (0.0f);
+    return lowPass;
+}
+
+void Lfo2::processToFilter (float* output, int count, int channel, const Lfo2Parameters& p)
+{
     auto bufferOf = [] (const ParameterValue& v) { return v.useBuffer ? v.buffer : nullptr; };
 
     auto fillOffsets = [&] (PhasorOffsets& o) {
@@ -108,15 +145,12 @@ void Lfo2::process (float* output, int count, int channel, const Lfo2Parameters*
         SmoothParameters s { p.smooth };
         smoother.process (output, count, channel, &s);
     }
+}
 
-    if (filterOn)
-    {
-        BiquadFilterParameters lowPass;
-        lowPass.cutoff.setConstant (1000.0f);
-        lowPass.resonance.setConstant (-3.0f);
-        lowPass.gain.setConstant (0.0f);
-        filter.process (output, count, channel, &lowPass);
-    }
+void Lfo2::processFromFilter (float* output, int count, const Lfo2Parameters& p)
+{
+    const auto len = (VectorLength) count;
+    auto bufferOf = [] (const ParameterValue& v) { return v.useBuffer ? v.buffer : nullptr; };
 
     if (const auto* scale = bufferOf (p.scale))
         vectorMultiply (output, scale, output, len);

@@ -63,6 +63,11 @@ public:
     void reset() override;
     void process (float* output, int count, int channel, const Lfo2Parameters* parameters) override;
 
+    /** first.process and second.process on one channel, each output exactly as from its
+        own call: the two 1 kHz low-passes, a serial chain a sample each, run side by side. */
+    static void processPair (Lfo2& first, Lfo2& second, float* firstOutput, float* secondOutput, int count, int channel,
+                             const Lfo2Parameters& firstParameters, const Lfo2Parameters& secondParameters);
+
     /** The rate the tempo phasor gets for a requested one: as asked with triplets
         allowed or when it is a whole number of 1/64 bars, otherwise the next smaller
         entry of the rate table (or the current rate when none is smaller). */
@@ -81,6 +86,12 @@ public:
     Smooth smoother;
     BiquadFilter filter { BiquadCoefficients::lowPass };
     std::vector<float> syncRates;
+
+private:
+    /** process's steps before and after its low-pass. */
+    void processToFilter (float* output, int count, int channel, const Lfo2Parameters& p);
+    void processFromFilter (float* output, int count, const Lfo2Parameters& p);
+    static BiquadFilterParameters lowPassSettings() noexcept;
 };
 
 } // namespace DorvikDSP

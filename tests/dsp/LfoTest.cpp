@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -450,4 +451,46 @@ TEST (Lfo, ConstantFreeRateIsHonoured)
     r.params.freeRate.setConstant (100.0f);
     const auto out = r.run (4800);
     EXPECT_NEAR (out[240], 0.0f, 1e-4f);
+}
+
+TEST (Lfo, APairRunsEachLfoAsItsOwnCallDoes)
+{
+    // Two LFOs run side by side against the same two alone, bit for bit, block after
+    // block: low-passes that agree (one pass for both), one low-pass off, and designs that
+    // differ (another sample rate).
+    struct Case
+    {
+        bool firstFiltered, secondFiltered;
+        double secondRate;
+    };
+    for (const Case c : { Case { true, true, 48000.0 }, Case { true, false, 48000.0 }, Case { false, true, 48000.0 },
+                          Case { true, true, 44100.0 } })
+    {
+        const auto make = [] (int shape, bool filtered, double rate, float hz, float smoothMs) {
+            auto r = std::make_unique<LfoRun> (Lfo2::freeRunning, Lfo2::oscillatorWave, shape);
+            r->lfo.filterOn = filtered;
+            r->lfo.smoothOn = true;
+            r->lfo.prepare (1, rate);
+            r->rate.assign (4096, hz);
+            r->smooth.assign (4096, smoothMs);
+            return r;
+        };
+        const auto pairedFirst = make (Oscillator::square, c.firstFiltered, 48000.0, 5.0f, 0.0f);
+        const auto pairedSecond = make (Oscillator::cosine, c.secondFiltered, c.secondRate, 3.3f, 2.0f);
+        const auto aloneFirst = make (Oscillator::square, c.firstFiltered, 48000.0, 5.0f, 0.0f);
+        const auto aloneSecond = make (Oscillator::cosine, c.secondFiltered, c.secondRate, 3.3f, 2.0f);
+        std::vector<float> paired[2], alone[2];
+        for (auto* v : { &paired[0], &paired[1], &alone[0], &alone[1] })
+            v->assign (64, 0.0f);
+        for (int block = 0; block < 200; ++block)
+        {
+            Lfo2::processPair (pairedFirst->lfo, pairedSecond->lfo, paired[0].data(), paired[1].data(), 64, 0, pairedFirst->params,
+                               pairedSecond->params);
+            aloneFirst->lfo.process (alone[0].data(), 64, 0, &aloneFirst->params);
+            aloneSecond->lfo.process (alone[1].data(), 64, 0, &aloneSecond->params);
+            for (int k = 0; k < 2; ++k)
+                ASSERT_EQ (std::memcmp (paired[k].data(), alone[k].data(), sizeof (float) * 64), 0)
+                    << "LFO " << k + 1 << ", block " << block << ", case " << c.firstFiltered << c.secondFiltered << " " << c.secondRate;
+        }
+    }
 }
