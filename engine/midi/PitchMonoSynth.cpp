@@ -121,6 +121,19 @@ void PitchMonoSynth::catchUpWithHost (const HostTimeline& host) noexcept
 void PitchMonoSynth::renderLfo (int numSamples, int k)
 {
     numSamples = std::clamp (numSamples, 0, getBlockCapacity());
+    const auto p = lfoParameters (k);
+    lfos[(size_t) k].process (lfoOutputs[(size_t) k].data(), numSamples, 0, &p);
+}
+
+void PitchMonoSynth::renderLfoPair (int numSamples)
+{
+    numSamples = std::clamp (numSamples, 0, getBlockCapacity());
+    const auto first = lfoParameters (0), second = lfoParameters (1);
+    DorvikDSP::Lfo2::processPair (lfos[0], lfos[1], lfoOutputs[0].data(), lfoOutputs[1].data(), numSamples, 0, first, second);
+}
+
+DorvikDSP::Lfo2Parameters PitchMonoSynth::lfoParameters (int k) noexcept
+{
     DorvikDSP::Lfo2Parameters p;
     p.freeRate.setConstant (1.0f);
     p.freeRate.setBuffer (parameterBuffer (PitchSlots::lfo (k, PitchSlot::Lfo1FreeRate)));
@@ -132,7 +145,7 @@ void PitchMonoSynth::renderLfo (int numSamples, int k)
     p.offset.setConstant (0.0f);
     p.timeShape.setBuffer (parameterBuffer (PitchSlots::lfo (k, PitchSlot::Lfo1TimeShape)));
     p.smooth.setBuffer (parameterBuffer (PitchSlots::lfo (k, PitchSlot::Lfo1Smooth)));
-    lfos[(size_t) k].process (lfoOutputs[(size_t) k].data(), numSamples, 0, &p);
+    return p;
 }
 
 bool PitchMonoSynth::isSilent()

@@ -86,6 +86,8 @@ public:
 
     /** Runs LFO k (0 or 1) into its output buffer, retriggered by the voice's note-ons. */
     void renderLfo (int numSamples, int k);
+    /** Both LFOs, each as renderLfo runs it. */
+    void renderLfoPair (int numSamples);
 
     DorvikDSP::Lfo2& getLfo (int k) noexcept { return lfos[(size_t) k]; }
     float* getLfoOutput (int k) noexcept { return lfoOutputs[(size_t) k].data(); }
@@ -136,6 +138,8 @@ public:
     float amplitudeVelocitySensitivity = 0.0f;
 
 private:
+    DorvikDSP::Lfo2Parameters lfoParameters (int k) noexcept;
+
     bool voiceActive = true;
     BlockBuffer amplitude, pitchCopy, fine, sequencerOutput, velocityAmplitude;
     HeldFill velocityAmplitudeFill;

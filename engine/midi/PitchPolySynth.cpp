@@ -232,10 +232,23 @@ void PitchPolySynth::renderLfos (int numSamples)
     for (auto& state : lfoStates)
         for (auto& memo : state.memos)
             memo.forget();
+    static_assert (PitchMonoSynth::numLfos == 2, "the LFOs render as a pair");
+    const auto rendersOwn = [this] (int i, int k) {
+        const auto& state = lfoStates[(size_t) k];
+        return state.on && (state.perVoiceRetrigger || i == 0);
+    };
     for (int i = 0; i < voiceCount; ++i)
     {
         auto& v = *voices[(size_t) i];
         const bool unheard = isUnheard (i);
+        // A voice running both LFOs runs them side by side, unless LFO 2 modulates LFO 1's
+        // settings: then LFO 1 must wait for that modulation, as below.
+        const bool paired = ! lfo2ModulatesLfo1 && rendersOwn (i, 0) && rendersOwn (i, 1);
+        if (paired)
+        {
+            v.catchUpWithHost (host);
+            v.renderLfoPair (numSamples);
+        }
         for (int k = PitchMonoSynth::numLfos - 1; k >= 0; --k)
         {
             auto& state = lfoStates[(size_t) k];
@@ -248,11 +261,13 @@ void PitchPolySynth::renderLfos (int numSamples)
                 v.catchUpWithHost (host);
             if (state.perVoiceRetrigger)
             {
-                v.renderLfo (numSamples, k);
+                if (! paired)
+                    v.renderLfo (numSamples, k);
             }
             else if (i == 0)
             {
-                v.renderLfo (numSamples, k);
+                if (! paired)
+                    v.renderLfo (numSamples, k);
                 std::memcpy (state.output.data(), v.getLfoOutput (k), bytes);
             }
             else if (! unheard || i == leadingVoice)
@@ -339,6 +354,13 @@ void PitchPolySynth::setLfoDestination (int k, int slot, int destination)
 {
     for (auto& v : voices)
         v->getModulation().setLfoDestination (k, slot, destination);
+    if (k == 1 && slot >= 0 && slot < 2)
+    {
+        const auto& targets = voices[0]->getModulation().getDestinations (lfo2Destinations);
+        lfo2Targets[(size_t) slot] = destination > 0 && destination < (int) targets.size()
+                                     && targets[(size_t) destination].name.compare (0, 4, "Lfo1") == 0;
+        lfo2ModulatesLfo1 = lfo2Targets[0] || lfo2Targets[1];
+    }
 }
 
 void PitchPolySynth::setSequencerDestination (int slot, int destination)

@@ -131,4 +131,7 @@ private:
     std::array<SharedLfoState, PitchMonoSynth::numLfos> lfoStates;
     bool lfoReadsSilentVoices = false;
     bool lfoRunsEveryVoice = false;
+    /** Whether each of LFO 2's slots targets one of LFO 1's settings. */
+    std::array<bool, 2> lfo2Targets {};
+    bool lfo2ModulatesLfo1 = false;
 };
