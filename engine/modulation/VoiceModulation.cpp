@@ -86,19 +86,6 @@ void VoiceModulation::setSequencerDestination (int slot, int destination) noexce
     findSharedTargets();
 }
 
-void VoiceModulation::applyToDestination (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list,
-                                          bool bipolar, const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo)
-{
-    // A slot with nothing to modulate costs no look-up of its amount.
-    auto& targets = destinations[(size_t) list];
-    if (slot.destinationIndex <= 0 || slot.destinationIndex >= (int) targets.size() || source == nullptr)
-        return;
-    if (! (targets[(size_t) slot.destinationIndex].perVoice || leading))
-        return;
-    slot.amount = amounts.get (voice, amountIndex);
-    slot.apply (numSamples, source, targets, bipolar, 1.0f, memo);
-}
-
 void VoiceModulation::applyMidiSources (int numSamples, const std::array<const float*, numMidiSources>& sources,
                                         const VoiceBufferLookup& amounts, int64_t voice, bool leading)
 {

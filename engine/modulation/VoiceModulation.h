@@ -86,8 +86,20 @@ private:
         if (slot.destinationIndex > 0 && source != nullptr)
             applyToDestination (slot, amountIndex, numSamples, source, list, bipolar, amounts, voice, leading, memo);
     }
+    /** Inline: out of line, its ten arguments went through the stack and back for every
+        slot in use, eleven voices a block. */
     void applyToDestination (ModulationSlot& slot, int amountIndex, int numSamples, const float* source, int list, bool bipolar,
-                             const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo);
+                             const VoiceBufferLookup& amounts, int64_t voice, bool leading, ModulationMemo* memo)
+    {
+        // A slot with nothing to modulate costs no look-up of its amount.
+        auto& targets = destinations[(size_t) list];
+        if (slot.destinationIndex <= 0 || slot.destinationIndex >= (int) targets.size() || source == nullptr)
+            return;
+        if (! (targets[(size_t) slot.destinationIndex].perVoice || leading))
+            return;
+        slot.amount = amounts.get (voice, amountIndex);
+        slot.apply (numSamples, source, targets, bipolar, 1.0f, memo);
+    }
 
     std::array<ModulationSlot, numMidiSlots> midiSlots {};
     /** Bit s: MIDI slot s has a destination. Most of the fourteen have none, and a block
