@@ -75,8 +75,18 @@ void Lfo2::processPair (Lfo2& first, Lfo2& second, float* firstOutput, float* se
         return;
     // Neither LFO reads the other's state: each one's steps run as in process, the low-passes
     // side by side.
-    first.processToFilter (firstOutput, count, channel, firstParameters);
-    second.processToFilter (secondOutput, count, channel, secondParameters);
+    if (first.syncMode == freeRunning && second.syncMode == freeRunning)
+    {
+        const auto f = first.freePhasorParameters (firstParameters), g = second.freePhasorParameters (secondParameters);
+        Phasor::processPair (first.freePhasor, second.freePhasor, firstOutput, secondOutput, count, channel, f, g);
+    }
+    else
+    {
+        first.processPhase (firstOutput, count, channel, firstParameters);
+        second.processPhase (secondOutput, count, channel, secondParameters);
+    }
+    first.processWave (firstOutput, count, channel, firstParameters);
+    second.processWave (secondOutput, count, channel, secondParameters);
     const auto lowPass = lowPassSettings();
     if (first.filterOn && second.filterOn)
         BiquadFilter::processPair (first.filter, second.filter, lowPass, firstOutput, secondOutput, count, channel);
@@ -99,32 +109,47 @@ BiquadFilterParameters Lfo2::lowPassSettings() noexcept
 
 void Lfo2::processToFilter (float* output, int count, int channel, const Lfo2Parameters& p)
 {
+    processPhase (output, count, channel, p);
+    processWave (output, count, channel, p);
+}
+
+void Lfo2::fillOffsets (PhasorOffsets& o, const Lfo2Parameters& p) noexcept
+{
     auto bufferOf = [] (const ParameterValue& v) { return v.useBuffer ? v.buffer : nullptr; };
+    o.perChannelOffsets = p.channelOffsets;
+    o.perChannelOffsetCount = p.channelOffsetCount;
+    o.commonOffset = bufferOf (p.timeOffset);
+    o.shape = bufferOf (p.timeShape);
+    o.trigger = p.trigger;
+}
 
-    auto fillOffsets = [&] (PhasorOffsets& o) {
-        o.perChannelOffsets = p.channelOffsets;
-        o.perChannelOffsetCount = p.channelOffsetCount;
-        o.commonOffset = bufferOf (p.timeOffset);
-        o.shape = bufferOf (p.timeShape);
-        o.trigger = p.trigger;
-    };
+PhasorParameters Lfo2::freePhasorParameters (const Lfo2Parameters& p) noexcept
+{
+    PhasorParameters f;
+    fillOffsets (f, p);
+    f.frequency = p.freeRate;
+    return f;
+}
 
+void Lfo2::processPhase (float* output, int count, int channel, const Lfo2Parameters& p)
+{
     if (syncMode == freeRunning)
     {
-        PhasorParameters f;
-        fillOffsets (f);
-        f.frequency = p.freeRate;
+        const auto f = freePhasorParameters (p);
         freePhasor.process (output, count, channel, &f);
     }
     else if (syncMode == tempo || syncMode == tempoLocked)
     {
         tempoPhasor.rate = snapSyncRate (p.syncRate.blockValue());
         BeatPhasorParameters b;
-        fillOffsets (b);
+        fillOffsets (b, p);
         b.followHost = syncMode == tempoLocked;
         tempoPhasor.process (output, count, channel, &b);
     }
+}
 
+void Lfo2::processWave (float* output, int count, int channel, const Lfo2Parameters& p)
+{
     if (waveMode == oscillatorWave)
     {
         OscillatorParameters o;

@@ -90,6 +90,11 @@ public:
 private:
     /** process's steps before and after its low-pass. */
     void processToFilter (float* output, int count, int channel, const Lfo2Parameters& p);
+    /** processToFilter's phase, then its waveform and smoothing. */
+    void processPhase (float* output, int count, int channel, const Lfo2Parameters& p);
+    void processWave (float* output, int count, int channel, const Lfo2Parameters& p);
+    static void fillOffsets (PhasorOffsets& o, const Lfo2Parameters& p) noexcept;
+    static PhasorParameters freePhasorParameters (const Lfo2Parameters& p) noexcept;
     void processFromFilter (float* output, int count, const Lfo2Parameters& p);
     static BiquadFilterParameters lowPassSettings() noexcept;
 };

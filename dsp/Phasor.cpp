@@ -17,3 +17,25 @@ void Phasor::process (float* phase, int count, int channel, const PhasorParamete
 
     applyOffsetAndShape (phase, count, channel, *parameters);
 }
+
+void Phasor::processPair (Phasor& first, Phasor& second, float* firstPhase, float* secondPhase, int count, int channel,
+                          const PhasorParameters& firstParameters, const PhasorParameters& secondParameters)
+{
+    const auto runsRamp = [count, channel] (const Phasor& phasor, const PhasorParameters& p) {
+        return count > 0 && count <= phasor.blockCapacity && phasor.isChannelReady (channel) && p.frequency.useBuffer && ! phasor.retrigger;
+    };
+    if (! runsRamp (first, firstParameters) || ! runsRamp (second, secondParameters))
+    {
+        first.process (firstPhase, count, channel, &firstParameters);
+        second.process (secondPhase, count, channel, &secondParameters);
+        return;
+    }
+    const float starts[2] = { first.memoryInSamples (channel), second.memoryInSamples (channel) };
+    const float* const increments[2] = { firstParameters.frequency.buffer, secondParameters.frequency.buffer };
+    float* const sums[2] = { first.phaseBuffer.get(), second.phaseBuffer.get() };
+    IPPRampState::accumulatePair (starts, increments, sums, (DorvikDSP::VectorLength) count);
+    first.finishFrequencyBuffer (firstPhase, count, channel, increments[0]);
+    first.applyOffsetAndShape (firstPhase, count, channel, firstParameters);
+    second.finishFrequencyBuffer (secondPhase, count, channel, increments[1]);
+    second.applyOffsetAndShape (secondPhase, count, channel, secondParameters);
+}

@@ -14,4 +14,9 @@ class Phasor : public PhasorBase<PhasorParameters>
 {
 public:
     void process (float* phase, int count, int channel, const PhasorParameters* parameters) override;
+
+    /** first.process and second.process of one channel, each with its own call's output:
+        two phases from per-sample rates run their running sums side by side. */
+    static void processPair (Phasor& first, Phasor& second, float* firstPhase, float* secondPhase, int count, int channel,
+                             const PhasorParameters& firstParameters, const PhasorParameters& secondParameters);
 };

@@ -178,14 +178,19 @@ protected:
         trigger-split sum with retrigger on. */
     void runFrequencyBuffer (float* out, int count, int channel, const float* hz, const float* trigger)
     {
-        using namespace DorvikDSP;
-        const auto len = (VectorLength) count;
-        auto* p = phaseBuffer.get();
-
         if (retrigger)
             accumulatePhase (hz, trigger, channel, count);
         else
-            accumulateRamp (memoryInSamples (channel), hz, p, len, *rampStates[(size_t) channel]);
+            accumulateRamp (memoryInSamples (channel), hz, phaseBuffer.get(), (DorvikDSP::VectorLength) count, *rampStates[(size_t) channel]);
+        finishFrequencyBuffer (out, count, channel, hz);
+    }
+
+    /** runFrequencyBuffer's steps after the running sum, which phaseBuffer holds. */
+    void finishFrequencyBuffer (float* out, int count, int channel, const float* hz)
+    {
+        using namespace DorvikDSP;
+        const auto len = (VectorLength) count;
+        auto* p = phaseBuffer.get();
 
         // A zero rate freezes the phase instead of dividing by 0.
         const auto rate = this->sampleRate;

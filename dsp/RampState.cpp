@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/RampState.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::unique_ptr<IPPRampState> IPPRampState::create()
 {
     return std::unique_ptr<IPPRampState> (new IPPRampState());
@@ -20,6 +24,37 @@ void IPPRampState::accumulate (float start, const float* increments, float* dst,
         d = 1.0 * x - -1.0 * y + 0.0;
         dst[i] = (float) y;
     }
+}
+
+void IPPRampState::accumulatePair (const float start[2], const float* const increments[2], float* const dst[2],
+                                   DorvikDSP::VectorLength len) noexcept
+{
+#if defined(__SSE2__)
+    // One lane a ramp, through accumulate's very steps.
+    const __m128d zero = _mm_set1_pd (0.0), one = _mm_set1_pd (1.0), minusOne = _mm_set1_pd (-1.0);
+    __m128d d = _mm_setr_pd ((double) start[0], (double) start[1]);
+    for (DorvikDSP::VectorLength i = 0; i < len; ++i)
+    {
+        const __m128d x = _mm_cvtps_pd (_mm_setr_ps (increments[0][i], increments[1][i], 0.0f, 0.0f));
+        const __m128d y = _mm_add_pd (_mm_mul_pd (zero, x), d);
+        d = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (one, x), _mm_mul_pd (minusOne, y)), zero);
+        const __m128 out = _mm_cvtpd_ps (y);
+        dst[0][i] = _mm_cvtss_f32 (out);
+        dst[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+    }
+#else
+    for (int k = 0; k < 2; ++k)
+    {
+        double d = (double) start[k];
+        for (DorvikDSP::VectorLength i = 0; i < len; ++i)
+        {
+            const double x = increments[k][i];
+            const double y = 0.0 * x + d;
+            d = 1.0 * x - -1.0 * y + 0.0;
+            dst[k][i] = (float) y;
+        }
+    }
+#endif
 }
 
 void accumulateRamp (float start, const float* increments, float* dst, DorvikDSP::VectorLength len, IPPRampState& rampState) noexcept

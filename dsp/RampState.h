@@ -23,6 +23,10 @@ public:
     /** Runs increments through the filter seeded with start; nothing is kept. */
     void accumulate (float start, const float* increments, float* dst, DorvikDSP::VectorLength len) noexcept;
 
+    /** accumulate of two ramps side by side, each with its own call's bits: the running
+        sum is a serial chain a sample long. */
+    static void accumulatePair (const float start[2], const float* const increments[2], float* const dst[2], DorvikDSP::VectorLength len) noexcept;
+
 private:
     IPPRampState() = default;
 };
