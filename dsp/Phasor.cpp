@@ -34,8 +34,12 @@ void Phasor::processPair (Phasor& first, Phasor& second, float* firstPhase, floa
     const float* const increments[2] = { firstParameters.frequency.buffer, secondParameters.frequency.buffer };
     float* const sums[2] = { first.phaseBuffer.get(), second.phaseBuffer.get() };
     IPPRampState::accumulatePair (starts, increments, sums, (DorvikDSP::VectorLength) count);
-    first.finishFrequencyBuffer (firstPhase, count, channel, increments[0]);
-    first.applyOffsetAndShape (firstPhase, count, channel, firstParameters);
-    second.finishFrequencyBuffer (secondPhase, count, channel, increments[1]);
-    second.applyOffsetAndShape (secondPhase, count, channel, secondParameters);
+    first.finishFromRamp (firstPhase, count, channel, firstParameters);
+    second.finishFromRamp (secondPhase, count, channel, secondParameters);
+}
+
+void Phasor::finishFromRamp (float* phase, int count, int channel, const PhasorParameters& parameters)
+{
+    finishFrequencyBuffer (phase, count, channel, parameters.frequency.buffer);
+    applyOffsetAndShape (phase, count, channel, parameters);
 }

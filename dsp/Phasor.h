@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "dsp/PhasorBase.h"
 
 /** The phase offsets and shaping, and the frequency in Hz. */
@@ -19,4 +20,8 @@ public:
         two phases from per-sample rates run their running sums side by side. */
     static void processPair (Phasor& first, Phasor& second, float* firstPhase, float* secondPhase, int count, int channel,
                              const PhasorParameters& firstParameters, const PhasorParameters& secondParameters);
+
+private:
+    /** The steps after the running sum, out of line: a pair runs one copy of them twice. */
+    DK_OUT_OF_LINE void finishFromRamp (float* phase, int count, int channel, const PhasorParameters& parameters);
 };
