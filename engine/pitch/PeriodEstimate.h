@@ -186,8 +186,15 @@ public:
                 // 680 samples at 0.72 to 0.79 by chance, and every voice shifted up cut the
                 // consonant into grains of about 70 Hz that read up to half such a period from
                 // their place, up to 15 dB under the input.
+                // Nor, where a voiced stretch would start, is a lag that repeats less well than a
+                // steady note and is no peak of its own: a ripple on the likeness falling away
+                // from lag 0. The noise of a stop's closure, 40 dB under the vowel before it,
+                // holds a low rumble that repeats at every short lag; at the first lag searched
+                // it still repeated at 0.72, and every voice cut the closure and the burst after
+                // it into grains of about 650 Hz (an octave down left the burst's first 10 ms
+                // 20 dB under the input).
                 const Peak searched = searchWhole();
-                if (searched.likeness >= foundLikeness && searched.likeness > best.likeness
+                if (searched.likeness >= foundLikeness && searched.likeness > best.likeness && (continuing || standsAsPeak (searched))
                     && ! (prior.readsAhead && (fadesWithin (searched.lag) || ! repeatsOverWholeLag (searched))))
                 {
                     best = searched;
@@ -284,6 +291,10 @@ public:
         the whole lag repeated at 0.08 to 0.16; the lags of sung notes found so mostly repeat
         at 0.5 or more, and the few under 0.2 were several periods taken at a note change. */
     static constexpr float wholeLagLikeness = 0.2f;
+    /** How far under a weak peak found over the whole range the likeness must fall over the
+        half lag before it: a note's falls below 0 there, the ripples on the rumble of a stop's
+        closure by under 0.1. */
+    static constexpr float peakDip = 0.25f;
     /** A lag that repeats at least this well is a steady note's: only there is its fundamental
         asked (a note change mixes two notes, and the lag of the two has a "fundamental" too). */
     static constexpr float steadyWhole = 0.95f;
@@ -550,6 +561,23 @@ private:
             otherPower += b * b;
         }
         return power > 0.0 && otherPower > 0.0 && both >= (double) wholeLagLikeness * std::sqrt (power * otherPower);
+    }
+
+    /** Whether a peak found over the whole range stands out of the likeness around it: one
+        that repeats as a steady note's does; a weaker one only where the likeness falls well
+        under it somewhere over the half lag before it. Over the half period before a note's
+        period the likeness of any wave without an offset sums to about 0, so it dips far
+        under the peak; a ripple on the fall from lag 0 of a sound whose own period lies
+        beyond the range (a rumble) does not. */
+    bool standsAsPeak (const Peak& found) noexcept
+    {
+        if (found.likeness >= steadyLikeness)
+            return true;
+        const int lag = (int) std::lround (found.lag);
+        for (int l = std::max (1, lag / 2); l < lag; ++l)
+            if (at (l) <= found.likeness - peakDip)
+                return true;
+        return false;
     }
 
     /** Over the whole range: the shortest peak that repeats nearly as well as the highest

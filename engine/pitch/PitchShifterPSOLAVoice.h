@@ -258,16 +258,18 @@ public:
                     }
                 }
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, cutPeriod, inputPeriod, t, twoW) : std::max (1, mark.period);
-                // A voice shifted down far enough to leave gaps between its grains cuts a
-                // consonant held at the vowel's period (see PitchMark::noisy) as the input
-                // with no pitch, at its own place and period: cut at the held period, an
-                // octave down's grains read the burst from up to a period before and faded
-                // it out where they met. So does every voice in real-time mode, whose grains
-                // read from up to a period before their place: an octave up delayed a burst
-                // straight after a closure out of its 10 ms frame, 24 dB under the input.
-                // Outside real-time mode a voice whose grains overlap passes it whole.
+                // Every voice cuts a consonant held at the vowel's period (see PitchMark::noisy)
+                // as the input with no pitch, at its own place and period. Cut at the held
+                // period, a voice shifted down far enough to leave gaps between its grains read
+                // the burst from up to a period before and faded it out where its grains met;
+                // in real-time mode, where grains read from up to a period before their place,
+                // an octave up delayed a burst straight after a closure out of its 10 ms frame,
+                // 24 dB under the input. Outside real-time mode a grain is read around the pulse
+                // that ends its mark's period, and a held period may be that of a stop's
+                // closure, up to 15 ms: an octave up's grains moved a burst half such a period
+                // early, and left its frame 13 dB under the input.
                 const bool leavesGaps = 4 * synthesisPeriod > 5 * mark.period;
-                const bool pitched = mark.voiced && ! (mark.noisy && (leavesGaps || realTime));
+                const bool pitched = mark.voiced && ! mark.noisy;
                 if (! pitched)
                     synthesisPeriod = std::max (1, mark.period);
                 // Where the grid realigns to a burst (see PitchMark::burst; in real time, a

@@ -115,7 +115,15 @@ TEST (UnvoicedInput, ABurstStraightAfterAVowelInSpeechStaysInEveryVoice)
     // vowel, a lag of a few vowel periods repeated by chance, and the marks over the stop were
     // voiced at about 70 Hz: every voice shifted up cut it into grains that read up to half
     // such a period from their place, an octave up 15 dB under the input.
-    const Cut cuts[] = { { "speech-front-center.wav", 1.4, 4 }, { "speech-rear-left.wav", 1.29, 2 }, { "speech-side-right.wav", 0.65, 10 } };
+    // The whole side file, up to its last burst: the rumble of the stop's closure before it
+    // repeated by chance at a short lag, a voiced stretch started on it, and an octave down's
+    // grains met at the burst's start, its first frame 20 dB under the input; once those marks
+    // stayed without pitch, the closure's held period, 15 ms long, moved an octave up's share
+    // of the burst half a period early, 13 dB under.
+    const Cut cuts[] = { { "speech-front-center.wav", 1.4, 4 },
+                         { "speech-rear-left.wav", 1.29, 2 },
+                         { "speech-side-right.wav", 0.65, 10 },
+                         { "speech-side-right.wav", 1.35, 20 } };
     const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
     for (const auto& cut : cuts)
     {
