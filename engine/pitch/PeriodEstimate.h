@@ -57,7 +57,7 @@ struct PeriodEstimate
        3rd harmonic leads repeats nearly as well at a part of its period, and a rule that took
        a part wherever it repeated "well enough" put every harmony an octave off on such notes.
        A lag followed steadily is asked only where it loses its fundamental, or where it has
-       had none for a few marks and a part repeats as well.
+       had none for a few marks and a part repeats as well (outside real-time mode).
     6. Held: where nothing repeats but the input is not silent, the last lag goes on for a mark
        or two: a note beating against the last one's release repeats at no lag for a period.
     Nothing else moves an estimate. The likeness is the normalised cross-correlation of one
@@ -226,7 +226,7 @@ public:
             if (steadilyFollowed && best.likeness < steadyWhole)
                 best = whole;
         }
-        else if (steadilyFollowed)
+        else if (steadilyFollowed && prior.readsAhead)
         {
             // Nor where a part of it repeats as well and the lag has had no fundamental for a
             // few marks in a row: a sampled voice whose periods alternate a little repeats at
@@ -236,7 +236,9 @@ public:
             // repeated as well. A low "ah" whose second harmonic leads repeats nearly as well at
             // its half too, but its fundamental, a few per cent of the power, comes and goes
             // from one mark to the next: taken at the marks where it did not show, its harmonies
-            // jumped an octave up.
+            // jumped an octave up. Outside real-time mode only: real-time marks are counted at
+            // a steadied period, and there the rule put the recorded "ah" harmonies 2 to 4
+            // points more of their frames off.
             withoutFundamental = followedWithoutFundamental (best.lag) ? withoutFundamental + 1 : 0;
             if (withoutFundamental >= marksWithoutFundamental)
                 best = partRepeatingAsWell (best);
@@ -313,8 +315,10 @@ public:
         at 0.5 or more, and the few under 0.2 were several periods taken at a note change. */
     static constexpr float wholeLagLikeness = 0.2f;
     /** A steadily followed lag is a multiple of the period where a part repeats as well once
-        it has had no fundamental for so many marks in a row. */
-    static constexpr int marksWithoutFundamental = 3;
+        it has had no fundamental for so many marks in a row: an alternating voice has none for
+        whole notes, while a sampled "oo" at F4 went without one for three marks and its grains
+        switched to the half period mid-note (a chord of MIDI voices peaked 1 dB higher). */
+    static constexpr int marksWithoutFundamental = 8;
     /** A lag that repeats at least this well is a steady note's: only there is its fundamental
         asked (a note change mixes two notes, and the lag of the two has a "fundamental" too). */
     static constexpr float steadyWhole = 0.95f;
