@@ -56,6 +56,8 @@ struct PeriodEstimate
        change, and below the voiced range). Never an absolute threshold: a vowel whose 2nd or
        3rd harmonic leads repeats nearly as well at a part of its period, and a rule that took
        a part wherever it repeated "well enough" put every harmony an octave off on such notes.
+       A lag followed steadily is asked only where it loses its fundamental, or where it has
+       had none for a few marks and a part repeats as well (outside real-time mode).
     6. Held: where nothing repeats but the input is not silent, the last lag goes on for a mark
        or two: a note beating against the last one's release repeats at no lag for a period.
     Nothing else moves an estimate. The likeness is the normalised cross-correlation of one
@@ -102,9 +104,13 @@ public:
     struct Follow
     {
         bool continuing;
-        float fundamental, share, lag, unmeasured;
+        float fundamental, share, lag, unmeasured, partlessLag;
+        int withoutFundamental;
     };
-    Follow follow() const noexcept { return { continuing, followedFundamental, followedShare, followedLag, unmeasured }; }
+    Follow follow() const noexcept
+    {
+        return { continuing, followedFundamental, followedShare, followedLag, unmeasured, partlessLag, withoutFundamental };
+    }
     void restore (const Follow& f) noexcept
     {
         continuing = f.continuing;
@@ -112,6 +118,8 @@ public:
         followedShare = f.share;
         followedLag = f.lag;
         unmeasured = f.unmeasured;
+        partlessLag = f.partlessLag;
+        withoutFundamental = f.withoutFundamental;
     }
 
     /** The estimate at a mark: near is the reference stretch of the searches near the last
@@ -128,6 +136,7 @@ public:
             followedFundamental = 0.0f;
             followedShare = 0.0f;
             unmeasured = (float) measureSpacing;
+            withoutFundamental = 0;
         }
         e.period = (float) std::clamp (prior.trackerPeriod, (double) shortestPeriod, (double) longestPeriod);
         // The tracker's period, brought into the range: a note below it is read as the
@@ -224,6 +233,27 @@ public:
             if (steadilyFollowed && best.likeness < steadyWhole)
                 best = whole;
         }
+        else if (steadilyFollowed && prior.readsAhead)
+        {
+            // Nor where a part of it repeats as well and the lag has had no fundamental for a
+            // few marks in a row: a sampled voice whose periods alternate a little repeats at
+            // two of them with none, the tracker read its F5 an octave low, and a lag of two
+            // periods anchored at the tracker's while its half still repeated worse was
+            // followed for the whole note, every voice an octave off for 60 ms once the half
+            // repeated as well. A low "ah" whose second harmonic leads repeats nearly as well at
+            // its half too, but its fundamental, a few per cent of the power, comes and goes
+            // from one mark to the next: taken at the marks where it did not show, its harmonies
+            // jumped an octave up. Outside real-time mode only: real-time marks are counted at
+            // a steadied period, and there the rule put the recorded "ah" harmonies 2 to 4
+            // points more of their frames off.
+            withoutFundamental = followedWithoutFundamental (best.lag) ? withoutFundamental + 1 : 0;
+            if (withoutFundamental >= marksWithoutFundamental)
+                best = partRepeatingAsWell (best);
+        }
+        else
+        {
+            withoutFundamental = 0;
+        }
         // A tracker's note below the voiced range is read as the sub-harmonic of the note
         // found within it only where it is one: where the input has no fundamental at the
         // tracker's period (a note really sung that low has, and a half or a third of its
@@ -295,6 +325,11 @@ public:
         half lag before it: a note's falls below 0 there, the ripples on the rumble of a stop's
         closure by under 0.1. */
     static constexpr float peakDip = 0.25f;
+    /** A steadily followed lag is a multiple of the period where a part repeats as well once
+        it has had no fundamental for so many marks in a row: an alternating voice has none for
+        whole notes, while a sampled "oo" at F4 went without one for three marks and its grains
+        switched to the half period mid-note (a chord of MIDI voices peaked 1 dB higher). */
+    static constexpr int marksWithoutFundamental = 8;
     /** A lag that repeats at least this well is a steady note's: only there is its fundamental
         asked (a note change mixes two notes, and the lag of the two has a "fundamental" too). */
     static constexpr float steadyWhole = 0.95f;
@@ -433,6 +468,33 @@ private:
             }
         }
         return best;
+    }
+
+    /** Whether a steadily followed lag has no fundamental at this mark, and the same lag
+        (within a semitone) was followed at the last. */
+    bool followedWithoutFundamental (float lag) noexcept
+    {
+        const bool sameLag = std::abs (std::log ((double) lag / (double) partlessLag)) <= trackerRange;
+        partlessLag = lag;
+        return fundamentalShare ((int) std::lround (lag)) < noFundamental && (sameLag || withoutFundamental == 0);
+    }
+
+    /** A half or a third of a lag that repeats as well as it (within wholeMargin); else the
+        lag. */
+    Peak partRepeatingAsWell (const Peak& whole) noexcept
+    {
+        for (int divisor : { 2, 3 })
+        {
+            const float part = whole.lag / (float) divisor;
+            if (part < (float) shortestNow)
+                continue;
+            const int lo = std::max (shortestNow, (int) std::floor (part * 0.96f));
+            const int hi = std::min (peakLimit(), (int) std::ceil (part * 1.04f));
+            const Peak found = peakWithin (lo, hi);
+            if (found.likeness >= repeatingLikeness && found.likeness + wholeMargin > whole.likeness)
+                return found;
+        }
+        return whole;
     }
 
     /** Whether a, found near the tracker's period, is the period rather than b, found near
@@ -620,5 +682,7 @@ private:
     float followedShare = 0.0f;       // its share when it was last measured
     float followedLag = 1.0f;         // the lag followed then
     float unmeasured = 0.0f;          // samples the marks have covered since
+    float partlessLag = 1.0f;         // the lag last followed steadily
+    int withoutFundamental = 0;       // steadily followed marks in a row whose lag had no fundamental
     int measureSpacing = 482;
 };

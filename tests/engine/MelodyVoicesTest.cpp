@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fences voices that leave a sung melody uncorrected, settle late on its notes, make its vibrato worse, or lose its level.
+#include "engine/pitch/AnalysisWindow.h"
 #include "support/MelodyMeasure.h"
 #include "support/ShifterRun.h"
 #include "support/VoiceFixtures.h"
@@ -313,5 +314,67 @@ TEST (MelodyVoices, AShiftDownOfALowChoirAhKeepsItsPitch)
         }
         ASSERT_GT (frames, 250);
         EXPECT_LT ((double) off / frames, shifts[v].limit) << "shift " << shifts[v].semitones << ": " << off << " of " << frames << " frames off";
+    }
+}
+
+TEST (MelodyVoices, AVoiceWhosePeriodsAlternateKeepsItsOctaveOnceSettled)
+{
+    // A sampled choir's high "ah" whose periods alternate a little repeats at two of them
+    // with no fundamental there, and the tracker read its F5 an octave low: a lag of two
+    // periods, taken at the note's start while its half still repeated worse, was followed
+    // on once the half repeated as well, and every voice sang an octave off for 60 ms (12
+    // frames in a row). The cut: the held-out melody's A5 and the F5 after it. Runs of
+    // frames more than 50 cents off once a note has settled, in frames where the input has
+    // a clear pitch at its note.
+    struct Cut
+    {
+        const char* file;
+        double from, to;
+    };
+    const Cut cuts[] = { { "timgm-aahs-high-sharp.wav", 2.2, 2.9 } };
+    const float shifts[] = { 12.0f, 7.0f, -5.0f };
+    constexpr int longestRunFrames = 6; // 30 ms
+    for (const auto& cut : cuts)
+    {
+        const auto whole = dktest::loadVoiceMelody (cut.file);
+        const double rate = whole.options.sampleRate;
+        // Cut at a whole analysis window, so the tracker's windows fall as in the whole file.
+        const auto window = (size_t) analysisWindowLength (rate);
+        const auto from = (size_t) (cut.from * rate) / window * window, to = (size_t) (cut.to * rate);
+        const std::vector<float> input (whole.samples.begin() + (std::ptrdiff_t) from, whole.samples.begin() + (std::ptrdiff_t) to);
+        std::vector<dktest::ShiftedVoice> voices;
+        for (float s : shifts)
+            voices.push_back ({ s });
+        const auto take = dktest::runShifterVoices (input, rate, 64, voices, false, 0.0f);
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            int frames = 0, run = 0, longest = 0;
+            double longestEnd = 0.0;
+            for (const auto& note : whole.notes)
+            {
+                // Notes whose output has been rendered to their end.
+                if (note.start < from || note.end + (size_t) take.latency + window > to)
+                    continue;
+                const double nominal = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
+                run = 0;
+                for (size_t c = note.settled - from; c < note.end - from; c += (size_t) (0.005 * rate))
+                {
+                    const double hz = dktest::framePitch (input, c, rate, nominal * 0.8, nominal * 1.25);
+                    if (! (hz > 0.0) || std::abs (dktest::centsBetween (dktest::octaveSafePitch (input, c, rate, hz), hz)) > 50.0)
+                        continue;
+                    const double target = hz * std::pow (2.0, shifts[v] / 12.0);
+                    const double found = dktest::octaveSafePitch (take.voices[v], c + (size_t) take.latency, rate, target);
+                    ++frames;
+                    run = ! (found > 0.0) || std::abs (dktest::centsBetween (found, target)) > 50.0 ? run + 1 : 0;
+                    if (run > longest)
+                    {
+                        longest = run;
+                        longestEnd = (double) (c + from) / rate;
+                    }
+                }
+            }
+            ASSERT_GT (frames, 40) << cut.file;
+            EXPECT_LE (longest, longestRunFrames) << cut.file << ", shift " << shifts[v] << ": " << longest << " frames off in a row, to " << longestEnd << " s";
+        }
     }
 }
