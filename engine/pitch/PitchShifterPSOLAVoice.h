@@ -317,12 +317,13 @@ public:
         renderChannels (sources, n, numChannels, realTime, readLimit, margin);
         if (pitchMode == 0)
             matchInputLevel (sources[0], n, numChannels, parameters, realTime);
-        auto post = parameters.post;
+        // The record itself, not a copy: the chain only reads it.
+        const auto* post = &parameters.post;
         if (numChannels == 2 && channelCount == 2)
-            postProcess.processStereo (outputs[0].get(), outputs[1].get(), n, &post);
+            postProcess.processStereo (outputs[0].get(), outputs[1].get(), n, post);
         else
             for (int c = 0; c < numChannels; ++c)
-                postProcess.process (outputs[(size_t) c].get(), n, c, &post);
+                postProcess.process (outputs[(size_t) c].get(), n, c, post);
         for (int c = 0; c < numChannels; ++c)
             DorvikDSP::wide::add (outs[c], outputs[(size_t) c].get(), n);
     }
