@@ -397,6 +397,7 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
     voiceOutputSilentFrom.fill (0); // new buffers are zeroed
     voiceOutputsUnsilenced.fill (0);
     renew (allMidiVoices);
+    midiSumSilentFrom = 0; // new buffers are zeroed
     renew (filterControls);
     renew (midiFilterControls);
     renew (inputCopies);
@@ -696,8 +697,8 @@ void PitchDSPKernel::silenceDryRing (DryDelayLine& line, int keep) noexcept
 
 void PitchDSPKernel::renderMainBus (int n, int s, int local)
 {
-    for (auto& buffer : allMidiVoices)
-        std::fill (buffer.get() + local, buffer.get() + local + n, 0.0f);
+    if (midiSumSilentFrom > local)
+        silenceMidiSum (local);
 
     buildHarmonyRecords (n);
     takeInput (n, s);
@@ -755,7 +756,10 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
                     busRenderedSilence[13] = false; // all MIDI voices
                 std::copy (src, src + n, dst);
                 if (v >= firstMidiShifterVoice)
+                {
                     addToMidiSum (allMidi, src, n);
+                    midiSumSilentFrom = std::max (midiSumSilentFrom, local + n);
+                }
             }
             else if (silentFrom > local)
             {
@@ -770,6 +774,14 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
 void PitchDSPKernel::addToMidiSum (float* allMidi, const float* src, int n) noexcept
 {
     DorvikDSP::wide::add (allMidi, src, n);
+}
+
+void PitchDSPKernel::silenceMidiSum (int local) noexcept
+{
+    // To the buffer's end, once: most blocks have no MIDI voice sounding.
+    for (auto& buffer : allMidiVoices)
+        std::fill (buffer.get() + local, buffer.get() + blockBufferCapacity, 0.0f);
+    midiSumSilentFrom = local;
 }
 
 void PitchDSPKernel::silenceVoiceOutput (size_t output, int local) noexcept

@@ -119,6 +119,7 @@ private:
     DK_COLD void silenceInput (float* copy, int n) noexcept;
     DK_OUT_OF_LINE void addToMidiSum (float* allMidi, const float* src, int n) noexcept;
     DK_COLD void silenceVoiceOutput (size_t output, int local) noexcept;
+    DK_COLD void silenceMidiSum (int local) noexcept;
 
     /** The dry input of one channel, one latency late: a ring the input is written into
         and a block read back out of it, so a long delay costs no more than a short one. */
@@ -228,6 +229,9 @@ private:
         (it is above 0). */
     std::array<uint32_t, 2> voiceOutputsUnsilenced {};
     std::array<std::unique_ptr<float[]>, 2> allMidiVoices;
+    /** Both channels of the MIDI voices' sum are silence from this index to the buffer's
+        end: with no MIDI voice sounding, a piece finds its samples cleared already. */
+    int midiSumSilentFrom = 0;
     /** Per output bus: nothing but silence was rendered for it in this call. */
     std::array<bool, 14> busRenderedSilence {};
     std::vector<DryDelayLine> dryDelayLines;

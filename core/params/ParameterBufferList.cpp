@@ -31,6 +31,8 @@ void ParameterBufferList::giveCopies (uint64_t index, bool perVoice)
     for (size_t c = 0; c < count; ++c)
         e.copies.emplace_back (new float[(size_t) copyCapacity]());
     e.states.reset (new CopyState[count]());
+    for (size_t c = 0; c < count; ++c)
+        e.states[c].samples = e.copies[c].get();
     e.hasCopies = true;
 }
 
@@ -47,7 +49,11 @@ void ParameterBufferList::setCopyCapacity (int64_t samples)
             copy.reset (new float[(size_t) copyCapacity]());
         // The new copies hold nothing yet: each is filled at its next request.
         if (e.hasCopies)
+        {
             e.states.reset (new CopyState[(size_t) e.copyCount]());
+            for (size_t c = 0; c < e.copies.size(); ++c)
+                e.states[c].samples = e.copies[c].get();
+        }
     }
 }
 
@@ -81,8 +87,8 @@ void ParameterBufferList::setBlockCapacity (const ParameterList& list, int64_t s
 
 float* ParameterBufferList::takeSnapshot (Entry& e, size_t c) noexcept
 {
-    float* copy = e.copies[c].get();
     auto& state = e.states[c];
+    float* copy = state.samples;
     // The first request of a block takes the snapshot, unless the copy already holds
     // exactly these samples: taken from the same shared content, long enough, and not
     // modulated since.

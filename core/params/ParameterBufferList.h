@@ -62,7 +62,7 @@ public:
             return const_cast<float*> (e.sharedBuffer);
         }
         const auto c = copyFor (e, voice);
-        float* copy = e.states[c].snapshot == blocksRendered ? e.copies[c].get() : takeSnapshot (e, c);
+        float* copy = e.states[c].snapshot == blocksRendered ? e.states[c].samples : takeSnapshot (e, c);
         e.states[c].written = true;
         e.states[c].settled.length = 0;
         return copy;
@@ -96,7 +96,7 @@ public:
         // A copy nobody wrote to that was taken from the current samples holds them in any
         // later block too: the reader need not move it on to the block's snapshot.
         if (state.snapshot == blocksRendered || (! state.written && state.content == e.content && state.length >= blockLength))
-            return e.copies[c].get();
+            return state.samples;
         return takeSnapshot (e, c);
     }
 
@@ -127,6 +127,7 @@ private:
         from and how many samples, and whether a writer was handed it since. */
     struct CopyState
     {
+        float* samples = nullptr; // the copy, owned by its entry; beside its state, so a read touches one line less
         uint64_t snapshot = 0;
         uint64_t content = 0;
         int64_t length = 0;
@@ -134,16 +135,19 @@ private:
         SettledSpan settled; // of the samples taken, while nobody wrote to them
     };
 
-    struct Entry
+    /** One cache line: a block reads a dozen parameters' entries, each long out of the
+        cache by then; what a read looks at comes first, the copies' owners last. */
+    struct alignas (64) Entry
     {
         const float* sharedBuffer = nullptr;
-        bool hasCopies = false;
-        std::vector<std::unique_ptr<float[]>> copies;
         std::unique_ptr<CopyState[]> states;
-        int copyCount = 1;
         uint64_t content = 1;      // moves on whenever the shared samples may differ
         SettledSpan sharedSettled; // a resting ramp's buffer holds its value over the block
+        int copyCount = 1;
+        bool hasCopies = false;
+        std::vector<std::unique_ptr<float[]>> copies;
     };
+    static_assert (sizeof (Entry) == 64, "an entry fills one cache line");
 
     static size_t copyFor (const Entry& e, uint64_t voice) noexcept
     {

@@ -50,7 +50,8 @@ public:
         // instance no memory.
         std::fill_n (voiceScratch.get(), 2 * maxBlockSize, 0.0f);
         for (int i = 0; i < numVoices; ++i)
-            voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get(), longestGrainShape, knownSineLevels.get(), periodMeasures.get());
+            voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get(), longestGrainShape, knownSineLevels.get(), periodMeasures.get(),
+                                                          &voiceSwitches[(size_t) i]);
     }
 
     PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
@@ -131,16 +132,17 @@ public:
         uint32_t rendering = 0;
         for (int v = 0; v < numVoices; ++v)
         {
-            auto& voice = *voices[(size_t) v];
-            if (voice.isActive() && voice.isEnabled())
-            {
-                voice.scheduleGrains (n, parameters.forVoice (voice.getIndex()), analysis.getMarks(), realTime, 2 * window, blockClock);
+            // A voice that is off is not looked at beyond its switches.
+            const auto& switches = voiceSwitches[(size_t) v];
+            if (switches.active)
+                if (auto& voice = *voices[(size_t) v]; voice.isEnabled())
+                {
+                    voice.scheduleGrains (n, parameters.forVoice (voice.getIndex()), analysis.getMarks(), realTime, 2 * window, blockClock);
+                    rendering |= 1u << v;
+                    continue;
+                }
+            if (switches.resetPending)
                 rendering |= 1u << v;
-            }
-            else if (voice.isResetPending())
-            {
-                rendering |= 1u << v;
-            }
         }
         analysis.endBlock (n);
 
@@ -211,6 +213,7 @@ private:
     /** A grain the voices weigh spans at most the whole history they read. */
     static constexpr int longestGrainShape = historyLength + 1;
 
+    std::array<PSOLAVoiceSwitches, numVoices> voiceSwitches {};
     std::array<std::unique_ptr<Voice>, numVoices> voices;
     bool realTime = false;
     int window = 4096;

@@ -85,6 +85,15 @@ using PeriodMeasures = PairKeyedTable<PeriodMeasure, 6>;
 
     Grains live in a fixed pool reserved at construction: the audio thread never
     allocates for them. */
+/** Whether a voice sounds and whether a reset waits for it: the two things the shifter asks
+    of every voice each block. The shifter keeps all voices' switches side by side, so a
+    block with most voices off reads one line for them instead of each voice's state. */
+struct PSOLAVoiceSwitches
+{
+    bool active = true;
+    bool resetPending = true;
+};
+
 template <typename PostProcessParameters, typename PostProcess>
 class PitchShifterPSOLAVoice : public ProcessBlock
 {
@@ -98,9 +107,11 @@ public:
     /** scratch: 2 * maxBlockSize + longestShape samples the voices share, as they render
         one at a time; longestShape: the longest window the voices weigh a grain's content by,
         rise and fall (a grain wholly inside the history they read). sineLevels and measures
-        are the shifter's, shared by its voices too. */
-    PitchShifterPSOLAVoice (int index, float* scratch, int longestShape, KnownSineLevels* sineLevels, PeriodMeasures* measures)
-        : voiceIndex (index), knownSineLevels (sineLevels), periodMeasures (measures), positions (scratch), windowValues (scratch + maxBlockSize),
+        are the shifter's, shared by its voices too, and so is where it keeps the voice's
+        switches. */
+    PitchShifterPSOLAVoice (int index, float* scratch, int longestShape, KnownSineLevels* sineLevels, PeriodMeasures* measures,
+                            PSOLAVoiceSwitches* voiceSwitches)
+        : voiceIndex (index), switches (voiceSwitches), knownSineLevels (sineLevels), periodMeasures (measures), positions (scratch), windowValues (scratch + maxBlockSize),
           shapeValues (scratch + 2 * maxBlockSize), shapeCapacity (longestShape),
           windowTables (new float[(size_t) (windowSlots * 2 * tabledWindow)])
     {
@@ -124,7 +135,7 @@ public:
         for (auto& buffer : outputs)
             if (buffer == nullptr)
                 buffer.reset (new float[(size_t) blockCapacity]());
-        resetPending = true;
+        switches->resetPending = true;
     }
 
     /** The longest block the voice renders, before prepare; not on the audio thread. */
@@ -158,7 +169,7 @@ public:
         outputMean = 0.0f;
         shedOffsets = {};
         levelGain = 1.0f;
-        resetPending = false;
+        switches->resetPending = false;
     }
 
     /** As after a reset, with no correction under way and the pitch state of a new
@@ -182,7 +193,7 @@ public:
     void scheduleGrains (int n, const Parameters& parameters, const std::vector<PitchMark>& marks, bool realTime, int twoW,
                          int64_t blockClock = 0)
     {
-        if (! (active && enabled))
+        if (! (switches->active && enabled))
             return;
         clock = blockClock;
 
@@ -309,22 +320,23 @@ public:
     void processChannels (const PSOLAHistoryView* sources, float* const* outs, int n, int numChannels, const Parameters& parameters,
                           bool realTime, int readLimit, int margin)
     {
-        if (resetPending)
+        if (switches->resetPending)
             reset();
         // Channels beyond the prepared ones have no buffer and no chain state.
         numChannels = std::min (numChannels, (int) outputs.size());
-        if (! (active && enabled) || numChannels <= 0)
+        if (! (switches->active && enabled) || numChannels <= 0)
             return;
 
         renderChannels (sources, n, numChannels, realTime, readLimit, margin);
         if (pitchMode == 0)
             matchInputLevel (sources[0], n, numChannels, parameters, realTime);
-        auto post = parameters.post;
+        // The record itself, not a copy: the chain only reads it.
+        const auto* post = &parameters.post;
         if (numChannels == 2 && channelCount == 2)
-            postProcess.processStereo (outputs[0].get(), outputs[1].get(), n, &post);
+            postProcess.processStereo (outputs[0].get(), outputs[1].get(), n, post);
         else
             for (int c = 0; c < numChannels; ++c)
-                postProcess.process (outputs[(size_t) c].get(), n, c, &post);
+                postProcess.process (outputs[(size_t) c].get(), n, c, post);
         for (int c = 0; c < numChannels; ++c)
             DorvikDSP::wide::add (outs[c], outputs[(size_t) c].get(), n);
     }
@@ -337,8 +349,8 @@ public:
     }
 
     // Settings the kernel writes between blocks.
-    void setActive (bool shouldBeActive) noexcept { active = shouldBeActive; }
-    bool isActive() const noexcept { return active; }
+    void setActive (bool shouldBeActive) noexcept { switches->active = shouldBeActive; }
+    bool isActive() const noexcept { return switches->active; }
     bool isEnabled() const noexcept { return enabled; }
     void setPitchMode (int mode) noexcept { pitchMode = mode; }
     int getPitchMode() const noexcept { return pitchMode; }
@@ -348,8 +360,8 @@ public:
     const ScaleDegrees& getScale() const noexcept { return scale; }
     void setCorrectionEnable (float enable) noexcept { correctionEnable = enable; }
     float getCorrectionEnable() const noexcept { return correctionEnable; }
-    void requestReset() noexcept { resetPending = true; }
-    bool isResetPending() const noexcept { return resetPending; }
+    void requestReset() noexcept { switches->resetPending = true; }
+    bool isResetPending() const noexcept { return switches->resetPending; }
 
     int getIndex() const noexcept { return voiceIndex; }
     int getNumGrains() const noexcept { return (int) grains.size(); }
@@ -1783,14 +1795,13 @@ private:
     }
 
     int voiceIndex = 0;
-    bool active = true;
+    PSOLAVoiceSwitches* switches;
     bool enabled = true;
     int synthesisPosition = 0;
     int pitchMode = 0;
     ScaleDegrees scale;
     int key = 0;
     float correctionEnable = 0.0f;
-    bool resetPending = true;
     std::vector<PSOLAGrain> grains;
     int synthesisPeriod = 200;
     float periodFraction = 0.0f;

@@ -720,7 +720,8 @@ TEST (PitchShifterPSOLAVoice, AWindowSumKeptThroughOtherLengthsIsTheSumTakenAfre
     std::vector<float> scratch ((size_t) (2 * maxBlockSize + longest));
     const auto sineLevels = std::make_unique<KnownSineLevels>();
     const auto measures = std::make_unique<PeriodMeasures>();
-    Voice wandering (0, scratch.data(), longest, sineLevels.get(), measures.get());
+    PSOLAVoiceSwitches switches[2] {};
+    Voice wandering (0, scratch.data(), longest, sineLevels.get(), measures.get(), &switches[0]);
     const auto bits = [] (float v) {
         uint32_t b = 0;
         std::memcpy (&b, &v, sizeof b);
@@ -729,7 +730,7 @@ TEST (PitchShifterPSOLAVoice, AWindowSumKeptThroughOtherLengthsIsTheSumTakenAfre
     for (const int length : { 97, 101, 97, 105, 101, 1, 5, 1, 1024, 1020, 1024, 96, 100, 96, 97 })
         for (const bool falling : { false, true })
         {
-            Voice fresh (1, scratch.data(), longest, sineLevels.get(), measures.get());
+            Voice fresh (1, scratch.data(), longest, sineLevels.get(), measures.get(), &switches[1]);
             EXPECT_EQ (bits (wandering.windowSum (length, falling)), bits (fresh.windowSum (length, falling)))
                 << "length " << length << (falling ? ", falling" : ", rising");
         }

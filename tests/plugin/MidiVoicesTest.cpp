@@ -69,6 +69,51 @@ TEST (MidiVoices, AllMidiVoicesIsTheSumOfTheVoices)
         EXPECT_GT (rms (run.channel (b, 0)), 0.01) << "bus " << b;
 }
 
+TEST (MidiVoices, AllMidiVoicesFallsSilentWithTheVoices)
+{
+    // Once every voice has ended, the sum must be silence, though blocks without a voice
+    // sounding no longer clear it: hosts that cut blocks anywhere, and ones that send more
+    // than they announce.
+    const double rate = 44100.0;
+    const auto input = dktest::voiceLike (220.0, rate, (size_t) (rate * 2.0));
+    std::vector<dktest::TimedMidi> midi;
+    for (int note : { 67, 60 })
+    {
+        midi.push_back ({ 1000, juce::MidiMessage::noteOn (1, note, (juce::uint8) 90) });
+        midi.push_back ({ 9000, juce::MidiMessage::noteOff (1, note) });
+    }
+    const auto tail = (size_t) (rate * 0.5);
+    const std::pair<int, int> blocksSentAndAnnounced[] = { { 64, 64 }, { 37, 37 }, { 700, 64 } };
+    for (const auto& [block, announced] : blocksSentAndAnnounced)
+    {
+        PitchProcessor processor;
+        const auto run = dktest::runProcessor (processor, input, rate, block, {}, midi, announced);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& all = run.channel (allMidiBus, c);
+            float voicesAtEnd = 0.0f, allAtEnd = 0.0f;
+            double largestError = 0.0;
+            for (size_t i = 0; i < all.size(); ++i)
+            {
+                double sum = 0.0;
+                for (int b = firstMidiBus; b < allMidiBus; ++b)
+                {
+                    sum += run.channel (b, c)[i];
+                    if (i >= all.size() - tail)
+                        voicesAtEnd = std::max (voicesAtEnd, std::abs (run.channel (b, c)[i]));
+                }
+                largestError = std::max (largestError, std::abs (sum - all[i]));
+                if (i >= all.size() - tail)
+                    allAtEnd = std::max (allAtEnd, std::abs (all[i]));
+            }
+            ASSERT_EQ (voicesAtEnd, 0.0f) << "block " << block << " channel " << c << ": the voices have not ended";
+            EXPECT_EQ (allAtEnd, 0.0f) << "block " << block << " channel " << c;
+            EXPECT_LT (largestError, 1.0e-5) << "block " << block << " channel " << c;
+            EXPECT_GT (rms (all), 0.001) << "block " << block << " channel " << c;
+        }
+    }
+}
+
 TEST (MidiVoices, NotesActOnTheAudioTheyBelongTo)
 {
     // A host that compensates the reported latency shifts the output back by it: a
