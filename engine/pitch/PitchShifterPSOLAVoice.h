@@ -323,7 +323,14 @@ public:
         else
             for (int c = 0; c < numChannels; ++c)
                 postProcess.process (outputs[(size_t) c].get(), n, c, &post);
-        for (int c = 0; c < numChannels; ++c)
+        // A stereo pair in one call, unless the host hands one buffer for both.
+        int c = 0;
+        if (numChannels == 2 && outs[0] != outs[1])
+        {
+            DorvikDSP::wide::addPair (outs[0], outs[1], outputs[0].get(), outputs[1].get(), n);
+            c = 2;
+        }
+        for (; c < numChannels; ++c)
             DorvikDSP::wide::add (outs[c], outputs[(size_t) c].get(), n);
     }
 
