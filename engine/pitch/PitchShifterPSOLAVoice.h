@@ -891,6 +891,11 @@ private:
             }
             levelGain = gain;
         }
+        if (numChannels == 2 && ! (realTime && shedsOffset))
+        {
+            DorvikDSP::wide::multiplyPair (outputs[0].get(), outputs[1].get(), gains, n);
+            return;
+        }
         for (int c = 0; c < numChannels; ++c)
         {
             float* out = outputs[(size_t) c].get();
