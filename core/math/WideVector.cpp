@@ -40,4 +40,14 @@ DK_WIDE_LOOPS void scalePair (float* __restrict left, float* __restrict right, f
         right[i] *= k;
     }
 }
+
+DK_WIDE_LOOPS void addPair (float* __restrict left, float* __restrict right, const float* leftSource, const float* rightSource,
+                            int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        left[i] += leftSource[i];
+        right[i] += rightSource[i];
+    }
+}
 } // namespace DorvikDSP::wide

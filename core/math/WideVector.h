@@ -17,4 +17,7 @@ void scale (float* __restrict dst, float k, int count) noexcept;
 void multiplyPair (float* __restrict left, float* __restrict right, const float* factors, int count) noexcept;
 /** Both channels times k. */
 void scalePair (float* __restrict left, float* __restrict right, float k, int count) noexcept;
+/** Each channel's source added to it; neither destination overlaps a buffer. */
+void addPair (float* __restrict left, float* __restrict right, const float* leftSource, const float* rightSource,
+              int count) noexcept;
 } // namespace DorvikDSP::wide

@@ -337,7 +337,14 @@ public:
         else
             for (int c = 0; c < numChannels; ++c)
                 postProcess.process (outputs[(size_t) c].get(), n, c, post);
-        for (int c = 0; c < numChannels; ++c)
+        // A stereo pair in one call, unless the host hands one buffer for both.
+        int c = 0;
+        if (numChannels == 2 && outs[0] != outs[1])
+        {
+            DorvikDSP::wide::addPair (outs[0], outs[1], outputs[0].get(), outputs[1].get(), n);
+            c = 2;
+        }
+        for (; c < numChannels; ++c)
             DorvikDSP::wide::add (outs[c], outputs[(size_t) c].get(), n);
     }
 
@@ -861,7 +868,8 @@ private:
         // the powers alone, so it is worked out between them, several samples at a time.
         // Every value is what the one-pass loop computed.
         constexpr int chunk = 64;
-        float inputPowers[chunk], outputPowers[chunk], wanted[chunk], steps[chunk];
+        // Each sample's two powers side by side, as the followers hold them: stored as one pair.
+        float powers[2 * chunk], wanted[chunk], steps[chunk];
         // A shift down bounds the gain: the bound moves only with the shift, and is kept
         // from block to block, as a shift mostly stands still for many.
         const auto boundFor = [this] (float shift) {
@@ -877,22 +885,30 @@ private:
         for (int done = 0; done < n; done += chunk)
         {
             const int count = std::min (chunk, n - done);
-            followPowers (x + done, y + done, count, inputPowers, outputPowers);
+            followPowers (x + done, y + done, count, powers);
             if (shiftSettled)
                 std::fill (wanted, wanted + count, boundFor (parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0)));
             else
                 for (int i = 0; i < count; ++i)
                     wanted[i] = boundFor (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i));
-            levelSteps (inputPowers, outputPowers, count, gainCoefficient, wanted, steps);
+            levelSteps (powers, count, gainCoefficient, wanted, steps);
             // In a local: written through gains, a member would be stored and read back at
             // every sample, for all the compiler knows the gains might overwrite it.
             float gain = levelGain;
+            // Unrolled: each step is a few instructions, and the loop's own count and jump
+            // would be a third of them.
+#pragma GCC unroll 4
             for (int i = 0; i < count; ++i)
             {
                 gain += steps[i] * (wanted[i] - gain);
                 gains[done + i] = gain;
             }
             levelGain = gain;
+        }
+        if (numChannels == 2 && ! (realTime && shedsOffset))
+        {
+            DorvikDSP::wide::multiplyPair (outputs[0].get(), outputs[1].get(), gains, n);
+            return;
         }
         for (int c = 0; c < numChannels; ++c)
         {
@@ -920,21 +936,23 @@ private:
 
     /** The input's and the voice's powers after each of count samples, without their
         offsets (as a high-pass anywhere later in the chain plays them): the two followers
-        take the same steps, side by side. */
-    void followPowers (const float* x, const float* y, int count, float* inputPowers, float* outputPowers) noexcept
+        take the same steps, side by side, and each sample's pair is kept side by side in
+        powers (input first). */
+    void followPowers (const float* x, const float* y, int count, float* powers) noexcept
     {
 #if defined(__SSE2__)
         __m128 mean = _mm_setr_ps (inputMean, outputMean, 0.0f, 0.0f);
         __m128 power = _mm_setr_ps (inputPower, outputPower, 0.0f, 0.0f);
         const __m128 meanStep = _mm_set1_ps (meanCoefficient), powerStep = _mm_set1_ps (powerCoefficient);
+        // Unrolled for the same reason as the gain's steps.
+#pragma GCC unroll 4
         for (int i = 0; i < count; ++i)
         {
             const __m128 v = _mm_unpacklo_ps (_mm_load_ss (x + i), _mm_load_ss (y + i));
             mean = _mm_add_ps (mean, _mm_mul_ps (meanStep, _mm_sub_ps (v, mean)));
             const __m128 d = _mm_sub_ps (v, mean);
             power = _mm_add_ps (power, _mm_mul_ps (powerStep, _mm_sub_ps (_mm_mul_ps (d, d), power)));
-            _mm_store_ss (inputPowers + i, power);
-            _mm_store_ss (outputPowers + i, _mm_shuffle_ps (power, power, 1));
+            _mm_storel_pi (reinterpret_cast<__m64*> (powers + 2 * i), power);
         }
         float kept[4];
         _mm_storeu_ps (kept, mean);
@@ -951,8 +969,8 @@ private:
             const float xi = x[i] - inputMean, yi = y[i] - outputMean;
             inputPower += powerCoefficient * (xi * xi - inputPower);
             outputPower += powerCoefficient * (yi * yi - outputPower);
-            inputPowers[i] = inputPower;
-            outputPowers[i] = outputPower;
+            powers[2 * i] = inputPower;
+            powers[2 * i + 1] = outputPower;
         }
 #endif
     }
@@ -963,8 +981,7 @@ private:
         the gain holds: it steps by nothing towards a finite aim, which leaves it as it
         was to the bit, so the recursion that follows runs without a branch and the choice
         is made four samples at a time. */
-    static void levelSteps (const float* inputPowers, const float* outputPowers, int count, float coefficient, float* wanted,
-                            float* steps) noexcept
+    static void levelSteps (const float* powers, int count, float coefficient, float* wanted, float* steps) noexcept
     {
         int i = 0;
 #if defined(__SSE2__)
@@ -976,7 +993,9 @@ private:
 #pragma GCC unroll 1
         for (; i + 4 <= count; i += 4)
         {
-            const __m128 input = _mm_loadu_ps (inputPowers + i), output = _mm_loadu_ps (outputPowers + i);
+            const __m128 early = _mm_loadu_ps (powers + 2 * i), late = _mm_loadu_ps (powers + 2 * i + 4);
+            const __m128 input = _mm_shuffle_ps (early, late, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m128 output = _mm_shuffle_ps (early, late, _MM_SHUFFLE (3, 1, 3, 1));
             const __m128 level = _mm_sqrt_ps (_mm_div_ps (input, output));
             const __m128 aim = _mm_min_ps (_mm_loadu_ps (wanted + i), _mm_max_ps (lowest, level));
             const __m128 heard = _mm_and_ps (_mm_cmpgt_ps (input, silent), _mm_cmpgt_ps (output, silent));
@@ -986,9 +1005,10 @@ private:
 #endif
         for (; i < count; ++i)
         {
-            const bool heard = inputPowers[i] > silentPower && outputPowers[i] > silentPower;
+            const float input = powers[2 * i], output = powers[2 * i + 1];
+            const bool heard = input > silentPower && output > silentPower;
             steps[i] = heard ? coefficient : 0.0f;
-            wanted[i] = heard ? std::clamp (std::sqrt (inputPowers[i] / outputPowers[i]), lowestLevelGain, wanted[i]) : 1.0f;
+            wanted[i] = heard ? std::clamp (std::sqrt (input / output), lowestLevelGain, wanted[i]) : 1.0f;
         }
     }
 

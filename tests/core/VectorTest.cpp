@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fences vector primitives that disagree with a plain scalar loop, swap their operands, or read/write past len.
 #include "core/math/Vector.h"
+#include "core/math/WideVector.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,20 @@ TEST_P (VectorLengths, StatisticsMatchScalarLoop)
     EXPECT_EQ (mabs, refAbs);
     EXPECT_EQ (mxi, refMax);
     EXPECT_EQ (index, refIndex);
+}
+
+// The stereo pair's sums are each channel's own, to the bit, and stay within len.
+TEST_P (VectorLengths, WidePairAddIsEachChannelsOwnAdd)
+{
+    const size_t n = GetParam();
+    Operands left (n), right (n + 3);
+    auto plainLeft = left.b, plainRight = right.b;
+    DorvikDSP::wide::add (plainLeft.data(), left.a.data(), (int) n);
+    DorvikDSP::wide::add (plainRight.data(), right.a.data(), (int) n);
+    DorvikDSP::wide::addPair (left.b.data(), right.b.data(), left.a.data(), right.a.data(), (int) n);
+    EXPECT_EQ (0, std::memcmp (left.b.data(), plainLeft.data(), left.b.size() * sizeof (float)));
+    EXPECT_EQ (0, std::memcmp (right.b.data(), plainRight.data(), right.b.size() * sizeof (float)));
+    EXPECT_EQ (left.b[n], guardValue);
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, VectorLengths, ::testing::Values (size_t { 0 }, size_t { 1 }, size_t { 7 }, size_t { 64 }, size_t { 4096 }));
