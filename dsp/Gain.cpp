@@ -21,7 +21,7 @@ void factorsFor (const float* decibels, float* factors, DorvikDSP::VectorLength 
 }
 } // namespace
 
-Gain::Gain() = default;
+Gain::Gain() : heldFactor (settledFactor (0.0f)) {}
 
 void Gain::setBlockCapacity (int samples)
 {
@@ -59,7 +59,7 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
     auto* f = factors.data();
     if (gain.isConstantOver (count))
     {
-        const float factor = settledFactor (gain.buffer[0]);
+        const float factor = heldSettledFactor (gain.buffer[0]);
         if (factor != 1.0f) // 0 dB, the usual volume, leaves the block as it is
             vectorMultiplyConstant (samples, factor, samples, len);
         return;

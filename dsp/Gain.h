@@ -3,6 +3,8 @@
 
 #include "core/kernel/ProcessBlock.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 /** The gain of a Gain unit, in decibels. */
@@ -60,7 +62,24 @@ public:
     /** The factor process() applies for a buffer that holds db throughout the block. */
     static float settledFactor (float db) noexcept;
 
+    /** settledFactor (db), kept from the unit's last one: a volume that did not move costs
+        no exponential (a libm call, cold in a block that runs after the host's own work).
+        Compared by bits, so a NaN or a zero's sign is kept as it came. */
+    float heldSettledFactor (float db) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &db, sizeof bits);
+        if (bits != heldDecibelBits)
+        {
+            heldFactor = settledFactor (db);
+            heldDecibelBits = bits;
+        }
+        return heldFactor;
+    }
+
 private:
     BlockBuffer factors;
     SharedFactors* sharedFactors = nullptr;
+    std::uint32_t heldDecibelBits = 0; // +0 dB's bits
+    float heldFactor;
 };

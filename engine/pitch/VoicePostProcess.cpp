@@ -138,7 +138,7 @@ void VoicePostProcess::processAfterFilterStereo (float* left, float* right, int 
         {
             scaleBy (left, count, panLeft);
             scaleBy (right, count, panRight);
-            const float factor = Gain::settledFactor (p.volume.buffer[0]);
+            const float factor = volumeAndPan.getGain().heldSettledFactor (p.volume.buffer[0]);
             scaleBy (left, count, factor);
             scaleBy (right, count, factor);
         }
@@ -210,7 +210,7 @@ void VoicePostProcess::volumeAndPanChannel (float* samples, int count, int chann
         scaleBy (samples, count, PanStage::gainFor (channel, p.pan.blockValue()));
         if (settled.volume)
         {
-            scaleBy (samples, count, Gain::settledFactor (p.volume.buffer[0]));
+            scaleBy (samples, count, volumeAndPan.getGain().heldSettledFactor (p.volume.buffer[0]));
         }
         else
         {

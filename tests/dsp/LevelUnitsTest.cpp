@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include <cmath>
 #include <vector>
@@ -140,6 +141,51 @@ TEST (Gain, SharedFactorsGiveEveryUnitWhatItWorksOutAlone)
             alone[u].processStereo (leftAlone.data(), rightAlone.data(), block.count, &p);
             ASSERT_EQ (0, std::memcmp (left.data(), leftAlone.data(), sizeof (float) * left.size())) << "block " << b << ", unit " << u;
             ASSERT_EQ (0, std::memcmp (right.data(), rightAlone.data(), sizeof (float) * right.size())) << "block " << b << ", unit " << u;
+        }
+        ++b;
+    }
+}
+
+TEST (Gain, AKeptSettledFactorIsTheOneWorkedOutAgain)
+{
+    // Settled decibels that move, stand still, come back to an earlier value, cross a zero's
+    // sign and meet infinities and NaN: each block is scaled by the very factor worked out
+    // afresh, in a unit, in one reset midway and in one made midway (as after a restore).
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float decibels[] = { 0.0f, -6.0f, -6.0f, 3.5f, -6.0f, -0.0f, 0.0f, inf, -inf, nan, nan, -6.0f, 12.25f, 0.0f };
+    Gain unit, resetUnit;
+    std::unique_ptr<Gain> late;
+    for (auto* g : { &unit, &resetUnit })
+        g->setBlockCapacity (64);
+    int b = 0;
+    for (const float db : decibels)
+    {
+        if (b == 4)
+        {
+            resetUnit.reset();
+            late = std::make_unique<Gain>();
+            late->setBlockCapacity (64);
+        }
+        const auto settled = constant (64, db);
+        GainParameters p;
+        p.gainDb.setBuffer (settled.data());
+        const float plain = Gain::settledFactor (db);
+        for (auto* g : { &unit, &resetUnit, late.get() })
+        {
+            if (g == nullptr)
+                continue;
+            auto left = sine (440.0, 48000.0, 64), right = constant (64, -0.75f);
+            auto expectedLeft = left, expectedRight = right;
+            for (size_t i = 0; i < 64; ++i)
+            {
+                expectedLeft[i] *= plain;
+                expectedRight[i] *= plain;
+            }
+            g->processStereo (left.data(), right.data(), 64, &p);
+            ASSERT_EQ (0, std::memcmp (left.data(), expectedLeft.data(), sizeof (float) * 64)) << "block " << b << ", " << db << " dB";
+            ASSERT_EQ (0, std::memcmp (right.data(), expectedRight.data(), sizeof (float) * 64)) << "block " << b << ", " << db << " dB";
+            const float kept = g->heldSettledFactor (db);
+            ASSERT_EQ (0, std::memcmp (&kept, &plain, sizeof kept)) << "block " << b << ", " << db << " dB";
         }
         ++b;
     }
