@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 /** What the analysis knows of the input's pitch at one pitch mark. Every rule of the shifter
     reads it: the marks are spaced by it, the voices take the singer's pitch from it for their
@@ -443,6 +444,18 @@ private:
         return { (float) lag + shift, here };
     }
 
+    /** The peak within 4 % of a part of lag (a half, a third), or none where that part is
+        shorter than any lag searched now. */
+    std::optional<Peak> peakNearPart (float lag, int divisor) noexcept
+    {
+        const float part = lag / (float) divisor;
+        if (part < (float) shortestNow)
+            return std::nullopt;
+        const int lo = std::max (shortestNow, (int) std::floor (part * 0.96f));
+        const int hi = std::min (peakLimit(), (int) std::ceil (part * 1.04f));
+        return peakWithin (lo, hi);
+    }
+
     /** The period of the lag found, which may be two, three or four of the input's: the
         lag itself where it has a fundamental of its own, else the part of it (a half or a
         third, and their halves and thirds) that repeats nearly as well. */
@@ -453,15 +466,10 @@ private:
             changed = false;
             for (int divisor : { 3, 2 })
             {
-                const float part = best.lag / (float) divisor;
-                if (part < (float) shortestNow)
-                    continue;
-                const int lo = std::max (shortestNow, (int) std::floor (part * 0.96f));
-                const int hi = std::min (peakLimit(), (int) std::ceil (part * 1.04f));
-                const Peak found = peakWithin (lo, hi);
-                if (isPartOf (found, best))
+                const auto found = peakNearPart (best.lag, divisor);
+                if (found && isPartOf (*found, best))
                 {
-                    best = found;
+                    best = *found;
                     changed = true;
                     break;
                 }
@@ -485,14 +493,9 @@ private:
     {
         for (int divisor : { 2, 3 })
         {
-            const float part = whole.lag / (float) divisor;
-            if (part < (float) shortestNow)
-                continue;
-            const int lo = std::max (shortestNow, (int) std::floor (part * 0.96f));
-            const int hi = std::min (peakLimit(), (int) std::ceil (part * 1.04f));
-            const Peak found = peakWithin (lo, hi);
-            if (found.likeness >= repeatingLikeness && found.likeness + wholeMargin > whole.likeness)
-                return found;
+            const auto found = peakNearPart (whole.lag, divisor);
+            if (found && found->likeness >= repeatingLikeness && found->likeness + wholeMargin > whole.likeness)
+                return *found;
         }
         return whole;
     }
