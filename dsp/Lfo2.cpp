@@ -59,7 +59,8 @@ void Lfo2::process (float* output, int count, int channel, const Lfo2Parameters*
 {
     if (count <= 0)
         return;
-    processToFilter (output, count, channel, *parameters);
+    processPhase (output, count, channel, *parameters);
+    processWave (output, count, channel, *parameters);
     if (filterOn)
     {
         const auto lowPass = lowPassSettings();
@@ -105,12 +106,6 @@ BiquadFilterParameters Lfo2::lowPassSettings() noexcept
     lowPass.resonance.setConstant (-3.0f);
     lowPass.gain.setConstant (0.0f);
     return lowPass;
-}
-
-void Lfo2::processToFilter (float* output, int count, int channel, const Lfo2Parameters& p)
-{
-    processPhase (output, count, channel, p);
-    processWave (output, count, channel, p);
 }
 
 void Lfo2::fillOffsets (PhasorOffsets& o, const Lfo2Parameters& p) noexcept

@@ -88,9 +88,8 @@ public:
     std::vector<float> syncRates;
 
 private:
-    /** process's steps before and after its low-pass. */
-    void processToFilter (float* output, int count, int channel, const Lfo2Parameters& p);
-    /** processToFilter's phase, then its waveform and smoothing. */
+    /** process's steps before its low-pass: the phase, then the waveform and smoothing;
+        processFromFilter's after it. */
     void processPhase (float* output, int count, int channel, const Lfo2Parameters& p);
     void processWave (float* output, int count, int channel, const Lfo2Parameters& p);
     static void fillOffsets (PhasorOffsets& o, const Lfo2Parameters& p) noexcept;
