@@ -152,7 +152,20 @@ public:
             std::fill (channels[c], channels[c] + n, 0.0f);
             views[c] = { history[c], historyMargin + readOffset, historyMargin + 2 * window + n, historyMargin, blockClock };
         }
+        // The voices whose level follows the input's run those followers sample by sample,
+        // each waiting on its last step: up to four of them follow side by side, between
+        // their rendering and their chain. Every voice is still added in its turn.
+        uint32_t levelled = 0;
         for (uint32_t visit = rendering; visit != 0; visit &= visit - 1u)
+            if (voices[(size_t) __builtin_ctz (visit)]->levelsToInput())
+                levelled |= visit & (~visit + 1u);
+        uint32_t together = 0;
+        if ((levelled & (levelled - 1u)) != 0)
+        {
+            together = rendering & ((2u << (31 - __builtin_clz (levelled))) - 1u);
+            renderTogether (together, levelled, views, channels, n, numChannels, parameters, readOffset + historyMargin);
+        }
+        for (uint32_t visit = rendering & ~together; visit != 0; visit &= visit - 1u)
         {
             auto& voice = *voices[(size_t) __builtin_ctz (visit)];
             voice.processChannels (views, channels, n, numChannels, parameters.forVoice (voice.getIndex()), realTime, n + 2 * window,
@@ -200,6 +213,35 @@ public:
     PitchTracking& getTracker() noexcept { return analysis.getTracker(); }
 
 private:
+    /** processChannels for the voices of the set: all rendered, then the levelled ones'
+        levels, four at a time, then each voice's chain and its add, in the voices' order. */
+    void renderTogether (uint32_t set, uint32_t levelled, const PSOLAHistoryView* views, float* const* channels, int n, int numChannels,
+                         const Parameters& parameters, int margin)
+    {
+        uint32_t sounding = 0;
+        for (uint32_t visit = set; visit != 0; visit &= visit - 1u)
+            if (voices[(size_t) __builtin_ctz (visit)]->renderForBlock (views, n, numChannels, realTime, n + 2 * window, margin))
+                sounding |= visit & (~visit + 1u);
+        Voice* group[4];
+        const typename Voice::Parameters* records[4];
+        int count = 0;
+        for (uint32_t visit = sounding & levelled; visit != 0; visit &= visit - 1u)
+        {
+            group[count] = voices[(size_t) __builtin_ctz (visit)].get();
+            records[count] = &parameters.forVoice (group[count]->getIndex());
+            if (++count == 4 || (visit & (visit - 1u)) == 0)
+            {
+                Voice::matchInputLevels (group, records, count, views[0], n, numChannels, realTime);
+                count = 0;
+            }
+        }
+        for (uint32_t visit = sounding; visit != 0; visit &= visit - 1u)
+        {
+            auto& voice = *voices[(size_t) __builtin_ctz (visit)];
+            voice.finishChannels (channels, n, numChannels, parameters.forVoice (voice.getIndex()));
+        }
+    }
+
     /** Adds a block of input to the channel's history; returns the history's view. */
     float* writeHistory (int channel, const float* samples, int n) noexcept
     {

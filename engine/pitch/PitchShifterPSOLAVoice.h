@@ -320,16 +320,35 @@ public:
     void processChannels (const PSOLAHistoryView* sources, float* const* outs, int n, int numChannels, const Parameters& parameters,
                           bool realTime, int readLimit, int margin)
     {
+        if (! renderForBlock (sources, n, numChannels, realTime, readLimit, margin))
+            return;
+        if (levelsToInput())
+            matchInputLevel (sources[0], n, std::min (numChannels, (int) outputs.size()), parameters, realTime);
+        finishChannels (outs, n, numChannels, parameters);
+    }
+
+    /** processChannels in its three steps, for a shifter that levels several voices at
+        once between them. The first runs a waiting reset and renders the grains: false
+        when the voice does not sound this block, and nothing else is to be run for it. */
+    bool renderForBlock (const PSOLAHistoryView* sources, int n, int numChannels, bool realTime, int readLimit, int margin)
+    {
         if (switches->resetPending)
             reset();
         // Channels beyond the prepared ones have no buffer and no chain state.
         numChannels = std::min (numChannels, (int) outputs.size());
         if (! (switches->active && enabled) || numChannels <= 0)
-            return;
-
+            return false;
         renderChannels (sources, n, numChannels, realTime, readLimit, margin);
-        if (pitchMode == 0)
-            matchInputLevel (sources[0], n, numChannels, parameters, realTime);
+        return true;
+    }
+
+    /** Whether the rendered voice is brought to the input's level (matchInputLevel). */
+    bool levelsToInput() const noexcept { return pitchMode == 0; }
+
+    /** The last step: the chain, and the voice added to outs. */
+    void finishChannels (float* const* outs, int n, int numChannels, const Parameters& parameters)
+    {
+        numChannels = std::min (numChannels, (int) outputs.size());
         // The record itself, not a copy: the chain only reads it.
         const auto* post = &parameters.post;
         if (numChannels == 2 && channelCount == 2)
@@ -861,36 +880,18 @@ private:
         const float* x = source.history + source.origin;
         const float* y = outputs[0].get();
         float* gains = windowValues; // free once the grains are rendered
-        // An up-shifted grain is shorter than its period and carries an offset; a voice that
-        // is not shifted up has none to shed, and at unity stays the input itself.
-        const bool shedsOffset = parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0) > 0.5f;
         // The recursions run sample by sample; what each sample's gain aims at depends on
         // the powers alone, so it is worked out between them, several samples at a time.
         // Every value is what the one-pass loop computed.
-        constexpr int chunk = 64;
+        constexpr int chunk = levelChunk;
         // Each sample's two powers side by side, as the followers hold them: stored as one pair.
         float powers[2 * chunk], wanted[chunk], steps[chunk];
-        // A shift down bounds the gain: the bound moves only with the shift, and is kept
-        // from block to block, as a shift mostly stands still for many.
-        const auto boundFor = [this] (float shift) {
-            if (! (shift == levelBoundShift))
-            {
-                levelBoundShift = shift;
-                levelBound = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
-            }
-            return levelBound;
-        };
-        // The shift mostly stands still over a block: then every sample has one bound.
-        const bool shiftSettled = parameters.pitch.isConstantOver (n) && parameters.fine.isConstantOver (n);
+        const bool shiftSettled = isShiftSettled (parameters, n);
         for (int done = 0; done < n; done += chunk)
         {
             const int count = std::min (chunk, n - done);
             followPowers (x + done, y + done, count, powers);
-            if (shiftSettled)
-                std::fill (wanted, wanted + count, boundFor (parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0)));
-            else
-                for (int i = 0; i < count; ++i)
-                    wanted[i] = boundFor (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i));
+            levelAims (parameters, done, count, shiftSettled, wanted);
             levelSteps (powers, count, gainCoefficient, wanted, steps);
             // In a local: written through gains, a member would be stored and read back at
             // every sample, for all the compiler knows the gains might overwrite it.
@@ -905,22 +906,185 @@ private:
             }
             levelGain = gain;
         }
-        if (numChannels == 2 && ! (realTime && shedsOffset))
+        applyLevelGains (gains, 0, n, numChannels, realTime && shedsOffset (parameters));
+    }
+
+public:
+    /** matchInputLevel for one to four voices, each rendered this block and levelled, all
+        reading one input (source, channel 0's). Their followers and gains run side by side,
+        a voice a lane, each lane taking its voice's own steps in their order, so every
+        value is the one its own call works out; the sample-by-sample recursions, which
+        wait on each step's result, then wait once for all of them. */
+    static void matchInputLevels (PitchShifterPSOLAVoice* const* voices, const Parameters* const* parameters, int count,
+                                  const PSOLAHistoryView& source, int n, int numChannels, bool realTime) noexcept
+    {
+        DK_ASSERT (count >= 1 && count <= 4);
+        if (count == 1)
         {
-            DorvikDSP::wide::multiplyPair (outputs[0].get(), outputs[1].get(), gains, n);
+            voices[0]->matchInputLevel (source, n, std::min (numChannels, (int) voices[0]->outputs.size()), *parameters[0], realTime);
+            return;
+        }
+#if defined(__SSE2__)
+        constexpr int chunk = levelChunk;
+        float wanted[4][chunk], gains[4][chunk];
+        // Lanes beyond count follow the first voice again; what they work out is dropped.
+        PitchShifterPSOLAVoice* lane[4];
+        const float* aims[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            lane[j] = voices[j < count ? j : 0];
+            aims[j] = wanted[j < count ? j : 0];
+        }
+        const auto lanes = [&lane] (float PitchShifterPSOLAVoice::*member) {
+            return _mm_setr_ps (lane[0]->*member, lane[1]->*member, lane[2]->*member, lane[3]->*member);
+        };
+        __m128 inputMean = lanes (&PitchShifterPSOLAVoice::inputMean), outputMean = lanes (&PitchShifterPSOLAVoice::outputMean);
+        __m128 inputPower = lanes (&PitchShifterPSOLAVoice::inputPower), outputPower = lanes (&PitchShifterPSOLAVoice::outputPower);
+        __m128 gain = lanes (&PitchShifterPSOLAVoice::levelGain);
+        const __m128 meanStep = lanes (&PitchShifterPSOLAVoice::meanCoefficient);
+        const __m128 powerStep = lanes (&PitchShifterPSOLAVoice::powerCoefficient);
+        const __m128 gainStep = lanes (&PitchShifterPSOLAVoice::gainCoefficient);
+        const __m128 lowest = _mm_set1_ps (lowestLevelGain), silent = _mm_set1_ps (silentPower), one = _mm_set1_ps (1.0f);
+        // followPowers, levelSteps and the gain's step, in their operations and order.
+        const auto step = [&] (float xi, __m128 y, __m128 aim) {
+            const __m128 x = _mm_set1_ps (xi);
+            inputMean = _mm_add_ps (inputMean, _mm_mul_ps (meanStep, _mm_sub_ps (x, inputMean)));
+            outputMean = _mm_add_ps (outputMean, _mm_mul_ps (meanStep, _mm_sub_ps (y, outputMean)));
+            const __m128 dx = _mm_sub_ps (x, inputMean), dy = _mm_sub_ps (y, outputMean);
+            inputPower = _mm_add_ps (inputPower, _mm_mul_ps (powerStep, _mm_sub_ps (_mm_mul_ps (dx, dx), inputPower)));
+            outputPower = _mm_add_ps (outputPower, _mm_mul_ps (powerStep, _mm_sub_ps (_mm_mul_ps (dy, dy), outputPower)));
+            const __m128 level = _mm_sqrt_ps (_mm_div_ps (inputPower, outputPower));
+            const __m128 bounded = _mm_min_ps (aim, _mm_max_ps (lowest, level));
+            const __m128 heard = _mm_and_ps (_mm_cmpgt_ps (inputPower, silent), _mm_cmpgt_ps (outputPower, silent));
+            const __m128 target = _mm_or_ps (_mm_and_ps (heard, bounded), _mm_andnot_ps (heard, one));
+            gain = _mm_add_ps (gain, _mm_mul_ps (_mm_and_ps (heard, gainStep), _mm_sub_ps (target, gain)));
+            return gain;
+        };
+        bool settled[4] {}, sheds[4] {};
+        for (int j = 0; j < count; ++j)
+        {
+            settled[j] = lane[j]->isShiftSettled (*parameters[j], n);
+            sheds[j] = realTime && shedsOffset (*parameters[j]);
+        }
+        const float* x = source.history + source.origin;
+        for (int done = 0; done < n; done += chunk)
+        {
+            const int m = std::min (chunk, n - done);
+            for (int j = 0; j < count; ++j)
+                lane[j]->levelAims (*parameters[j], done, m, settled[j], wanted[j]);
+            const float* y[4];
+            for (int j = 0; j < 4; ++j)
+                y[j] = lane[j]->outputs[0].get() + done;
+            int i = 0;
+            // Four samples of the four voices a pass, turned from a voice a row to a sample
+            // a row and back.
+            for (; i + 4 <= m; i += 4)
+            {
+                __m128 y0 = _mm_loadu_ps (y[0] + i), y1 = _mm_loadu_ps (y[1] + i), y2 = _mm_loadu_ps (y[2] + i), y3 = _mm_loadu_ps (y[3] + i);
+                _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+                __m128 a0 = _mm_loadu_ps (aims[0] + i), a1 = _mm_loadu_ps (aims[1] + i), a2 = _mm_loadu_ps (aims[2] + i),
+                       a3 = _mm_loadu_ps (aims[3] + i);
+                _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
+                const float* xs = x + done + i;
+                __m128 g0 = step (xs[0], y0, a0);
+                __m128 g1 = step (xs[1], y1, a1);
+                __m128 g2 = step (xs[2], y2, a2);
+                __m128 g3 = step (xs[3], y3, a3);
+                _MM_TRANSPOSE4_PS (g0, g1, g2, g3);
+                _mm_storeu_ps (gains[0] + i, g0);
+                _mm_storeu_ps (gains[1] + i, g1);
+                _mm_storeu_ps (gains[2] + i, g2);
+                _mm_storeu_ps (gains[3] + i, g3);
+            }
+            for (; i < m; ++i)
+            {
+                float g[4];
+                _mm_storeu_ps (g, step (x[done + i], _mm_setr_ps (y[0][i], y[1][i], y[2][i], y[3][i]),
+                                        _mm_setr_ps (aims[0][i], aims[1][i], aims[2][i], aims[3][i])));
+                for (int j = 0; j < 4; ++j)
+                    gains[j][i] = g[j];
+            }
+            for (int j = 0; j < count; ++j)
+                lane[j]->applyLevelGains (gains[j], done, m, std::min (numChannels, (int) lane[j]->outputs.size()), sheds[j]);
+        }
+        float kept[5][4];
+        _mm_storeu_ps (kept[0], inputMean);
+        _mm_storeu_ps (kept[1], outputMean);
+        _mm_storeu_ps (kept[2], inputPower);
+        _mm_storeu_ps (kept[3], outputPower);
+        _mm_storeu_ps (kept[4], gain);
+        for (int j = 0; j < count; ++j)
+        {
+            lane[j]->inputMean = kept[0][j];
+            lane[j]->outputMean = kept[1][j];
+            lane[j]->inputPower = kept[2][j];
+            lane[j]->outputPower = kept[3][j];
+            lane[j]->levelGain = kept[4][j];
+        }
+#else
+        for (int j = 0; j < count; ++j)
+            voices[j]->matchInputLevel (source, n, std::min (numChannels, (int) voices[j]->outputs.size()), *parameters[j], realTime);
+#endif
+    }
+
+private:
+    /** The samples a level's recursion takes at a time. */
+    static constexpr int levelChunk = 64;
+
+    /** An up-shifted grain is shorter than its period and carries an offset; a voice that
+        is not shifted up has none to shed, and at unity stays the input itself. */
+    static bool shedsOffset (const Parameters& parameters) noexcept
+    {
+        return parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0) > 0.5f;
+    }
+
+    /** The shift mostly stands still over a block: then every sample has one bound. */
+    static bool isShiftSettled (const Parameters& parameters, int n) noexcept
+    {
+        return parameters.pitch.isConstantOver (n) && parameters.fine.isConstantOver (n);
+    }
+
+    /** A shift down bounds the gain: the bound moves only with the shift, and is kept
+        from block to block, as a shift mostly stands still for many. */
+    float levelBoundFor (float shift) noexcept
+    {
+        if (! (shift == levelBoundShift))
+        {
+            levelBoundShift = shift;
+            levelBound = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
+        }
+        return levelBound;
+    }
+
+    /** The highest gain each of count samples from done may take. */
+    void levelAims (const Parameters& parameters, int done, int count, bool shiftSettled, float* wanted) noexcept
+    {
+        if (shiftSettled)
+            std::fill (wanted, wanted + count, levelBoundFor (parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0)));
+        else
+            for (int i = 0; i < count; ++i)
+                wanted[i] = levelBoundFor (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i));
+    }
+
+    /** The level's gains onto count samples from "from" of each channel. */
+    void applyLevelGains (const float* gains, int from, int count, int numChannels, bool shedding) noexcept
+    {
+        if (numChannels == 2 && ! shedding)
+        {
+            DorvikDSP::wide::multiplyPair (outputs[0].get() + from, outputs[1].get() + from, gains, count);
             return;
         }
         for (int c = 0; c < numChannels; ++c)
         {
-            float* out = outputs[(size_t) c].get();
-            if (realTime && shedsOffset)
+            float* out = outputs[(size_t) c].get() + from;
+            if (shedding)
             {
                 // A real-time grain cannot read ahead to shed its offset (see contentOffset):
                 // the offset is followed over 50 ms and taken out as it goes, so the gain above
                 // does not raise it with the wave.
                 float offset = shedOffsets[(size_t) std::min (c, 1)];
                 const float coefficient = meanCoefficient;
-                for (int i = 0; i < n; ++i)
+                for (int i = 0; i < count; ++i)
                 {
                     offset += coefficient * (out[i] - offset);
                     out[i] = (out[i] - offset) * gains[i];
@@ -929,7 +1093,7 @@ private:
             }
             else
             {
-                DorvikDSP::wide::multiply (out, gains, n);
+                DorvikDSP::wide::multiply (out, gains, count);
             }
         }
     }

@@ -754,3 +754,107 @@ TEST (PitchShifterPSOLAVoice, SineLevelFourSamplesAStepIsTheOneSampleSums)
             EXPECT_NEAR (actual, expected, 4.0e-7f * expected) << "period " << period << ", half " << half;
         }
 }
+
+namespace
+{
+struct LevelledVoice
+{
+    int index = 0;
+    float pitch = 0.0f;
+    int mode = 0;
+    bool moving = false; // the shift steps down by whole tones every 250 samples, inside blocks too
+};
+
+/** Each voice's output (voice, channel) and the mix (channel) with the given voices on. */
+Run runVoices (const std::vector<float>& input, double rate, int block, int channels, bool realTime, const std::vector<LevelledVoice>& on)
+{
+    Shifter shifter;
+    shifter.setRealTime (realTime);
+    shifter.prepare (channels, rate);
+    Records records;
+    for (int v = 0; v < Shifter::numVoices; ++v)
+    {
+        auto* r = records.append();
+        r->pitch.setConstant (0.0f);
+        r->formant.setConstant (0.0f);
+        r->stereo.setConstant (0.0f);
+        r->correctionTime.setConstant (0.05f);
+        r->fine.setConstant (0.0f);
+        shifter.getVoice (v).setActive (false);
+    }
+    std::vector<std::vector<float>> shifts;
+    for (const auto& voice : on)
+    {
+        shifter.getVoice (voice.index).setActive (true);
+        shifter.getVoice (voice.index).setPitchMode (voice.mode);
+        records.voices[(size_t) voice.index].pitch.setConstant (voice.pitch);
+        auto& shift = shifts.emplace_back (input.size() + (size_t) block, voice.pitch);
+        for (size_t i = 0; voice.moving && i < shift.size(); ++i)
+            shift[i] = voice.pitch - 2.0f * (float) ((i / 250) % 4);
+    }
+
+    Run run;
+    run.mix.assign ((size_t) channels, std::vector<float> (input.size(), 0.0f));
+    run.voices.assign (on.size(), std::vector<std::vector<float>> ((size_t) channels, std::vector<float> (input.size(), 0.0f)));
+    std::vector<std::vector<float>> work ((size_t) channels, std::vector<float> ((size_t) block));
+    float* blocks[Shifter::maxChannels] {};
+    for (int c = 0; c < channels; ++c)
+        blocks[c] = work[(size_t) c].data();
+    for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
+    {
+        const int n = (int) std::min ((size_t) block, input.size() - pos);
+        for (int c = 0; c < channels; ++c)
+            std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, blocks[c]);
+        for (size_t k = 0; k < on.size(); ++k)
+            if (on[k].moving)
+                records.voices[(size_t) on[k].index].pitch.setBuffer (shifts[k].data() + pos);
+        shifter.process (blocks, channels, n, records);
+        for (int c = 0; c < channels; ++c)
+        {
+            std::copy (blocks[c], blocks[c] + n, run.mix[(size_t) c].begin() + (long) pos);
+            for (size_t k = 0; k < on.size(); ++k)
+            {
+                const float* out = shifter.getVoice (on[k].index).getOutput (c);
+                std::copy (out, out + n, run.voices[k][(size_t) c].begin() + (long) pos);
+            }
+        }
+    }
+    return run;
+}
+} // namespace
+
+TEST (PitchShifterPSOLA, VoicesLevelledTogetherGetWhatEachGetsAlone)
+{
+    // The voices that bring their level to the input's follow it side by side, up to four at
+    // once. Each must come out as it does alone, to the bit, and the mix must add them in
+    // their order: up and down, moving shifts, a voice that is not levelled among them, more
+    // voices than one pass takes, blocks that are not whole passes, both modes, one channel
+    // and two.
+    const double rate = 48000.0;
+    const auto input = dktest::voiceLike (175.0, rate, (size_t) (rate * 1.2), 40.0);
+    struct Case
+    {
+        std::vector<LevelledVoice> on;
+        int block;
+        int channels;
+        bool realTime;
+    };
+    const std::vector<LevelledVoice> patch { { 0, -5.0f }, { 1, 3.0f }, { 2, 7.0f }, { 3, 12.0f } };
+    const std::vector<LevelledVoice> six { { 0, -6.0f, 0, true }, { 1, -12.0f }, { 2, 64.0f, 1 }, { 3, 12.0f }, { 5, -5.0f, 0, true }, { 9, 4.0f }, { 14, 5.0f } };
+    const std::vector<Case> cases { { patch, 64, 2, false }, { patch, 67, 2, true }, { six, 67, 1, false }, { six, 256, 2, true }, { { { 1, -7.0f }, { 6, 9.0f, 0, true } }, 37, 2, false } };
+    for (const auto& c : cases)
+    {
+        const auto together = runVoices (input, rate, c.block, c.channels, c.realTime, c.on);
+        std::vector<std::vector<float>> sum ((size_t) c.channels, std::vector<float> (input.size(), 0.0f));
+        for (size_t k = 0; k < c.on.size(); ++k)
+        {
+            const auto alone = runVoices (input, rate, c.block, c.channels, c.realTime, { c.on[k] });
+            EXPECT_EQ (together.voices[k], alone.voices[0])
+                << "voice " << c.on[k].index << " of " << c.on.size() << ", blocks of " << c.block << ", realTime " << c.realTime;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (size_t i = 0; i < input.size(); ++i)
+                    sum[(size_t) ch][i] += alone.voices[0][(size_t) ch][i];
+        }
+        EXPECT_EQ (together.mix, sum) << c.on.size() << " voices, blocks of " << c.block << ", realTime " << c.realTime;
+    }
+}
