@@ -208,7 +208,33 @@ void DoubleFilter::processStereo (float* left, float* right, int count, const Do
 #endif
 }
 
+void DoubleFilter::processStereoPair (DoubleFilter& first, DoubleFilter& second, float* firstLeft, float* firstRight, float* secondLeft,
+                                      float* secondRight, int count, const DoubleFilterParameters* firstParameters,
+                                      const DoubleFilterParameters* secondParameters)
+{
 #if DK_DOUBLE_FILTER_AVX
+    if (first.filtersWide (count, firstParameters) && second.filtersWide (count, secondParameters))
+    {
+        first.designFor (firstParameters->control[0]);
+        second.designFor (secondParameters->control[0]);
+        filterStereoWidePair (first, second, firstLeft, firstRight, secondLeft, secondRight, count);
+        return;
+    }
+#endif
+    first.processStereo (firstLeft, firstRight, count, firstParameters);
+    second.processStereo (secondLeft, secondRight, count, secondParameters);
+}
+
+#if DK_DOUBLE_FILTER_AVX
+bool DoubleFilter::filtersWide (int count, const DoubleFilterParameters* parameters) const noexcept
+{
+#if defined(__SSE2__)
+    return wide && count > 0 && parameters != nullptr && parameters->control != nullptr && channelCount >= 2 && memory.size() >= 4;
+#else
+    return false;
+#endif
+}
+
 namespace
 {
 #define DK_WIDE __attribute__ ((target ("avx"), always_inline)) inline
@@ -331,5 +357,104 @@ __attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWide (float* lef
     _mm256_storeu_pd (store[0], s1);
     _mm256_storeu_pd (store[1], s2);
     keepLanes (store);
+}
+
+namespace
+{
+/** One filter's four lanes as filterStereoWide runs them, a step at a time. */
+struct WideLanes
+{
+    WideSection w;
+    __m256d s1, s2, out;
+    float* left;
+    float* right;
+};
+} // namespace
+
+__attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWidePair (DoubleFilter& first, DoubleFilter& second, float* firstLeft,
+                                                                          float* firstRight, float* secondLeft, float* secondRight,
+                                                                          int count) noexcept
+{
+    // filterStereoWide's steps for each filter, the first's and the second's in turn: each
+    // filter's values are its own call's, to the bit.
+    DoubleFilter* filters[2] = { &first, &second };
+    WideLanes lanes[2];
+    lanes[0].left = firstLeft;
+    lanes[0].right = firstRight;
+    lanes[1].left = secondLeft;
+    lanes[1].right = secondRight;
+    for (int k = 0; k < 2; ++k)
+    {
+        const Section& h = filters[k]->highPass;
+        const Section& l = filters[k]->lowPass;
+        const auto& memory = filters[k]->memory;
+        auto& f = lanes[k];
+        f.w = { _mm256_setr_pd (h.m11, h.m11, l.m11, l.m11), _mm256_setr_pd (h.m12, h.m12, l.m12, l.m12),
+                _mm256_setr_pd (h.n1, h.n1, l.n1, l.n1), _mm256_setr_pd (h.m21, h.m21, l.m21, l.m21),
+                _mm256_setr_pd (h.m22, h.m22, l.m22, l.m22), _mm256_setr_pd (h.n2, h.n2, l.n2, l.n2),
+                _mm256_setr_pd (h.c1, h.c1, l.c1, l.c1), _mm256_setr_pd (h.c2, h.c2, l.c2, l.c2),
+                _mm256_setr_pd (h.d, h.d, l.d, l.d) };
+        f.s1 = _mm256_setr_pd (memory[0].first, memory[2].first, memory[1].first, memory[3].first);
+        f.s2 = _mm256_setr_pd (memory[0].second, memory[2].second, memory[1].second, memory[3].second);
+    }
+    for (auto& f : lanes)
+    {
+        const __m256d in = stepInput (f.left, f.right, 0, _mm256_setzero_pd());
+        f.out = sumOfThree (f.w.c1, f.s1, f.w.c2, f.s2, f.w.d, in);
+        const __m256d next1 = sumOfThree (f.w.m11, f.s1, f.w.m12, f.s2, f.w.n1, in);
+        f.s2 = _mm256_blend_pd (sumOfThree (f.w.m21, f.s1, f.w.m22, f.s2, f.w.n2, in), f.s2, 0xc);
+        f.s1 = _mm256_blend_pd (next1, f.s1, 0xc);
+    }
+    int i = 1;
+    for (; i + 4 <= count; i += 4)
+    {
+        for (auto& f : lanes)
+        {
+            const __m128 l4 = _mm_loadu_ps (f.left + i), r4 = _mm_loadu_ps (f.right + i);
+            const __m256d x01 = _mm256_cvtps_pd (_mm_unpacklo_ps (l4, r4));
+            const __m256d x23 = _mm256_cvtps_pd (_mm_unpackhi_ps (l4, r4));
+            __m256d outs[4];
+            outs[0] = wideStep (f.w, f.s1, f.s2, _mm256_insertf128_pd (x01, _mm256_castpd256_pd128 (f.out), 1));
+            outs[1] = wideStep (f.w, f.s1, f.s2, _mm256_permute2f128_pd (x01, outs[0], 0x21));
+            outs[2] = wideStep (f.w, f.s1, f.s2, _mm256_insertf128_pd (x23, _mm256_castpd256_pd128 (outs[1]), 1));
+            outs[3] = wideStep (f.w, f.s1, f.s2, _mm256_permute2f128_pd (x23, outs[2], 0x21));
+            f.out = outs[3];
+            writeHighLanes4 (f.left, f.right, i - 1, outs);
+        }
+    }
+    for (; i < count; ++i)
+        for (auto& f : lanes)
+        {
+            const __m256d in = stepInput (f.left, f.right, i, f.out);
+            f.out = sumOfThree (f.w.c1, f.s1, f.w.c2, f.s2, f.w.d, in);
+            const __m256d next1 = sumOfThree (f.w.m11, f.s1, f.w.m12, f.s2, f.w.n1, in);
+            f.s2 = sumOfThree (f.w.m21, f.s1, f.w.m22, f.s2, f.w.n2, in);
+            f.s1 = next1;
+            writeHighLanes (f.left, f.right, i - 1, f.out);
+        }
+    for (int k = 0; k < 2; ++k)
+    {
+        auto& f = lanes[k];
+        const __m256d in = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm256_castpd256_pd128 (f.out), 1);
+        f.out = sumOfThree (f.w.c1, f.s1, f.w.c2, f.s2, f.w.d, in);
+        const __m256d next1 = sumOfThree (f.w.m11, f.s1, f.w.m12, f.s2, f.w.n1, in);
+        f.s2 = _mm256_blend_pd (sumOfThree (f.w.m21, f.s1, f.w.m22, f.s2, f.w.n2, in), f.s2, 0x3);
+        f.s1 = _mm256_blend_pd (next1, f.s1, 0x3);
+        writeHighLanes (f.left, f.right, count - 1, f.out);
+
+        // As filterStereoWide keeps its memory.
+        const __m256d sums = _mm256_add_pd (f.s1, f.s2);
+        if (_mm256_movemask_pd (_mm256_cmp_pd (_mm256_sub_pd (sums, sums), _mm256_setzero_pd(), _CMP_EQ_OQ)) == 0xf)
+        {
+            auto* kept = reinterpret_cast<double*> (filters[k]->memory.data());
+            _mm256_storeu_pd (kept, _mm256_unpacklo_pd (f.s1, f.s2));
+            _mm256_storeu_pd (kept + 4, _mm256_unpackhi_pd (f.s1, f.s2));
+            continue;
+        }
+        double store[2][4];
+        _mm256_storeu_pd (store[0], f.s1);
+        _mm256_storeu_pd (store[1], f.s2);
+        filters[k]->keepLanes (store);
+    }
 }
 #endif

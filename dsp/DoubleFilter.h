@@ -45,6 +45,12 @@ public:
     /** Channels 0 and 1 at once, as process() on each: the same filter at less cost. */
     void processStereo (float* left, float* right, int count, const DoubleFilterParameters* parameters);
 
+    /** processStereo of two filters, each on its own pair of channels. Each filter's steps
+        wait on its last; the two filters' run side by side, so neither waits alone. */
+    static void processStereoPair (DoubleFilter& first, DoubleFilter& second, float* firstLeft, float* firstRight, float* secondLeft,
+                                   float* secondRight, int count, const DoubleFilterParameters* firstParameters,
+                                   const DoubleFilterParameters* secondParameters);
+
     /** Whether prepare may choose the AVX form of processStereo where the processor has
         it (the default); both give the same output. */
     void setWideWhereAvailable (bool shouldUseWide) noexcept { wideWhereAvailable = shouldUseWide; }
@@ -77,6 +83,11 @@ private:
     void filterChannel (float* samples, int count, int channel) noexcept;
 #if DK_DOUBLE_FILTER_AVX
     void filterStereoWide (float* left, float* right, int count) noexcept;
+    /** filterStereoWide of both filters, their steps taken in turn. */
+    static void filterStereoWidePair (DoubleFilter& first, DoubleFilter& second, float* firstLeft, float* firstRight, float* secondLeft,
+                                      float* secondRight, int count) noexcept;
+    /** Whether processStereo takes the wide form with these parameters. */
+    bool filtersWide (int count, const DoubleFilterParameters* parameters) const noexcept;
 #endif
 
     /** Memory that is no longer a number would stay so for good: it starts again from silence. */

@@ -90,6 +90,25 @@ void VoicePostProcess::processStereo (float* left, float* right, int count, cons
     processAfterFilterStereo (left, right, count, *parameters, settled);
 }
 
+void VoicePostProcess::processStereoPair (VoicePostProcess& first, VoicePostProcess& second, float* firstLeft, float* firstRight,
+                                          float* secondLeft, float* secondRight, int count, const VoicePostProcessParameters* firstParameters,
+                                          const VoicePostProcessParameters* secondParameters)
+{
+    DK_ASSERT (count <= maxBlockSize);
+    if (firstParameters == nullptr || secondParameters == nullptr || count <= 0 || first.channelCount < 2 || second.channelCount < 2)
+    {
+        first.processStereo (firstLeft, firstRight, count, firstParameters);
+        second.processStereo (secondLeft, secondRight, count, secondParameters);
+        return;
+    }
+    count = std::min (count, maxBlockSize);
+
+    DoubleFilter::processStereoPair (first.filter, second.filter, firstLeft, firstRight, secondLeft, secondRight, count,
+                                     &firstParameters->filter, &secondParameters->filter);
+    first.processAfterFilterStereo (firstLeft, firstRight, count, *firstParameters, settledOver (*firstParameters, count));
+    second.processAfterFilterStereo (secondLeft, secondRight, count, *secondParameters, settledOver (*secondParameters, count));
+}
+
 VoicePostProcess::Settled VoicePostProcess::settledOver (const VoicePostProcessParameters& p, int count) noexcept
 {
     // The pan's finding is read only beside a volume buffer, the volume's only beside a

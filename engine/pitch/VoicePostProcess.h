@@ -40,6 +40,12 @@ public:
     /** Channels 0 and 1 at once, as process() on each: the filter runs both in one pass. */
     void processStereo (float* left, float* right, int count, const VoicePostProcessParameters* parameters);
 
+    /** processStereo of two chains, each on its own pair of channels: their filters run
+        side by side, then each chain's rest, the first's first. */
+    static void processStereoPair (VoicePostProcess& first, VoicePostProcess& second, float* firstLeft, float* firstRight,
+                                   float* secondLeft, float* secondRight, int count, const VoicePostProcessParameters* firstParameters,
+                                   const VoicePostProcessParameters* secondParameters);
+
     /** The delay of the chain at a Delay of 0 ms: the delay line's shortest delay (its
         reader's minimum plus the 65 samples it always lies behind the write). The engine
         makes up for it, so a voice at 0 ms lines up with the dry signal. */

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -307,4 +309,71 @@ TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
                                     << c.volumeDb << (c.volumeMoves ? " moving" : "") << ", capacity " << c.capacity << ", gain "
                                     << c.gain;
     }
+}
+
+TEST (VoicePostProcess, TwoChainsInOneCallMatchEachChainAlone)
+{
+    // Two voices' chains run their tone filters side by side: each chain must come out
+    // exactly as when run alone, block after block, with its own tone moving between
+    // blocks, its own delay, pan and volume, at any block length, and where only one of
+    // the two has a filter that runs in wide lanes, or a tone at all.
+    struct Chain
+    {
+        std::optional<float> tone;
+        float delayMs, pan, volumeDb;
+        bool buffers;
+        bool wide = true;
+    };
+    const std::pair<Chain, Chain> pairs[] = { { { 0.5f, 0.0f, 0.0f, 0.0f, false }, { 0.3f, 0.0f, 0.0f, -6.0f, true } },
+                                              { { 0.9f, 7.3f, 0.7f, 0.0f, true }, { 0.1f, 20.0f, -0.5f, -12.0f, false } },
+                                              { { 0.4f, 0.0f, 0.2f, -3.0f, true }, { 0.6f, 0.0f, 0.0f, 0.0f, true, false } },
+                                              { { std::nullopt, 0.0f, 0.0f, 0.0f, false }, { 0.7f, 3.0f, 0.0f, -2.0f, true } } };
+    const double rate = 48000.0;
+    const auto first = dktest::voiceLike (220.0, rate, 4800);
+    const auto second = dktest::voiceLike (147.0, rate, 4800, 30.0);
+    for (const auto& [a, b] : pairs)
+        for (const int block : { 1, 37, 64, 100 })
+        {
+            VoicePostProcess paired[2], alone[2];
+            std::unique_ptr<ChainRecord> records[2];
+            std::vector<std::vector<float>> together[2], apart[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                const Chain& c = k == 0 ? a : b;
+                for (auto* chain : { &paired[k], &alone[k] })
+                {
+                    chain->getFilter().setWideWhereAvailable (c.wide);
+                    chain->prepare (2, rate);
+                    chain->reset();
+                }
+                Settings s;
+                s.volumeDb = c.volumeDb;
+                s.pan = c.pan;
+                s.delayMs = c.delayMs;
+                s.tone = c.tone;
+                s.buffers = c.buffers;
+                records[k] = std::make_unique<ChainRecord> (s);
+                const auto& x = k == 0 ? first : second;
+                std::vector<float> other (x.size());
+                for (size_t i = 0; i < x.size(); ++i)
+                    other[i] = -0.5f * x[(i + 31) % x.size()];
+                together[k] = apart[k] = { x, other };
+            }
+            for (size_t pos = 0, n = 0; pos < first.size(); pos += n)
+            {
+                n = std::min ((size_t) block, first.size() - pos);
+                for (int k = 0; k < 2; ++k)
+                {
+                    const Chain& c = k == 0 ? a : b;
+                    std::fill (records[k]->tone.begin(), records[k]->tone.end(), c.tone.value_or (0.0f) + 0.05f * (float) ((pos / 300) % 4));
+                    alone[k].processStereo (apart[k][0].data() + pos, apart[k][1].data() + pos, (int) n, &records[k]->p);
+                }
+                VoicePostProcess::processStereoPair (paired[0], paired[1], together[0][0].data() + pos, together[0][1].data() + pos,
+                                                     together[1][0].data() + pos, together[1][1].data() + pos, (int) n, &records[0]->p,
+                                                     &records[1]->p);
+            }
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ (together[k], apart[k]) << "chain " << k << ", tones " << a.tone.value_or (-1.0f) << " and "
+                                                  << b.tone.value_or (-1.0f) << ", blocks of " << block;
+        }
 }
