@@ -152,25 +152,18 @@ public:
             std::fill (channels[c], channels[c] + n, 0.0f);
             views[c] = { history[c], historyMargin + readOffset, historyMargin + 2 * window + n, historyMargin, blockClock };
         }
-        // The voices whose level follows the input's run those followers sample by sample,
-        // each waiting on its last step: up to four of them follow side by side, between
-        // their rendering and their chain. Every voice is still added in its turn.
-        uint32_t levelled = 0;
-        for (uint32_t visit = rendering; visit != 0; visit &= visit - 1u)
-            if (voices[(size_t) __builtin_ctz (visit)]->levelsToInput())
-                levelled |= visit & (~visit + 1u);
-        uint32_t together = 0;
-        if ((levelled & (levelled - 1u)) != 0)
-        {
-            together = rendering & ((2u << (31 - __builtin_clz (levelled))) - 1u);
-            renderTogether (together, levelled, views, channels, n, numChannels, parameters, readOffset + historyMargin);
-        }
-        for (uint32_t visit = rendering & ~together; visit != 0; visit &= visit - 1u)
-        {
-            auto& voice = *voices[(size_t) __builtin_ctz (visit)];
-            voice.processChannels (views, channels, n, numChannels, parameters.forVoice (voice.getIndex()), realTime, n + 2 * window,
-                                   readOffset + historyMargin);
-        }
+        // Several voices render first, then run what waits on each sample's last step side by
+        // side: the levels of up to four that follow the input's, and the chains two by two.
+        // Every voice is still added in its turn.
+        if ((rendering & (rendering - 1u)) != 0)
+            renderTogether (rendering, views, channels, n, numChannels, parameters, readOffset + historyMargin);
+        else
+            for (uint32_t visit = rendering; visit != 0; visit &= visit - 1u)
+            {
+                auto& voice = *voices[(size_t) __builtin_ctz (visit)];
+                voice.processChannels (views, channels, n, numChannels, parameters.forVoice (voice.getIndex()), realTime, n + 2 * window,
+                                       readOffset + historyMargin);
+            }
 
         for (int c = 0; c < numChannels; ++c)
             histories[(size_t) c].endBlock (history[c] + historyMargin + 2 * window, n);
@@ -214,18 +207,26 @@ public:
 
 private:
     /** processChannels for the voices of the set: all rendered, then the levelled ones'
-        levels, four at a time, then each voice's chain and its add, in the voices' order. */
-    void renderTogether (uint32_t set, uint32_t levelled, const PSOLAHistoryView* views, float* const* channels, int n, int numChannels,
+        levels, four at a time, then the chains two at a time and the adds, in the voices'
+        order. */
+    void renderTogether (uint32_t set, const PSOLAHistoryView* views, float* const* channels, int n, int numChannels,
                          const Parameters& parameters, int margin)
     {
-        uint32_t sounding = 0;
+        uint32_t sounding = 0, levelled = 0;
         for (uint32_t visit = set; visit != 0; visit &= visit - 1u)
-            if (voices[(size_t) __builtin_ctz (visit)]->renderForBlock (views, n, numChannels, realTime, n + 2 * window, margin))
+        {
+            auto& voice = *voices[(size_t) __builtin_ctz (visit)];
+            if (voice.renderForBlock (views, n, numChannels, realTime, n + 2 * window, margin))
+            {
                 sounding |= visit & (~visit + 1u);
+                if (voice.levelsToInput())
+                    levelled |= visit & (~visit + 1u);
+            }
+        }
         Voice* group[4];
         const typename Voice::Parameters* records[4];
         int count = 0;
-        for (uint32_t visit = sounding & levelled; visit != 0; visit &= visit - 1u)
+        for (uint32_t visit = levelled; visit != 0; visit &= visit - 1u)
         {
             group[count] = voices[(size_t) __builtin_ctz (visit)].get();
             records[count] = &parameters.forVoice (group[count]->getIndex());
@@ -235,10 +236,19 @@ private:
                 count = 0;
             }
         }
-        for (uint32_t visit = sounding; visit != 0; visit &= visit - 1u)
+        for (uint32_t visit = sounding; visit != 0;)
         {
             auto& voice = *voices[(size_t) __builtin_ctz (visit)];
-            voice.finishChannels (channels, n, numChannels, parameters.forVoice (voice.getIndex()));
+            visit &= visit - 1u;
+            if (visit == 0)
+            {
+                voice.finishChannels (channels, n, numChannels, parameters.forVoice (voice.getIndex()));
+                break;
+            }
+            auto& next = *voices[(size_t) __builtin_ctz (visit)];
+            visit &= visit - 1u;
+            Voice::finishPair (voice, next, channels, n, numChannels, parameters.forVoice (voice.getIndex()),
+                               parameters.forVoice (next.getIndex()));
         }
     }
 

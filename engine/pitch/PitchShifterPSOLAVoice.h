@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -356,6 +357,47 @@ public:
         else
             for (int c = 0; c < numChannels; ++c)
                 postProcess.process (outputs[(size_t) c].get(), n, c, post);
+        addTo (outs, n, numChannels);
+    }
+
+    /** finishChannels of two voices, the first's add first: where both chains take a
+        stereo pair and have a paired form, the two run it together. */
+    static void finishPair (PitchShifterPSOLAVoice& first, PitchShifterPSOLAVoice& second, float* const* outs, int n, int numChannels,
+                            const Parameters& firstParameters, const Parameters& secondParameters)
+    {
+        if constexpr (PairsChains<PostProcess>::value)
+        {
+            if (first.takesStereoPair (numChannels) && second.takesStereoPair (numChannels))
+            {
+                PostProcess::processStereoPair (first.postProcess, second.postProcess, first.outputs[0].get(), first.outputs[1].get(),
+                                                second.outputs[0].get(), second.outputs[1].get(), n, &firstParameters.post,
+                                                &secondParameters.post);
+                first.addTo (outs, n, 2);
+                second.addTo (outs, n, 2);
+                return;
+            }
+        }
+        first.finishChannels (outs, n, numChannels, firstParameters);
+        second.finishChannels (outs, n, numChannels, secondParameters);
+    }
+
+private:
+    /** Whether a chain has processStereoPair. */
+    template <typename Chain, typename = void>
+    struct PairsChains : std::false_type
+    {
+    };
+    template <typename Chain>
+    struct PairsChains<Chain, std::void_t<decltype (&Chain::processStereoPair)>> : std::true_type
+    {
+    };
+
+    /** Whether finishChannels runs the chain on a stereo pair in one call. */
+    bool takesStereoPair (int numChannels) const noexcept { return std::min (numChannels, (int) outputs.size()) == 2 && channelCount == 2; }
+
+    /** Adds the chain's output to outs. */
+    void addTo (float* const* outs, int n, int numChannels) noexcept
+    {
         // A stereo pair in one call, unless the host hands one buffer for both.
         int c = 0;
         if (numChannels == 2 && outs[0] != outs[1])
@@ -367,6 +409,7 @@ public:
             DorvikDSP::wide::add (outs[c], outputs[(size_t) c].get(), n);
     }
 
+public:
     /** The post-processed signal of channel c for the last block; null beyond the
         prepared channels. */
     const float* getOutput (int channel) const noexcept

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -765,14 +766,20 @@ struct LevelledVoice
     bool moving = false; // the shift steps down by whole tones every 250 samples, inside blocks too
 };
 
-/** Each voice's output (voice, channel) and the mix (channel) with the given voices on. */
+using ChainShifter = PitchShifterPSOLA<VoicePostProcessParameters, VoicePostProcess>;
+
+/** Each voice's output (voice, channel) and the mix (channel) with the given voices on; with
+    the voices' chain, each voice has a tone of its own. */
+template <typename AnyShifter = Shifter>
 Run runVoices (const std::vector<float>& input, double rate, int block, int channels, bool realTime, const std::vector<LevelledVoice>& on)
 {
-    Shifter shifter;
+    auto owned = std::make_unique<AnyShifter>();
+    auto& shifter = *owned;
     shifter.setRealTime (realTime);
     shifter.prepare (channels, rate);
-    Records records;
-    for (int v = 0; v < Shifter::numVoices; ++v)
+    typename AnyShifter::Parameters records;
+    std::vector<std::vector<float>> tones;
+    for (int v = 0; v < AnyShifter::numVoices; ++v)
     {
         auto* r = records.append();
         r->pitch.setConstant (0.0f);
@@ -780,6 +787,11 @@ Run runVoices (const std::vector<float>& input, double rate, int block, int chan
         r->stereo.setConstant (0.0f);
         r->correctionTime.setConstant (0.05f);
         r->fine.setConstant (0.0f);
+        if constexpr (std::is_same_v<AnyShifter, ChainShifter>)
+        {
+            r->post.gain.setConstant (1.0f);
+            r->post.filter.control = tones.emplace_back ((size_t) maxBlockSize, 0.2f + 0.04f * (float) v).data();
+        }
         shifter.getVoice (v).setActive (false);
     }
     std::vector<std::vector<float>> shifts;
@@ -797,7 +809,7 @@ Run runVoices (const std::vector<float>& input, double rate, int block, int chan
     run.mix.assign ((size_t) channels, std::vector<float> (input.size(), 0.0f));
     run.voices.assign (on.size(), std::vector<std::vector<float>> ((size_t) channels, std::vector<float> (input.size(), 0.0f)));
     std::vector<std::vector<float>> work ((size_t) channels, std::vector<float> ((size_t) block));
-    float* blocks[Shifter::maxChannels] {};
+    float* blocks[AnyShifter::maxChannels] {};
     for (int c = 0; c < channels; ++c)
         blocks[c] = work[(size_t) c].data();
     for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
@@ -826,10 +838,11 @@ Run runVoices (const std::vector<float>& input, double rate, int block, int chan
 TEST (PitchShifterPSOLA, VoicesLevelledTogetherGetWhatEachGetsAlone)
 {
     // The voices that bring their level to the input's follow it side by side, up to four at
-    // once. Each must come out as it does alone, to the bit, and the mix must add them in
-    // their order: up and down, moving shifts, a voice that is not levelled among them, more
-    // voices than one pass takes, blocks that are not whole passes, both modes, one channel
-    // and two.
+    // once, and their chains run two by two. Each must come out as it does alone, to the
+    // bit, and the mix must add them in their order: up and down, moving shifts, a voice
+    // that is not levelled among them, more voices than one pass takes, an odd voice left
+    // over, blocks that are not whole passes, both modes, one channel and two, with the
+    // voices' chain and without.
     const double rate = 48000.0;
     const auto input = dktest::voiceLike (175.0, rate, (size_t) (rate * 1.2), 40.0);
     struct Case
@@ -838,23 +851,36 @@ TEST (PitchShifterPSOLA, VoicesLevelledTogetherGetWhatEachGetsAlone)
         int block;
         int channels;
         bool realTime;
+        bool chain = false; // the voices' own chain rather than none
     };
     const std::vector<LevelledVoice> patch { { 0, -5.0f }, { 1, 3.0f }, { 2, 7.0f }, { 3, 12.0f } };
     const std::vector<LevelledVoice> six { { 0, -6.0f, 0, true }, { 1, -12.0f }, { 2, 64.0f, 1 }, { 3, 12.0f }, { 5, -5.0f, 0, true }, { 9, 4.0f }, { 14, 5.0f } };
-    const std::vector<Case> cases { { patch, 64, 2, false }, { patch, 67, 2, true }, { six, 67, 1, false }, { six, 256, 2, true }, { { { 1, -7.0f }, { 6, 9.0f, 0, true } }, 37, 2, false } };
+    const std::vector<Case> cases { { patch, 64, 2, false, true },
+                                    { patch, 67, 2, true },
+                                    { six, 67, 1, false },
+                                    { six, 256, 2, true },
+                                    { six, 64, 2, false, true },
+                                    { six, 37, 2, true, true },
+                                    { { { 1, -7.0f }, { 6, 9.0f, 0, true } }, 37, 2, false } };
     for (const auto& c : cases)
     {
-        const auto together = runVoices (input, rate, c.block, c.channels, c.realTime, c.on);
+        const auto run = [&] (const std::vector<LevelledVoice>& on) {
+            return c.chain ? runVoices<ChainShifter> (input, rate, c.block, c.channels, c.realTime, on)
+                           : runVoices (input, rate, c.block, c.channels, c.realTime, on);
+        };
+        const auto together = run (c.on);
         std::vector<std::vector<float>> sum ((size_t) c.channels, std::vector<float> (input.size(), 0.0f));
         for (size_t k = 0; k < c.on.size(); ++k)
         {
-            const auto alone = runVoices (input, rate, c.block, c.channels, c.realTime, { c.on[k] });
+            const auto alone = run ({ c.on[k] });
             EXPECT_EQ (together.voices[k], alone.voices[0])
-                << "voice " << c.on[k].index << " of " << c.on.size() << ", blocks of " << c.block << ", realTime " << c.realTime;
+                << "voice " << c.on[k].index << " of " << c.on.size() << ", blocks of " << c.block << ", realTime " << c.realTime
+                << ", chain " << c.chain;
             for (int ch = 0; ch < c.channels; ++ch)
                 for (size_t i = 0; i < input.size(); ++i)
                     sum[(size_t) ch][i] += alone.voices[0][(size_t) ch][i];
         }
-        EXPECT_EQ (together.mix, sum) << c.on.size() << " voices, blocks of " << c.block << ", realTime " << c.realTime;
+        EXPECT_EQ (together.mix, sum) << c.on.size() << " voices, blocks of " << c.block << ", realTime " << c.realTime << ", chain "
+                                      << c.chain;
     }
 }
