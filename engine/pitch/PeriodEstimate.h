@@ -58,7 +58,8 @@ struct PeriodEstimate
        3rd harmonic leads repeats nearly as well at a part of its period, and a rule that took
        a part wherever it repeated "well enough" put every harmony an octave off on such notes.
        A lag followed steadily is asked only where it loses its fundamental, or where it has
-       had none for a few marks and a part repeats as well (outside real-time mode).
+       had none for a few marks and a part repeats as well (in real time, only a half that
+       has a fundamental of its own).
     6. Held: where nothing repeats but the input is not silent, the last lag goes on for a mark
        or two: a note beating against the last one's release repeats at no lag for a period.
     Nothing else moves an estimate. The likeness is the normalised cross-correlation of one
@@ -234,7 +235,7 @@ public:
             if (steadilyFollowed && best.likeness < steadyWhole)
                 best = whole;
         }
-        else if (steadilyFollowed && prior.readsAhead)
+        else if (steadilyFollowed)
         {
             // Nor where a part of it repeats as well and the lag has had no fundamental for a
             // few marks in a row: a sampled voice whose periods alternate a little repeats at
@@ -244,12 +245,16 @@ public:
             // repeated as well. A low "ah" whose second harmonic leads repeats nearly as well at
             // its half too, but its fundamental, a few per cent of the power, comes and goes
             // from one mark to the next: taken at the marks where it did not show, its harmonies
-            // jumped an octave up. Outside real-time mode only: real-time marks are counted at
-            // a steadied period, and there the rule put the recorded "ah" harmonies 2 to 4
-            // points more of their frames off.
+            // jumped an octave up. In real time the same F5 sang an octave off for 90 ms. There
+            // the lag is measured over the last periods alone, and a recorded A3 "ah" with
+            // almost all its power in the third harmonic went without a fundamental for 14 to
+            // 28 marks at its own period while its third, or its half, repeated as well: taken,
+            // its harmonies sang a twelfth or an octave up, 2 to 4 points more of the frames
+            // off. So in real time only a half is taken, and only where it has a fundamental of
+            // its own (see partFundamental).
             withoutFundamental = followedWithoutFundamental (best.lag) ? withoutFundamental + 1 : 0;
             if (withoutFundamental >= marksWithoutFundamental)
-                best = partRepeatingAsWell (best);
+                best = partRepeatingAsWell (best, prior.readsAhead);
         }
         else
         {
@@ -331,6 +336,10 @@ public:
         whole notes, while a sampled "oo" at F4 went without one for three marks and its grains
         switched to the half period mid-note (a chord of MIDI voices peaked 1 dB higher). */
     static constexpr int marksWithoutFundamental = 8;
+    /** In real time, a half taken for a lag without a fundamental holds at least this share
+        of its power at its own frequency: a sampled F5 whose periods alternate held 54 to
+        96 % at its period, a recorded A3 "ah" 0.7 to 7 % at its half. */
+    static constexpr float partFundamental = 0.25f;
     /** A lag that repeats at least this well is a steady note's: only there is its fundamental
         asked (a note change mixes two notes, and the lag of the two has a "fundamental" too). */
     static constexpr float steadyWhole = 0.95f;
@@ -488,13 +497,16 @@ private:
     }
 
     /** A half or a third of a lag that repeats as well as it (within wholeMargin); else the
-        lag. */
-    Peak partRepeatingAsWell (const Peak& whole) noexcept
+        lag. In real time (readsAhead false) only a half with a fundamental of its own. */
+    Peak partRepeatingAsWell (const Peak& whole, bool readsAhead) noexcept
     {
         for (int divisor : { 2, 3 })
         {
+            if (! readsAhead && divisor != 2)
+                break;
             const auto found = peakNearPart (whole.lag, divisor);
-            if (found && found->likeness >= repeatingLikeness && found->likeness + wholeMargin > whole.likeness)
+            if (found && found->likeness >= repeatingLikeness && found->likeness + wholeMargin > whole.likeness
+                && (readsAhead || fundamentalShare ((int) std::lround (found->lag)) >= partFundamental))
                 return *found;
         }
         return whole;

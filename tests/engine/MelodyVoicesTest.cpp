@@ -323,17 +323,20 @@ TEST (MelodyVoices, AVoiceWhosePeriodsAlternateKeepsItsOctaveOnceSettled)
     // with no fundamental there, and the tracker read its F5 an octave low: a lag of two
     // periods, taken at the note's start while its half still repeated worse, was followed
     // on once the half repeated as well, and every voice sang an octave off for 60 ms (12
-    // frames in a row). The cut: the held-out melody's A5 and the F5 after it. Runs of
-    // frames more than 50 cents off once a note has settled, in frames where the input has
-    // a clear pitch at its note.
+    // frames in a row). In real time, where the lag is measured over the last periods alone,
+    // for 90 ms. The cut: the held-out melody's A5 and the F5 after it. Runs of frames more
+    // than 50 cents off once a note has settled, in frames where the input has a clear pitch
+    // at its note. In real time the F5 is read at two periods from its start until the
+    // tracker reaches the octave below it, and the marks need a few periods to leave it.
     struct Cut
     {
         const char* file;
         double from, to;
+        bool realTime;
+        int longestRunFrames;
     };
-    const Cut cuts[] = { { "timgm-aahs-high-sharp.wav", 2.2, 2.9 } };
+    const Cut cuts[] = { { "timgm-aahs-high-sharp.wav", 2.2, 2.9, false, 6 }, { "timgm-aahs-high-sharp.wav", 2.2, 2.9, true, 12 } };
     const float shifts[] = { 12.0f, 7.0f, -5.0f };
-    constexpr int longestRunFrames = 6; // 30 ms
     for (const auto& cut : cuts)
     {
         const auto whole = dktest::loadVoiceMelody (cut.file);
@@ -345,7 +348,7 @@ TEST (MelodyVoices, AVoiceWhosePeriodsAlternateKeepsItsOctaveOnceSettled)
         std::vector<dktest::ShiftedVoice> voices;
         for (float s : shifts)
             voices.push_back ({ s });
-        const auto take = dktest::runShifterVoices (input, rate, 64, voices, false, 0.0f);
+        const auto take = dktest::runShifterVoices (input, rate, 64, voices, cut.realTime, 0.0f);
         for (size_t v = 0; v < voices.size(); ++v)
         {
             int frames = 0, run = 0, longest = 0;
@@ -374,7 +377,8 @@ TEST (MelodyVoices, AVoiceWhosePeriodsAlternateKeepsItsOctaveOnceSettled)
                 }
             }
             ASSERT_GT (frames, 40) << cut.file;
-            EXPECT_LE (longest, longestRunFrames) << cut.file << ", shift " << shifts[v] << ": " << longest << " frames off in a row, to " << longestEnd << " s";
+            EXPECT_LE (longest, cut.longestRunFrames) << cut.file << (cut.realTime ? ", RealTime" : "") << ", shift " << shifts[v] << ": " << longest
+                                                      << " frames off in a row, to " << longestEnd << " s";
         }
     }
 }
