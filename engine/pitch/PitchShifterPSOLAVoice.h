@@ -284,13 +284,16 @@ public:
                 const bool pitched = mark.voiced && ! mark.noisy;
                 if (! pitched)
                     synthesisPeriod = std::max (1, mark.period);
-                // Where the grid realigns to a burst (see PitchMark::burst; in real time, a
-                // voice whose grains overlap realigns to any noisy mark), the grain rises at
-                // once and the grains still sounding fade out as fast: rising over a whole
-                // period from a mark that lies on the burst, it faded in the burst's first
-                // 10 ms, an octave down 10 dB under the input in real time. The next grain
-                // follows as soon as it has risen.
-                const bool realigned = ! pitched && t == mark.position && ((lastGrainLeftGaps && mark.burst) || lastGrainCutsNoise);
+                // Where the grid realigns to a burst (see PitchMark::burst; in real time, to any
+                // noisy mark), the grain rises at once and the grains still sounding fade out as
+                // fast: rising over a whole period from a mark that lies on the burst, it faded
+                // in the burst's first 10 ms, an octave down 10 dB under the input in real time.
+                // A real-time mark reads nothing after itself, so a burst that starts at it is
+                // no burst there: an octave down rose over such a mark's whole period while its
+                // voiced grain before read the burst 7 ms late, 8 dB under the input. The next
+                // grain follows as soon as it has risen.
+                const bool realigned =
+                    ! pitched && t == mark.position && ((lastGrainLeftGaps && (mark.burst || (realTime && mark.noisy))) || lastGrainCutsNoise);
                 const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
                 createGrain (pitched, cutAt, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
                              rise);

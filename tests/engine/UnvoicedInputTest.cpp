@@ -110,6 +110,7 @@ TEST (UnvoicedInput, ABurstStraightAfterAVowelInSpeechStaysInEveryVoice)
         const char* file;
         double seconds; // from the start
         int frames;     // no-pitch frames at least
+        double lowest;  // no such frame further under the input's, dB
     };
     // Outside real time, in the side file's low-frequency noise of a stop after the first
     // vowel, a lag of a few vowel periods repeated by chance, and the marks over the stop were
@@ -120,10 +121,15 @@ TEST (UnvoicedInput, ABurstStraightAfterAVowelInSpeechStaysInEveryVoice)
     // grains met at the burst's start, its first frame 20 dB under the input; once those marks
     // stayed without pitch, the closure's held period, 15 ms long, moved an octave up's share
     // of the burst half a period early, 13 dB under.
-    const Cut cuts[] = { { "speech-front-center.wav", 1.4, 4 },
-                         { "speech-rear-left.wav", 1.29, 2 },
-                         { "speech-side-right.wav", 0.65, 10 },
-                         { "speech-side-right.wav", 1.35, 20 } };
+    // In real time, the rear file's last burst starts right at a mark held over the closure
+    // before it, and a real-time mark reads nothing after itself, so it was no burst: an octave
+    // down, whose grains leave gaps, rose over that mark's whole period (10 ms) while the
+    // voiced grain before it read the burst 7 ms late, the burst's first frame 8 dB under the
+    // input.
+    const Cut cuts[] = { { "speech-front-center.wav", 1.4, 4, -9.0 },
+                         { "speech-rear-left.wav", 1.29, 2, -6.0 },
+                         { "speech-side-right.wav", 0.65, 10, -9.0 },
+                         { "speech-side-right.wav", 1.35, 20, -9.0 } };
     const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
     for (const auto& cut : cuts)
     {
@@ -137,8 +143,8 @@ TEST (UnvoicedInput, ABurstStraightAfterAVowelInSpeechStaysInEveryVoice)
             {
                 const auto f = dktest::unvoicedLevels (take.voices[v], x, rate, take.latency);
                 EXPECT_GE (f.frames, cut.frames) << cut.file;
-                EXPECT_GT (f.lowest, -9.0) << cut.file << ", shift " << voices[v].pitch << (realTime ? " in real time" : "")
-                                           << ", frame at " << (double) f.lowestAt / rate << " s";
+                EXPECT_GT (f.lowest, cut.lowest) << cut.file << ", shift " << voices[v].pitch << (realTime ? " in real time" : "")
+                                                 << ", frame at " << (double) f.lowestAt / rate << " s";
             }
         }
     }
