@@ -360,6 +360,7 @@ void PitchDSPKernel::prepare()
         for (auto& line : dryDelayLines)
         {
             line.ring.reset (new float[(size_t) dryRingLength]());
+            line.dry = line.delayed.get();
             line.write = 0;
             line.delay = 0;
         }
@@ -369,6 +370,7 @@ void PitchDSPKernel::prepare()
         DryDelayLine line;
         line.ring.reset (new float[(size_t) dryRingLength]());
         line.delayed.reset (new float[(size_t) blockBufferCapacity]());
+        line.dry = line.delayed.get();
         dryDelayLines.push_back (std::move (line));
     }
     // What the first block would begin with (a requested reset, the values set since
@@ -402,7 +404,10 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
     renew (midiFilterControls);
     renew (inputCopies);
     for (auto& line : dryDelayLines)
+    {
         line.delayed.reset (new float[size]());
+        line.dry = line.delayed.get();
+    }
 }
 
 void PitchDSPKernel::reset()
@@ -680,12 +685,26 @@ void PitchDSPKernel::delayDry (int n)
 
         const float* in = inputCopies[(size_t) c].get();
         ringRuns (dryRingLength, line.write, n, [ring, in] (int at, int from, int count) { std::copy (in + from, in + from + count, ring + at); });
-        float* out = line.delayed.get();
-        ringRuns (dryRingLength, (line.write - keep) & mask, n, [ring, out] (int at, int to, int count) { std::copy (ring + at, ring + at + count, out + to); });
+        // Read where they lie: a copy would only move the same samples through one more
+        // buffer (four lines a channel of a 64-sample block), and the ring is not written
+        // again before the next block.
+        const int from = (line.write - keep) & mask;
+        if (from + n <= dryRingLength)
+            line.dry = ring + from;
+        else
+            line.dry = copyWrappedDry (line, from, n);
 
         line.write = (line.write + n) & mask;
         line.delay = keep;
     }
+}
+
+const float* PitchDSPKernel::copyWrappedDry (DryDelayLine& line, int from, int n) noexcept
+{
+    const float* ring = line.ring.get();
+    float* out = line.delayed.get();
+    ringRuns (dryRingLength, from, n, [ring, out] (int at, int to, int count) { std::copy (ring + at, ring + at + count, out + to); });
+    return out;
 }
 
 void PitchDSPKernel::silenceDryRing (DryDelayLine& line, int keep) noexcept
@@ -728,7 +747,7 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
         float* out = numOutputBuses > 0 ? outputChannels[0][(size_t) c] : nullptr;
         if (out != nullptr && c < (int) dryDelayLines.size())
         {
-            dryWet.mix (dryDelayLines[(size_t) c].delayed.get(), work, out + s, n, mix);
+            dryWet.mix (dryDelayLines[(size_t) c].dry, work, out + s, n, mix);
             outputGain.process (out + s, n, &gain);
         }
 
@@ -926,7 +945,7 @@ void PitchDSPKernel::runEnvelope (int n)
 {
     // The level of the (delayed) dry input drives the envelope's targets.
     float* envelope = envelopeBuffer.get();
-    const float* dry = dryDelayLines.empty() ? nullptr : dryDelayLines[0].delayed.get();
+    const float* dry = dryDelayLines.empty() ? nullptr : dryDelayLines[0].dry;
     if (dry != nullptr)
         std::copy (dry, dry + n, envelope);
     else

@@ -128,7 +128,8 @@ private:
         int delay = 0;                    // the delay the last block was given
         int write = 0;                    // where the next input sample goes in the ring
         std::unique_ptr<float[]> ring;    // dryRingLength samples
-        std::unique_ptr<float[]> delayed; // this block's dry samples
+        std::unique_ptr<float[]> delayed; // this block's dry samples where they wrap round the ring's end
+        const float* dry = nullptr;       // this block's dry samples: in the ring itself when they lie in one run
     };
     /** The rings' length: a power of two that holds the longest latency and a block. */
     int dryRingLength = 0;
@@ -148,6 +149,8 @@ private:
     void takeInput (int n, int s);
     void delayDry (int n);
     DK_COLD void silenceDryRing (DryDelayLine& line, int keep) noexcept;
+    /** Once a ring's length: the block's dry samples wrap round its end. */
+    DK_COLD const float* copyWrappedDry (DryDelayLine& line, int from, int n) noexcept;
     /** Once a call, over its n samples, after every piece of it rendered. */
     void writeDisplayValues (int n);
     void copyVoiceBus (int n, int s, int bus);

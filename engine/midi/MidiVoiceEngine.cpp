@@ -270,7 +270,9 @@ void MidiVoiceEngine::runArpeggiator (int numSamples, int startSample, const flo
     if (groove != nullptr)
         clock.setGroove ((double) ((groove[0] - 50.0f) * 2.0f / 100.0f));
 
-    clock.process (arpStage.getTriggers(), numSamples, startSample);
+    // The clock runs while the arpeggiator is off, so its steps fall where they would once
+    // it is switched on; only its triggers, which nobody reads then, are not written.
+    clock.process (arpStage.on ? arpStage.getTriggers() : nullptr, numSamples, startSample);
 
     if (arpStage.on)
     {

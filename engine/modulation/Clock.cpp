@@ -93,7 +93,8 @@ void Clock::process (float* triggers, int numSamples, int startSample)
     if (numSamples <= 0)
         return;
 
-    std::fill (triggers, triggers + numSamples, 0.0f);
+    if (triggers != nullptr)
+        std::fill (triggers, triggers + numSamples, 0.0f);
 
     // "Off" (or anything not usable as a grid) stops the clock instead of dividing by it.
     if (! (std::isfinite (stepsPerBeat) && stepsPerBeat > 0.0))
@@ -118,13 +119,19 @@ void Clock::processFree (float* triggers, int numSamples)
     const int64_t firstLength = stepLength ((1.0 + groove) * samplesPerStep);
     const int64_t secondLength = stepLength ((1.0 - groove) * samplesPerStep);
 
+    // With no triggers wanted every step's value lands on one scratch float: the same
+    // loop serves both callers, and a block runs no second copy of it.
+    float unheard = 0.0f;
+    float* const out = triggers != nullptr ? triggers : &unheard;
+    const int stride = triggers != nullptr ? 1 : 0;
+
     // Step by step rather than sample by sample: between two step starts the counter
     // only counts, and the triggers there are the zeros already written.
     int i = 0;
     while (i < numSamples)
     {
         if (counter == 0)
-            triggers[i] = passesChance() ? 1.0f : 0.0f;
+            out[i * stride] = passesChance() ? 1.0f : 0.0f;
 
         const int64_t length = secondHalf ? secondLength : firstLength;
         const int64_t taken = std::min<int64_t> (std::max<int64_t> (1, length - counter), numSamples - i);
@@ -178,7 +185,7 @@ void Clock::processHostLocked (float* triggers, int numSamples, int startSample)
             continue;
 
         armed = false;
-        if (playing && passesChance())
+        if (playing && passesChance() && triggers != nullptr)
             triggers[i] = 1.0f;
     }
 }

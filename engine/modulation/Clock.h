@@ -22,7 +22,9 @@ public:
     Clock() = default;
 
     /** Fills numSamples trigger values. startSample is where this call begins inside the
-        host block whose position was last given by setHostPosition. */
+        host block whose position was last given by setHostPosition. With no triggers to
+        fill the clock still moves on as far, drawing for its steps as it would: a clock
+        nobody listens to keeps its steps where they fall once someone does. */
     void process (float* triggers, int numSamples, int startSample);
 
     /** The samples from a call's first sample to the first step that begins after it,

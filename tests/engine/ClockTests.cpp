@@ -20,6 +20,7 @@ struct HostRun
     double tempo = 120.0;
     bool playing = true;
     double startPosition = 0.0;
+    int64_t heardFrom = 0; // before it the clock is given no triggers to fill
 
     HostRun() { stage.prepare (rate); }
 
@@ -45,8 +46,9 @@ struct HostRun
             {
                 stage.syncToHost (values);
                 const int n = edges[e + 1] - edges[e];
-                stage.getClock().process (triggers.data(), n, edges[e]);
-                for (int i = 0; i < n; ++i)
+                const bool heard = blockStart + edges[e] >= heardFrom;
+                stage.getClock().process (heard ? triggers.data() : nullptr, n, edges[e]);
+                for (int i = 0; heard && i < n; ++i)
                     if (triggers[(size_t) i] > 0.0f && blockStart + edges[e] + i < totalSamples)
                         found.push_back (blockStart + edges[e] + i);
             }
@@ -174,6 +176,40 @@ TEST (Clock, SplitBlocksGiveTheSameTriggersAsWholeBlocks)
         const auto actual = split.run (6000 * 12, 1024, { 1, 100, 101, 517, 1000 });
         EXPECT_EQ (actual, expected) << "host-locked " << c.hostLocked << " groove " << c.groove;
         EXPECT_FALSE (expected.empty());
+    }
+}
+
+TEST (Clock, AClockNobodyListensToKeepsItsStepsAndDraws)
+{
+    // The arpeggiator's clock runs unheard while the arpeggiator is off: switched on, it
+    // must step where a clock heard all along steps, with the same chance draws behind it.
+    struct Case
+    {
+        bool hostLocked;
+        double groove;
+        int hostBlock;
+    };
+    for (auto c : { Case { false, 0.3, 64 }, Case { false, 0.0, 1000 }, Case { true, 0.5, 64 }, Case { true, 0.0, 333 } })
+    {
+        RandomSource heardDraws (99), unheardDraws (99);
+        HostRun heard, unheard;
+        unheard.heardFrom = 6000 * 7 + 17;
+        for (auto* host : { &heard, &unheard })
+        {
+            auto& clock = host->stage.getClock();
+            clock.setHostLocked (c.hostLocked);
+            clock.setGroove (c.groove);
+            clock.setPeriod (110.0f);
+            clock.setChance (60.0);
+        }
+        heard.stage.getClock().setRandomSource (heardDraws);
+        unheard.stage.getClock().setRandomSource (unheardDraws);
+        auto expected = heard.run (6000 * 40, c.hostBlock);
+        const auto actual = unheard.run (6000 * 40, c.hostBlock);
+        const int64_t firstHeard = (unheard.heardFrom + c.hostBlock - 1) / c.hostBlock * c.hostBlock;
+        expected.erase (expected.begin(), std::lower_bound (expected.begin(), expected.end(), firstHeard));
+        EXPECT_EQ (actual, expected) << "host-locked " << c.hostLocked << " groove " << c.groove << " block " << c.hostBlock;
+        EXPECT_GT (expected.size(), 10u);
     }
 }
 

@@ -388,6 +388,43 @@ TEST (PitchDSPKernel, TheDryPathWaitsTheWholeLatencyAfterARePrepareAtAHigherRate
     EXPECT_LT (worst, 1.0e-6);
 }
 
+TEST (PitchDSPKernel, TheDryPathIsTheInputDelayedByTheLatencyWhereItWrapsRoundItsRing)
+{
+    // The dry samples are read where they lie in the delay's ring unless they wrap round
+    // its end: block lengths and latencies that put a block across that end, and ones
+    // that never do, must give the same delayed input.
+    struct Case
+    {
+        double rate;
+        int block;
+        bool realTime;
+    };
+    for (const auto c : { Case { 48000.0, 64, false }, Case { 48000.0, 64, true }, Case { 48000.0, 37, false }, Case { 44100.0, 1000, true },
+                          Case { 96000.0, 100, false } })
+    {
+        PitchDSPKernel kernel;
+        dktest::KernelHarness harness (kernel, c.rate, c.block);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), c.realTime ? 1.0f : 0.0f, 0);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::DryWet), 0.0f, 0); // the dry signal alone
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::OutputGain), 0.0f, 0);
+        const int latency = kernel.getLatencySamples();
+        const int blocks = (6 * 8192 + latency) / c.block + 1; // longer than any ring these rates take
+        const auto input = dktest::voiceLike (210.0, c.rate, c.block * blocks);
+        std::vector<float> out;
+        for (int b = 0; b < blocks; ++b)
+        {
+            harness.process (input.data() + b * c.block, c.block);
+            out.insert (out.end(), harness.outputs[0][0].begin(), harness.outputs[0][0].begin() + c.block);
+        }
+        // From 8192 samples on: the first blocks, where the mode asked for before them
+        // comes in, are left out; the rings wrap several times after that.
+        double worst = 0.0;
+        for (size_t i = (size_t) std::max (latency, 8192); i < out.size(); ++i)
+            worst = std::max (worst, (double) std::abs (out[i] - input[i - (size_t) latency]));
+        EXPECT_LT (worst, 1.0e-6) << c.rate << " Hz, blocks of " << c.block << ", real time " << c.realTime;
+    }
+}
+
 // The harmony voices' fine tune is a target only modulation writes: once the modulation
 // stops, it must be back at 0, whether or not anything else runs.
 TEST (PitchDSPKernel, AHarmonyFineTuneReturnsToZeroWhenItsModulationStops)
