@@ -203,9 +203,18 @@ public:
                 // it still repeated at 0.72, and every voice cut the closure and the burst after
                 // it into grains of about 650 Hz (an octave down left the burst's first 10 ms
                 // 20 dB under the input).
+                // Nor, within a voiced stretch outside real-time mode where the lag near the last
+                // period still repeats, is a lag more than an octave below both the last period
+                // and the tracker's and no multiple of either: two notes meeting (a sampled E3
+                // rising under the G3's release) repeat by chance at some 2.4 of the new note's
+                // periods, and the marks spaced so left a fourth down without a pitch for 35 ms.
+                // A leap down that far is taken once nothing near the last period repeats; where
+                // nothing did, refusing it too held a low choir's marks and lost their grid.
                 const Peak searched = searchWhole();
                 if (searched.likeness >= foundLikeness && searched.likeness > best.likeness && (continuing || standsAsPeak (searched))
-                    && ! (prior.readsAhead && (fadesWithin (searched.lag) || ! repeatsOverWholeLag (searched))))
+                    && ! (prior.readsAhead && (fadesWithin (searched.lag) || ! repeatsOverWholeLag (searched)))
+                    && ! (prior.readsAhead && continuing && best.likeness >= repeatingLikeness && fallsApart (searched.lag, prior.lastPeriod)
+                          && fallsApart (searched.lag, (float) tracked)))
                 {
                     best = searched;
                     source = PeriodEstimate::Source::searched;
@@ -515,6 +524,13 @@ private:
         if (multipleOf (longer.lag, shorter.lag))
             return isPartOf (shorter, longer) == aShorter;
         return a.likeness > b.likeness;
+    }
+
+    /** Whether lag lies more than an octave and a semitone below reference (a longer lag)
+        and at no whole number of times it. */
+    static bool fallsApart (float lag, float reference) noexcept
+    {
+        return reference > 0.0f && (double) lag > 2.0 * std::exp (trackerRange) * (double) reference && ! multipleOf (lag, reference);
     }
 
     /** Whether longer lies at a whole number of times shorter (two or more). */
