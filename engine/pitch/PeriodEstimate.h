@@ -204,9 +204,23 @@ public:
                 // it still repeated at 0.72, and every voice cut the closure and the burst after
                 // it into grains of about 650 Hz (an octave down left the burst's first 10 ms
                 // 20 dB under the input).
+                // Nor, within a voiced stretch outside real-time mode where the lag near the last
+                // period still repeats, is a lag more than an octave below both the last period
+                // and the tracker's and no multiple of either: two notes meeting (a sampled E3
+                // rising under the G3's release) repeat by chance at some 2.4 of the new note's
+                // periods, and the marks spaced so left a fourth down without a pitch for 35 ms.
+                // A leap down that far is taken once nothing near the last period repeats; where
+                // nothing did, refusing it too held a low choir's marks and lost their grid.
+                // Where the lag near still holds the last period, a lag some whole number of it
+                // away is that voice gliding on (a spoken vowel's three periods): refused, the
+                // marks kept the last period while the syllable moved on. Where the lag near
+                // had slid off it, a sampled "ah" changing note repeated by chance at 2.8 and 3.1 of it.
                 const Peak searched = searchWhole();
                 if (searched.likeness >= foundLikeness && searched.likeness > best.likeness && (continuing || standsAsPeak (searched))
-                    && ! (prior.readsAhead && (fadesWithin (searched.lag) || ! repeatsOverWholeLag (searched))))
+                    && ! (prior.readsAhead && (fadesWithin (searched.lag) || ! repeatsOverWholeLag (searched)))
+                    && ! (prior.readsAhead && continuing && best.likeness >= repeatingLikeness
+                          && fallsApart (searched.lag, prior.lastPeriod, holdsAt (best.lag, prior.lastPeriod) ? glideShare : multipleShare)
+                          && fallsApart (searched.lag, (float) tracked, multipleShare)))
                 {
                     best = searched;
                     source = PeriodEstimate::Source::searched;
@@ -368,6 +382,11 @@ private:
         lag followed: a vibrato's swing lies within it. */
     static constexpr double trackerRange = 0.06;
     static constexpr double climbRange = 0.23;
+    /** How far (a share of the ratio) a lag of whole periods lies from a whole number of them:
+        a sung note's within multipleShare; a spoken syllable glides, and where the lag near
+        still held its last period, three of its periods lay 6 % off three times that one. */
+    static constexpr float multipleShare = 0.04f;
+    static constexpr float glideShare = 0.08f;
     /** The longest and the shortest period taken, as a share of the tracker's. */
     static constexpr double longestShare = 3.2;
     static constexpr double shortestShare = 0.25 * 0.9438743126816935;
@@ -527,6 +546,22 @@ private:
         if (multipleOf (longer.lag, shorter.lag))
             return isPartOf (shorter, longer) == aShorter;
         return a.likeness > b.likeness;
+    }
+
+    /** Whether lag lies more than an octave and a semitone below reference (a longer lag)
+        and at no whole number of times it, within share of the ratio. */
+    static bool fallsApart (float lag, float reference, float share) noexcept
+    {
+        if (! (reference > 0.0f && (double) lag > 2.0 * std::exp (trackerRange) * (double) reference))
+            return false;
+        const float ratio = lag / reference;
+        return std::abs (ratio - std::round (ratio)) >= share * ratio;
+    }
+
+    /** Whether the lag found near lies within a semitone of reference. */
+    static bool holdsAt (float lag, float reference) noexcept
+    {
+        return lag > 0.0f && reference > 0.0f && std::abs (std::log ((double) lag / (double) reference)) < trackerRange;
     }
 
     /** Whether longer lies at a whole number of times shorter (two or more). */

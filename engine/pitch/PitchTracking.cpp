@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,6 +22,18 @@ constexpr int margin = 8;
 // The peak search keeps the largest excess of each tile of this many bins, so finding
 // the next peak rescans only the tiles its mask changed.
 constexpr int tileBins = 64;
+// A peak within this share of a subharmonic's frequency, or within this many of the
+// transform's bins, sounds at it: the histogram's bins are a quarter semitone wide, a voice's
+// vibrato moves its peaks within a window, and a low note has few bins to lie on.
+constexpr float soundingRange = 0.03f;
+constexpr float soundingBins = 1.5f;
+// A fundamental sounds where a peak within this many dB of the loudest lies near it: a sung
+// vowel's lies 17.5 dB under its 2nd harmonic where that leads.
+constexpr float soundingLevelRange = 20.0f;
+// The harmonics that tell a note whose fundamental is missing from two notes meeting: the
+// peaks within this many dB of the loudest, each within this share of a whole harmonic.
+constexpr float loudHarmonicRange = 15.0f;
+constexpr float harmonicRange = 0.02f;
 
 float noteOfFrequency (double f) noexcept
 {
@@ -423,6 +436,32 @@ void PitchTracking::refinePeaks (int n, int count, float bin)
     }
 }
 
+bool PitchTracking::twoNotesMeetAt (int count, float frequency, float bin) const noexcept
+{
+    float loudest = 0.0f;
+    for (int j = 0; j < count; ++j)
+        loudest = std::max (loudest, peaks[(size_t) j].level);
+    // A low note's peak lies as far off as its few bins allow: a choir's D2 sounded 9 % sharp
+    // of the subharmonic its harmonics agreed on.
+    const float range = std::max (soundingRange * frequency, soundingBins * bin);
+    // The harmonics (2nd to 16th) at which a loud peak sounds, a bit each.
+    uint32_t sounding = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto& peak = peaks[(size_t) j];
+        if (peak.level >= loudest - soundingLevelRange && std::abs (peak.frequency - frequency) < range)
+            return false;
+        const int k = (int) std::lround (peak.frequency / frequency);
+        if (peak.level >= loudest - loudHarmonicRange && k >= 2 && k <= 16
+            && std::abs (peak.frequency - (float) k * frequency) < harmonicRange * (float) k * frequency)
+            sounding |= 1u << k;
+    }
+    // Two notes meeting sound no more than three harmonics in a row of their common
+    // subharmonic (a fifth apart: its 2nd, 3rd and 4th); a note whose fundamental is
+    // missing sounds more.
+    return (sounding & sounding >> 1 & sounding >> 2 & sounding >> 3) == 0;
+}
+
 float PitchTracking::estimatePitch (int count, int n, double rate, float harmonicsWeight, float loudnessExponent)
 {
     const float bin = 0.5f * (float) rate / (float) n;
@@ -500,6 +539,33 @@ float PitchTracking::estimatePitch (int count, int n, double rate, float harmoni
             bestValue = bins[b];
             bestBin = b;
         }
+    // A subharmonic on which the peaks agree, at which nothing sounds, and whose loud
+    // harmonics all belong to two higher ones, is where two notes meet rather than a note:
+    // while the last note's release sounds under the next, the two share a far lower common
+    // subharmonic (a G5 under a C6 read as C4, an A4 under an E5 as A3), and the marks
+    // followed two to four of the new note's periods for a window. The pitch is then the
+    // best of the subharmonics at which a peak sounds (or none, where no such one holds
+    // enough of the peaks: the marks keep the last note). A tone whose fundamental is
+    // missing keeps it: its harmonics run on from one to the next.
+    if (twoNotesMeetAt (count, 2.0f * bin * std::exp ((float) bestBin * std::log (2.0f) / (float) binsPerOctave), bin))
+    {
+        float soundingValue = -1.0f;
+        int soundingBin = bestBin;
+        for (int c = 0; c < numChosen; ++c)
+        {
+            const auto& peak = peaks[(size_t) chosen[(size_t) c]];
+            if (! (peak.frequency > 0.0f))
+                continue;
+            const int centre = (int) (std::log (peak.frequency / (2.0f * bin)) * toBins + 0.5f);
+            for (int b = std::max (0, centre - 1); b <= std::min (numBins - 1, centre + 1); ++b)
+                if (bins[b] > soundingValue)
+                {
+                    soundingValue = bins[b];
+                    soundingBin = b;
+                }
+        }
+        bestBin = soundingBin;
+    }
     if (0.4f * total > histogram[(size_t) bestBin])
         return 0.0f;
 

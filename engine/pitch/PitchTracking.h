@@ -79,6 +79,7 @@ private:
     int findPeaks (int n, int peakLimit, float highestFrequency, double rate);
     void refinePeaks (int n, int count, float bin);
     float estimatePitch (int count, int n, double rate, float harmonicsWeight, float loudnessExponent);
+    bool twoNotesMeetAt (int count, float frequency, float bin) const noexcept;
 
     float* re() noexcept { return realParts.data() + mirroredBins; }
     float* im() noexcept { return imaginaryParts.data() + mirroredBins; }

@@ -382,3 +382,53 @@ TEST (MelodyVoices, AVoiceWhosePeriodsAlternateKeepsItsOctaveOnceSettled)
         }
     }
 }
+
+TEST (MelodyVoices, ANoteRisingUnderTheLastOnesReleaseKeepsItsPitchOnceSettled)
+{
+    // A sampled voice's E3 rising under its G3's release repeats by chance at about 2.4 of its
+    // periods, better than at one, while the marks still follow the G3: marks spaced at that
+    // lag left a fourth down without a pitch for 35 ms (7 frames in a row) once the E3 had
+    // settled. The held-out melody to the E3's end. Runs of frames more than 50 cents off once
+    // a note has settled, in frames where the input has a clear pitch at its note.
+    const auto whole = dktest::loadVoiceMelody ("musescore-synth-voice-low-sharp.wav");
+    const double rate = whole.options.sampleRate;
+    const float shifts[] = { 12.0f, 7.0f, 4.0f, -5.0f };
+    constexpr int longestRunFrames = 6; // 30 ms
+    const auto window = (size_t) analysisWindowLength (rate);
+    const size_t from = 0, to = (size_t) (2.9 * rate);
+    const std::vector<float> input (whole.samples.begin() + (std::ptrdiff_t) from, whole.samples.begin() + (std::ptrdiff_t) to);
+    std::vector<dktest::ShiftedVoice> voices;
+    for (float s : shifts)
+        voices.push_back ({ s });
+    const auto take = dktest::runShifterVoices (input, rate, 64, voices, false, 0.0f);
+    for (size_t v = 0; v < voices.size(); ++v)
+    {
+        int frames = 0, longest = 0;
+        double longestEnd = 0.0;
+        for (const auto& note : whole.notes)
+        {
+            // Notes whose output has been rendered to their end.
+            if (note.start < from || note.end + (size_t) take.latency + window > to)
+                continue;
+            const double nominal = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
+            int run = 0;
+            for (size_t c = note.settled - from; c < note.end - from; c += (size_t) (0.005 * rate))
+            {
+                const double hz = dktest::framePitch (input, c, rate, nominal * 0.8, nominal * 1.25);
+                if (! (hz > 0.0) || std::abs (dktest::centsBetween (dktest::octaveSafePitch (input, c, rate, hz), hz)) > 50.0)
+                    continue;
+                const double target = hz * std::pow (2.0, shifts[v] / 12.0);
+                const double found = dktest::octaveSafePitch (take.voices[v], c + (size_t) take.latency, rate, target);
+                ++frames;
+                run = ! (found > 0.0) || std::abs (dktest::centsBetween (found, target)) > 50.0 ? run + 1 : 0;
+                if (run > longest)
+                {
+                    longest = run;
+                    longestEnd = (double) (c + from) / rate;
+                }
+            }
+        }
+        ASSERT_GT (frames, 40);
+        EXPECT_LE (longest, longestRunFrames) << "shift " << shifts[v] << ": " << longest << " frames off in a row, to " << longestEnd << " s";
+    }
+}

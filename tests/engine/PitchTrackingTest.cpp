@@ -4,6 +4,7 @@
 #include "engine/pitch/PitchTracking.h"
 #include "support/Chunks.h"
 #include "support/TestSignals.h"
+#include "support/VoiceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,44 @@ TEST (PitchTracking, MissingFundamentalIsFound)
     auto tracker = preparedTracker (44100.0);
     const auto signal = dktest::harmonics (110.0, 2, 6, 44100.0, 8192);
     EXPECT_NEAR (track (tracker, signal, 500, 2048), 45.0f, 0.05f);
+}
+
+TEST (PitchTracking, ANoteUnderTheLastOnesReleaseIsNotTheirCommonSubharmonic)
+{
+    // Where a sampled voice's last note still sounds under the next, the peaks of both agree
+    // on a far lower subharmonic (a G5 and a C6 on C4, an A4 and an E5 on A3) at which
+    // nothing sounds, and the tracker read it: the marks followed two to four of the new
+    // note's periods for a window, and every voice sang a twelfth or two octaves off. Either
+    // note is a reading the marks can follow, and so is none (they keep the last note until
+    // the next window). Windows of the held-out melodies, where the analysis places them
+    // (from the file's start).
+    struct Case
+    {
+        const char* file;
+        double windowEnd; // seconds
+    };
+    const Case cases[] = {
+        { "timgm-oohs-high-in-tune.wav", 0.853 }, // E5 under A4
+        { "timgm-oohs-high-in-tune.wav", 1.323 }, // G5 under D5
+        { "timgm-oohs-high-in-tune.wav", 1.664 }, // C6 under G5
+        { "timgm-oohs-high-in-tune.wav", 2.517 }, // F5 under A5
+        { "timgm-aahs-high-sharp.wav", 1.365 },   // G5 under D5
+        { "timgm-aahs-high-sharp.wav", 1.621 },   // C6 under G5
+    };
+    for (const auto& c : cases)
+    {
+        const auto m = dktest::loadVoiceMelody (c.file);
+        const double rate = m.options.sampleRate;
+        const int window = analysisWindowLength (rate);
+        const auto end = (size_t) std::lround (c.windowEnd * rate / window) * (size_t) window;
+        const auto sounding = std::find_if (m.notes.begin(), m.notes.end(), [end] (const auto& n) { return end > n.start && end <= n.end; });
+        ASSERT_TRUE (sounding != m.notes.begin() && sounding != m.notes.end()) << c.file << " at " << c.windowEnd;
+        auto tracker = preparedTracker (rate);
+        const float note = track (tracker, m.samples, end - (size_t) window, window);
+        const double apart = std::min (std::abs (note - sounding->writtenNote), std::abs (note - (sounding - 1)->writtenNote));
+        EXPECT_TRUE (note == PitchTracking::noPitch || apart < 1.0) << c.file << ", window to " << c.windowEnd << " s: read " << note << " under notes " << (sounding - 1)->writtenNote
+                                                                    << " and " << sounding->writtenNote;
+    }
 }
 
 TEST (PitchTracking, SilenceAndNoiseHaveNoPitch)

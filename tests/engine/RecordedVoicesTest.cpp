@@ -211,6 +211,24 @@ TEST (RecordedVoices, RealTimeHarmoniesKeepToTheInputsOwnPeriod)
     }
 }
 
+TEST (RecordedVoices, SpokenSyllablesKeepTheirPitchOutsideRealTime)
+{
+    // A spoken syllable's pitch glides: three of its periods lay 6 % off three times the last
+    // one, and a lag that far below the last period, refused as no multiple of it, left the
+    // marks at the last period while the voice moved on. Voiced frames within 10 cents of the
+    // input's own pitch shifted a fifth up.
+    for (const char* file : { "speech-front-center.wav", "speech-rear-left.wav", "speech-side-right.wav" })
+    {
+        double rate = 0.0;
+        const auto x = dktest::loadSpeech (file, rate);
+        const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f } }, false, 0.0f);
+        const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 7.0);
+        EXPECT_GT (h.frames, 70) << file;
+        EXPECT_GE (h.withinShare(), 0.75) << file;
+        EXPECT_EQ (h.nearInputPairs, 0) << file;
+    }
+}
+
 TEST (RecordedVoices, MarksKeepToTheSungPeriodsAtNoteChanges)
 {
     // Where the tracker's note lagged a new one, the held input's period took over; on a
