@@ -44,6 +44,45 @@ dktest::Melody firstPhraseAfter (const dktest::Melody& sung, size_t offset)
     note.end += offset;
     return phrase;
 }
+/** The longest run of 5 ms frames more than 50 cents off in one voice of a take rendered from
+    whole's samples from..to, counted once each note has settled, in frames where the input has
+    a clear pitch at its note. Notes not rendered to their end in the cut are left out. */
+struct WrongRun
+{
+    int frames = 0, longest = 0;
+    double endSeconds = 0.0;
+};
+
+WrongRun longestWrongRun (const dktest::Melody& whole, size_t from, size_t to, const std::vector<float>& input, const std::vector<float>& voice,
+                          int latency, float shift)
+{
+    const double rate = whole.options.sampleRate;
+    const auto window = (size_t) analysisWindowLength (rate);
+    WrongRun wrong;
+    for (const auto& note : whole.notes)
+    {
+        if (note.start < from || note.end + (size_t) latency + window > to)
+            continue;
+        const double nominal = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
+        int run = 0;
+        for (size_t c = note.settled - from; c < note.end - from; c += (size_t) (0.005 * rate))
+        {
+            const double hz = dktest::framePitch (input, c, rate, nominal * 0.8, nominal * 1.25);
+            if (! (hz > 0.0) || std::abs (dktest::centsBetween (dktest::octaveSafePitch (input, c, rate, hz), hz)) > 50.0)
+                continue;
+            const double target = hz * std::pow (2.0, shift / 12.0);
+            const double found = dktest::octaveSafePitch (voice, c + (size_t) latency, rate, target);
+            ++wrong.frames;
+            run = ! (found > 0.0) || std::abs (dktest::centsBetween (found, target)) > 50.0 ? run + 1 : 0;
+            if (run > wrong.longest)
+            {
+                wrong.longest = run;
+                wrong.endSeconds = (double) (c + from) / rate;
+            }
+        }
+    }
+    return wrong;
+}
 } // namespace
 
 TEST (MelodyVoices, ACorrectedMelodyLiesOnTheScale)
@@ -351,34 +390,10 @@ TEST (MelodyVoices, AVoiceWhosePeriodsAlternateKeepsItsOctaveOnceSettled)
         const auto take = dktest::runShifterVoices (input, rate, 64, voices, cut.realTime, 0.0f);
         for (size_t v = 0; v < voices.size(); ++v)
         {
-            int frames = 0, run = 0, longest = 0;
-            double longestEnd = 0.0;
-            for (const auto& note : whole.notes)
-            {
-                // Notes whose output has been rendered to their end.
-                if (note.start < from || note.end + (size_t) take.latency + window > to)
-                    continue;
-                const double nominal = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
-                run = 0;
-                for (size_t c = note.settled - from; c < note.end - from; c += (size_t) (0.005 * rate))
-                {
-                    const double hz = dktest::framePitch (input, c, rate, nominal * 0.8, nominal * 1.25);
-                    if (! (hz > 0.0) || std::abs (dktest::centsBetween (dktest::octaveSafePitch (input, c, rate, hz), hz)) > 50.0)
-                        continue;
-                    const double target = hz * std::pow (2.0, shifts[v] / 12.0);
-                    const double found = dktest::octaveSafePitch (take.voices[v], c + (size_t) take.latency, rate, target);
-                    ++frames;
-                    run = ! (found > 0.0) || std::abs (dktest::centsBetween (found, target)) > 50.0 ? run + 1 : 0;
-                    if (run > longest)
-                    {
-                        longest = run;
-                        longestEnd = (double) (c + from) / rate;
-                    }
-                }
-            }
-            ASSERT_GT (frames, 40) << cut.file;
-            EXPECT_LE (longest, cut.longestRunFrames) << cut.file << (cut.realTime ? ", RealTime" : "") << ", shift " << shifts[v] << ": " << longest
-                                                      << " frames off in a row, to " << longestEnd << " s";
+            const auto wrong = longestWrongRun (whole, from, to, input, take.voices[v], take.latency, shifts[v]);
+            ASSERT_GT (wrong.frames, 40) << cut.file;
+            EXPECT_LE (wrong.longest, cut.longestRunFrames) << cut.file << (cut.realTime ? ", RealTime" : "") << ", shift " << shifts[v] << ": "
+                                                            << wrong.longest << " frames off in a row, to " << wrong.endSeconds << " s";
         }
     }
 }
@@ -394,7 +409,6 @@ TEST (MelodyVoices, ANoteRisingUnderTheLastOnesReleaseKeepsItsPitchOnceSettled)
     const double rate = whole.options.sampleRate;
     const float shifts[] = { 12.0f, 7.0f, 4.0f, -5.0f };
     constexpr int longestRunFrames = 6; // 30 ms
-    const auto window = (size_t) analysisWindowLength (rate);
     const size_t from = 0, to = (size_t) (2.9 * rate);
     const std::vector<float> input (whole.samples.begin() + (std::ptrdiff_t) from, whole.samples.begin() + (std::ptrdiff_t) to);
     std::vector<dktest::ShiftedVoice> voices;
@@ -403,32 +417,8 @@ TEST (MelodyVoices, ANoteRisingUnderTheLastOnesReleaseKeepsItsPitchOnceSettled)
     const auto take = dktest::runShifterVoices (input, rate, 64, voices, false, 0.0f);
     for (size_t v = 0; v < voices.size(); ++v)
     {
-        int frames = 0, longest = 0;
-        double longestEnd = 0.0;
-        for (const auto& note : whole.notes)
-        {
-            // Notes whose output has been rendered to their end.
-            if (note.start < from || note.end + (size_t) take.latency + window > to)
-                continue;
-            const double nominal = 440.0 * std::pow (2.0, (note.writtenNote - 69.0) / 12.0);
-            int run = 0;
-            for (size_t c = note.settled - from; c < note.end - from; c += (size_t) (0.005 * rate))
-            {
-                const double hz = dktest::framePitch (input, c, rate, nominal * 0.8, nominal * 1.25);
-                if (! (hz > 0.0) || std::abs (dktest::centsBetween (dktest::octaveSafePitch (input, c, rate, hz), hz)) > 50.0)
-                    continue;
-                const double target = hz * std::pow (2.0, shifts[v] / 12.0);
-                const double found = dktest::octaveSafePitch (take.voices[v], c + (size_t) take.latency, rate, target);
-                ++frames;
-                run = ! (found > 0.0) || std::abs (dktest::centsBetween (found, target)) > 50.0 ? run + 1 : 0;
-                if (run > longest)
-                {
-                    longest = run;
-                    longestEnd = (double) (c + from) / rate;
-                }
-            }
-        }
-        ASSERT_GT (frames, 40);
-        EXPECT_LE (longest, longestRunFrames) << "shift " << shifts[v] << ": " << longest << " frames off in a row, to " << longestEnd << " s";
+        const auto wrong = longestWrongRun (whole, from, to, input, take.voices[v], take.latency, shifts[v]);
+        ASSERT_GT (wrong.frames, 40);
+        EXPECT_LE (wrong.longest, longestRunFrames) << "shift " << shifts[v] << ": " << wrong.longest << " frames off in a row, to " << wrong.endSeconds << " s";
     }
 }

@@ -63,6 +63,40 @@ Records recordsFor (const VoiceSetting& setting)
     return records;
 }
 
+/** Runs the input through the shifter block by block, the same signal on every channel, and
+    keeps the mix and the outputs of the voices at indices. Before each block, beforeBlock is
+    given the block's first sample, to point the records at that block's values. */
+template <typename AnyShifter, typename AnyRecords, typename BeforeBlock>
+Run processBlocks (AnyShifter& shifter, AnyRecords& records, const std::vector<float>& input, int block, int channels, const std::vector<int>& indices,
+                   BeforeBlock&& beforeBlock)
+{
+    Run run;
+    run.mix.assign ((size_t) channels, std::vector<float> (input.size(), 0.0f));
+    run.voices.assign (indices.size(), std::vector<std::vector<float>> ((size_t) channels, std::vector<float> (input.size(), 0.0f)));
+    std::vector<std::vector<float>> work ((size_t) channels, std::vector<float> ((size_t) block));
+    float* blocks[AnyShifter::maxChannels] {};
+    for (int c = 0; c < channels; ++c)
+        blocks[c] = work[(size_t) c].data();
+    for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
+    {
+        const int n = (int) std::min ((size_t) block, input.size() - pos);
+        for (int c = 0; c < channels; ++c)
+            std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, blocks[c]);
+        beforeBlock (pos);
+        shifter.process (blocks, channels, n, records);
+        for (int c = 0; c < channels; ++c)
+        {
+            std::copy (blocks[c], blocks[c] + n, run.mix[(size_t) c].begin() + (long) pos);
+            for (size_t k = 0; k < indices.size(); ++k)
+            {
+                const float* out = shifter.getVoice (indices[k]).getOutput (c);
+                std::copy (out, out + n, run.voices[k][(size_t) c].begin() + (long) pos);
+            }
+        }
+    }
+    return run;
+}
+
 /** Runs the shifter with only voice 0 on, over the same signal on every channel. */
 Run runShifter (Shifter& shifter, const std::vector<float>& input, double rate, int block, const VoiceSetting& setting,
                 int channels = 2, bool realTime = false, float correctionEnable = 0.0f, const Records* given = nullptr)
@@ -76,27 +110,7 @@ Run runShifter (Shifter& shifter, const std::vector<float>& input, double rate, 
     voice.setCorrectionEnable (correctionEnable);
     const auto records = given != nullptr ? *given : recordsFor (setting);
 
-    Run run;
-    run.mix.assign ((size_t) channels, std::vector<float> (input.size(), 0.0f));
-    run.voices.assign (1, std::vector<std::vector<float>> ((size_t) channels, std::vector<float> (input.size(), 0.0f)));
-    std::vector<std::vector<float>> work ((size_t) channels, std::vector<float> ((size_t) block));
-    float* blocks[Shifter::maxChannels] {};
-    for (int c = 0; c < channels; ++c)
-        blocks[c] = work[(size_t) c].data();
-    for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
-    {
-        const int n = (int) std::min ((size_t) block, input.size() - pos);
-        for (int c = 0; c < channels; ++c)
-            std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, blocks[c]);
-        shifter.process (blocks, channels, n, records);
-        for (int c = 0; c < channels; ++c)
-        {
-            std::copy (blocks[c], blocks[c] + n, run.mix[(size_t) c].begin() + (long) pos);
-            const float* out = voice.getOutput (c);
-            std::copy (out, out + n, run.voices[0][(size_t) c].begin() + (long) pos);
-        }
-    }
-    return run;
+    return processBlocks (shifter, records, input, block, channels, { 0 }, [] (size_t) {});
 }
 
 double rms (const std::vector<float>& x, size_t from, size_t to)
@@ -805,33 +819,14 @@ Run runVoices (const std::vector<float>& input, double rate, int block, int chan
             shift[i] = voice.pitch - 2.0f * (float) ((i / 250) % 4);
     }
 
-    Run run;
-    run.mix.assign ((size_t) channels, std::vector<float> (input.size(), 0.0f));
-    run.voices.assign (on.size(), std::vector<std::vector<float>> ((size_t) channels, std::vector<float> (input.size(), 0.0f)));
-    std::vector<std::vector<float>> work ((size_t) channels, std::vector<float> ((size_t) block));
-    float* blocks[AnyShifter::maxChannels] {};
-    for (int c = 0; c < channels; ++c)
-        blocks[c] = work[(size_t) c].data();
-    for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
-    {
-        const int n = (int) std::min ((size_t) block, input.size() - pos);
-        for (int c = 0; c < channels; ++c)
-            std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, blocks[c]);
+    std::vector<int> indices;
+    for (const auto& voice : on)
+        indices.push_back (voice.index);
+    return processBlocks (shifter, records, input, block, channels, indices, [&] (size_t pos) {
         for (size_t k = 0; k < on.size(); ++k)
             if (on[k].moving)
                 records.voices[(size_t) on[k].index].pitch.setBuffer (shifts[k].data() + pos);
-        shifter.process (blocks, channels, n, records);
-        for (int c = 0; c < channels; ++c)
-        {
-            std::copy (blocks[c], blocks[c] + n, run.mix[(size_t) c].begin() + (long) pos);
-            for (size_t k = 0; k < on.size(); ++k)
-            {
-                const float* out = shifter.getVoice (on[k].index).getOutput (c);
-                std::copy (out, out + n, run.voices[k][(size_t) c].begin() + (long) pos);
-            }
-        }
-    }
-    return run;
+    });
 }
 } // namespace
 

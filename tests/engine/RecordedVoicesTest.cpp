@@ -47,6 +47,21 @@ void expectSungHarmoniesWithin (const std::vector<HarmonyBound>& bounds, bool re
         }
     }
 }
+/** Each speech file a fifth up: at least withinShare of its voiced frames within 10 cents of
+    the input's own pitch shifted, and no two frames in a row near the input's own pitch. */
+void expectSpokenFifthsWithin (bool realTime, double withinShare)
+{
+    for (const char* file : { "speech-front-center.wav", "speech-rear-left.wav", "speech-side-right.wav" })
+    {
+        double rate = 0.0;
+        const auto x = dktest::loadSpeech (file, rate);
+        const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f } }, realTime, 0.0f);
+        const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 7.0);
+        EXPECT_GT (h.frames, 70) << file;
+        EXPECT_GE (h.withinShare(), withinShare) << file;
+        EXPECT_EQ (h.nearInputPairs, 0) << file;
+    }
+}
 } // namespace
 
 TEST (RecordedVoices, AttacksDoNotJumpAboveTheInput)
@@ -199,16 +214,7 @@ TEST (RecordedVoices, RealTimeHarmoniesKeepToTheInputsOwnPeriod)
     // input's own pitch shifted, and the median error), then spoken syllables (voiced
     // frames within 10 cents: 6 % on one file).
     expectSungHarmoniesWithin ({ { 7.0f, 3.5, 0.09 }, { 4.0f, 3.0, 0.08 } }, true);
-    for (const char* file : { "speech-front-center.wav", "speech-rear-left.wav", "speech-side-right.wav" })
-    {
-        double rate = 0.0;
-        const auto x = dktest::loadSpeech (file, rate);
-        const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f } }, true, 0.0f);
-        const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 7.0);
-        EXPECT_GT (h.frames, 70) << file;
-        EXPECT_GE (h.withinShare(), 0.3) << file;
-        EXPECT_EQ (h.nearInputPairs, 0) << file;
-    }
+    expectSpokenFifthsWithin (true, 0.3);
 }
 
 TEST (RecordedVoices, SpokenSyllablesKeepTheirPitchOutsideRealTime)
@@ -217,16 +223,7 @@ TEST (RecordedVoices, SpokenSyllablesKeepTheirPitchOutsideRealTime)
     // one, and a lag that far below the last period, refused as no multiple of it, left the
     // marks at the last period while the voice moved on. Voiced frames within 10 cents of the
     // input's own pitch shifted a fifth up.
-    for (const char* file : { "speech-front-center.wav", "speech-rear-left.wav", "speech-side-right.wav" })
-    {
-        double rate = 0.0;
-        const auto x = dktest::loadSpeech (file, rate);
-        const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f } }, false, 0.0f);
-        const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 7.0);
-        EXPECT_GT (h.frames, 70) << file;
-        EXPECT_GE (h.withinShare(), 0.75) << file;
-        EXPECT_EQ (h.nearInputPairs, 0) << file;
-    }
+    expectSpokenFifthsWithin (false, 0.75);
 }
 
 TEST (RecordedVoices, MarksKeepToTheSungPeriodsAtNoteChanges)

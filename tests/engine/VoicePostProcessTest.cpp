@@ -90,6 +90,18 @@ double factorAgainst (const std::vector<float>& out, const std::vector<float>& i
         err = std::max (err, std::abs (out[i] - k * in[i - (size_t) delay]));
     return err < 1e-4 ? k : std::nan ("");
 }
+/** The settings a table's case sets out. */
+template <typename Case>
+Settings settingsOf (const Case& c)
+{
+    Settings s;
+    s.volumeDb = c.volumeDb;
+    s.pan = c.pan;
+    s.delayMs = c.delayMs;
+    s.tone = c.tone;
+    s.buffers = c.buffers;
+    return s;
+}
 } // namespace
 
 TEST (VoicePostProcess, NeutralSettingsStillDelayByTheShortestDelay)
@@ -280,12 +292,7 @@ TEST (VoicePostProcess, BothChannelsInOneCallMatchChannelByChannel)
             chain->prepare (2, rate);
             chain->reset();
         }
-        Settings s;
-        s.volumeDb = c.volumeDb;
-        s.pan = c.pan;
-        s.delayMs = c.delayMs;
-        s.tone = c.tone;
-        s.buffers = c.buffers;
+        auto s = settingsOf (c);
         s.gain = c.gain;
         ChainRecord record (s);
         auto& p = record.p;
@@ -346,13 +353,7 @@ TEST (VoicePostProcess, TwoChainsInOneCallMatchEachChainAlone)
                     chain->prepare (2, rate);
                     chain->reset();
                 }
-                Settings s;
-                s.volumeDb = c.volumeDb;
-                s.pan = c.pan;
-                s.delayMs = c.delayMs;
-                s.tone = c.tone;
-                s.buffers = c.buffers;
-                records[k] = std::make_unique<ChainRecord> (s);
+                records[k] = std::make_unique<ChainRecord> (settingsOf (c));
                 const auto& x = k == 0 ? first : second;
                 std::vector<float> other (x.size());
                 for (size_t i = 0; i < x.size(); ++i)
