@@ -573,6 +573,10 @@ float PitchTracking::estimatePitch (int count, int n, double rate, float harmoni
     if (bestBin > 0 && bestBin < numBins - 1)
     {
         const float below = histogram[(size_t) bestBin - 1], centre = histogram[(size_t) bestBin], above = histogram[(size_t) bestBin + 1];
+        // A sounding subharmonic taken where two notes meet can lie where no peak's weight
+        // fell at all (peaks too faint to weigh anything): nothing there holds a pitch.
+        if (! (above + centre + below > 0.0f))
+            return 0.0f;
         best += (above - below) / (above + centre + below);
     }
     float f = 2.0f * bin * std::exp (best * std::log (2.0f) / (float) binsPerOctave);
