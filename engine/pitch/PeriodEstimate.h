@@ -170,7 +170,7 @@ public:
         {
             if (prior.lastPeriod > 0.0f)
                 best = peakNear (prior.lastPeriod);
-            trackerAway = ! (best.lag > 0.0f) || std::abs (std::log (tracked / (double) best.lag)) > trackerRange;
+            trackerAway = ! withinSemitone (tracked, best.lag);
             if (best.likeness < steadyLikeness || trackerAway)
             {
                 const Peak anchored = peakNear ((float) tracked);
@@ -219,7 +219,7 @@ public:
                 if (searched.likeness >= foundLikeness && searched.likeness > best.likeness && (continuing || standsAsPeak (searched))
                     && ! (prior.readsAhead && (fadesWithin (searched.lag) || ! repeatsOverWholeLag (searched)))
                     && ! (prior.readsAhead && continuing && best.likeness >= repeatingLikeness
-                          && fallsApart (searched.lag, prior.lastPeriod, holdsAt (best.lag, prior.lastPeriod) ? glideShare : multipleShare)
+                          && fallsApart (searched.lag, prior.lastPeriod, withinSemitone (best.lag, prior.lastPeriod) ? glideShare : multipleShare)
                           && fallsApart (searched.lag, (float) tracked, multipleShare)))
                 {
                     best = searched;
@@ -510,7 +510,7 @@ private:
         (within a semitone) was followed at the last. */
     bool followedWithoutFundamental (float lag) noexcept
     {
-        const bool sameLag = std::abs (std::log ((double) lag / (double) partlessLag)) <= trackerRange;
+        const bool sameLag = withinSemitone (lag, partlessLag);
         partlessLag = lag;
         return fundamentalShare ((int) std::lround (lag)) < noFundamental && (sameLag || withoutFundamental == 0);
     }
@@ -558,10 +558,11 @@ private:
         return std::abs (ratio - std::round (ratio)) >= share * ratio;
     }
 
-    /** Whether the lag found near lies within a semitone of reference. */
-    static bool holdsAt (float lag, float reference) noexcept
+    /** Whether two lags (or periods) lie within trackerRange, about a semitone, of each other;
+        never where either is none. */
+    static bool withinSemitone (double lag, double other) noexcept
     {
-        return lag > 0.0f && reference > 0.0f && std::abs (std::log ((double) lag / (double) reference)) < trackerRange;
+        return lag > 0.0 && other > 0.0 && std::abs (std::log (lag / other)) <= trackerRange;
     }
 
     /** Whether longer lies at a whole number of times shorter (two or more). */
@@ -604,7 +605,7 @@ private:
             return false;
         unmeasured = 0.0f;
         followedShare = fundamentalShare ((int) std::lround (lag));
-        if (! (std::abs (std::log ((double) lag / (double) followedLag)) <= trackerRange))
+        if (! withinSemitone (lag, followedLag))
             followedFundamental = 0.0f;
         followedFundamental = std::max (followedFundamental, followedShare);
         followedLag = lag;
