@@ -215,11 +215,20 @@ public:
                 // away is that voice gliding on (a spoken vowel's three periods): refused, the
                 // marks kept the last period while the syllable moved on. Where the lag near
                 // had slid off it, a sampled "ah" changing note repeated by chance at 2.8 and 3.1 of it.
+                // A lag near that has slid off the last period is a voice moving on, and counts as
+                // still repeating at less than a steady note does: a sung G3 gliding down into a
+                // D3 under its own release repeated near at 0.46 while the two met by chance at
+                // 2.9 of the G3's periods (0.95), and the grains of that one long mark, which
+                // repeats at neither note, cancelled each other: a fifth up 9 dB under the input.
+                // A lag near that still holds the last period and repeats that little is a note
+                // fading as the next, lower one starts (a choir's C6 leaping down): the leap is it.
                 const Peak searched = searchWhole();
+                const bool nearHolds = withinSemitone (best.lag, prior.lastPeriod);
+                const bool nearRepeats = best.likeness >= repeatingLikeness || (! nearHolds && best.likeness > slidRepeating);
                 if (searched.likeness >= foundLikeness && searched.likeness > best.likeness && (continuing || standsAsPeak (searched))
                     && ! (prior.readsAhead && (fadesWithin (searched.lag) || ! repeatsOverWholeLag (searched)))
-                    && ! (prior.readsAhead && continuing && best.likeness >= repeatingLikeness
-                          && fallsApart (searched.lag, prior.lastPeriod, withinSemitone (best.lag, prior.lastPeriod) ? glideShare : multipleShare)
+                    && ! (prior.readsAhead && continuing && nearRepeats
+                          && fallsApart (searched.lag, prior.lastPeriod, nearHolds ? glideShare : multipleShare)
                           && fallsApart (searched.lag, (float) tracked, multipleShare)))
                 {
                     best = searched;
@@ -322,6 +331,9 @@ public:
     static constexpr float repeatingLikeness = 0.5f;
     /** From this likeness on, a lag found over the whole range is a note. */
     static constexpr float foundLikeness = 0.7f;
+    /** A lag near the last period that has slid off it (a glide, two notes meeting) still
+        repeats from this likeness on. */
+    static constexpr float slidRepeating = 0.4f;
     /** From this likeness on, a lag found near the last period or the tracker's is taken
         without a search over the whole range. */
     static constexpr float steadyLikeness = 0.8f;

@@ -149,3 +149,42 @@ TEST (UnvoicedInput, ABurstStraightAfterAVowelInSpeechStaysInEveryVoice)
         }
     }
 }
+
+TEST (UnvoicedInput, TwoNotesMeetingKeepTheirLevelInEveryVoice)
+{
+    // A sung note gliding into the next, lower one while the last one's release still sounds:
+    // for a few periods the input repeats at no single period, and neither of the tests' own
+    // estimators finds a pitch. The lag near the last period still repeats, if worse than a
+    // steady note's, yet the whole-range search found a lag of almost three of the old note's
+    // periods at which the two notes happen to meet, and every voice cut a grain of it: an
+    // octave down's frame there 13 dB under the input, a fifth up's 9. Outside real-time
+    // mode, where the marks read ahead. Per 10 ms frame with no pitch, over the meeting only.
+    struct Meeting
+    {
+        const char* file;
+        double from, to; // seconds: the frames measured; the input runs from the start to `to`
+        double lowest;   // no such frame further under the input's, dB
+    };
+    const Meeting meetings[] = { { "oohs-in-tune.wav", 5.9, 6.15, -9.0 } };
+    const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
+    for (const auto& meeting : meetings)
+    {
+        const auto m = dktest::loadVoiceMelody (meeting.file);
+        const double rate = m.options.sampleRate;
+        const std::vector<float> x (m.samples.begin(), m.samples.begin() + (long) (meeting.to * rate));
+        const auto take = dktest::runShifterVoices (x, rate, 64, voices, false, 0.0f);
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            const auto f = dktest::unvoicedLevels (take.voices[v], x, rate, take.latency);
+            int measured = 0;
+            for (size_t k = 0; k < f.level.size(); ++k)
+                if ((double) f.at[k] >= meeting.from * rate)
+                {
+                    ++measured;
+                    EXPECT_GT (f.level[k], meeting.lowest) << meeting.file << ", shift " << voices[v].pitch << ", frame at "
+                                                           << (double) f.at[k] / rate << " s";
+                }
+            EXPECT_GE (measured, 5) << meeting.file;
+        }
+    }
+}
