@@ -57,7 +57,23 @@ void IPPBiquadState::filterPair (IPPBiquadState* const sections[2], float* a, fl
     const __m128d b0 = _mm_set1_pd (t[0]), b1 = _mm_set1_pd (t[1]), b2 = _mm_set1_pd (t[2]), a1 = _mm_set1_pd (t[3]), a2 = _mm_set1_pd (t[4]);
     __m128d d0 = _mm_setr_pd (sections[0]->state->delay[0], sections[1]->state->delay[0]);
     __m128d d1 = _mm_setr_pd (sections[0]->state->delay[1], sections[1]->state->delay[1]);
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    // Four samples a pass: both signals' four inputs are widened and the four outputs
+    // narrowed and stored together, where one at a time each took its own inserts and
+    // extracts; the steps between are the one-sample steps, in their order.
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 a4 = _mm_loadu_ps (a + i), b4 = _mm_loadu_ps (b + i);
+        const __m128 early = _mm_unpacklo_ps (a4, b4), late = _mm_unpackhi_ps (a4, b4); // a, b at i, i + 1 and i + 2, i + 3
+        const __m128 y0 = _mm_cvtpd_ps (DorvikDSP::biquadStep (_mm_cvtps_pd (early), b0, b1, b2, a1, a2, d0, d1));
+        const __m128 y1 = _mm_cvtpd_ps (DorvikDSP::biquadStep (_mm_cvtps_pd (_mm_movehl_ps (early, early)), b0, b1, b2, a1, a2, d0, d1));
+        const __m128 y2 = _mm_cvtpd_ps (DorvikDSP::biquadStep (_mm_cvtps_pd (late), b0, b1, b2, a1, a2, d0, d1));
+        const __m128 y3 = _mm_cvtpd_ps (DorvikDSP::biquadStep (_mm_cvtps_pd (_mm_movehl_ps (late, late)), b0, b1, b2, a1, a2, d0, d1));
+        const __m128 first = _mm_movelh_ps (y0, y1), second = _mm_movelh_ps (y2, y3);
+        _mm_storeu_ps (a + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (b + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+    for (; i < count; ++i)
     {
         const __m128d x = _mm_cvtps_pd (_mm_setr_ps (a[i], b[i], 0.0f, 0.0f));
         const __m128 y = _mm_cvtpd_ps (DorvikDSP::biquadStep (x, b0, b1, b2, a1, a2, d0, d1));

@@ -285,83 +285,9 @@ DK_WIDE void writeHighLanes4 (float* left, float* right, int i, const __m256d (&
 #undef DK_WIDE
 } // namespace
 
-__attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWide (float* left, float* right, int count) noexcept
-{
-    // Four lanes: the high-pass of both channels, then the low-pass of both a sample behind
-    // it, fed the high-pass's output of the sample before. Each lane does the one-channel
-    // filter's sums in their order, so the output is the same to the bit; a sample costs
-    // half the two-lane form's operations.
-    const Section& h = highPass;
-    const Section& l = lowPass;
-    const __m256d m11 = _mm256_setr_pd (h.m11, h.m11, l.m11, l.m11), m12 = _mm256_setr_pd (h.m12, h.m12, l.m12, l.m12);
-    const __m256d n1 = _mm256_setr_pd (h.n1, h.n1, l.n1, l.n1), m21 = _mm256_setr_pd (h.m21, h.m21, l.m21, l.m21);
-    const __m256d m22 = _mm256_setr_pd (h.m22, h.m22, l.m22, l.m22), n2 = _mm256_setr_pd (h.n2, h.n2, l.n2, l.n2);
-    const __m256d c1 = _mm256_setr_pd (h.c1, h.c1, l.c1, l.c1), c2 = _mm256_setr_pd (h.c2, h.c2, l.c2, l.c2);
-    const __m256d d = _mm256_setr_pd (h.d, h.d, l.d, l.d);
-    __m256d s1 = _mm256_setr_pd (memory[0].first, memory[2].first, memory[1].first, memory[3].first);
-    __m256d s2 = _mm256_setr_pd (memory[0].second, memory[2].second, memory[1].second, memory[3].second);
-
-    // The first step has no low-pass sample yet, the last no high-pass one: those lanes'
-    // integrators stay as they were.
-    __m256d in = stepInput (left, right, 0, _mm256_setzero_pd());
-    __m256d out = sumOfThree (c1, s1, c2, s2, d, in);
-    __m256d next1 = sumOfThree (m11, s1, m12, s2, n1, in);
-    s2 = _mm256_blend_pd (sumOfThree (m21, s1, m22, s2, n2, in), s2, 0xc);
-    s1 = _mm256_blend_pd (next1, s1, 0xc);
-    const WideSection w { m11, m12, n1, m21, m22, n2, c1, c2, d };
-    int i = 1;
-    // Four samples a pass: their inputs are widened together and the four outputs the
-    // pass completes (each a sample behind) are narrowed and stored together. The steps
-    // are the single steps' own, in their order.
-    for (; i + 4 <= count; i += 4)
-    {
-        const __m128 l4 = _mm_loadu_ps (left + i), r4 = _mm_loadu_ps (right + i);
-        const __m256d x01 = _mm256_cvtps_pd (_mm_unpacklo_ps (l4, r4)); // both channels at i, then i + 1
-        const __m256d x23 = _mm256_cvtps_pd (_mm_unpackhi_ps (l4, r4));
-        __m256d outs[4];
-        outs[0] = wideStep (w, s1, s2, _mm256_insertf128_pd (x01, _mm256_castpd256_pd128 (out), 1));
-        outs[1] = wideStep (w, s1, s2, _mm256_permute2f128_pd (x01, outs[0], 0x21));
-        outs[2] = wideStep (w, s1, s2, _mm256_insertf128_pd (x23, _mm256_castpd256_pd128 (outs[1]), 1));
-        outs[3] = wideStep (w, s1, s2, _mm256_permute2f128_pd (x23, outs[2], 0x21));
-        out = outs[3];
-        writeHighLanes4 (left, right, i - 1, outs);
-    }
-    for (; i < count; ++i)
-    {
-        in = stepInput (left, right, i, out);
-        out = sumOfThree (c1, s1, c2, s2, d, in);
-        next1 = sumOfThree (m11, s1, m12, s2, n1, in);
-        s2 = sumOfThree (m21, s1, m22, s2, n2, in);
-        s1 = next1;
-        writeHighLanes (left, right, i - 1, out);
-    }
-    in = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm256_castpd256_pd128 (out), 1);
-    out = sumOfThree (c1, s1, c2, s2, d, in);
-    next1 = sumOfThree (m11, s1, m12, s2, n1, in);
-    s2 = _mm256_blend_pd (sumOfThree (m21, s1, m22, s2, n2, in), s2, 0x3);
-    s1 = _mm256_blend_pd (next1, s1, 0x3);
-    writeHighLanes (left, right, count - 1, out);
-
-    // Memory that stayed finite (the usual case) goes back as it lies in the lanes: the
-    // channels' high-pass and low-pass pairs, interleaved as the memory keeps them.
-    const __m256d sums = _mm256_add_pd (s1, s2);
-    if (_mm256_movemask_pd (_mm256_cmp_pd (_mm256_sub_pd (sums, sums), _mm256_setzero_pd(), _CMP_EQ_OQ)) == 0xf)
-    {
-        static_assert (sizeof (Integrators) == 2 * sizeof (double));
-        auto* kept = reinterpret_cast<double*> (memory.data());
-        _mm256_storeu_pd (kept, _mm256_unpacklo_pd (s1, s2));     // left high-pass, left low-pass
-        _mm256_storeu_pd (kept + 4, _mm256_unpackhi_pd (s1, s2)); // right high-pass, right low-pass
-        return;
-    }
-    double store[2][4];
-    _mm256_storeu_pd (store[0], s1);
-    _mm256_storeu_pd (store[1], s2);
-    keepLanes (store);
-}
-
 namespace
 {
-/** One filter's four lanes as filterStereoWide runs them, a step at a time. */
+/** One filter's four lanes, a step at a time. */
 struct WideLanes
 {
     WideSection w;
@@ -371,19 +297,29 @@ struct WideLanes
 };
 } // namespace
 
-__attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWidePair (DoubleFilter& first, DoubleFilter& second, float* firstLeft,
-                                                                          float* firstRight, float* secondLeft, float* secondRight,
-                                                                          int count) noexcept
+// Inlined into each entry point below, so each filter count is compiled on its own and
+// pays nothing at run time for sharing these steps.
+template <int Filters>
+__attribute__ ((target ("avx"), always_inline)) inline void DoubleFilter::filterStereoWideLanes (DoubleFilter* const (&filters)[Filters],
+                                                                                                 float* const (&lefts)[Filters],
+                                                                                                 float* const (&rights)[Filters],
+                                                                                                 int count) noexcept
 {
-    // filterStereoWide's steps for each filter, the first's and the second's in turn: each
-    // filter's values are its own call's, to the bit.
-    DoubleFilter* filters[2] = { &first, &second };
-    WideLanes lanes[2];
-    lanes[0].left = firstLeft;
-    lanes[0].right = firstRight;
-    lanes[1].left = secondLeft;
-    lanes[1].right = secondRight;
-    for (int k = 0; k < 2; ++k)
+    // Four lanes a filter: the high-pass of both channels, then the low-pass of both a
+    // sample behind it, fed the high-pass's output of the sample before. Each lane does the
+    // one-channel filter's sums in their order, so the output is the same to the bit; a
+    // sample costs half the two-lane form's operations. With more than one filter, each
+    // takes its steps in turn: its values are what it works out alone, and the filters'
+    // chains, each waiting on its last step, overlap.
+    WideLanes lanes[Filters];
+    // The buffers first, apart from the coefficients: set beside them, GCC's loop below
+    // addressed the buffers with three more instructions a pass.
+    for (int k = 0; k < Filters; ++k)
+    {
+        lanes[k].left = lefts[k];
+        lanes[k].right = rights[k];
+    }
+    for (int k = 0; k < Filters; ++k)
     {
         const Section& h = filters[k]->highPass;
         const Section& l = filters[k]->lowPass;
@@ -397,6 +333,8 @@ __attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWidePair (Double
         f.s1 = _mm256_setr_pd (memory[0].first, memory[2].first, memory[1].first, memory[3].first);
         f.s2 = _mm256_setr_pd (memory[0].second, memory[2].second, memory[1].second, memory[3].second);
     }
+    // The first step has no low-pass sample yet, the last no high-pass one: those lanes'
+    // integrators stay as they were.
     for (auto& f : lanes)
     {
         const __m256d in = stepInput (f.left, f.right, 0, _mm256_setzero_pd());
@@ -406,12 +344,15 @@ __attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWidePair (Double
         f.s1 = _mm256_blend_pd (next1, f.s1, 0xc);
     }
     int i = 1;
+    // Four samples a pass: their inputs are widened together and the four outputs the
+    // pass completes (each a sample behind) are narrowed and stored together. The steps
+    // are the single steps' own, in their order.
     for (; i + 4 <= count; i += 4)
     {
         for (auto& f : lanes)
         {
             const __m128 l4 = _mm_loadu_ps (f.left + i), r4 = _mm_loadu_ps (f.right + i);
-            const __m256d x01 = _mm256_cvtps_pd (_mm_unpacklo_ps (l4, r4));
+            const __m256d x01 = _mm256_cvtps_pd (_mm_unpacklo_ps (l4, r4)); // both channels at i, then i + 1
             const __m256d x23 = _mm256_cvtps_pd (_mm_unpackhi_ps (l4, r4));
             __m256d outs[4];
             outs[0] = wideStep (f.w, f.s1, f.s2, _mm256_insertf128_pd (x01, _mm256_castpd256_pd128 (f.out), 1));
@@ -432,7 +373,7 @@ __attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWidePair (Double
             f.s1 = next1;
             writeHighLanes (f.left, f.right, i - 1, f.out);
         }
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < Filters; ++k)
     {
         auto& f = lanes[k];
         const __m256d in = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm256_castpd256_pd128 (f.out), 1);
@@ -442,13 +383,15 @@ __attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWidePair (Double
         f.s1 = _mm256_blend_pd (next1, f.s1, 0x3);
         writeHighLanes (f.left, f.right, count - 1, f.out);
 
-        // As filterStereoWide keeps its memory.
+        // Memory that stayed finite (the usual case) goes back as it lies in the lanes: the
+        // channels' high-pass and low-pass pairs, interleaved as the memory keeps them.
         const __m256d sums = _mm256_add_pd (f.s1, f.s2);
         if (_mm256_movemask_pd (_mm256_cmp_pd (_mm256_sub_pd (sums, sums), _mm256_setzero_pd(), _CMP_EQ_OQ)) == 0xf)
         {
+            static_assert (sizeof (Integrators) == 2 * sizeof (double));
             auto* kept = reinterpret_cast<double*> (filters[k]->memory.data());
-            _mm256_storeu_pd (kept, _mm256_unpacklo_pd (f.s1, f.s2));
-            _mm256_storeu_pd (kept + 4, _mm256_unpackhi_pd (f.s1, f.s2));
+            _mm256_storeu_pd (kept, _mm256_unpacklo_pd (f.s1, f.s2));     // left high-pass, left low-pass
+            _mm256_storeu_pd (kept + 4, _mm256_unpackhi_pd (f.s1, f.s2)); // right high-pass, right low-pass
             continue;
         }
         double store[2][4];
@@ -456,5 +399,23 @@ __attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWidePair (Double
         _mm256_storeu_pd (store[1], f.s2);
         filters[k]->keepLanes (store);
     }
+}
+
+__attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWide (float* left, float* right, int count) noexcept
+{
+    DoubleFilter* const filters[1] = { this };
+    float* const lefts[1] = { left };
+    float* const rights[1] = { right };
+    filterStereoWideLanes (filters, lefts, rights, count);
+}
+
+__attribute__ ((target ("avx"))) void DoubleFilter::filterStereoWidePair (DoubleFilter& first, DoubleFilter& second, float* firstLeft,
+                                                                          float* firstRight, float* secondLeft, float* secondRight,
+                                                                          int count) noexcept
+{
+    DoubleFilter* const filters[2] = { &first, &second };
+    float* const lefts[2] = { firstLeft, secondLeft };
+    float* const rights[2] = { firstRight, secondRight };
+    filterStereoWideLanes (filters, lefts, rights, count);
 }
 #endif

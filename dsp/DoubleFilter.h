@@ -86,6 +86,10 @@ private:
     /** filterStereoWide of both filters, their steps taken in turn. */
     static void filterStereoWidePair (DoubleFilter& first, DoubleFilter& second, float* firstLeft, float* firstRight, float* secondLeft,
                                       float* secondRight, int count) noexcept;
+    /** The steps of both: the wide form for Filters filters, each on its own stereo pair. */
+    template <int Filters>
+    static void filterStereoWideLanes (DoubleFilter* const (&filters)[Filters], float* const (&lefts)[Filters],
+                                       float* const (&rights)[Filters], int count) noexcept;
     /** Whether processStereo takes the wide form with these parameters. */
     bool filtersWide (int count, const DoubleFilterParameters* parameters) const noexcept;
 #endif

@@ -24,4 +24,9 @@ public:
 private:
     /** The steps after the running sum, out of line: a pair runs one copy of them twice. */
     DK_OUT_OF_LINE void finishFromRamp (float* phase, int count, int channel, const PhasorParameters& parameters);
+    /** finishFromRamp's scaling, offset and wrap in one pass, eight samples a step, where the
+        processor has AVX and no fixed offset and at most one offset buffer are set (an LFO's
+        phase: every block of every patch with an LFO on runs it); false, having done
+        nothing, elsewhere. The same operations on each sample, so the same bits. */
+    bool finishFromRampWide (float* phase, int count, int channel, const PhasorParameters& parameters);
 };

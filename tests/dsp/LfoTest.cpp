@@ -457,7 +457,8 @@ TEST (Lfo, APairRunsEachLfoAsItsOwnCallDoes)
 {
     // Two LFOs run side by side against the same two alone, bit for bit, block after
     // block: low-passes that agree (one pass for both), one low-pass off, and designs that
-    // differ (another sample rate).
+    // differ (another sample rate); then blocks of other lengths, which end between the
+    // samples a pass takes together.
     struct Case
     {
         bool firstFiltered, secondFiltered;
@@ -481,16 +482,21 @@ TEST (Lfo, APairRunsEachLfoAsItsOwnCallDoes)
         const auto aloneSecond = make (Oscillator::cosine, c.secondFiltered, c.secondRate, 3.3f, 2.0f);
         std::vector<float> paired[2], alone[2];
         for (auto* v : { &paired[0], &paired[1], &alone[0], &alone[1] })
-            v->assign (64, 0.0f);
-        for (int block = 0; block < 200; ++block)
+            v->assign (256, 0.0f);
+        std::vector<int> lengths (200, 64);
+        for (int n : { 37, 5, 1, 130, 63, 2, 256, 3 })
+            lengths.push_back (n);
+        for (size_t block = 0; block < lengths.size(); ++block)
         {
-            Lfo2::processPair (pairedFirst->lfo, pairedSecond->lfo, paired[0].data(), paired[1].data(), 64, 0, pairedFirst->params,
+            const int n = lengths[block];
+            Lfo2::processPair (pairedFirst->lfo, pairedSecond->lfo, paired[0].data(), paired[1].data(), n, 0, pairedFirst->params,
                                pairedSecond->params);
-            aloneFirst->lfo.process (alone[0].data(), 64, 0, &aloneFirst->params);
-            aloneSecond->lfo.process (alone[1].data(), 64, 0, &aloneSecond->params);
+            aloneFirst->lfo.process (alone[0].data(), n, 0, &aloneFirst->params);
+            aloneSecond->lfo.process (alone[1].data(), n, 0, &aloneSecond->params);
             for (int k = 0; k < 2; ++k)
-                ASSERT_EQ (std::memcmp (paired[k].data(), alone[k].data(), sizeof (float) * 64), 0)
-                    << "LFO " << k + 1 << ", block " << block << ", case " << c.firstFiltered << c.secondFiltered << " " << c.secondRate;
+                ASSERT_EQ (std::memcmp (paired[k].data(), alone[k].data(), sizeof (float) * (size_t) n), 0)
+                    << "LFO " << k + 1 << ", block " << block << " of " << n << ", case " << c.firstFiltered << c.secondFiltered << " "
+                    << c.secondRate;
         }
     }
 }

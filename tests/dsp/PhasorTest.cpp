@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -361,4 +362,72 @@ TEST (SampleAndHold, ChannelsDetectCrossingsFromTheirOwnHistory)
     sh.process (input.data(), high.data(), out.data(), 1, 16);
     EXPECT_EQ (sh.getHeld (1), 0.0f);
     EXPECT_EQ (out[15], 0.0f);
+}
+
+TEST (Phasor, APairGivesEachPhaseItsOwnCallsBits)
+{
+    // Two phases from per-sample rates, run as a pair, against the same two run alone, bit
+    // for bit, block after block: with no offset, an offset common to the channels or the
+    // channel's own, a shape, a fixed offset, and offsets that carry the phase below zero
+    // or past the floats whose fraction is nothing; blocks of many lengths.
+    struct Case
+    {
+        const char* name;
+        float fixed;
+        float common, own; // 0: no buffer
+        float shaped;      // the shape's largest amount; 0: no shape
+        int channel;
+    };
+    const Case cases[] = { { "plain", 0.0f, 0.0f, 0.0f, 0.0f, 0 },
+                           { "common offset", 0.0f, 0.37f, 0.0f, 0.0f, 0 },
+                           { "own offset", 0.0f, 0.0f, -2.61f, 0.0f, 1 },
+                           { "shaped", 0.0f, 0.0f, 0.0f, 0.9f, 0 },
+                           { "common offset and shape", 0.0f, -0.83f, 0.0f, 0.9f, 1 },
+                           { "shape beyond its range", 0.0f, 0.3f, 0.0f, 6.0f, 0 },
+                           { "fixed offset", 0.25f, 0.4f, 0.0f, 0.0f, 0 },
+                           { "both offsets", 0.0f, 0.2f, 0.7f, 0.9f, 1 },
+                           { "past the fractions", 0.0f, 1.5e7f, 0.0f, 0.0f, 0 } };
+    for (const auto& c : cases)
+    {
+        Phasor paired[2], alone[2];
+        for (auto* phasor : { &paired[0], &paired[1], &alone[0], &alone[1] })
+        {
+            phasor->prepare (2, 48000.0);
+            phasor->phaseOffset = c.fixed;
+        }
+        std::vector<float> rates[2], common (256), own (256), shape (256);
+        for (int i = 0; i < 256; ++i)
+        {
+            rates[0].push_back (5.0f + 3.0f * std::sin (0.05f * (float) i));
+            rates[1].push_back (-40.0f + 90.0f * std::cos (0.11f * (float) i));
+            common[(size_t) i] = c.common * (1.0f + 0.5f * std::sin (0.3f * (float) i));
+            own[(size_t) i] = c.own * (1.0f - 0.25f * std::cos (0.17f * (float) i));
+            shape[(size_t) i] = c.shaped * std::sin (0.07f * (float) i);
+        }
+        const float* perChannel[2] = { own.data(), own.data() };
+        PhasorParameters p[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            p[k].frequency.setBuffer (rates[k].data());
+            p[k].commonOffset = c.common != 0.0f ? common.data() : nullptr;
+            p[k].perChannelOffsets = c.own != 0.0f ? perChannel : nullptr;
+            p[k].perChannelOffsetCount = c.own != 0.0f ? 2 : 0;
+            p[k].shape = c.shaped != 0.0f ? shape.data() : nullptr;
+        }
+        std::vector<float> together[2], apart[2];
+        for (auto* v : { &together[0], &together[1], &apart[0], &apart[1] })
+            v->assign (256, 0.0f);
+        int block = 0;
+        for (int n : { 64, 37, 1, 256, 8, 15, 64, 3, 200 })
+        {
+            Phasor::processPair (paired[0], paired[1], together[0].data(), together[1].data(), n, c.channel, p[0], p[1]);
+            for (int k = 0; k < 2; ++k)
+            {
+                alone[k].process (apart[k].data(), n, c.channel, &p[k]);
+                ASSERT_EQ (std::memcmp (together[k].data(), apart[k].data(), sizeof (float) * (size_t) n), 0)
+                    << c.name << ", phase " << k + 1 << ", block " << block << " of " << n;
+            }
+            ++block;
+        }
+    }
 }
