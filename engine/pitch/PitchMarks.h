@@ -78,6 +78,7 @@ public:
         marks.clear();
         heldMarks = 0;
         steadyPeriod = 0.0f;
+        crestGlide = {};
         crestPeriod = 0.0f;
         measuredMarks = 0;
         markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
@@ -392,9 +393,15 @@ private:
             // voiced note's, so the marks placed ahead always cover the grains that look
             // ahead to them).
             if (realTime && voiced)
+            {
                 steadyPeriod = steadied (estimate.period);
+                crestGlide.follow (estimate.period);
+            }
             else if (realTime)
+            {
                 steadyPeriod = 0.0f;
+                crestGlide = {};
+            }
             const double counted = realTime && voiced ? (double) steadyPeriod : voiced ? (double) estimate.period
                                                                                        : periodOf (std::max (tracked, lowestVoicedNote));
             const double exact = counted + (double) periodFraction;
@@ -472,7 +479,7 @@ private:
             mark.burst = mark.noisy && power (candidate, length) >= burstRise * power (candidate - length, length);
             if (realTime)
             {
-                followCrests (candidate, voiced ? steadyPeriod : 0.0f);
+                followCrests (candidate, voiced ? crestGlide.period : 0.0f);
                 if (voiced && crestPeriod > 0.0f && measuredMarks >= measuredMarksToCentre)
                 {
                     mark.crest = (float) (crest - (double) candidate);
@@ -674,6 +681,35 @@ private:
         return period;
     }
 
+    /** Real-time mode: the period the chain of crests, and so an octave up's grains, are
+        spaced at. An octave up's grain holds little more than one crest, so its spacing
+        alone sets its pitch: at the marks' steadied period, which trails a glide by about
+        four marks, a spoken syllable's octave up ran a quarter to a whole semitone behind it
+        for as long as it moved. While the periods measured scatter about it the period is
+        steadied as the marks' is; once they lie on the same side of it for two marks in a
+        row the voice is gliding, and each period is taken as measured. */
+    struct CrestGlide
+    {
+        float period = 0.0f;
+        int run = 0; // marks in a row whose period lay above (positive) or below (negative) the one followed
+
+        void follow (float measured) noexcept
+        {
+            if (! (period > 0.0f && std::abs (std::log (measured / period)) < samePeriodRange))
+            {
+                period = measured;
+                run = 0;
+                return;
+            }
+            const int side = (measured > period ? 1 : 0) - (measured < period ? 1 : 0);
+            if (side == 0)
+                run = 0;
+            else
+                run = run * side > 0 ? run + side : side;
+            period = std::abs (run) >= glideMarks ? measured : period + steadyShare * (measured - period);
+        }
+    };
+
     /** Real-time mode: follows the crests of the input's fundamental as a chain one steady
         period apart: each crest found draws the chain part of the way to it, so the chain
         neither jumps with one period's reading nor drifts from the crests. On a smooth wave,
@@ -753,6 +789,11 @@ private:
     static constexpr float samePeriodRange = 0.06f;
     /** How far each period measured moves the steady period real-time marks are counted at. */
     static constexpr float steadyShare = 0.25f;
+    /** So many periods in a row measured on the same side of the one followed make a glide
+        for the chain of crests. A steady note's jitter does so now and then, and the chain
+        then follows that jitter for a mark or two; waiting for three left the spoken
+        syllables' octave up 1 to 9 points more of its frames off. */
+    static constexpr int glideMarks = 2;
     /** How far each crest found draws the chain of crests. */
     static constexpr double crestChainPull = 0.2;
     /** So many marks in a row with a period measured before grains are cut around the
@@ -808,6 +849,7 @@ private:
     int steadyLags = 0;         // outside real-time mode: marks in a row whose lag stayed near the last one's
     std::vector<PitchMark> marks;
     float steadyPeriod = 0.0f; // real-time mode: the period the marks are counted at; 0: the tracker's
+    CrestGlide crestGlide;     // real-time mode: the period the chain of crests is spaced at
     double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'
     float crestPeriod = 0.0f;  // real-time mode: the chain's period; 0: no chain
     int measuredMarks = 0;     // real-time mode: marks in a row with a period measured

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -83,6 +85,48 @@ int longestOffWhereTheInputIsOnTheNote (const dktest::Melody& m, const std::vect
         longest = std::max (longest, run);
     }
     return longest;
+}
+
+/** A vowel held at fromNote for 0.3 s, then gliding at semitonesPerSecond for glideSeconds
+    and held where the glide ends, as a spoken syllable's pitch moves: harmonics through the
+    formant set, weighed again every 32 samples as they move under the formants. pitchHz
+    holds the sung pitch per sample. */
+dktest::Melody vowelGlide (const dktest::FormantSet& set, int fromNote, double semitonesPerSecond, double glideSeconds)
+{
+    const double rate = 48000.0, holdSeconds = 0.3, endSeconds = 0.3;
+    dktest::Melody m;
+    m.options.sampleRate = rate;
+    const auto length = (size_t) ((holdSeconds + glideSeconds + endSeconds) * rate);
+    const double fromHz = 440.0 * std::pow (2.0, (fromNote - 69.0) / 12.0);
+    std::vector<double> weights, phases;
+    double phase = 0.0, norm = 1.0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const double t = (double) i / rate;
+        const double f0 = fromHz * std::pow (2.0, semitonesPerSecond * std::clamp (t - holdSeconds, 0.0, glideSeconds) / 12.0);
+        if (i % 32 == 0)
+        {
+            const int count = std::max (1, (int) (5000.0 / f0));
+            weights.assign ((size_t) count + 1, 0.0);
+            phases.assign ((size_t) count + 1, 0.0);
+            norm = 0.0;
+            for (int k = 1; k <= count; ++k)
+            {
+                const auto h = set.response (f0 * k) / (double) k;
+                weights[(size_t) k] = std::abs (h);
+                phases[(size_t) k] = std::arg (h);
+                norm += std::abs (h);
+            }
+        }
+        double s = 0.0;
+        for (size_t k = 1; k < weights.size(); ++k)
+            s += weights[k] * std::sin ((double) k * phase + phases[k]);
+        const double ramp = std::min ({ 1.0, t / 0.02, (double) (length - i) / (0.03 * rate) });
+        m.samples.push_back ((float) (0.9 * ramp * ramp * s / norm));
+        m.pitchHz.push_back (f0);
+        phase = std::fmod (phase + dktest::twoPi * f0 / rate, dktest::twoPi);
+    }
+    return m;
 }
 } // namespace
 
@@ -170,4 +214,41 @@ TEST (VowelMatrix, HarmoniesFollowAnOctaveLeapUnderTheLastNotesRelease)
             EXPECT_TRUE (off.empty()) << (realTime ? "in real time, " : "") << "off:\n"
                                       << off;
         }
+}
+
+TEST (VowelMatrix, ARealTimeOctaveUpFollowsAGlide)
+{
+    // In real time an octave up's grains are cut around the input's crests and spaced by the
+    // period the crests are followed at, so that spacing alone sets the voice's pitch. That
+    // period was steadied over about four marks, and a syllable's glide left the voice a
+    // quarter to a whole semitone behind (flat on a rise, sharp on a fall) for as long as it
+    // moved. The period a mark measures is that of the input before it, so the voice may
+    // still trail by a period or two. Every 5 ms frame from the glide's start to 0.1 s after
+    // it ends, against the sung pitch shifted: those more than 50 cents off.
+    struct Glide
+    {
+        const char* set;
+        int fromNote;
+        double semitonesPerSecond;
+    };
+    const Glide glides[] = { { "male a", 45, 20.0 }, { "male a", 53, -20.0 }, { "male u", 43, 15.0 }, { "female a", 57, -15.0 } };
+    for (const auto& g : glides)
+    {
+        const auto& set = *std::find_if (dktest::vowelFormantSets().begin(), dktest::vowelFormantSets().end(),
+                                         [&] (const dktest::FormantSet& s) { return s.name == g.set; });
+        const double glideSeconds = 0.4;
+        const auto m = vowelGlide (set, g.fromNote, g.semitonesPerSecond, glideSeconds);
+        const double rate = m.options.sampleRate;
+        const auto take = dktest::runShifterVoices (m.samples, rate, 64, { { 12.0f } }, true, 0.0f);
+        int frames = 0, off = 0;
+        for (auto c = (size_t) (0.3 * rate); c < (size_t) ((0.4 + glideSeconds) * rate); c += (size_t) (0.005 * rate))
+        {
+            const double target = 2.0 * m.pitchHz[c];
+            const double f = dktest::framePitch (take.voices[0], c + (size_t) take.latency, rate, target * 0.7, target * 1.42, 0.6);
+            ++frames;
+            off += f > 0.0 && std::abs (dktest::centsBetween (f, target)) <= 50.0 ? 0 : 1;
+        }
+        EXPECT_LE (off, frames / 10) << g.set << " from " << g.fromNote << ", " << g.semitonesPerSecond << " semitones a second: " << off
+                                     << " of " << frames << " frames more than 50 cents off";
+    }
 }
