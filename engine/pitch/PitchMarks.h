@@ -77,6 +77,7 @@ public:
         tracker.reset();
         marks.clear();
         heldMarks = 0;
+        cycleMarks = 0;
         steadyPeriod = 0.0f;
         crestPeriod = 0.0f;
         measuredMarks = 0;
@@ -459,7 +460,18 @@ private:
                     lagOffset = 0.0f;
             }
 
+            // A sampled voice played far from its recorded pitch may hold a cycle of periods of
+            // unlike length and shape that repeats exactly only as a whole (a high "oo" in
+            // fours, its periods 64, 64, 58, 58 samples long), while one period on it repeats
+            // a little less well. The marks follow each period, and a voice that skips marks
+            // takes them by turns from the cycle's unlike places (see PitchMark::repeatMarks).
+            // A synthetic tone repeats at every lag alike, a note in a vibrato or a choir's
+            // drifting peaks at none: a cycle counts only where it stands clearly above a
+            // single period, for several marks in a row.
+            const int cycle = continuing && voiced ? repeatCycleAt (position, (int) std::lround (estimate.period)) : 1;
+            cycleMarks = cycle > 1 ? cycleMarks + 1 : 0;
             PitchMark mark;
+            mark.repeatMarks = cycleMarks >= steadyCycleMarks ? cycle : 1;
             mark.lagOffset = lagOffset;
             mark.voiced = voiced;
             mark.position = position;
@@ -481,6 +493,58 @@ private:
             }
             marks.push_back (mark);
         }
+    }
+
+    /** Outside real-time mode, at a mark placed at read position end that continues a voiced
+        stretch: over how many of the last marks the period before it (period samples long)
+        repeats exactly, where that is 2 to 4 marks rather than 1 (see PitchMark::repeatMarks);
+        else 1. Each lag is the distance back to that mark, within a sample either way. */
+    int repeatCycleAt (int end, int period) const noexcept
+    {
+        if (marks.size() < (size_t) longestCycle)
+            return 1;
+        const int oldest = marks[marks.size() - (size_t) longestCycle].position;
+        if (period < 2 || input.origin + oldest - period - 1 < 0 || input.origin + end > input.size)
+            return 1;
+        for (int j = 1; j <= longestCycle; ++j)
+            if (! marks[marks.size() - (size_t) j].voiced)
+                return 1;
+        const float* x = input.history + input.origin + end - period;
+        double own = 0.0;
+        for (int i = 0; i < period; ++i)
+            own += (double) x[i] * (double) x[i];
+        if (! (own > 0.0))
+            return 1;
+        double likeness[longestCycle + 1] {};
+        for (int j = 1; j <= longestCycle; ++j)
+        {
+            const int lag = end - marks[marks.size() - (size_t) j].position;
+            double best = -1.0;
+            for (int l = lag - 1; l <= lag + 1; ++l)
+            {
+                double both = 0.0, other = 0.0;
+                for (int i = 0; i < period; ++i)
+                {
+                    both += (double) x[i] * (double) x[i - l];
+                    other += (double) x[i - l] * (double) x[i - l];
+                }
+                if (other > 0.0)
+                    best = std::max (best, both / std::sqrt (own * other));
+            }
+            likeness[j] = best;
+        }
+        double leastMiss = 1.0 - likeness[1];
+        for (int j = 2; j <= longestCycle; ++j)
+            leastMiss = std::min (leastMiss, 1.0 - likeness[j]);
+        // The shortest cycle that repeats about as well as the best, far better than one period.
+        for (int j = 2; j <= longestCycle; ++j)
+        {
+            const double miss = 1.0 - likeness[j];
+            if (likeness[j] >= cycleLikeness && likeness[j] >= likeness[1] + cycleGain && cycleMissRatio * miss <= 1.0 - likeness[1]
+                && miss <= 2.0 * leastMiss)
+                return j;
+        }
+        return 1;
     }
 
     /** How high the power of the length samples before read position end lies: the power of
@@ -748,6 +812,20 @@ private:
     /** A place of the chain of periods further than this share of a period (1/8) from its
         pulse lets the chain start again on the pulse: the wave has changed, not a peak. */
     static constexpr float lagChainReachDivisor = 8.0f;
+    /** The longest cycle of unlike periods looked for, in marks. */
+    static constexpr int longestCycle = 4;
+    /** A cycle repeats at least this well (the normalised correlation of a period with the
+        one a cycle before)... */
+    static constexpr double cycleLikeness = 0.95;
+    /** ...at least this much better than the period with the one before it... */
+    static constexpr double cycleGain = 0.004;
+    /** ...and misses an exact repeat by at most this share of what one period misses by: a
+        high sampled "oo" repeats at 0.998 over its cycle of four and 0.96 to 0.99 over one. */
+    static constexpr double cycleMissRatio = 3.0;
+    /** So many marks in a row must find a cycle before the voices keep to one: a voice whose
+        periods change quickly finds one now and then by chance, and a voice an octave down
+        that kept to it for a mark or two lost the note for 80 ms. */
+    static constexpr int steadyCycleMarks = 5;
     /** Within this distance (a natural logarithm, about a semitone) a period measured is
         taken for the same note's. */
     static constexpr float samePeriodRange = 0.06f;
@@ -806,6 +884,7 @@ private:
     int readLimit = 0;          // outside real-time mode: the last read position the mark being placed may read
     float lastLag = 0.0f;       // outside real-time mode: the lag the last mark of a voiced stretch was found at; 0: none
     int steadyLags = 0;         // outside real-time mode: marks in a row whose lag stayed near the last one's
+    int cycleMarks = 0;         // outside real-time mode: marks in a row that found a cycle of unlike periods
     std::vector<PitchMark> marks;
     float steadyPeriod = 0.0f; // real-time mode: the period the marks are counted at; 0: the tracker's
     double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'
