@@ -532,6 +532,10 @@ private:
                     best = std::max (best, both / std::sqrt (own * other));
             }
             likeness[j] = best;
+            // No cycle can repeat better by the margin asked than a period that already repeats
+            // this well: a steady tone stops here, after a quarter of the work.
+            if (j == 1 && likeness[1] > 1.0 - cycleGain)
+                return 1;
         }
         double leastMiss = 1.0 - likeness[1];
         for (int j = 2; j <= longestCycle; ++j)
