@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /** Where the voices of the shifter cut their grains: one pitch mark per period of the input,
@@ -518,19 +519,25 @@ private:
         double likeness[longestCycle + 1] {};
         for (int j = 1; j <= longestCycle; ++j)
         {
+            // The lag and a sample either side in one pass; the two side stretches' power
+            // differs from the middle one's by a sample at each end.
             const int lag = end - marks[marks.size() - (size_t) j].position;
-            double best = -1.0;
-            for (int l = lag - 1; l <= lag + 1; ++l)
+            const float* y = x - lag;
+            double shorter = 0.0, middle = 0.0, longer = 0.0, power = 0.0;
+            for (int i = 0; i < period; ++i)
             {
-                double both = 0.0, other = 0.0;
-                for (int i = 0; i < period; ++i)
-                {
-                    both += (double) x[i] * (double) x[i - l];
-                    other += (double) x[i - l] * (double) x[i - l];
-                }
+                const double a = (double) x[i];
+                shorter += a * (double) y[i + 1];
+                middle += a * (double) y[i];
+                longer += a * (double) y[i - 1];
+                power += (double) y[i] * (double) y[i];
+            }
+            const double shorterPower = power - (double) y[0] * (double) y[0] + (double) y[period] * (double) y[period];
+            const double longerPower = power + (double) y[-1] * (double) y[-1] - (double) y[period - 1] * (double) y[period - 1];
+            double best = -1.0;
+            for (const auto& [both, other] : { std::pair { shorter, shorterPower }, std::pair { middle, power }, std::pair { longer, longerPower } })
                 if (other > 0.0)
                     best = std::max (best, both / std::sqrt (own * other));
-            }
             likeness[j] = best;
             // No cycle can repeat better by the margin asked than a period that already repeats
             // this well: a steady tone stops here, after a quarter of the work.
