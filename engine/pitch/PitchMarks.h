@@ -71,6 +71,7 @@ public:
         if (marks.capacity() < markCapacity)
             marks.reserve (markCapacity);
         estimator.prepare ((int) shortestPeriod, longestMarkPeriod);
+        wideSums = wideSumsAvailable();
     }
 
     void reset() noexcept
@@ -150,6 +151,47 @@ public:
     PitchTracking& getTracker() noexcept { return tracker; }
     /** How far beyond its block a mark is placed, at most: the voices' look-ahead. */
     int getLongestMarkPeriod() const noexcept { return longestMarkPeriod; }
+
+    /** x[0 .. period - 1] against y, a lag before it, and a sample either side of that lag:
+        the sums of x[i] y[i + 1], x[i] y[i] and x[i] y[i - 1], and the power of y[0 .. period - 1]. */
+    struct SumsAround
+    {
+        double shorter = 0.0, middle = 0.0, longer = 0.0, power = 0.0;
+    };
+
+    /** Whether this processor can take sumsAround's wide path. */
+    static bool wideSumsAvailable() noexcept
+    {
+#if DK_PERIOD_LIKENESS_AVX
+        return __builtin_cpu_supports ("avx");
+#else
+        return false;
+#endif
+    }
+
+    /** SumsAround, each sum adding its products one after another; with wide (only where
+        wideSumsAvailable), in one register's four lanes, the same to the last bit: a float
+        times a float is exact in a double and each lane adds in the same order. Reads
+        y[-1 .. period]. */
+    static SumsAround sumsAround (const float* x, const float* y, int period, bool wide) noexcept
+    {
+#if DK_PERIOD_LIKENESS_AVX
+        if (wide && period >= 2)
+            return sumsAroundWide (x, y, period);
+#else
+        (void) wide;
+#endif
+        SumsAround s;
+        for (int i = 0; i < period; ++i)
+        {
+            const double a = (double) x[i];
+            s.shorter += a * (double) y[i + 1];
+            s.middle += a * (double) y[i];
+            s.longer += a * (double) y[i - 1];
+            s.power += (double) y[i] * (double) y[i];
+        }
+        return s;
+    }
 
 private:
     static constexpr float lowestTrackedNote = 20.0f;
@@ -523,15 +565,7 @@ private:
             // differs from the middle one's by a sample at each end.
             const int lag = end - marks[marks.size() - (size_t) j].position;
             const float* y = x - lag;
-            double shorter = 0.0, middle = 0.0, longer = 0.0, power = 0.0;
-            for (int i = 0; i < period; ++i)
-            {
-                const double a = (double) x[i];
-                shorter += a * (double) y[i + 1];
-                middle += a * (double) y[i];
-                longer += a * (double) y[i - 1];
-                power += (double) y[i] * (double) y[i];
-            }
+            const auto [shorter, middle, longer, power] = sumsAround (x, y, period, wideSums);
             const double shorterPower = power - (double) y[0] * (double) y[0] + (double) y[period] * (double) y[period];
             const double longerPower = power + (double) y[-1] * (double) y[-1] - (double) y[period - 1] * (double) y[period - 1];
             double best = -1.0;
@@ -557,6 +591,37 @@ private:
         }
         return 1;
     }
+
+#if DK_PERIOD_LIKENESS_AVX
+    /** sumsAround in AVX registers, for period >= 2: the four chains take one addition a
+        sample between them where they took four. The lanes read y[i - 1] .. y[i + 2] at once,
+        so the power's lane runs two samples ahead of the others and starts from the first two
+        squares; the other lanes finish the last two samples alone. */
+    __attribute__ ((target ("avx"))) static SumsAround sumsAroundWide (const float* x, const float* y, int period) noexcept
+    {
+        const double head = (double) y[0] * (double) y[0];
+        __m256d sums = _mm256_set_pd (head + (double) y[1] * (double) y[1], 0.0, 0.0, 0.0);
+        int i = 0;
+#pragma GCC unroll 4
+        for (; i + 2 < period; ++i)
+        {
+            const __m256d around = _mm256_cvtps_pd (_mm_loadu_ps (y + i - 1));
+            const __m256d a = _mm256_cvtps_pd (_mm_broadcast_ss (x + i));
+            sums = _mm256_add_pd (sums, _mm256_mul_pd (around, _mm256_blend_pd (a, around, 0x8)));
+        }
+        alignas (32) double lanes[4];
+        _mm256_store_pd (lanes, sums);
+        SumsAround s { lanes[2], lanes[1], lanes[0], lanes[3] };
+        for (; i < period; ++i)
+        {
+            const double a = (double) x[i];
+            s.shorter += a * (double) y[i + 1];
+            s.middle += a * (double) y[i];
+            s.longer += a * (double) y[i - 1];
+        }
+        return s;
+    }
+#endif
 
     /** How high the power of the length samples before read position end lies: the power of
         their steps from sample to sample against their own, 4 sin^2 (pi f / rate) for a sine
@@ -896,6 +961,7 @@ private:
     float lastLag = 0.0f;       // outside real-time mode: the lag the last mark of a voiced stretch was found at; 0: none
     int steadyLags = 0;         // outside real-time mode: marks in a row whose lag stayed near the last one's
     int cycleMarks = 0;         // outside real-time mode: marks in a row that found a cycle of unlike periods
+    bool wideSums = false;      // the cycle search sums in AVX registers (the same sums)
     std::vector<PitchMark> marks;
     float steadyPeriod = 0.0f; // real-time mode: the period the marks are counted at; 0: the tracker's
     double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'
