@@ -24,6 +24,7 @@ struct PitchMark
     bool noisy = false;       // its period held over input whose power lies high: a consonant straight after a vowel
     bool burst = false;       // noisy, and its period far louder than the one before: the consonant starts there
     float lagOffset = 0.0f;   // outside real-time mode: where a chain of the input's own periods puts the mark, from its pulse; 0: none
+    int repeatMarks = 1;      // outside real-time mode: over how many marks the input repeats exactly (a cycle of unlike periods), once steady
 
     /** Marks are voiced only within the range of notes from this one up. */
     static constexpr float lowestVoicedNote = 36.0f;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /** Where the voices of the shifter cut their grains: one pitch mark per period of the input,
@@ -70,6 +71,7 @@ public:
         if (marks.capacity() < markCapacity)
             marks.reserve (markCapacity);
         estimator.prepare ((int) shortestPeriod, longestMarkPeriod);
+        wideSums = wideSumsAvailable();
     }
 
     void reset() noexcept
@@ -77,6 +79,7 @@ public:
         tracker.reset();
         marks.clear();
         heldMarks = 0;
+        cycleMarks = 0;
         steadyPeriod = 0.0f;
         crestGlide = {};
         crestPeriod = 0.0f;
@@ -149,6 +152,47 @@ public:
     PitchTracking& getTracker() noexcept { return tracker; }
     /** How far beyond its block a mark is placed, at most: the voices' look-ahead. */
     int getLongestMarkPeriod() const noexcept { return longestMarkPeriod; }
+
+    /** x[0 .. period - 1] against y, a lag before it, and a sample either side of that lag:
+        the sums of x[i] y[i + 1], x[i] y[i] and x[i] y[i - 1], and the power of y[0 .. period - 1]. */
+    struct SumsAround
+    {
+        double shorter = 0.0, middle = 0.0, longer = 0.0, power = 0.0;
+    };
+
+    /** Whether this processor can take sumsAround's wide path. */
+    static bool wideSumsAvailable() noexcept
+    {
+#if DK_PERIOD_LIKENESS_AVX
+        return __builtin_cpu_supports ("avx");
+#else
+        return false;
+#endif
+    }
+
+    /** SumsAround, each sum adding its products one after another; with wide (only where
+        wideSumsAvailable), in one register's four lanes, the same to the last bit: a float
+        times a float is exact in a double and each lane adds in the same order. Reads
+        y[-1 .. period]. */
+    static SumsAround sumsAround (const float* x, const float* y, int period, bool wide) noexcept
+    {
+#if DK_PERIOD_LIKENESS_AVX
+        if (wide && period >= 2)
+            return sumsAroundWide (x, y, period);
+#else
+        (void) wide;
+#endif
+        SumsAround s;
+        for (int i = 0; i < period; ++i)
+        {
+            const double a = (double) x[i];
+            s.shorter += a * (double) y[i + 1];
+            s.middle += a * (double) y[i];
+            s.longer += a * (double) y[i - 1];
+            s.power += (double) y[i] * (double) y[i];
+        }
+        return s;
+    }
 
 private:
     static constexpr float lowestTrackedNote = 20.0f;
@@ -466,7 +510,18 @@ private:
                     lagOffset = 0.0f;
             }
 
+            // A sampled voice played far from its recorded pitch may hold a cycle of periods of
+            // unlike length and shape that repeats exactly only as a whole (a high "oo" in
+            // fours, its periods 64, 64, 58, 58 samples long), while one period on it repeats
+            // a little less well. The marks follow each period, and a voice that skips marks
+            // takes them by turns from the cycle's unlike places (see PitchMark::repeatMarks).
+            // A synthetic tone repeats at every lag alike, a note in a vibrato or a choir's
+            // drifting peaks at none: a cycle counts only where it stands clearly above a
+            // single period, for several marks in a row.
+            const int cycle = continuing && voiced ? repeatCycleAt (position, (int) std::lround (estimate.period)) : 1;
+            cycleMarks = cycle > 1 ? cycleMarks + 1 : 0;
             PitchMark mark;
+            mark.repeatMarks = cycleMarks >= steadyCycleMarks ? cycle : 1;
             mark.lagOffset = lagOffset;
             mark.voiced = voiced;
             mark.position = position;
@@ -489,6 +544,91 @@ private:
             marks.push_back (mark);
         }
     }
+
+    /** Outside real-time mode, at a mark placed at read position end that continues a voiced
+        stretch: over how many of the last marks the period before it (period samples long)
+        repeats exactly, where that is 2 to 4 marks rather than 1 (see PitchMark::repeatMarks);
+        else 1. Each lag is the distance back to that mark, within a sample either way. */
+    int repeatCycleAt (int end, int period) const noexcept
+    {
+        if (marks.size() < (size_t) longestCycle)
+            return 1;
+        const int oldest = marks[marks.size() - (size_t) longestCycle].position;
+        if (period < 2 || input.origin + oldest - period - 1 < 0 || input.origin + end > input.size)
+            return 1;
+        for (int j = 1; j <= longestCycle; ++j)
+            if (! marks[marks.size() - (size_t) j].voiced)
+                return 1;
+        const float* x = input.history + input.origin + end - period;
+        double own = 0.0;
+        for (int i = 0; i < period; ++i)
+            own += (double) x[i] * (double) x[i];
+        if (! (own > 0.0))
+            return 1;
+        double likeness[longestCycle + 1] {};
+        for (int j = 1; j <= longestCycle; ++j)
+        {
+            // The lag and a sample either side in one pass; the two side stretches' power
+            // differs from the middle one's by a sample at each end.
+            const int lag = end - marks[marks.size() - (size_t) j].position;
+            const float* y = x - lag;
+            const auto [shorter, middle, longer, power] = sumsAround (x, y, period, wideSums);
+            const double shorterPower = power - (double) y[0] * (double) y[0] + (double) y[period] * (double) y[period];
+            const double longerPower = power + (double) y[-1] * (double) y[-1] - (double) y[period - 1] * (double) y[period - 1];
+            double best = -1.0;
+            for (const auto& [both, other] : { std::pair { shorter, shorterPower }, std::pair { middle, power }, std::pair { longer, longerPower } })
+                if (other > 0.0)
+                    best = std::max (best, both / std::sqrt (own * other));
+            likeness[j] = best;
+            // No cycle can repeat better by the margin asked than a period that already repeats
+            // this well: a steady tone stops here, after a quarter of the work.
+            if (j == 1 && likeness[1] > 1.0 - cycleGain)
+                return 1;
+        }
+        double leastMiss = 1.0 - likeness[1];
+        for (int j = 2; j <= longestCycle; ++j)
+            leastMiss = std::min (leastMiss, 1.0 - likeness[j]);
+        // The shortest cycle that repeats about as well as the best, far better than one period.
+        for (int j = 2; j <= longestCycle; ++j)
+        {
+            const double miss = 1.0 - likeness[j];
+            if (likeness[j] >= cycleLikeness && likeness[j] >= likeness[1] + cycleGain && cycleMissRatio * miss <= 1.0 - likeness[1]
+                && miss <= 2.0 * leastMiss)
+                return j;
+        }
+        return 1;
+    }
+
+#if DK_PERIOD_LIKENESS_AVX
+    /** sumsAround in AVX registers, for period >= 2: the four chains take one addition a
+        sample between them where they took four. The lanes read y[i - 1] .. y[i + 2] at once,
+        so the power's lane runs two samples ahead of the others and starts from the first two
+        squares; the other lanes finish the last two samples alone. */
+    __attribute__ ((target ("avx"))) static SumsAround sumsAroundWide (const float* x, const float* y, int period) noexcept
+    {
+        const double head = (double) y[0] * (double) y[0];
+        __m256d sums = _mm256_set_pd (head + (double) y[1] * (double) y[1], 0.0, 0.0, 0.0);
+        int i = 0;
+#pragma GCC unroll 4
+        for (; i + 2 < period; ++i)
+        {
+            const __m256d around = _mm256_cvtps_pd (_mm_loadu_ps (y + i - 1));
+            const __m256d a = _mm256_cvtps_pd (_mm_broadcast_ss (x + i));
+            sums = _mm256_add_pd (sums, _mm256_mul_pd (around, _mm256_blend_pd (a, around, 0x8)));
+        }
+        alignas (32) double lanes[4];
+        _mm256_store_pd (lanes, sums);
+        SumsAround s { lanes[2], lanes[1], lanes[0], lanes[3] };
+        for (; i < period; ++i)
+        {
+            const double a = (double) x[i];
+            s.shorter += a * (double) y[i + 1];
+            s.middle += a * (double) y[i];
+            s.longer += a * (double) y[i - 1];
+        }
+        return s;
+    }
+#endif
 
     /** How high the power of the length samples before read position end lies: the power of
         their steps from sample to sample against their own, 4 sin^2 (pi f / rate) for a sine
@@ -784,6 +924,20 @@ private:
     /** A place of the chain of periods further than this share of a period (1/8) from its
         pulse lets the chain start again on the pulse: the wave has changed, not a peak. */
     static constexpr float lagChainReachDivisor = 8.0f;
+    /** The longest cycle of unlike periods looked for, in marks. */
+    static constexpr int longestCycle = 4;
+    /** A cycle repeats at least this well (the normalised correlation of a period with the
+        one a cycle before)... */
+    static constexpr double cycleLikeness = 0.95;
+    /** ...at least this much better than the period with the one before it... */
+    static constexpr double cycleGain = 0.004;
+    /** ...and misses an exact repeat by at most this share of what one period misses by: a
+        high sampled "oo" repeats at 0.998 over its cycle of four and 0.96 to 0.99 over one. */
+    static constexpr double cycleMissRatio = 3.0;
+    /** So many marks in a row must find a cycle before the voices keep to one: a voice whose
+        periods change quickly finds one now and then by chance, and a voice an octave down
+        that kept to it for a mark or two lost the note for 80 ms. */
+    static constexpr int steadyCycleMarks = 5;
     /** Within this distance (a natural logarithm, about a semitone) a period measured is
         taken for the same note's. */
     static constexpr float samePeriodRange = 0.06f;
@@ -847,6 +1001,8 @@ private:
     int readLimit = 0;          // outside real-time mode: the last read position the mark being placed may read
     float lastLag = 0.0f;       // outside real-time mode: the lag the last mark of a voiced stretch was found at; 0: none
     int steadyLags = 0;         // outside real-time mode: marks in a row whose lag stayed near the last one's
+    int cycleMarks = 0;         // outside real-time mode: marks in a row that found a cycle of unlike periods
+    bool wideSums = false;      // the cycle search sums in AVX registers (the same sums)
     std::vector<PitchMark> marks;
     float steadyPeriod = 0.0f; // real-time mode: the period the marks are counted at; 0: the tracker's
     CrestGlide crestGlide;     // real-time mode: the period the chain of crests is spaced at

@@ -162,6 +162,7 @@ public:
         choiceUnconfirmed = false;
         choosingNote = false;
         lastOnset = std::numeric_limits<int64_t>::min() / 2;
+        lastGrainMark = noGrainMark;
         awaitingPitchUntil = 0;
         grains.clear();
         inputPower = 0.0f;
@@ -213,7 +214,8 @@ public:
             int step = synthesisPeriod;
             if (! marks.empty())
             {
-                const PitchMark& mark = chooseMark (t, marks, realTime);
+                double cyclePeriod = 0.0;
+                const PitchMark& mark = keepToCycle (chooseMark (t, marks, realTime), t, marks, realTime, parameters, cyclePeriod);
                 if (mark.onset && mark.position > t)
                 {
                     // The grid realigns to this onset when it comes: a grain cut from it
@@ -268,6 +270,8 @@ public:
                         cutPeriod = inputPeriod = mark.pitchPeriod() + (double) (nextLag - mark.lagOffset);
                         cutAt = mark.position + (int) std::lround (mark.lagOffset);
                     }
+                    if (cyclePeriod > 0.0)
+                        cutPeriod = inputPeriod = cyclePeriod;
                 }
                 synthesisPeriod = mark.voiced ? targetPeriod (parameters, cutPeriod, inputPeriod, t, twoW) : std::max (1, mark.period);
                 // Every voice cuts a consonant held at the vowel's period (see PitchMark::noisy)
@@ -297,6 +301,7 @@ public:
                 const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
                 createGrain (pitched, cutAt, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
                              rise);
+                lastGrainMark = pitched ? clock + mark.position : noGrainMark;
                 step = rise > 0 ? rise : synthesisPeriod;
                 lastGrainLeftGaps = pitched && leavesGaps;
                 lastGrainCutsNoise = pitched && realTime && ! leavesGaps;
@@ -569,6 +574,50 @@ private:
     static bool carriesPitch (const PitchMark& mark) noexcept
     {
         return mark.voiced && ! mark.noisy;
+    }
+
+    /** Outside real-time mode, for a voice whose grains skip marks: where the input repeats
+        exactly only over a cycle of unlike periods (PitchMark::repeatMarks), the mark whole
+        cycles on from the last grain's that lies nearest t, in place of chosen. Taking every
+        other mark of a high sampled "oo" that repeats in fours, an octave down cut grains of
+        two shapes by turns and sang a further octave low for up to 80 ms, a fourth down a
+        twelfth low. Each grain is then read up to half a cycle from its place, and spaced by
+        the cycle's mean period (cyclePeriod; 0 where the voice keeps chosen): the cycle's
+        places all lie on periods of one length. */
+    const PitchMark& keepToCycle (const PitchMark& chosen, int t, const std::vector<PitchMark>& marks, bool realTime,
+                                  const Parameters& parameters, double& cyclePeriod) const noexcept
+    {
+        if (realTime || ! chosen.voiced || chosen.repeatMarks < 2 || lastGrainMark == noGrainMark || ! skipsMarks (parameters, chosen, t))
+            return chosen;
+        const int cycle = chosen.repeatMarks;
+        const auto lastGrain = std::lower_bound (marks.begin(), marks.end(), lastGrainMark - clock,
+                                                 [] (const PitchMark& m, int64_t position) { return (int64_t) m.position < position; });
+        if (lastGrain == marks.end() || clock + lastGrain->position != lastGrainMark)
+            return chosen;
+        const auto from = (size_t) (lastGrain - marks.begin());
+        const auto at = (size_t) (&chosen - marks.data());
+        size_t best = at;
+        int nearest = std::numeric_limits<int>::max();
+        for (size_t i = from; i < marks.size(); i += (size_t) cycle)
+        {
+            if (std::abs (marks[i].position - t) >= nearest)
+                break;
+            nearest = std::abs (marks[i].position - t);
+            best = i;
+        }
+        // Not across a pause or a consonant: the grid starts afresh after it.
+        for (size_t i = std::min (at, best); i <= std::max (at, best); ++i)
+            if (! marks[i].voiced)
+                return chosen;
+        // The cycle that ends at the mark: those ahead may not all be placed yet, and how far
+        // they are depends on where the host's blocks end.
+        if (best >= (size_t) cycle)
+        {
+            const auto& a = marks[best - (size_t) cycle];
+            const auto& b = marks[best];
+            cyclePeriod = ((double) (b.position - a.position) + (double) (b.offset - a.offset)) / (double) cycle;
+        }
+        return marks[best];
     }
 
     const PitchMark& chooseMark (int t, const std::vector<PitchMark>& marks, bool realTime) const noexcept
@@ -2055,6 +2104,8 @@ private:
     float previousMarkNote = 0.0f;
     int64_t choosingSince = 0;
     int64_t lastOnset = std::numeric_limits<int64_t>::min() / 2;
+    static constexpr int64_t noGrainMark = std::numeric_limits<int64_t>::min() / 2;
+    int64_t lastGrainMark = noGrainMark; // outside real-time mode: where the last pitched grain's mark lay, on the block clock
     int64_t clock = 0;
     static constexpr float silentPower = 1.0e-8f;   // below -80 dBFS the gain stays where it is
     static constexpr float lowestLevelGain = 0.84f; // -1.5 dB

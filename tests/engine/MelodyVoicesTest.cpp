@@ -398,6 +398,40 @@ TEST (MelodyVoices, AVoiceWhosePeriodsAlternateKeepsItsOctaveOnceSettled)
     }
 }
 
+TEST (MelodyVoices, AVoiceShiftedDownKeepsItsPitchWhereTheInputRepeatsInACycleOfPeriods)
+{
+    // A sampled "oo" played far above its recorded pitch repeats exactly only over a cycle of
+    // four periods of unlike length (at G5 64, 64, 58 and 58 samples), a little less well over
+    // one. A voice that skips marks took them by turns from the cycle's unlike places, so its
+    // grains came in two shapes: an octave down sang a further octave low for 80 ms (16 frames
+    // in a row), and a fourth down a twelfth low elsewhere in the melody. The cut: the
+    // held-out melody's G5 and C6. Per shift,
+    // the longest run of frames more than 50 cents off once a note has settled, in frames
+    // where the input has a clear pitch at its note.
+    const auto whole = dktest::loadVoiceMelody ("timgm-oohs-high-in-tune.wav");
+    const double rate = whole.options.sampleRate;
+    const auto window = (size_t) analysisWindowLength (rate);
+    const size_t from = (size_t) (1.2 * rate) / window * window, to = (size_t) (2.35 * rate);
+    const std::vector<float> input (whole.samples.begin() + (std::ptrdiff_t) from, whole.samples.begin() + (std::ptrdiff_t) to);
+    struct Case
+    {
+        float shift;
+        int longestRunFrames;
+    };
+    const Case cases[] = { { -5.0f, 6 }, { -12.0f, 6 } };
+    std::vector<dktest::ShiftedVoice> voices;
+    for (const auto& c : cases)
+        voices.push_back ({ c.shift });
+    const auto take = dktest::runShifterVoices (input, rate, 64, voices, false, 0.0f);
+    for (size_t v = 0; v < voices.size(); ++v)
+    {
+        const auto wrong = longestWrongRun (whole, from, to, input, take.voices[v], take.latency, cases[v].shift);
+        ASSERT_GT (wrong.frames, 60);
+        EXPECT_LE (wrong.longest, cases[v].longestRunFrames)
+            << "shift " << cases[v].shift << ": " << wrong.longest << " frames off in a row, to " << wrong.endSeconds << " s";
+    }
+}
+
 TEST (MelodyVoices, ANoteRisingUnderTheLastOnesReleaseKeepsItsPitchOnceSettled)
 {
     // A sampled voice's E3 rising under its G3's release repeats by chance at about 2.4 of its

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sums the marks' period estimates read (a period's likeness to a later or an earlier
 // one): summed several lags at a time and kept, each must equal to the last bit what the lag
-// summed alone gives, whatever order the lags are asked in, or the marks would move.
+// summed alone gives, whatever order the lags are asked in, or the marks would move. Likewise
+// the sums the marks' search for a cycle of unlike periods reads, summed in lanes.
 #include "engine/pitch/PeriodLikeness.h"
+#include "engine/pitch/PitchMarks.h"
 
 #include <gtest/gtest.h>
 
@@ -108,4 +110,33 @@ TEST (PeriodLikeness, OneAtASinesPeriodMinusOneAtItsHalfAndZeroOnSilence)
     EXPECT_NEAR (likeness (period / 4), 0.0f, 1.0e-5f);
     likeness.begin (silence.data(), period, 2 * period);
     EXPECT_EQ (likeness (period), 0.0f);
+}
+
+TEST (CycleSearchSums, EverySumEqualsItsProductsAddedInOrder)
+{
+    const auto x = voiceLike (8000);
+    // Periods too short for the lanes to start, around where they hand over to the samples
+    // they leave, and a low voice's; the lag from one period back to four, a sample either side.
+    const int periods[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 33, 64, 181, 640, 1100 };
+    const int start = 5000;
+    for (const bool wide : { false, PitchMarkAnalysis::wideSumsAvailable() })
+        for (const int period : periods)
+            for (const int lag : { period, 2 * period + 1, 4 * period - 1 })
+            {
+                const float* a = x.data() + start;
+                const float* b = a - lag;
+                double shorter = 0.0, middle = 0.0, longer = 0.0, power = 0.0;
+                for (int i = 0; i < period; ++i)
+                {
+                    shorter += (double) a[i] * (double) b[i + 1];
+                    middle += (double) a[i] * (double) b[i];
+                    longer += (double) a[i] * (double) b[i - 1];
+                    power += (double) b[i] * (double) b[i];
+                }
+                const auto sums = PitchMarkAnalysis::sumsAround (a, b, period, wide);
+                EXPECT_EQ (sums.shorter, shorter) << "wide " << wide << ", period " << period << ", lag " << lag;
+                EXPECT_EQ (sums.middle, middle) << "wide " << wide << ", period " << period << ", lag " << lag;
+                EXPECT_EQ (sums.longer, longer) << "wide " << wide << ", period " << period << ", lag " << lag;
+                EXPECT_EQ (sums.power, power) << "wide " << wide << ", period " << period << ", lag " << lag;
+            }
 }
