@@ -329,6 +329,20 @@ void recordedVoiceFigures (benchmark::State& state)
                 std::printf ("    ours, RealTime %-3s: %d voiced frames, %5.1f %% within 10 c (target >= 75 %%), %d consecutive pairs near the input's pitch (target 0)\n",
                              realTime ? "on" : "off", h.frames, 100.0 * h.withinShare(), h.nearInputPairs);
             }
+            // The octave up leans on the grains' spacing alone, so a glide shows first there.
+            const auto rubberbandUp = dkbench::runRubberband (x, rate, 12.0f);
+            if (rubberbandUp.ok)
+            {
+                const auto h = dktest::speechHarmonyFigures (rubberbandUp.output, x, rate, 0, 12.0);
+                std::printf ("    +12 rubberband: %5.1f %% of voiced frames > 50 c off, median %5.1f c\n", 100.0 * h.offShare(), h.medianCents);
+            }
+            for (const bool realTime : { false, true })
+            {
+                const auto take = dktest::runShifterVoices (x, rate, 64, { { 12.0f } }, realTime, 0.0f);
+                const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 12.0);
+                std::printf ("    +12 ours, RealTime %-3s: %5.1f %% of voiced frames > 50 c off (target <= 5 %%), median %5.1f c\n",
+                             realTime ? "on" : "off", 100.0 * h.offShare(), h.medianCents);
+            }
             std::vector<dktest::ShiftedVoice> harmonies;
             for (float shift : shifts)
                 harmonies.push_back ({ shift });
