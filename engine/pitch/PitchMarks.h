@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/WideLoops.h"
 #include "core/math/MathHelpers.h"
 #include "engine/pitch/FirstHarmonic.h"
 #include "engine/pitch/PSOLATypes.h"
@@ -164,7 +165,7 @@ public:
     static bool wideSumsAvailable() noexcept
     {
 #if DK_PERIOD_LIKENESS_AVX
-        return __builtin_cpu_supports ("avx");
+        return processorHasAvx();
 #else
         return false;
 #endif
@@ -438,7 +439,7 @@ private:
             // ahead to them).
             if (realTime && voiced)
             {
-                steadyPeriod = steadied (estimate.period);
+                steadyPeriod = steadied (steadyPeriod, estimate.period);
                 crestGlide.follow (estimate.period);
             }
             else if (realTime)
@@ -813,12 +814,13 @@ private:
         spacing differs from the input's period the grains' content slides against them and
         wraps round a whole period now and then; a period measured alone wanders with the
         voice's jitter, and a voice shifted down, whose grains skip marks, took that wandering
-        into its pitch. Steadied, it changes at once only where the note does. */
-    float steadied (float period) const noexcept
+        into its pitch. Steadied, it changes at once only where the note does. The chain of
+        crests steadies its own period so too (CrestGlide). */
+    static float steadied (float followed, float measured) noexcept
     {
-        if (steadyPeriod > 0.0f && std::abs (std::log (period / steadyPeriod)) < samePeriodRange)
-            return steadyPeriod + steadyShare * (period - steadyPeriod);
-        return period;
+        if (followed > 0.0f && std::abs (std::log (measured / followed)) < samePeriodRange)
+            return followed + steadyShare * (measured - followed);
+        return measured;
     }
 
     /** Real-time mode: the period the chain of crests, and so an octave up's grains, are
@@ -835,18 +837,11 @@ private:
 
         void follow (float measured) noexcept
         {
-            if (! (period > 0.0f && std::abs (std::log (measured / period)) < samePeriodRange))
-            {
-                period = measured;
-                run = 0;
-                return;
-            }
-            const int side = (measured > period ? 1 : 0) - (measured < period ? 1 : 0);
-            if (side == 0)
-                run = 0;
-            else
-                run = run * side > 0 ? run + side : side;
-            period = std::abs (run) >= glideMarks ? measured : period + steadyShare * (measured - period);
+            const bool sameNote = period > 0.0f && std::abs (std::log (measured / period)) < samePeriodRange;
+            const int side = sameNote ? (measured > period ? 1 : 0) - (measured < period ? 1 : 0) : 0;
+            run = side == 0 ? 0 : run * side > 0 ? run + side
+                                                 : side;
+            period = std::abs (run) >= glideMarks ? measured : steadied (period, measured);
         }
     };
 
