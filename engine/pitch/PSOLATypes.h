@@ -21,7 +21,8 @@ struct PitchMark
                               // in real-time mode, where marks never move: the first voiced mark after a pause
     float crest = 0.0f;       // real-time mode: where a crest of the input's fundamental lies, from the mark, to the sub-sample
     float crestPeriod = 0.0f; // real-time mode: the period the crests follow at; 0: none known
-    bool noisy = false;       // its period held over input whose power lies high: a consonant straight after a vowel
+    bool noisy = false;       // its period held over input whose power lies high: a consonant straight after a vowel;
+                              // in real-time mode also a lag found where the input fell, that stands as no peak (PeriodEstimate::ripple)
     bool burst = false;       // noisy, and its period far louder than the one before: the consonant starts there
     float lagOffset = 0.0f;   // outside real-time mode: where a chain of the input's own periods puts the mark, from its pulse; 0: none
     int repeatMarks = 1;      // outside real-time mode: over how many marks the input repeats exactly (a cycle of unlike periods), once steady

@@ -32,6 +32,7 @@ struct PeriodEstimate
     float likeness = 0.0f;    // how alike the input is to itself a period on: 1 for an exact repeat
     float trackedNote = 0.0f; // the tracker's note at the mark (a window's mean), MIDI
     bool voiced = false;
+    bool ripple = false; // real-time mode: found over the whole range, after a tenfold fall, as no peak of its own (see PitchMark::noisy)
     Source source = Source::tracker;
 };
 
@@ -131,6 +132,7 @@ public:
     {
         PeriodEstimate e;
         e.trackedNote = prior.trackedNote;
+        rippled = false;
         continuing = prior.lastPeriod > 0.0f;
         if (! continuing)
         {
@@ -233,6 +235,16 @@ public:
                 {
                     best = searched;
                     source = PeriodEstimate::Source::searched;
+                    // In real time, where a mark reads nothing after itself, such a lag within a
+                    // voiced stretch over input that has fallen as a vowel stopping short does
+                    // (a stop's closure) is kept, so the marks keep their places, but cut
+                    // without pitch where it stands as no peak: the closure after a spoken
+                    // vowel, 16 dB under the period before, repeated at 109 samples at 0.80 on
+                    // its rumble, and the grains cut at that period read the burst that began
+                    // under them from up to a period before, an octave down 7.5 dB under the
+                    // input. However well it repeats, a note's period stands out of the
+                    // likeness; a rumble's ripple does not.
+                    rippled = ! prior.readsAhead && continuing && fellFromPeriodBefore() && ! standsAsPeak (searched, true);
                 }
                 else if (switched)
                 {
@@ -311,6 +323,7 @@ public:
             e.likeness = best.likeness;
             e.voiced = true;
             e.source = source;
+            e.ripple = rippled;
         }
         else if (prior.lastPeriod > 0.0f && prior.heldMarks < longestHold)
         {
@@ -648,6 +661,15 @@ private:
         return current.backwards ? otherPower > fadedPower * referencePower : referencePower > fadedPower * otherPower;
     }
 
+    /** Whether the power of the backwards reference lies more than fadedPower under that of
+        the stretch of its length before it (where that has been read). */
+    bool fellFromPeriodBefore() const noexcept
+    {
+        const int before = current.start - current.length;
+        return current.backwards && before >= 0
+               && (double) powerOf (current.x + before, current.length) > fadedPower * (double) likeness.getReferencePower();
+    }
+
     /** The power of n samples, summed four lanes at a time: it is only held against a bound,
         and it is asked at every mark. */
     static float powerOf (const float* x, int n) noexcept
@@ -693,10 +715,11 @@ private:
         under it somewhere over the half lag before it. Over the half period before a note's
         period the likeness of any wave without an offset sums to about 0, so it dips far
         under the peak; a ripple on the fall from lag 0 of a sound whose own period lies
-        beyond the range (a rumble) does not. */
-    bool standsAsPeak (const Peak& found) noexcept
+        beyond the range (a rumble) does not. evenSteady: asked of a peak however well it
+        repeats (a rumble's ripple reached 0.80). */
+    bool standsAsPeak (const Peak& found, bool evenSteady = false) noexcept
     {
-        if (found.likeness >= steadyLikeness)
+        if (found.likeness >= steadyLikeness && ! evenSteady)
             return true;
         const int lag = (int) std::lround (found.lag);
         for (int l = std::max (1, lag / 2); l < lag; ++l)
@@ -740,6 +763,7 @@ private:
     int shortestNow = 2;     // the shortest period the estimate under way may take
     Stretch current;         // the reference stretch of the search under way
     bool continuing = false; // the estimate follows on from the last mark's within a voiced stretch
+    bool rippled = false;    // the estimate under way took a lag that stands as no peak (real time)
     int highest = 0;
     float followedFundamental = 0.0f; // the highest fundamental share of the follow under way
     float followedShare = 0.0f;       // its share when it was last measured

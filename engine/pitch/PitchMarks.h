@@ -531,7 +531,7 @@ private:
             mark.offset = offset;
             mark.estimate = estimate;
             mark.moved = moved;
-            mark.noisy = estimate.source == PeriodEstimate::Source::held && brightness (candidate, length) >= noisyBrightness;
+            mark.noisy = (estimate.source == PeriodEstimate::Source::held && brightness (candidate, length) >= noisyBrightness) || estimate.ripple;
             mark.burst = mark.noisy && power (candidate, length) >= burstRise * power (candidate - length, length);
             if (realTime)
             {

@@ -126,8 +126,14 @@ TEST (UnvoicedInput, ABurstStraightAfterAVowelInSpeechStaysInEveryVoice)
     // down, whose grains leave gaps, rose over that mark's whole period (10 ms) while the
     // voiced grain before it read the burst 7 ms late, the burst's first frame 8 dB under the
     // input.
+    // In real time, the side file's first burst begins under a mark whose period ended in the
+    // closure before it, about -60 dBFS, where a rumble repeated at 109 samples at 0.80 on the
+    // slow fall of its likeness from lag 0: the grains cut at that period read the burst's
+    // start from up to a period before, a fourth up and an octave down 6 to 8 dB under the
+    // input.
     const Cut cuts[] = { { "speech-front-center.wav", 1.4, 4, -9.0 },
                          { "speech-rear-left.wav", 1.29, 2, -6.0 },
+                         { "speech-side-right.wav", 0.6, 10, -6.0 },
                          { "speech-side-right.wav", 0.65, 10, -9.0 },
                          { "speech-side-right.wav", 1.35, 20, -9.0 } };
     const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
