@@ -111,8 +111,9 @@ void DelayLine::processSettledStereo (float* left, float* right, int count, floa
     }
     if (count <= 0)
         return;
-    // A mono source on both channels is common: while they hold the same bits, channel 0's
-    // circle stands for both, and channel 1 is not written or read.
+    // Both channels often carry one signal (a mono source, a voice with no stereo width):
+    // while they hold the same bits, channel 0's circle stands for both, and channel 1 is
+    // not written or read.
     const bool alike = std::memcmp (left, right, sizeof (float) * (size_t) count) == 0;
     if (channelsShared)
     {
