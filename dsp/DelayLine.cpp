@@ -30,10 +30,14 @@ void DelayLine::prepare (int numChannels, double newSampleRate)
         reader->maxCount = chunkLength;
         readers.push_back (std::move (reader));
     }
+    // Fresh channels are alike until their inputs part.
+    channelsShared = numChannels >= 2;
+    alikeRun = 0;
 }
 
 void DelayLine::reset()
 {
+    // Channel 1 cleared as channel 0 is: they stay alike.
     for (auto& b : channelBuffers)
         if (b->valid)
             b->clear();
@@ -41,11 +45,14 @@ void DelayLine::reset()
 
 const DelayBuffer* DelayLine::getBuffer (int channel) const noexcept
 {
+    if (channelsShared && channel == 1)
+        channel = 0;
     return channel >= 0 && channel < (int) channelBuffers.size() ? channelBuffers[(size_t) channel].get() : nullptr;
 }
 
 void DelayLine::writeBlock (const float* block, int count, int channel) noexcept
 {
+    partChannels();
     if (channel >= 0 && channel < (int) channelBuffers.size())
         channelBuffers[(size_t) channel]->write (block, count);
 }
@@ -55,12 +62,19 @@ void DelayLine::process (float* samples, int count, int channel, const DelayLine
     DK_ASSERT (channel >= 0 && channel < (int) channelBuffers.size());
     if (count <= 0 || channel < 0 || channel >= (int) channelBuffers.size())
         return;
+    partChannels();
 
     for (int offset = 0; offset < count; offset += chunkLength)
         processChunk (samples + offset, std::min (chunkLength, count - offset), offset, channel, *parameters);
 }
 
 void DelayLine::processSettled (float* samples, int count, int channel, float delayMs)
+{
+    partChannels();
+    settledChannel (samples, count, channel, delayMs);
+}
+
+void DelayLine::settledChannel (float* samples, int count, int channel, float delayMs)
 {
     DK_ASSERT (channel >= 0 && channel < (int) channelBuffers.size());
     if (count <= 0 || channel < 0 || channel >= (int) channelBuffers.size())
@@ -97,6 +111,20 @@ void DelayLine::processSettledStereo (float* left, float* right, int count, floa
     }
     if (count <= 0)
         return;
+    // Both channels often carry one signal (a mono source, a voice with no stereo width):
+    // while they hold the same bits, channel 0's circle stands for both, and channel 1 is
+    // not written or read.
+    const bool alike = std::memcmp (left, right, sizeof (float) * (size_t) count) == 0;
+    if (channelsShared)
+    {
+        if (alike)
+        {
+            settledChannel (left, count, 0, delayMs);
+            std::copy (left, left + count, right);
+            return;
+        }
+        copyFirstChannelToSecond();
+    }
 
     auto& reader = *readers[0];
     auto& buffer = *channelBuffers[0];
@@ -113,9 +141,46 @@ void DelayLine::processSettledStereo (float* left, float* right, int count, floa
             continue;
         }
         // Each channel's chunk alone, as processSettled takes it; the channels share nothing.
-        processSettled (left + offset, n, 0, delayMs);
-        processSettled (right + offset, n, 1, delayMs);
+        settledChannel (left + offset, n, 0, delayMs);
+        settledChannel (right + offset, n, 1, delayMs);
     }
+    if (! alike)
+    {
+        alikeRun = 0;
+        return;
+    }
+    // Once alike input has filled the whole circle, the channels should be alike again.
+    const int circle = (int) buffer.data.size();
+    alikeRun = std::min (alikeRun + count, circle);
+    if (alikeRun >= circle)
+        checkChannelsMatch();
+}
+
+void DelayLine::copyFirstChannelToSecond() noexcept
+{
+    const auto& buffer = *channelBuffers[0];
+    auto& second = *channelBuffers[1];
+    std::copy (buffer.data.begin(), buffer.data.end(), second.data.begin());
+    second.writePosition = buffer.writePosition;
+    second.written = buffer.written;
+    *readers[1] = *readers[0];
+    channelsShared = false;
+    alikeRun = 0;
+}
+
+void DelayLine::checkChannelsMatch() noexcept
+{
+    // Checked once, bit for bit: everything a later block reads of either channel.
+    const auto& a = *channelBuffers[0];
+    const auto& b = *channelBuffers[1];
+    const auto& r = *readers[0];
+    const auto& s = *readers[1];
+    channelsShared = a.data.size() == b.data.size() && a.writePosition == b.writePosition && a.written == b.written && a.length == b.length
+                     && a.valid == b.valid && r.writePosition == s.writePosition && r.maxCount == s.maxCount
+                     && std::memcmp (&r.sampleRate, &s.sampleRate, sizeof (float)) == 0
+                     && std::memcmp (&r.minimumDelay, &s.minimumDelay, sizeof (float)) == 0
+                     && std::memcmp (a.data.data(), b.data.data(), sizeof (float) * a.data.size()) == 0;
+    alikeRun = 0;
 }
 
 void DelayLine::processChunk (float* samples, int count, int offset, int channel, const DelayLineParameters& p)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/ProcessBlock.h"
 #include "dsp/DelayBuffer.h"
 #include "dsp/DelayReader.h"
@@ -65,8 +66,22 @@ private:
         return ! (delayMs * 0.001f * reader.sampleRate > (float) (buffer.length - 68 - count));
     }
 
+    /** processSettled without a look at whether the channels share a circle. */
+    void settledChannel (float* samples, int count, int channel, float delayMs);
+    /** Gives channel 1 its circle and reader back, as writing them all along would have left
+        them; any call that takes one channel alone takes them apart first. */
+    void partChannels() noexcept
+    {
+        if (channelsShared)
+            copyFirstChannelToSecond();
+    }
+    DK_COLD void copyFirstChannelToSecond() noexcept;
+    DK_COLD void checkChannelsMatch() noexcept;
+
     std::vector<std::unique_ptr<DelayBuffer>> channelBuffers;
     std::vector<std::unique_ptr<DelayReader>> readers;
+    bool channelsShared = false; // channel 0's circle and reader stand for channel 1's too
+    int alikeRun = 0;            // samples both channels have held alike, up to a circle
     std::unique_ptr<float[]> delayedBlock;
     std::unique_ptr<float[]> workBlock;
 };

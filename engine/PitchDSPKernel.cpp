@@ -373,6 +373,8 @@ void PitchDSPKernel::prepare()
         line.dry = line.delayed.get();
         dryDelayLines.push_back (std::move (line));
     }
+    dryRingsShared = false;
+    dryAlikeRun = 0;
     // What the first block would begin with (a requested reset, the values set since
     // the last block, the resets they ask for) is done now: the audio is stopped, and
     // clearing the history and the voices' chains would not fit in one block's deadline.
@@ -672,7 +674,13 @@ void PitchDSPKernel::delayDry (int n)
     // The ring's length is a power of two: it wraps by mask.
     const int mask = dryRingLength - 1;
     const int latency = shifter->getVoiceLatency();
-    for (int c = 0; c < (int) dryDelayLines.size() && c < channelCount && c < maxChannelsPerBus; ++c)
+    const int lines = std::min ({ (int) dryDelayLines.size(), channelCount, maxChannelsPerBus });
+    // A mono source on both inputs is common: the second channel then reads the first's
+    // ring instead of writing and reading a ring of the same samples.
+    const bool alike = lines == 2 && std::memcmp (inputCopies[0].get(), inputCopies[1].get(), sizeof (float) * (size_t) n) == 0;
+    if (dryRingsShared && ! alike)
+        partDryRings();
+    for (int c = 0; c < (dryRingsShared ? 1 : lines); ++c)
     {
         auto& line = dryDelayLines[(size_t) c];
         float* ring = line.ring.get();
@@ -697,6 +705,38 @@ void PitchDSPKernel::delayDry (int n)
         line.write = (line.write + n) & mask;
         line.delay = keep;
     }
+    if (dryRingsShared)
+        dryDelayLines[1].dry = dryDelayLines[0].dry;
+    else if (! alike)
+        dryAlikeRun = 0;
+    else
+    {
+        dryAlikeRun = std::min (dryAlikeRun + n, dryRingLength);
+        if (dryAlikeRun >= dryRingLength)
+            checkDryRingsMatch();
+    }
+}
+
+void PitchDSPKernel::partDryRings() noexcept
+{
+    // The second ring as writing it all along would have left it.
+    const auto& first = dryDelayLines[0];
+    auto& second = dryDelayLines[1];
+    std::copy (first.ring.get(), first.ring.get() + dryRingLength, second.ring.get());
+    second.write = first.write;
+    second.delay = first.delay;
+    dryRingsShared = false;
+    dryAlikeRun = 0;
+}
+
+void PitchDSPKernel::checkDryRingsMatch() noexcept
+{
+    // A whole ring of alike input should have left the rings alike: checked once, bit for bit.
+    const auto& first = dryDelayLines[0];
+    const auto& second = dryDelayLines[1];
+    dryRingsShared = first.write == second.write && first.delay == second.delay
+                     && std::memcmp (first.ring.get(), second.ring.get(), sizeof (float) * (size_t) dryRingLength) == 0;
+    dryAlikeRun = 0;
 }
 
 const float* PitchDSPKernel::copyWrappedDry (DryDelayLine& line, int from, int n) noexcept

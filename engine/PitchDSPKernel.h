@@ -133,6 +133,10 @@ private:
     };
     /** The rings' length: a power of two that holds the longest latency and a block. */
     int dryRingLength = 0;
+    bool dryRingsShared = false; // the second channel reads the first's ring
+    int dryAlikeRun = 0;         // samples both channels have held alike, up to a ring
+    DK_COLD void partDryRings() noexcept;
+    DK_COLD void checkDryRingsMatch() noexcept;
 
     /** n samples at s in the host's buffers and at local in the kernel's own, which
         hold the piece of at most 4096 samples the processor handed over. */

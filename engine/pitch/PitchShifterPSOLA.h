@@ -87,6 +87,8 @@ public:
             voice->reset();
         for (auto& history : histories)
             history.clear (window);
+        // Cleared alike, the histories hold the same until the channels part.
+        historiesShared = sharingAllowed && histories.size() >= 2;
         periodMeasures->clear();
         resetPending = false;
     }
@@ -114,9 +116,14 @@ public:
             return;
         n = std::min (n, blockCapacity);
 
+        // A mono source on both inputs is common: the second channel then reads the first's
+        // history instead of writing, sliding and reading a copy of it.
+        const bool shared = shareHistories (channels, numChannels, n);
         float* history[maxChannels] {};
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < (shared ? 1 : numChannels); ++c)
             history[c] = writeHistory (c, channels[c], n);
+        if (shared)
+            history[1] = history[0];
 
         const int readOffset = 2 * window - readDelay();
         PitchMarkAnalysis::InputView view;
@@ -165,8 +172,19 @@ public:
                                        readOffset + historyMargin);
             }
 
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < (shared ? 1 : numChannels); ++c)
             histories[(size_t) c].endBlock (history[c] + historyMargin + 2 * window, n);
+        if (! shared && numChannels == 2)
+            tryToShareHistories (channels, n);
+    }
+
+    /** Off, every channel keeps a history of its own whatever the channels hold: the plain
+        path a shared history must match. */
+    void setSharesIdenticalHistories (bool shouldShare) noexcept
+    {
+        if (! shouldShare)
+            partHistories();
+        sharingAllowed = shouldShare;
     }
 
     Voice& getVoice (int i) noexcept { return *voices[(size_t) i]; }
@@ -262,6 +280,48 @@ private:
         return history;
     }
 
+    /** Whether the second channel may read the first's history this block: only while
+        both channels have held the same bits since the histories last matched. */
+    bool shareHistories (float* const* channels, int numChannels, int n) noexcept
+    {
+        if (! historiesShared)
+            return false;
+        if (numChannels == 2 && std::memcmp (channels[0], channels[1], sizeof (float) * (size_t) n) == 0)
+            return true;
+        partHistories();
+        return false;
+    }
+
+    /** Gives the second channel its own history again, as writing it all along would have
+        left it: what a later block can read is the margin, the past and the kept last block. */
+    DK_COLD void partHistories() noexcept
+    {
+        if (historiesShared)
+            histories[1].copyFrom (histories[0], window);
+        historiesShared = false;
+        identicalRun = 0;
+    }
+
+    /** Once both channels have held the same bits for as long as the past reaches, their
+        histories should read alike: checked once, bit for bit, then shared. */
+    void tryToShareHistories (float* const* channels, int n) noexcept
+    {
+        if (! sharingAllowed || std::memcmp (channels[0], channels[1], sizeof (float) * (size_t) n) != 0)
+        {
+            identicalRun = 0;
+            return;
+        }
+        identicalRun = std::min (identicalRun + n, 2 * window);
+        if (identicalRun >= 2 * window)
+            checkHistoriesMatch();
+    }
+
+    DK_COLD void checkHistoriesMatch() noexcept
+    {
+        historiesShared = histories[1].readsAs (histories[0], window);
+        identicalRun = 0;
+    }
+
     /** A grain the voices weigh spans at most the whole history they read. */
     static constexpr int longestGrainShape = historyLength + 1;
 
@@ -326,6 +386,24 @@ private:
             offset += n;
         }
 
+        /** Takes the other history's view, margin, past and kept last block: all a later
+            block reads before writing it. */
+        void copyFrom (const History& other, int window) noexcept
+        {
+            offset = other.offset;
+            const int kept = std::min (historyMargin + 2 * window, capacity - offset);
+            std::copy (other.live(), other.live() + kept, live());
+            std::copy (other.lastBlock.get(), other.lastBlock.get() + maxBlockSize + 1, lastBlock.get());
+        }
+
+        /** Whether a later block would read the same here as in the other history. */
+        bool readsAs (const History& other, int window) const noexcept
+        {
+            const int kept = std::min (historyMargin + 2 * window, capacity - offset);
+            return offset == other.offset && std::memcmp (live(), other.live(), sizeof (float) * (size_t) kept) == 0
+                   && std::memcmp (lastBlock.get(), other.lastBlock.get(), sizeof (float) * (size_t) (maxBlockSize + 1)) == 0;
+        }
+
     private:
         /** Once every slack samples: kept out of the block's path. */
         DK_COLD void moveToStart (int window) noexcept
@@ -342,6 +420,9 @@ private:
     };
 
     std::vector<History> histories;
+    bool historiesShared = false; // the second channel reads the first's history
+    bool sharingAllowed = true;
+    int identicalRun = 0; // samples both channels have held alike, up to 2W
     std::unique_ptr<float[]> voiceScratch;
     std::unique_ptr<KnownSineLevels> knownSineLevels;
     std::unique_ptr<PeriodMeasures> periodMeasures;

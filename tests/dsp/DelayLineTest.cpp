@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -446,4 +448,82 @@ TEST (DelayLine, SettledStereoIsEachChannelsProcess)
                 ASSERT_EQ (expected[(size_t) c], actual[(size_t) c]) << ms << " ms, channel " << c << (inStep ? "" : ", out of step");
             }
         }
+}
+
+TEST (DelayLine, SettledStereoChannelsThatHoldTheSameBitsReadAsEachChannelAlone)
+{
+    // While both channels hold the same bits, channel 0's circle stands for both. Each
+    // channel must still read as a line of its own would: as the channels part for a stretch
+    // or a single sample, differ only in a zero's sign, meet again for a whole circle and
+    // more, are reset, or are handed over one at a time; and channel 1's circle must read as
+    // its own line's.
+    const double rate = 48000.0;
+    for (const float ms : { 0.0f, 3.7f, 201.0f })
+    {
+        const int length = 90000; // over six circles
+        const std::vector<float> left = sine (431.0, rate, length);
+        std::vector<float> right = left;
+        const auto other = sine (257.0, rate, length, 0.5);
+        std::copy (other.begin() + 20000, other.begin() + 26000, right.begin() + 20000);
+        right[45001] = -right[45001];
+        std::vector<float> leftIn = left;
+        std::fill (leftIn.begin() + 60000, leftIn.begin() + 60100, 0.0f);
+        std::fill (right.begin() + 60000, right.begin() + 60100, 0.0f);
+        right[60050] = -0.0f;
+        std::copy (other.begin() + 85000, other.end(), right.begin() + 85000);
+
+        DelayLine stereo, alone[2];
+        stereo.maxDelayMs = alone[0].maxDelayMs = alone[1].maxDelayMs = 201.0f;
+        stereo.prepare (2, rate);
+        alone[0].prepare (1, rate);
+        alone[1].prepare (1, rate);
+        std::vector<float> expected[2] = { leftIn, right };
+        std::vector<float> actual[2] = { leftIn, right };
+        // Where a reset comes and where the channels are handed over one at a time: once
+        // while they are alike (and share a circle) and once while they are apart.
+        std::vector<int> resets { 15000, 22000 }, oneAtATime { 23000, 43000, 80000 };
+        int done = 0;
+        const auto due = [&done] (std::vector<int>& at) {
+            if (at.empty() || done < at.front())
+                return false;
+            at.erase (at.begin());
+            return true;
+        };
+        for (int b = 0; done < length; ++b)
+        {
+            const int blocks[] = { 64, 65, 7, 200, 1, 128, 4096 };
+            const int n = std::min (blocks[b % 7], length - done);
+            if (due (resets))
+            {
+                stereo.reset();
+                alone[0].reset();
+                alone[1].reset();
+            }
+            for (int c = 0; c < 2; ++c)
+                alone[c].processSettled (expected[c].data() + done, n, 0, ms);
+            if (due (oneAtATime))
+            {
+                stereo.processSettled (actual[0].data() + done, n, 0, ms);
+                stereo.processSettled (actual[1].data() + done, n, 1, ms);
+            }
+            else
+            {
+                stereo.processSettledStereo (actual[0].data() + done, actual[1].data() + done, n, ms);
+            }
+            done += n;
+            if (b % 10 == 0)
+            {
+                ASSERT_EQ (0, std::memcmp (stereo.getBuffer (1)->data.data(), alone[1].getBuffer (0)->data.data(),
+                                           sizeof (float) * alone[1].getBuffer (0)->data.size()))
+                    << ms << " ms, channel 1's circle after block " << b;
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            size_t first = 0;
+            while (first < (size_t) length && std::memcmp (&expected[c][first], &actual[c][first], sizeof (float)) == 0)
+                ++first;
+            EXPECT_EQ (first, (size_t) length) << ms << " ms, channel " << c << ": the first sample that differs";
+        }
+    }
 }

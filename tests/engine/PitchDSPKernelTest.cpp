@@ -425,6 +425,65 @@ TEST (PitchDSPKernel, TheDryPathIsTheInputDelayedByTheLatencyWhereItWrapsRoundIt
     }
 }
 
+TEST (PitchDSPKernel, EachChannelsDryPathIsItsOwnInputDelayedWhileTheChannelsPartAndMeet)
+{
+    // While both channels hold the same bits, the second reads the first's dry ring. Each
+    // channel's dry path must stay its own input one latency late as the channels part for a
+    // stretch or a single sample, differ only in a zero's sign, and meet again for long
+    // enough to share a ring once more.
+    struct Case
+    {
+        double rate;
+        int block;
+        bool realTime;
+    };
+    for (const auto c : { Case { 48000.0, 64, false }, Case { 48000.0, 37, true }, Case { 44100.0, 1000, false }, Case { 96000.0, 100, true } })
+    {
+        PitchDSPKernel kernel;
+        dktest::KernelHarness harness (kernel, c.rate, c.block);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), c.realTime ? 1.0f : 0.0f, 0);
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::DryWet), 0.0f, 0); // the dry signal alone
+        kernel.setParameterValue (PitchSlots::index (PitchSlot::OutputGain), 0.0f, 0);
+        const int latency = kernel.getLatencySamples();
+        const size_t unit = 8192; // at least a ring at these rates and blocks
+        const int blocks = (int) (11 * unit) / c.block + 1;
+        const auto length = (size_t) (blocks * c.block);
+        auto left = dktest::voiceLike (210.0, c.rate, length);
+        const auto other = dktest::voiceLike (330.0, c.rate, length, 40.0);
+        auto right = left;
+        std::copy (other.begin() + (long) (3 * unit), other.begin() + (long) (4 * unit), right.begin() + (long) (3 * unit));
+        right[7 * unit + 5] = -right[7 * unit + 5];
+        left[9 * unit + 3] = 0.0f;
+        right[9 * unit + 3] = -0.0f;
+        std::copy (other.begin() + (long) (10 * unit), other.end(), right.begin() + (long) (10 * unit));
+        const std::vector<float>* inputs[2] = { &left, &right };
+
+        std::vector<std::vector<float>> out (2);
+        for (int b = 0; b < blocks; ++b)
+        {
+            const float* signals[2] = { left.data() + b * c.block, right.data() + b * c.block };
+            harness.processChannels (signals, c.block);
+            for (int ch = 0; ch < 2; ++ch)
+                out[(size_t) ch].insert (out[(size_t) ch].end(), harness.outputs[0][(size_t) ch].begin(),
+                                         harness.outputs[0][(size_t) ch].begin() + c.block);
+        }
+        // From 8192 samples on, as in the test above: the first blocks take the mode asked for.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double worst = 0.0;
+            size_t where = 0;
+            for (size_t i = (size_t) std::max (latency, 8192); i < length; ++i)
+                if (const double error = std::abs (out[(size_t) ch][i] - (*inputs[ch])[i - (size_t) latency]); error > worst)
+                {
+                    worst = error;
+                    where = i;
+                }
+            EXPECT_LT (worst, 1.0e-6) << c.rate << " Hz, blocks of " << c.block << ", real time " << c.realTime << ", channel " << ch
+                                      << ", worst at " << where;
+        }
+    }
+}
+
 // The harmony voices' fine tune is a target only modulation writes: once the modulation
 // stops, it must be back at 0, whether or not anything else runs.
 TEST (PitchDSPKernel, AHarmonyFineTuneReturnsToZeroWhenItsModulationStops)

@@ -879,3 +879,107 @@ TEST (PitchShifterPSOLA, VoicesLevelledTogetherGetWhatEachGetsAlone)
                                       << c.chain;
     }
 }
+
+TEST (PitchShifterPSOLA, ASecondChannelLikeTheFirstSoundsAsWithAHistoryOfItsOwn)
+{
+    // While both channels hold the same bits, the second reads the first's history. Whatever
+    // the channels do (part for a stretch or a single sample, differ only in a zero's sign, meet
+    // again, go quiet), with blocks of changing lengths, a reset and blocks of one channel, the
+    // mix and the voices must be what a history kept for each channel gives.
+    struct Case
+    {
+        double rate;
+        std::vector<int> blocks; // taken in turn
+        bool realTime;
+        bool monoStretch; // some blocks hand over the first channel alone
+    };
+    const std::vector<Case> cases { { 48000.0, { 64 }, false, false },
+                                    { 48000.0, { 37, 1000, 64, 512, 3 }, false, true },
+                                    { 44100.0, { 256, 17, 4096, 128 }, true, false },
+                                    { 96000.0, { 100, 64 }, true, true } };
+    for (const auto& c : cases)
+    {
+        const auto length = (size_t) (2.4 * c.rate);
+        const auto left = dktest::voiceLike (196.0, c.rate, length, 30.0);
+        const auto other = dktest::voiceLike (247.0, c.rate, length);
+        // Where the right channel parts from the left: a fraction of the input's length each.
+        auto right = left;
+        const auto at = [&] (double f) { return (size_t) (f * (double) length); };
+        std::copy (other.begin() + (long) at (0.15), other.begin() + (long) at (0.3), right.begin() + (long) at (0.15));
+        right[at (0.55)] = -right[at (0.55)];
+        right[at (0.55) + 1] += 1.0e-6f;
+        std::vector<float> leftIn = left;
+        std::fill (leftIn.begin() + (long) at (0.7), leftIn.begin() + (long) at (0.78), 0.0f);
+        std::fill (right.begin() + (long) at (0.7), right.begin() + (long) at (0.78), 0.0f);
+        right[at (0.74)] = -0.0f;
+        std::copy (other.begin() + (long) at (0.92), other.end(), right.begin() + (long) at (0.92));
+        const std::vector<float>* inputs[2] = { &leftIn, &right };
+
+        Records records;
+        for (int v = 0; v < 2; ++v)
+        {
+            auto* r = records.append();
+            r->pitch.setConstant (v == 0 ? 4.0f : -5.0f);
+            r->formant.setConstant (v == 0 ? 0.0f : 2.0f);
+            r->stereo.setConstant (v == 0 ? 0.5f : -0.3f);
+            r->correctionTime.setConstant (0.05f);
+            r->fine.setConstant (0.0f);
+        }
+        const auto run = [&] (bool share) {
+            Shifter shifter;
+            shifter.setSharesIdenticalHistories (share);
+            shifter.setRealTime (c.realTime);
+            shifter.prepare (2, c.rate);
+            for (int v = 0; v < Shifter::numVoices; ++v)
+                shifter.getVoice (v).setActive (v < 2);
+            ::Run out;
+            out.mix.assign (2, std::vector<float> (length, 0.0f));
+            out.voices.assign (2, std::vector<std::vector<float>> (2, std::vector<float> (length, 0.0f)));
+            std::vector<float> work[2] = { std::vector<float> ((size_t) maxBlockSize), std::vector<float> ((size_t) maxBlockSize) };
+            float* channels[2] = { work[0].data(), work[1].data() };
+            bool resetDone = false;
+            for (size_t pos = 0, b = 0; pos < length; ++b)
+            {
+                const int n = (int) std::min ((size_t) c.blocks[b % c.blocks.size()], length - pos);
+                if (! resetDone && pos >= at (0.4))
+                {
+                    shifter.requestReset();
+                    resetDone = true;
+                }
+                const int count = c.monoStretch && pos >= at (0.85) && pos < at (0.88) ? 1 : 2;
+                for (int ch = 0; ch < 2; ++ch)
+                    std::copy (inputs[ch]->begin() + (long) pos, inputs[ch]->begin() + (long) pos + n, work[ch].begin());
+                shifter.process (channels, count, n, records);
+                for (int ch = 0; ch < count; ++ch)
+                {
+                    std::copy (work[ch].begin(), work[ch].begin() + n, out.mix[(size_t) ch].begin() + (long) pos);
+                    for (int v = 0; v < 2; ++v)
+                        std::copy (shifter.getVoice (v).getOutput (ch), shifter.getVoice (v).getOutput (ch) + n,
+                                   out.voices[(size_t) v][(size_t) ch].begin() + (long) pos);
+                }
+                pos += (size_t) n;
+            }
+            return out;
+        };
+        const auto shared = run (true);
+        const auto apart = run (false);
+        // The second channel must be heard where the inputs part, or the case proves nothing.
+        ASSERT_GT (rms (shared.mix[1], at (0.2), at (0.3)), 0.01) << c.rate;
+        ASSERT_GT (rms (shared.voices[0][1], at (0.2), at (0.3)), 0.01) << c.rate;
+        // Bit for bit: the sign of a zero counts too.
+        const auto firstDifference = [length] (const std::vector<float>& x, const std::vector<float>& y) {
+            size_t i = 0;
+            while (i < length && std::memcmp (&x[i], &y[i], sizeof (float)) == 0)
+                ++i;
+            return i;
+        };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (firstDifference (shared.mix[(size_t) ch], apart.mix[(size_t) ch]), length)
+                << c.rate << " Hz, first block " << c.blocks[0] << ", channel " << ch;
+            for (int v = 0; v < 2; ++v)
+                EXPECT_EQ (firstDifference (shared.voices[(size_t) v][(size_t) ch], apart.voices[(size_t) v][(size_t) ch]), length)
+                    << c.rate << " Hz, first block " << c.blocks[0] << ", voice " << v << ", channel " << ch;
+        }
+    }
+}

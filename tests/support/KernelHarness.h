@@ -40,6 +40,16 @@ struct KernelHarness
             kernel.process (n, 0, b);
     }
 
+    /** As process, with a signal of its own for each channel. */
+    void processChannels (const float* const* signals, int n)
+    {
+        for (size_t c = 0; c < input.size(); ++c)
+            std::copy (signals[c], signals[c] + n, input[c].begin());
+        kernel.setChannelLists (inputList.data(), 1, outputList.data(), numOutputBuses);
+        for (int b = 0; b < numOutputBuses; ++b)
+            kernel.process (n, 0, b);
+    }
+
     /** Processes one host block of n samples as sub-blocks split at the given starts
         (each start > 0 opens a new sub-block), as the processor does at note events. */
     void processSplit (const float* signal, int n, const std::vector<int>& splits)
