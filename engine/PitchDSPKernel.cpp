@@ -198,6 +198,7 @@ void PitchDSPKernel::setParameter (int index, float value)
 
 void PitchDSPKernel::applyParameter (int index, float value)
 {
+    wakeMidiSide();
     if (midiVoices.setParameter (index, value) || applyMidiParameter (index, value))
         return;
 
@@ -325,6 +326,7 @@ int PitchDSPKernel::getLatencySamples()
 
 void PitchDSPKernel::prepare()
 {
+    wakeMidiSide();
     parameterBuffers.setBlockCapacity (*parameterList, maximumBlock);
     midiVoices.setBlockCapacity (maximumBlock);
     sizeBlockBuffers ((int) parameterBuffers.getCopyCapacity());
@@ -412,6 +414,7 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
 
 void PitchDSPKernel::reset()
 {
+    wakeMidiSide();
     shifter->reset();
     envelopeGain.reset();
     envelopeFollower.reset();
@@ -498,10 +501,15 @@ void PitchDSPKernel::processMainBus (int n, int s)
         int next = n;
         if (delayedMidiCount > 0)
             next = (int) std::clamp<int64_t> (delayedMidi[(size_t) delayedMidiFirst].due - midiClock, 1, n - done) + done;
-        syncMidiToHost (s + done);
-        // Every arpeggiator step begins a piece, as every note the host sends does: a voice
-        // its note starts then starts there, wherever the host cut its blocks.
-        next = done + midiVoices.samplesUntilNextStep (next - done, s + done);
+        // A resting MIDI side takes the play head with the rest of its piece; its
+        // arpeggiator is off.
+        if (! midiSideRests)
+        {
+            syncMidiToHost (s + done);
+            // Every arpeggiator step begins a piece, as every note the host sends does: a
+            // voice its note starts then starts there, wherever the host cut its blocks.
+            next = done + midiVoices.samplesUntilNextStep (next - done, s + done);
+        }
         parameterBuffers.renderRamps (*parameterList, next - done, takeRampTargetsMoved());
         renderMainBus (next - done, s + done, done);
         midiClock += next - done;
@@ -532,6 +540,7 @@ int PitchDSPKernel::midiDelay() noexcept
 
 void PitchDSPKernel::handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition)
 {
+    wakeMidiSide();
     // Only channel messages wait; the processor hands them over whole.
     const int delay = midiDelay();
     const int type = message != nullptr ? (message[0] & 0xf0) : 0;
@@ -570,7 +579,7 @@ int PitchDSPKernel::samplesUntilPieceEnd (int startSample) noexcept
             }
     // Only the arpeggiator's steps cut pieces on their own; with it off, the play head is
     // taken when the piece runs, and not looked at here.
-    if (! midiVoices.getArpStage().on)
+    if (midiSideRests || ! midiVoices.getArpStage().on)
         return limit;
     // The call looks no further than the longest piece it could be.
     const int looked = std::min (limit, maxBlockSize);
@@ -587,6 +596,7 @@ void PitchDSPKernel::releaseDueMidi (int64_t upTo, int samplePosition)
 
 void PitchDSPKernel::handOverDueMidi (int64_t upTo, int samplePosition)
 {
+    wakeMidiSide();
     while (delayedMidiCount > 0 && delayedMidi[(size_t) delayedMidiFirst].due <= upTo)
     {
         const auto& entry = delayedMidi[(size_t) delayedMidiFirst];
@@ -598,6 +608,7 @@ void PitchDSPKernel::handOverDueMidi (int64_t upTo, int samplePosition)
 
 void PitchDSPKernel::allNotesOff()
 {
+    wakeMidiSide();
     delayedMidiFirst = 0;
     delayedMidiCount = 0;
     MidiKernel::allNotesOff();
@@ -723,7 +734,10 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
     takeInput (n, s);
     delayDry (n);
 
-    renderMidiVoices (n, s);
+    if (midiSideRests)
+        restMidiPiece (n, s);
+    else
+        renderMidiVoices (n, s);
 
     const auto mix = parameterValue (indexOf (S::DryWet));
     GainParameters gain;
@@ -815,7 +829,7 @@ void PitchDSPKernel::silenceVoiceOutput (size_t output, int local) noexcept
 // MIDI voices: the arpeggiator and the eleven voices of MidiVoiceEngine drive shifter
 // voices 4-14 (pitch, amplitude envelope, fine tune).
 
-void PitchDSPKernel::syncMidiToHost (int s)
+PlayHeadValues PitchDSPKernel::heardPlayHead() noexcept
 {
     // Outside real-time mode the voices read the input of about one latency ago, and MIDI
     // acts that late too; so does the host's beat the arpeggiator and sequencers follow.
@@ -825,7 +839,33 @@ void PitchDSPKernel::syncMidiToHost (int s)
         heard.timeInSamples -= (double) delay;
         heard.ppqPosition -= (double) delay / sampleRate * heard.tempo / 60.0;
     }
-    midiVoices.syncToHost (heard, s);
+    return heard;
+}
+
+void PitchDSPKernel::syncMidiToHost (int s)
+{
+    midiVoices.syncToHost (heardPlayHead(), s);
+}
+
+void PitchDSPKernel::restMidiPiece (int n, int s)
+{
+    // Nothing of the side sounds or moves: its records stay unread, and only its clock and
+    // play head are kept for its waking.
+    if (midiVoices.restPiece (heardPlayHead(), n, s))
+    {
+        for (int i = 0; i < numMidiVoices; ++i)
+            records.appendUnread();
+        return;
+    }
+    endMidiRest();
+    syncMidiToHost (s);
+    renderMidiVoices (n, s);
+}
+
+void PitchDSPKernel::endMidiRest() noexcept
+{
+    midiSideRests = false;
+    midiVoices.endRest();
 }
 
 void PitchDSPKernel::renderMidiVoices (int n, int s)
@@ -853,6 +893,11 @@ void PitchDSPKernel::renderMidiVoices (int n, int s)
     midiVoices.renderLfos (n);
     midiVoices.renderAmplitudes (n);
     buildMidiRecords (n);
+
+    // The next pieces may rest while no MIDI voice's shifter voice sounds and nothing of
+    // the side would move; every message and setting wakes it first.
+    midiSideRests = midiSideMayRest && ! envelopeOn && (activeShifterVoices >> firstMidiShifterVoice) == 0 && ! midiNotesChanged
+                    && midiVoices.beginRest();
 }
 
 ParameterValue PitchDSPKernel::midiParameterValue (int index) noexcept
