@@ -510,7 +510,10 @@ void PitchDSPKernel::processMainBus (int n, int s)
             // voice its note starts then starts there, wherever the host cut its blocks.
             next = done + midiVoices.samplesUntilNextStep (next - done, s + done);
         }
-        parameterBuffers.renderRamps (*parameterList, next - done, takeRampTargetsMoved());
+        const bool targetsMoved = takeRampTargetsMoved();
+        // No ramp moved into this piece: every parameter starts it where the last piece ended.
+        rampsStoodStill = ! targetsMoved && ! parameterBuffers.hasMovingRamps();
+        parameterBuffers.renderRamps (*parameterList, next - done, targetsMoved);
         renderMainBus (next - done, s + done, done);
         midiClock += next - done;
         done = next;
@@ -851,7 +854,7 @@ void PitchDSPKernel::restMidiPiece (int n, int s)
 {
     // Nothing of the side sounds or moves: its records stay unread, and only its clock and
     // play head are kept for its waking.
-    if (midiVoices.restPiece (heardPlayHead(), n, s))
+    if (midiVoices.restPiece (heardPlayHead(), n, s, rampsStoodStill))
     {
         for (int i = 0; i < numMidiVoices; ++i)
             records.appendUnread();

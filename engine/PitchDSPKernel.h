@@ -281,6 +281,7 @@ private:
     int delayedMidiCount = 0;
     int64_t midiClock = 0;
     bool midiSideRests = false;
+    bool rampsStoodStill = false; // this piece: no ramp target moved, no ramp was still moving
     bool midiSideMayRest = true;
 
     MidiVoiceEngine midiVoices { *this, nullptr, nullptr };

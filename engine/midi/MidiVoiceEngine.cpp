@@ -302,7 +302,7 @@ bool MidiVoiceEngine::beginRest() noexcept
     return true;
 }
 
-bool MidiVoiceEngine::restPiece (const PlayHeadValues& heard, int numSamples, int startSample) noexcept
+bool MidiVoiceEngine::restPiece (const PlayHeadValues& heard, int numSamples, int startSample, bool parametersStill) noexcept
 {
     // Following the host's beat, the clock takes each piece's position from the host, which
     // may jump anywhere: no sum of pieces stands for it.
@@ -324,13 +324,26 @@ bool MidiVoiceEngine::restPiece (const PlayHeadValues& heard, int numSamples, in
 
     // The clock's steps over pieces of one setting are those of one run over them all.
     // A run is kept to a second or so, so that waking never runs a long one at once.
-    const ClockInputs inputs { blockValue (PitchSlot::ArpSyncRate), blockValue (PitchSlot::ArpFreeRate), blockValue (PitchSlot::ArpGroove),
-                               rest.validTempo > 0.0 ? rest.validTempo : rest.startTempo };
+    // A piece's first values are those of the piece before when neither piece had a ramp
+    // move into it: the last piece's then began where the one before it ended, and so
+    // does this one.
+    ClockInputs inputs = rest.clock;
+    float chance = rest.chance;
+    if (! (parametersStill && rest.lastStoodStill && rest.inputsRead))
+    {
+        inputs.syncRate = blockValue (PitchSlot::ArpSyncRate);
+        inputs.freeRate = blockValue (PitchSlot::ArpFreeRate);
+        inputs.groove = blockValue (PitchSlot::ArpGroove);
+        chance = blockValue (PitchSlot::ArpChance);
+        rest.inputsRead = true;
+    }
+    rest.lastStoodStill = parametersStill;
+    inputs.tempo = rest.validTempo > 0.0 ? rest.validTempo : rest.startTempo;
     constexpr int64_t longestRun = 1 << 16;
     if (rest.clockSamples > 0 && (! inputs.sameAs (rest.clock) || rest.clockSamples + numSamples > longestRun))
         catchUpClock();
     rest.clock = inputs;
-    rest.chance = blockValue (PitchSlot::ArpChance);
+    rest.chance = chance;
     rest.clockSamples += numSamples;
     return true;
 }

@@ -144,8 +144,9 @@ public:
         (the arpeggiator clock, which runs while the arpeggiator is off, and the play head
         the voices and clock follow) is kept, as a few values, for endRest. False, taking
         nothing, when this piece must run after all: it is longer than the side's resting
-        buffers, or the clock would follow the host's beat. */
-    bool restPiece (const PlayHeadValues& heard, int numSamples, int startSample) noexcept;
+        buffers, or the clock would follow the host's beat. parametersStill: no parameter
+        moved from where the last piece ended (no ramp target moved, no ramp moving). */
+    bool restPiece (const PlayHeadValues& heard, int numSamples, int startSample, bool parametersStill) noexcept;
 
     /** The side wakes: the clock and the host syncs catch up with every piece taken by
         restPiece, as if each had run. Before anything else reaches the side. */
@@ -223,6 +224,8 @@ private:
         ClockInputs clock;
         int64_t clockSamples = 0; // run by no clock yet, all under clock's inputs
         float chance = 100.0f;
+        bool inputsRead = false;     // clock and chance hold values read in this stretch
+        bool lastStoodStill = false; // the last piece's parameters started where the one before ended
         bool synced = false;
         bool stopped = false, started = false, playing = false;
         double positiveTempo = 0.0, validTempo = 0.0; // 0: none heard

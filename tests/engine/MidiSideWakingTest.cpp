@@ -43,8 +43,8 @@ struct Case
     std::function<PlayHeadValues (int64_t)> playHead; // the host's, at a block's first sample
     int wakeAt;                                       // the block that begins with wake
     Action wake;
-    int quietAt = -1; // a block that begins with quiet, which lets the side rest
-    Action quiet = {};
+    int actAt = -1; // a block before the wake that begins with act
+    Action act = {};
     bool notes = true; // the woken side plays notes: its voices' bus sounds
 };
 
@@ -94,8 +94,8 @@ Render render (const Case& c, bool realTime, bool mayRest)
         for (int i = 0; i < n; ++i)
             signal[(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 196.0 * (double) (position + i) / rate);
         kernel.playHead = c.playHead (position);
-        if (b == c.quietAt)
-            c.quiet (kernel);
+        if (b == c.actAt)
+            c.act (kernel);
         if (b == c.wakeAt)
             c.wake (kernel);
         harness.process (signal.data(), n);
@@ -126,13 +126,28 @@ const std::vector<Case>& cases()
               noteOn (k, 64);
               noteOn (k, 67);
           } },
+        { "free clock with groove, its rate automated while resting",
+          [] (PitchDSPKernel& k) {
+              set (k, PitchSlot::ArpSyncMode, 0.0f);
+              set (k, PitchSlot::ArpFreeRate, 45.0f);
+              set (k, PitchSlot::ArpGroove, 71.0f);
+          },
+          [] (int64_t s) { return rolling (s, 120.0, false); }, 37,
+          [] (PitchDSPKernel& k) {
+              set (k, PitchSlot::ArpState, 1.0f);
+              noteOn (k, 55);
+              noteOn (k, 62);
+          },
+          17, [] (PitchDSPKernel& k) { k.setParameterValue (PitchSlots::index (PitchSlot::ArpFreeRate), 95.0f, 2500); } },
         { "tempo-synced clock, the tempo moving and then lost while resting",
           [] (PitchDSPKernel& k) {
               set (k, PitchSlot::ArpSyncMode, 1.0f);
               set (k, PitchSlot::ArpSyncRate, 0.0f);
               set (k, PitchSlot::ArpGroove, 62.0f);
           },
-          [] (int64_t s) { return rolling (s, s < 8000 ? 120.0 : s < 11000 ? 97.0 : 0.0, false); }, 41,
+          [] (int64_t s) { return rolling (s, s < 8000 ? 120.0 : s < 11000 ? 97.0
+                                                                           : 0.0,
+                                           false); }, 41,
           [] (PitchDSPKernel& k) {
               set (k, PitchSlot::ArpState, 1.0f);
               noteOn (k, 62);
@@ -156,7 +171,9 @@ const std::vector<Case>& cases()
               set (k, PitchSlot::Lfo1Amount1, 80.0f);
               set (k, PitchSlot::Lfo1Destination1, 3.0f);
           },
-          [] (int64_t s) { return rolling (s, s < 4000 ? 150.0 : s < 10000 ? 90.0 : 0.0, s >= 3000); }, 41,
+          [] (int64_t s) { return rolling (s, s < 4000 ? 150.0 : s < 10000 ? 90.0
+                                                                           : 0.0,
+                                           s >= 3000); }, 41,
           [] (PitchDSPKernel& k) {
               set (k, PitchSlot::Lfo1State, 1.0f);
               noteOn (k, 60);
@@ -182,12 +199,15 @@ const std::vector<Case>& cases()
               set (k, PitchSlot::Lfo1FreeRate, 6.0f);
               set (k, PitchSlot::Lfo1Amount1, 90.0f);
           },
-          [] (int64_t s) { return rolling (s, 120.0, false); }, 29,
+          [] (int64_t s) { return rolling (s, 120.0, false); },
+          29,
           [] (PitchDSPKernel& k) {
               set (k, PitchSlot::Lfo1Destination1, destination (lfo1Destinations, "Voice1Fine"));
               set (k, PitchSlot::Lfo1State, 1.0f);
           },
-          -1, {}, false },
+          -1,
+          {},
+          false },
         { "a note and the mod wheel after a rest",
           [] (PitchDSPKernel& k) {
               set (k, PitchSlot::ModWheelAmount1, 70.0f);
@@ -219,6 +239,8 @@ TEST (MidiSideWaking, EveryOutputIsAsIfTheSideHadRunThroughItsRest)
                     firstDifference = i;
             EXPECT_EQ (firstDifference, rested.size()) << c.name << (realTime ? ", real-time" : "");
             if (c.notes)
+            {
                 EXPECT_GT (awake.midiPeak, 0.01f) << c.name << ": the woken side sounds";
+            }
         }
 }
