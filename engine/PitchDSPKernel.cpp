@@ -118,7 +118,10 @@ PitchDSPKernel::PitchDSPKernel()
         shifter->getVoice (v).setActive (false);
     }
     for (int k = 0; k < numHarmonyVoices; ++k)
+    {
         shifter->getVoice (k).setActive (false);
+        sharedFineTargets[(size_t) k] = midiVoices.getSynth().getSharedFine (k);
+    }
 
     if (getParameterList() == nullptr)
         setParameterList (new PitchParameterList());
@@ -329,6 +332,8 @@ void PitchDSPKernel::prepare()
     wakeMidiSide();
     parameterBuffers.setBlockCapacity (*parameterList, maximumBlock);
     midiVoices.setBlockCapacity (maximumBlock);
+    for (int k = 0; k < numHarmonyVoices; ++k)
+        sharedFineTargets[(size_t) k] = midiVoices.getSynth().getSharedFine (k);
     sizeBlockBuffers ((int) parameterBuffers.getCopyCapacity());
     for (auto* gain : { &outputGain, &envelopeGain })
         gain->setBlockCapacity (blockBufferCapacity);
@@ -648,7 +653,7 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
         r->formant = parameterValue (voiceSlot (k, S::Voice1Formant));
         r->stereo = parameterValue (voiceSlot (k, S::Voice1Stereo));
         r->correctionTime = correctionTime;
-        r->fine.setBuffer (midiVoices.getSynth().getSharedFine (k)); // "Voice1Fine".. targets of the MIDI side
+        r->fine.setBuffer (sharedFineTargets[(size_t) k]); // "Voice1Fine".. targets of the MIDI side
         r->post.volume = parameterValue (voiceSlot (k, S::Voice1Volume));
         r->post.pan = parameterValue (voiceSlot (k, S::Voice1Pan));
         r->post.filter.control = perSampleControl (parameterValue (voiceSlot (k, S::Voice1Filter)), filterControls[(size_t) k].get(), n);
@@ -856,8 +861,7 @@ void PitchDSPKernel::restMidiPiece (int n, int s)
     // play head are kept for its waking.
     if (midiVoices.restPiece (heardPlayHead(), n, s, rampsStoodStill))
     {
-        for (int i = 0; i < numMidiVoices; ++i)
-            records.appendUnread();
+        records.count = std::min (records.count + numMidiVoices, VoiceRecords::capacity); // appended, unread
         return;
     }
     endMidiRest();

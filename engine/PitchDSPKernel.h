@@ -262,6 +262,9 @@ private:
     std::array<std::unique_ptr<float[]>, numHarmonyVoices> filterControls;
 
     std::array<bool, numHarmonyVoices> harmonyStates {};
+    /** Where the MIDI side writes the harmony voices' fine tune (moves only when prepared):
+        kept here, so a block that finds the side resting reads none of its state. */
+    std::array<float*, numHarmonyVoices> sharedFineTargets {};
     uint32_t activeShifterVoices = 0; // bit v: shifter voice v is active
     std::string scaleText;
     std::array<std::unique_ptr<float[]>, numMidiVoices> midiFilterControls;
