@@ -4,6 +4,7 @@
 #include "core/kernel/ProcessBlock.h"
 #include "core/math/LinearRamp.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -44,6 +45,13 @@ public:
         to rest, or every channel when the block is longer than any before. The rest still
         hold their resting values from an earlier block. Render side. */
     uint32_t takeChannelsToRender (int len) noexcept;
+
+    /** The longest block for which no channel need render: 0 while one glides or was
+        posted to. Render side. */
+    int restingLength() const noexcept
+    {
+        return postedChannels.load (std::memory_order_acquire) == 0 && movingChannels == 0 ? std::max (renderedLength, 0) : 0;
+    }
 
     const float* renderNoteOffVelocity (int channel, int len) noexcept;
     const float* renderPitchBend (int channel, int len) noexcept;

@@ -118,7 +118,10 @@ PitchDSPKernel::PitchDSPKernel()
         shifter->getVoice (v).setActive (false);
     }
     for (int k = 0; k < numHarmonyVoices; ++k)
+    {
         shifter->getVoice (k).setActive (false);
+        sharedFineTargets[(size_t) k] = midiVoices.getSynth().getSharedFine (k);
+    }
 
     if (getParameterList() == nullptr)
         setParameterList (new PitchParameterList());
@@ -198,6 +201,7 @@ void PitchDSPKernel::setParameter (int index, float value)
 
 void PitchDSPKernel::applyParameter (int index, float value)
 {
+    wakeMidiSide();
     if (midiVoices.setParameter (index, value) || applyMidiParameter (index, value))
         return;
 
@@ -325,8 +329,11 @@ int PitchDSPKernel::getLatencySamples()
 
 void PitchDSPKernel::prepare()
 {
+    wakeMidiSide();
     parameterBuffers.setBlockCapacity (*parameterList, maximumBlock);
     midiVoices.setBlockCapacity (maximumBlock);
+    for (int k = 0; k < numHarmonyVoices; ++k)
+        sharedFineTargets[(size_t) k] = midiVoices.getSynth().getSharedFine (k);
     sizeBlockBuffers ((int) parameterBuffers.getCopyCapacity());
     for (auto* gain : { &outputGain, &envelopeGain })
         gain->setBlockCapacity (blockBufferCapacity);
@@ -414,6 +421,7 @@ void PitchDSPKernel::sizeBlockBuffers (int samples)
 
 void PitchDSPKernel::reset()
 {
+    wakeMidiSide();
     shifter->reset();
     envelopeGain.reset();
     envelopeFollower.reset();
@@ -500,11 +508,19 @@ void PitchDSPKernel::processMainBus (int n, int s)
         int next = n;
         if (delayedMidiCount > 0)
             next = (int) std::clamp<int64_t> (delayedMidi[(size_t) delayedMidiFirst].due - midiClock, 1, n - done) + done;
-        syncMidiToHost (s + done);
-        // Every arpeggiator step begins a piece, as every note the host sends does: a voice
-        // its note starts then starts there, wherever the host cut its blocks.
-        next = done + midiVoices.samplesUntilNextStep (next - done, s + done);
-        parameterBuffers.renderRamps (*parameterList, next - done, takeRampTargetsMoved());
+        // A resting MIDI side takes the play head with the rest of its piece; its
+        // arpeggiator is off.
+        if (! midiSideRests)
+        {
+            syncMidiToHost (s + done);
+            // Every arpeggiator step begins a piece, as every note the host sends does: a
+            // voice its note starts then starts there, wherever the host cut its blocks.
+            next = done + midiVoices.samplesUntilNextStep (next - done, s + done);
+        }
+        const bool targetsMoved = takeRampTargetsMoved();
+        // No ramp moved into this piece: every parameter starts it where the last piece ended.
+        rampsStoodStill = ! targetsMoved && ! parameterBuffers.hasMovingRamps();
+        parameterBuffers.renderRamps (*parameterList, next - done, targetsMoved);
         renderMainBus (next - done, s + done, done);
         midiClock += next - done;
         done = next;
@@ -534,6 +550,7 @@ int PitchDSPKernel::midiDelay() noexcept
 
 void PitchDSPKernel::handleMidiMessage (const uint8_t* message, int64_t eventTime, int64_t samplePosition)
 {
+    wakeMidiSide();
     // Only channel messages wait; the processor hands them over whole.
     const int delay = midiDelay();
     const int type = message != nullptr ? (message[0] & 0xf0) : 0;
@@ -572,7 +589,7 @@ int PitchDSPKernel::samplesUntilPieceEnd (int startSample) noexcept
             }
     // Only the arpeggiator's steps cut pieces on their own; with it off, the play head is
     // taken when the piece runs, and not looked at here.
-    if (! midiVoices.getArpStage().on)
+    if (midiSideRests || ! midiVoices.getArpStage().on)
         return limit;
     // The call looks no further than the longest piece it could be.
     const int looked = std::min (limit, maxBlockSize);
@@ -589,6 +606,7 @@ void PitchDSPKernel::releaseDueMidi (int64_t upTo, int samplePosition)
 
 void PitchDSPKernel::handOverDueMidi (int64_t upTo, int samplePosition)
 {
+    wakeMidiSide();
     while (delayedMidiCount > 0 && delayedMidi[(size_t) delayedMidiFirst].due <= upTo)
     {
         const auto& entry = delayedMidi[(size_t) delayedMidiFirst];
@@ -600,6 +618,7 @@ void PitchDSPKernel::handOverDueMidi (int64_t upTo, int samplePosition)
 
 void PitchDSPKernel::allNotesOff()
 {
+    wakeMidiSide();
     delayedMidiFirst = 0;
     delayedMidiCount = 0;
     MidiKernel::allNotesOff();
@@ -636,7 +655,7 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
         r->formant = parameterValue (voiceSlot (k, S::Voice1Formant));
         r->stereo = parameterValue (voiceSlot (k, S::Voice1Stereo));
         r->correctionTime = correctionTime;
-        r->fine.setBuffer (midiVoices.getSynth().getSharedFine (k)); // "Voice1Fine".. targets of the MIDI side
+        r->fine.setBuffer (sharedFineTargets[(size_t) k]); // "Voice1Fine".. targets of the MIDI side
         r->post.volume = parameterValue (voiceSlot (k, S::Voice1Volume));
         r->post.pan = parameterValue (voiceSlot (k, S::Voice1Pan));
         r->post.filter.control = perSampleControl (parameterValue (voiceSlot (k, S::Voice1Filter)), filterControls[(size_t) k].get(), n);
@@ -763,7 +782,10 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
     takeInput (n, s);
     delayDry (n);
 
-    renderMidiVoices (n, s);
+    if (midiSideRests)
+        restMidiPiece (n, s);
+    else
+        renderMidiVoices (n, s);
 
     const auto mix = parameterValue (indexOf (S::DryWet));
     GainParameters gain;
@@ -855,7 +877,7 @@ void PitchDSPKernel::silenceVoiceOutput (size_t output, int local) noexcept
 // MIDI voices: the arpeggiator and the eleven voices of MidiVoiceEngine drive shifter
 // voices 4-14 (pitch, amplitude envelope, fine tune).
 
-void PitchDSPKernel::syncMidiToHost (int s)
+PlayHeadValues PitchDSPKernel::heardPlayHead() noexcept
 {
     // Outside real-time mode the voices read the input of about one latency ago, and MIDI
     // acts that late too; so does the host's beat the arpeggiator and sequencers follow.
@@ -865,7 +887,32 @@ void PitchDSPKernel::syncMidiToHost (int s)
         heard.timeInSamples -= (double) delay;
         heard.ppqPosition -= (double) delay / sampleRate * heard.tempo / 60.0;
     }
-    midiVoices.syncToHost (heard, s);
+    return heard;
+}
+
+void PitchDSPKernel::syncMidiToHost (int s)
+{
+    midiVoices.syncToHost (heardPlayHead(), s);
+}
+
+void PitchDSPKernel::restMidiPiece (int n, int s)
+{
+    // Nothing of the side sounds or moves: its records stay unread, and only its clock and
+    // play head are kept for its waking.
+    if (midiVoices.restPiece (heardPlayHead(), n, s, rampsStoodStill))
+    {
+        records.count = std::min (records.count + numMidiVoices, VoiceRecords::capacity); // appended, unread
+        return;
+    }
+    endMidiRest();
+    syncMidiToHost (s);
+    renderMidiVoices (n, s);
+}
+
+void PitchDSPKernel::endMidiRest() noexcept
+{
+    midiSideRests = false;
+    midiVoices.endRest();
 }
 
 void PitchDSPKernel::renderMidiVoices (int n, int s)
@@ -893,6 +940,11 @@ void PitchDSPKernel::renderMidiVoices (int n, int s)
     midiVoices.renderLfos (n);
     midiVoices.renderAmplitudes (n);
     buildMidiRecords (n);
+
+    // The next pieces may rest while no MIDI voice's shifter voice sounds and nothing of
+    // the side would move; every message and setting wakes it first.
+    midiSideRests = midiSideMayRest && ! envelopeOn && (activeShifterVoices >> firstMidiShifterVoice) == 0 && ! midiNotesChanged
+                    && midiVoices.beginRest();
 }
 
 ParameterValue PitchDSPKernel::midiParameterValue (int index) noexcept

@@ -70,6 +70,7 @@ public:
     void allNotesOff() override;
     void seedRandomSources (uint32_t seed) noexcept override
     {
+        wakeMidiSide();
         FilterDSPKernel::seedRandomSources (seed);
         midiVoices.seedRandomSources (seed);
     }
@@ -83,6 +84,14 @@ public:
 
     /** The MIDI side: arpeggiator and MIDI voices. */
     MidiVoiceEngine& getMidiVoices() noexcept { return midiVoices; }
+
+    /** Whether the MIDI side may rest through pieces in which nothing of it sounds or
+        moves (it may unless told otherwise). A test runs it awake to hold its waking to. */
+    void letMidiSideRest (bool may) noexcept
+    {
+        wakeMidiSide();
+        midiSideMayRest = may;
+    }
 
     // MIDI hooks, handed on to the MIDI voices.
     void notesChanged() override;
@@ -197,8 +206,17 @@ private:
 
     // MIDI voices (MidiVoiceEngine): their road steps, records and display values.
     /** The play head for the piece that starts at s, as the MIDI side hears it. */
+    PlayHeadValues heardPlayHead() noexcept;
     void syncMidiToHost (int s);
     void renderMidiVoices (int n, int s);
+    /** A piece of a resting side: nothing runs but what keeps time, unless the piece must. */
+    void restMidiPiece (int n, int s);
+    void wakeMidiSide() noexcept
+    {
+        if (midiSideRests)
+            endMidiRest();
+    }
+    DK_COLD void endMidiRest() noexcept;
     ParameterValue midiParameterValue (int index) noexcept;
     void buildMidiRecords (int n);
     void writeMidiDisplayValues();
@@ -248,6 +266,9 @@ private:
     std::array<std::unique_ptr<float[]>, numHarmonyVoices> filterControls;
 
     std::array<bool, numHarmonyVoices> harmonyStates {};
+    /** Where the MIDI side writes the harmony voices' fine tune (moves only when prepared):
+        kept here, so a block that finds the side resting reads none of its state. */
+    std::array<float*, numHarmonyVoices> sharedFineTargets {};
     uint32_t activeShifterVoices = 0; // bit v: shifter voice v is active
     std::string scaleText;
     std::array<std::unique_ptr<float[]>, numMidiVoices> midiFilterControls;
@@ -266,6 +287,9 @@ private:
     int delayedMidiFirst = 0;
     int delayedMidiCount = 0;
     int64_t midiClock = 0;
+    bool midiSideRests = false;
+    bool rampsStoodStill = false; // this piece: no ramp target moved, no ramp was still moving
+    bool midiSideMayRest = true;
 
     MidiVoiceEngine midiVoices { *this, nullptr, nullptr };
     NoteDispatch dispatch { getRandom() };

@@ -68,6 +68,7 @@ void PitchDSPKernel::noteOffReceived (int64_t)
 
 void PitchDSPKernel::notesChanged()
 {
+    wakeMidiSide();
     if (midiVoices.notesChanged())
         dispatch.restart();
 }

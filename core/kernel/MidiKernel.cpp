@@ -51,7 +51,8 @@ void MidiKernel::process (int, int, int bus)
 
 void MidiKernel::dispatchNoteChanges (int bus)
 {
-    if (bus != 0 || ! acceptsMidi() || ! midiNotesChanged)
+    // The flag first: most blocks change no note, and the check of the kind needs a call.
+    if (bus != 0 || ! midiNotesChanged || ! acceptsMidi())
         return;
 
     notesChanged();

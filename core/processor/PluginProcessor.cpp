@@ -243,7 +243,9 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     for (const auto& sub : midiSplitter.getSubBlocks())
     {
-        handleMidiMessages (events.data() + sub.firstEvent, sub.numEvents);
+        // Most sub-blocks bring no message: the virtual calls would only find none.
+        if (sub.numEvents > 0)
+            handleMidiMessages (events.data() + sub.firstEvent, sub.numEvents);
 
         // Hosts may send more than the units' limit or than they announced; process it
         // in pieces so that no sample is left unprocessed. A piece also ends where the kernel

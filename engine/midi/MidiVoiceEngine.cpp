@@ -240,12 +240,28 @@ void MidiVoiceEngine::runArpeggiator (int numSamples, int startSample, const flo
     auto& arp = arpStage.getArpeggiator();
     numSamples = std::clamp (numSamples, 0, synth.getBlockCapacity());
 
-    const double rate = syncRate != nullptr ? (double) syncRate[0] : 1.0;
-    const float free = freeRate != nullptr ? freeRate[0] : 250.0f;
+    // The stage's tempo is the host's last valid one, never 0.
+    setUpClock (syncRate != nullptr ? (double) syncRate[0] : 1.0, freeRate != nullptr ? freeRate[0] : 250.0f, groove, chance,
+                arpStage.getTempo(), arpStage.isPlaying());
+
+    // The clock runs while the arpeggiator is off, so its steps fall where they would once
+    // it is switched on; only its triggers, which nobody reads then, are not written.
+    clock.process (arpStage.on ? arpStage.getTriggers() : nullptr, numSamples, startSample);
+
+    if (arpStage.on)
+    {
+        arp.process (arpStage.getTriggers(), numSamples);
+        synth.assignNotes (arp.getOutput());
+    }
+}
+
+void MidiVoiceEngine::setUpClock (double rate, float free, const float* groove, const float* chance, double tempo, bool playing) noexcept
+{
+    auto& clock = arpStage.getClock();
+    auto& arp = arpStage.getArpeggiator();
     // A rate of 0 or less is no grid at all: the clock then stays silent.
     const double stepsPerBeat = rate > 0.0 ? 0.25 / rate : 0.0;
-    // The stage's tempo is the host's last valid one, never 0.
-    const auto syncedPeriod = (float) (60.0 / arpStage.getTempo() * 1000.0 * 4.0 * rate);
+    const auto syncedPeriod = (float) (60.0 / tempo * 1000.0 * 4.0 * rate);
 
     bool hostLocked = false;
     float period = free;
@@ -256,7 +272,7 @@ void MidiVoiceEngine::runArpeggiator (int numSamples, int startSample, const flo
     else if (arpStage.syncMode == ArpStage::beatSync)
     {
         period = syncedPeriod;
-        hostLocked = arpStage.isPlaying();
+        hostLocked = playing;
     }
 
     clock.setHostLocked (hostLocked);
@@ -269,16 +285,87 @@ void MidiVoiceEngine::runArpeggiator (int numSamples, int startSample, const flo
         arp.chance = std::clamp ((double) chance[0], 0.0, 100.0);
     if (groove != nullptr)
         clock.setGroove ((double) ((groove[0] - 50.0f) * 2.0f / 100.0f));
+}
 
-    // The clock runs while the arpeggiator is off, so its steps fall where they would once
-    // it is switched on; only its triggers, which nobody reads then, are not written.
-    clock.process (arpStage.on ? arpStage.getTriggers() : nullptr, numSamples, startSample);
+bool MidiVoiceEngine::beginRest() noexcept
+{
+    if (arpStage.on || ! buffersReady)
+        return false;
+    const int span = synth.restingSpan();
+    if (span <= 0)
+        return false;
+    rest = {};
+    rest.span = span;
+    rest.syncMode = arpStage.syncMode;
+    rest.startTempo = arpStage.getTempo();
+    rest.playing = arpStage.isPlaying();
+    return true;
+}
 
-    if (arpStage.on)
+bool MidiVoiceEngine::restPiece (const PlayHeadValues& heard, int numSamples, int startSample, bool parametersStill) noexcept
+{
+    // Following the host's beat, the clock takes each piece's position from the host, which
+    // may jump anywhere: no sum of pieces stands for it.
+    if (numSamples > rest.span || (rest.syncMode == ArpStage::beatSync && heard.isPlaying))
+        return false;
+
+    // The syncs, as SyncStage and HostTimeline take them.
+    const bool positive = heard.tempo > 0.0;
+    if (positive)
+        rest.positiveTempo = heard.tempo;
+    if (positive && std::isfinite (heard.tempo))
+        rest.validTempo = heard.tempo;
+    rest.stopped = rest.stopped || ! heard.isPlaying;
+    rest.started = rest.started || (heard.isPlaying && ! rest.playing);
+    rest.playing = heard.isPlaying;
+    rest.heard = heard;
+    rest.startSample = startSample;
+    rest.synced = true;
+
+    // The clock's steps over pieces of one setting are those of one run over them all.
+    // A run is kept to a second or so, so that waking never runs a long one at once.
+    // A piece's first values are those of the piece before when neither piece had a ramp
+    // move into it: the last piece's then began where the one before it ended, and so
+    // does this one.
+    ClockInputs inputs = rest.clock;
+    float chance = rest.chance;
+    if (! (parametersStill && rest.lastStoodStill && rest.inputsRead))
     {
-        arp.process (arpStage.getTriggers(), numSamples);
-        synth.assignNotes (arp.getOutput());
+        inputs.syncRate = blockValue (PitchSlot::ArpSyncRate);
+        inputs.freeRate = blockValue (PitchSlot::ArpFreeRate);
+        inputs.groove = blockValue (PitchSlot::ArpGroove);
+        chance = blockValue (PitchSlot::ArpChance);
+        rest.inputsRead = true;
     }
+    rest.lastStoodStill = parametersStill;
+    inputs.tempo = rest.validTempo > 0.0 ? rest.validTempo : rest.startTempo;
+    constexpr int64_t longestRun = 1 << 16;
+    if (rest.clockSamples > 0 && (! inputs.sameAs (rest.clock) || rest.clockSamples + numSamples > longestRun))
+        catchUpClock();
+    rest.clock = inputs;
+    rest.chance = chance;
+    rest.clockSamples += numSamples;
+    return true;
+}
+
+void MidiVoiceEngine::catchUpClock() noexcept
+{
+    setUpClock ((double) rest.clock.syncRate, rest.clock.freeRate, &rest.clock.groove, &rest.chance, rest.clock.tempo, false);
+    arpStage.getClock().process (nullptr, (int) rest.clockSamples, 0);
+    rest.clockSamples = 0;
+}
+
+void MidiVoiceEngine::endRest() noexcept
+{
+    if (rest.clockSamples > 0)
+        catchUpClock();
+    if (rest.synced)
+    {
+        synth.catchUpWithHost (rest.heard, rest.startSample, rest.stopped, rest.started, rest.positiveTempo, rest.validTempo);
+        arpStage.catchUpWithHost (rest.heard, rest.validTempo, rest.stopped, rest.started);
+        arpStage.getArpeggiator().tempo = arpStage.getTempo();
+    }
+    rest = {};
 }
 
 void MidiVoiceEngine::renderAmplitudes (int numSamples)

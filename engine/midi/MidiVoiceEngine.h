@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/MidiKernel.h"
 #include "core/kernel/Precondition.h"
 #include "core/params/PitchSlots.h"
@@ -8,6 +9,7 @@
 #include "engine/midi/PitchPolySynth.h"
 
 #include <array>
+#include <cstring>
 
 class ParameterBufferList;
 class ParameterList;
@@ -134,6 +136,22 @@ public:
     void runArpeggiator (int numSamples, int startSample, const float* syncRate, const float* freeRate,
                          const float* groove, const float* chance);
 
+    /** Whether the pieces from the next on may rest: nothing sounds, plays, glides or
+        modulates, and the arpeggiator is off. After a piece the whole side ran. */
+    bool beginRest() noexcept;
+
+    /** Takes a piece in which the side does not run: only what keeps time while it rests
+        (the arpeggiator clock, which runs while the arpeggiator is off, and the play head
+        the voices and clock follow) is kept, as a few values, for endRest. False, taking
+        nothing, when this piece must run after all: it is longer than the side's resting
+        buffers, or the clock would follow the host's beat. parametersStill: no parameter
+        moved from where the last piece ended (no ramp target moved, no ramp moving). */
+    bool restPiece (const PlayHeadValues& heard, int numSamples, int startSample, bool parametersStill) noexcept;
+
+    /** The side wakes: the clock and the host syncs catch up with every piece taken by
+        restPiece, as if each had run. Before anything else reaches the side. */
+    void endRest() noexcept;
+
     /** Note handling, modulation and sequencers of every voice. */
     void renderVoices (int numSamples) { synth.render (numSamples); }
 
@@ -179,7 +197,47 @@ private:
     /** Reads a slot's value for the current block. */
     void readSlot (size_t slot) const noexcept;
 
+    /** The clock's and the arpeggiator's settings for a piece, as runArpeggiator takes them. */
+    void setUpClock (double syncRate, float freeRate, const float* groove, const float* chance, double tempo, bool playing) noexcept;
+
+    /** What the clock's steps depend on while the side rests: the rates and groove at a
+        piece's start and the tempo the arpeggiator stage holds. */
+    struct ClockInputs
+    {
+        float syncRate = 0.0f, freeRate = 0.0f, groove = 0.0f;
+        double tempo = 0.0;
+
+        // By their bits: a NaN rate is as steady as any other value.
+        bool sameAs (const ClockInputs& o) const noexcept
+        {
+            return std::memcmp (&syncRate, &o.syncRate, sizeof syncRate) == 0 && std::memcmp (&freeRate, &o.freeRate, sizeof freeRate) == 0
+                   && std::memcmp (&groove, &o.groove, sizeof groove) == 0 && std::memcmp (&tempo, &o.tempo, sizeof tempo) == 0;
+        }
+    };
+
+    /** A resting stretch: what its pieces leave for the clock and the host syncs. */
+    struct Rest
+    {
+        int span = 0;     // the longest piece the side may rest over
+        int syncMode = 0; // the arpeggiator's, as the stretch began
+        double startTempo = 120.0;
+        ClockInputs clock;
+        int64_t clockSamples = 0; // run by no clock yet, all under clock's inputs
+        float chance = 100.0f;
+        bool inputsRead = false;     // clock and chance hold values read in this stretch
+        bool lastStoodStill = false; // the last piece's parameters started where the one before ended
+        bool synced = false;
+        bool stopped = false, started = false, playing = false;
+        double positiveTempo = 0.0, validTempo = 0.0; // 0: none heard
+        int startSample = 0;
+        PlayHeadValues heard;
+    };
+
+    /** Runs the clock over the samples the stretch has kept for it. */
+    DK_COLD void catchUpClock() noexcept;
+
     MidiKernel& kernel;
+    Rest rest; // first: a resting piece reads this and the two members below
     ParameterSource parameterSource;
     int blockLength = 0;
     uint64_t blockStamp = 0;

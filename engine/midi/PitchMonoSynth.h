@@ -49,6 +49,24 @@ struct HostTimeline
         else if (! wasPlaying)
             lastStart = generation;
     }
+
+    /** Leaves the timeline as the syncs of a stretch nobody followed would have: latest
+        and start from the last of them, the tempos the latest each of them kept (0: none
+        came), and whether one found the transport stopped or starting. */
+    void catchUp (const PlayHeadValues& latest, int start, bool stopped, bool started, double positive, double valid) noexcept
+    {
+        ++generation;
+        values = latest;
+        startSample = start;
+        if (positive > 0.0)
+            positiveTempo = positive;
+        if (valid > 0.0)
+            validTempo = valid;
+        if (stopped)
+            lastStop = generation;
+        if (started)
+            lastStart = generation;
+    }
 };
 
 /** One of the eleven MIDI voices of the pitch engine: note handling plus the amplitude
@@ -132,6 +150,7 @@ public:
     void readSharedSequencer (bool shared) noexcept { readsSharedSequencer = shared; }
     /** True while this voice's own sequencer block holds silence over numSamples. */
     bool isSequencerSilentOver (int numSamples) const noexcept { return sequencerSilent >= numSamples; }
+    int sequencerSilentSpan() const noexcept { return sequencerSilent; }
     bool isVoiceActive() const noexcept { return voiceActive; }
 
     /** Sensitivity of the amplitude to the velocity, 0..100 (0: every note at full level). */

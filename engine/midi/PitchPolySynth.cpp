@@ -124,6 +124,21 @@ void PitchPolySynth::render (int numSamples)
         tellSharedSequencer (shared);
 }
 
+int PitchPolySynth::restingSpan() noexcept
+{
+    // The motion modes that do not share voice 0's sequencer visit every voice each block.
+    if (awake != 0 || lfoReadsSilentVoices || sharedFineWritten || motionMode >= 2 || ! voicesReadSharedSequencer
+        || leadingVoice != voicesLeadingVoice || glideBuffer != voicesGlideBuffer)
+        return 0;
+    auto& first = *voices[0];
+    if (first.getSequencerStage().on || ! isUnheard (0) || ! isUnheard (leadingVoice))
+        return 0;
+    if (! modWheelRamp.isResting() || ! pitchWheelRamp.isResting() || ! (pitchBendRange == pitchBendTakenRange))
+        return 0;
+    return std::max (0, std::min ({ modWheelTaken, pitchBendTaken, sharedFineSilent, sharedSequencerSilent, first.sequencerSilentSpan(),
+                                    channelExpression.restingLength() }));
+}
+
 void PitchPolySynth::takeModWheel (const float* mod, int numSamples) noexcept
 {
     std::memcpy (modWheelBuffer.data(), mod, sizeof (float) * (size_t) numSamples);

@@ -31,7 +31,18 @@ public:
     PitchPolySynth (ParameterBufferList* list, ParameterList* parameters);
 
     void syncToHost (const PlayHeadValues& values, int hostFlags, int startSample) override;
+    /** Takes the syncs of a stretch in which the voices were not rendered (see HostTimeline::catchUp). */
+    void catchUpWithHost (const PlayHeadValues& latest, int startSample, bool stopped, bool started, double positiveTempo,
+                          double validTempo) noexcept
+    {
+        host.catchUp (latest, startSample, stopped, started, positiveTempo, validTempo);
+    }
     void render (int numSamples) override;
+
+    /** The longest piece over which render and renderLfos would leave every voice, buffer
+        and clock as they are (no voice sounds, no wheel or expression glides, nothing
+        modulates or sequences), so that such pieces need not run: 0 when one would not. */
+    int restingSpan() noexcept;
     void setBlockCapacity (int samples) override;
 
     /** Where every voice finds its parameter buffers. */
