@@ -313,6 +313,29 @@ private:
         return best;
     }
 
+    /** The pulse a voiced stretch's first marks lie on: the highest sample found around
+        centre (offset: where between samples it lies), unless a peak about as high
+        (freePulseTie) lies nearer centre, where the period puts the mark. A low "ah" at its
+        onset has peaks of like height a sixth of a period apart that take turns being
+        highest; marks on the highest jumped between them at every turn, and every voice went
+        off pitch for 35 ms once the note had settled. */
+    int nearestOfTheHighest (int centre, int highest, float& offset) const noexcept
+    {
+        const float height = at (highest);
+        if (! (height > 0.0f))
+            return highest;
+        for (int d = 0; d < std::abs (highest - centre); ++d)
+            for (int p : { centre - d, centre + d })
+                if (at (p) >= freePulseTie * height && at (p) >= at (p - 1) && at (p) > at (p + 1))
+                {
+                    const float a = at (p - 1), b = at (p), c = at (p + 1);
+                    const float curvature = a - 2.0f * b + c;
+                    offset = curvature < 0.0f ? std::clamp (0.5f * (a - c) / curvature, -0.5f, 0.5f) : 0.0f;
+                    return p;
+                }
+        return highest;
+    }
+
     /** Where, from read position at (offset between samples), the nearest crest of the
         fundamental lies, measured over the period before it: that period's first harmonic,
         for a period of the given length; share is the fundamental's share of the period's
@@ -705,7 +728,8 @@ private:
         where the period puts it, and a higher peak further off takes the mark only once it
         has won several periods in a row at the same distance from the chain: a chain that
         settled beside its real pulse moves onto it once and for all, peaks taking turns do
-        not. Over a stretch's first marks the highest decides. Where the held place is no
+        not. Over a stretch's first marks the highest decides, or of peaks about as high the
+        one nearest the period's place (nearestOfTheHighest). Where the held place is no
         peak of its own, where a far stronger pulse lies at the search's edge, and for a rival
         that won, the grains decide (peakHoldsTheGrain); a move they refuse leaves the mark on
         the held peak, or where the period puts it if the held place is none. Where nothing
@@ -734,6 +758,11 @@ private:
                 top += step;
         }
         const bool heldIsPeak = std::abs (held - centre) < heldRadius && at (held) > 0.0f;
+        if (stretchPulses <= freePulses && ! periodHeld)
+        {
+            rivalPeriods = 0;
+            return nearestOfTheHighest (centre, highest, offset);
+        }
         if (highest == held || stretchPulses <= freePulses)
         {
             rivalPeriods = 0;
@@ -898,6 +927,10 @@ private:
         pulse yet (held from its first mark, a sharp "oo" a fourth down wandered; held from its
         ninth, a chord of fixed notes on an "ooh" melody peaked 2.6 dB over the input). */
     static constexpr int freePulses = 12;
+    /** Over a stretch's first marks a peak at least this share of the highest's height
+        counts as about as high: a low "ah"'s peaks taking turns differ by 2 to 3 %, a
+        synthetic voice's pulse stands seven times over its ripples. */
+    static constexpr float freePulseTie = 0.95f;
     /** A pulse at the search's edge is judged by its top, at most this share of a period
         (1/8) further. */
     static constexpr int edgeClimbDivisor = 8;
