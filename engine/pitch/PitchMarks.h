@@ -313,29 +313,6 @@ private:
         return best;
     }
 
-    /** The pulse a voiced stretch's first marks lie on: the highest sample found around
-        centre (offset: where between samples it lies), unless a peak about as high
-        (freePulseTie) lies nearer centre, where the period puts the mark. A low "ah" at its
-        onset has peaks of like height a sixth of a period apart that take turns being
-        highest; marks on the highest jumped between them at every turn, and every voice went
-        off pitch for 35 ms once the note had settled. */
-    int nearestOfTheHighest (int centre, int highest, float& offset) const noexcept
-    {
-        const float height = at (highest);
-        if (! (height > 0.0f))
-            return highest;
-        for (int d = 0; d < std::abs (highest - centre); ++d)
-            for (int p : { centre - d, centre + d })
-                if (at (p) >= freePulseTie * height && at (p) >= at (p - 1) && at (p) > at (p + 1))
-                {
-                    const float a = at (p - 1), b = at (p), c = at (p + 1);
-                    const float curvature = a - 2.0f * b + c;
-                    offset = curvature < 0.0f ? std::clamp (0.5f * (a - c) / curvature, -0.5f, 0.5f) : 0.0f;
-                    return p;
-                }
-        return highest;
-    }
-
     /** Where, from read position at (offset between samples), the nearest crest of the
         fundamental lies, measured over the period before it: that period's first harmonic,
         for a period of the given length; share is the fundamental's share of the period's
@@ -728,10 +705,14 @@ private:
         where the period puts it, and a higher peak further off takes the mark only once it
         has won several periods in a row at the same distance from the chain: a chain that
         settled beside its real pulse moves onto it once and for all, peaks taking turns do
-        not. Over a stretch's first marks the highest decides, or of peaks about as high the
-        one nearest the period's place (nearestOfTheHighest). Where the held place is no
-        peak of its own, where a far stronger pulse lies at the search's edge, and for a rival
-        that won, the grains decide (peakHoldsTheGrain); a move they refuse leaves the mark on
+        not. Over a stretch's first marks the highest decides, unless the peak where the period
+        puts the mark is about as high (freePulseTie): a low "ah" at its onset has peaks of like
+        height a sixth of a period apart that take turns being highest, and marks on the highest
+        jumped between them at every turn. Only that peak may keep the mark: taking whichever
+        like peak lay nearest the period's place, anywhere short of the highest, moved the marks
+        of speech and of a sung "ah" at their onsets, and their consonants came out quieter.
+        Where the held place is no peak of its own, where a far stronger pulse lies at the
+        search's edge, and for a rival that won, the grains decide (peakHoldsTheGrain); a move they refuse leaves the mark on
         the held peak, or where the period puts it if the held place is none. Where nothing
         repeats at the mark and the estimate only carries the last period over, that period is
         no guide to hold to (a recorded "ah" changing note left marks a stale period apart, off
@@ -758,10 +739,11 @@ private:
                 top += step;
         }
         const bool heldIsPeak = std::abs (held - centre) < heldRadius && at (held) > 0.0f;
-        if (stretchPulses <= freePulses && ! periodHeld)
+        if (stretchPulses <= freePulses && ! periodHeld && heldIsPeak && at (held) >= freePulseTie * at (highest))
         {
             rivalPeriods = 0;
-            return nearestOfTheHighest (centre, highest, offset);
+            offset = heldOffset;
+            return held;
         }
         if (highest == held || stretchPulses <= freePulses)
         {
