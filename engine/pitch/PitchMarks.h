@@ -705,9 +705,14 @@ private:
         where the period puts it, and a higher peak further off takes the mark only once it
         has won several periods in a row at the same distance from the chain: a chain that
         settled beside its real pulse moves onto it once and for all, peaks taking turns do
-        not. Over a stretch's first marks the highest decides. Where the held place is no
-        peak of its own, where a far stronger pulse lies at the search's edge, and for a rival
-        that won, the grains decide (peakHoldsTheGrain); a move they refuse leaves the mark on
+        not. Over a stretch's first marks the highest decides, unless the peak where the period
+        puts the mark is about as high (freePulseTie): a low "ah" at its onset has peaks of like
+        height a sixth of a period apart that take turns being highest, and marks on the highest
+        jumped between them at every turn. Only that peak may keep the mark: taking whichever
+        like peak lay nearest the period's place, anywhere short of the highest, moved the marks
+        of speech and of a sung "ah" at their onsets, and their consonants came out quieter.
+        Where the held place is no peak of its own, where a far stronger pulse lies at the
+        search's edge, and for a rival that won, the grains decide (peakHoldsTheGrain); a move they refuse leaves the mark on
         the held peak, or where the period puts it if the held place is none. Where nothing
         repeats at the mark and the estimate only carries the last period over, that period is
         no guide to hold to (a recorded "ah" changing note left marks a stale period apart, off
@@ -734,6 +739,12 @@ private:
                 top += step;
         }
         const bool heldIsPeak = std::abs (held - centre) < heldRadius && at (held) > 0.0f;
+        if (stretchPulses <= freePulses && ! periodHeld && heldIsPeak && at (held) >= freePulseTie * at (highest))
+        {
+            rivalPeriods = 0;
+            offset = heldOffset;
+            return held;
+        }
         if (highest == held || stretchPulses <= freePulses)
         {
             rivalPeriods = 0;
@@ -898,6 +909,10 @@ private:
         pulse yet (held from its first mark, a sharp "oo" a fourth down wandered; held from its
         ninth, a chord of fixed notes on an "ooh" melody peaked 2.6 dB over the input). */
     static constexpr int freePulses = 12;
+    /** Over a stretch's first marks a peak at least this share of the highest's height
+        counts as about as high: a low "ah"'s peaks taking turns differ by 2 to 3 %, a
+        synthetic voice's pulse stands seven times over its ripples. */
+    static constexpr float freePulseTie = 0.95f;
     /** A pulse at the search's edge is judged by its top, at most this share of a period
         (1/8) further. */
     static constexpr int edgeClimbDivisor = 8;

@@ -257,9 +257,13 @@ TEST (MelodyVoices, PeaksTakingTurnsKeepAShiftedLowVowelsPitch)
     // of its frames more than 50 cents off. A choir's peaks also drift against the period
     // and fade in turn, so the one the chain holds sinks to a fifth of its rivals' height: a
     // chain that moved onto the highest then jumped by a fifth of a period at every turn.
-    // Each case is a D2 held for a second and a half, its period's peaks as narrow pulses.
-    // (Marks held on one peak leave a few frames off; marks jumping put three quarters of
-    // them off.)
+    // A note's first marks follow the highest peak near where the period puts them, and two
+    // peaks of like height that took turns there moved the marks by a sixth of a period at
+    // every turn: 45 to 60 ms of every voice more than 50 cents off once the note had settled.
+    // Each case is a D2 held for a second and a half, its period's peaks as narrow pulses,
+    // counted from when. Under a tenth of the 5 ms frames off, and no run of them as long as
+    // 30 ms. (Marks held on one peak leave a few frames off; marks jumping put three quarters
+    // of them off.)
     const double rate = 48000.0, f0 = 73.42, period = rate / f0;
     struct Peak
     {
@@ -269,6 +273,7 @@ TEST (MelodyVoices, PeaksTakingTurnsKeepAShiftedLowVowelsPitch)
     {
         const char* name;
         std::function<std::vector<Peak> (double seconds, std::mt19937& random)> peaks;
+        double from; // seconds
     };
     const Case cases[] = {
         { "two peaks a sixth of a period apart, their heights drawn anew every period",
@@ -276,13 +281,21 @@ TEST (MelodyVoices, PeaksTakingTurnsKeepAShiftedLowVowelsPitch)
               std::uniform_real_distribution<double> height (0.85, 1.15);
               const double first = height (random), second = height (random);
               return std::vector<Peak> { { 0.0, first }, { period / 6.0, second } };
-          } },
+          },
+          0.3 },
         { "three peaks a fifth of a period apart, drifting and fading in turn over half a second",
           [period] (double seconds, std::mt19937&) {
               const double turn = 2.0 * 3.14159265358979 * seconds / 0.5, drift = period / 40.0 * std::sin (2.0 * 3.14159265358979 * seconds / 0.7);
               const auto height = [turn] (double phase) { return 0.6 + 0.4 * std::cos (turn + phase); };
               return std::vector<Peak> { { 0.0, height (0.0) }, { period / 5.0 + drift, height (2.1) }, { period * 4.0 / 5.0 - drift, height (4.2) } };
-          } },
+          },
+          0.3 },
+        { "two peaks a sixth of a period apart, within 3 % of each other's height, either the higher by turns, from the note's first periods",
+          [period] (double, std::mt19937& random) {
+              const bool firstHigher = std::bernoulli_distribution (0.5) (random);
+              return std::vector<Peak> { { 0.0, firstHigher ? 1.0 : 0.97 }, { period / 6.0, firstHigher ? 0.97 : 1.0 } };
+          },
+          0.1 },
     };
     for (const auto& c : cases)
     {
@@ -293,21 +306,33 @@ TEST (MelodyVoices, PeaksTakingTurnsKeepAShiftedLowVowelsPitch)
             for (const auto& peak : c.peaks (pulse / rate, random))
                 for (int i = (int) (pulse + peak.at - 6.0 * width); i < (int) (pulse + peak.at + 6.0 * width); ++i)
                     input[(size_t) i] += (float) (0.3 * peak.height * std::exp (-0.5 * std::pow (((double) i - pulse - peak.at) / width, 2.0)));
-        const auto shareOff = [&] (const std::vector<float>& x, int latency, double hz) {
-            int frames = 0, off = 0;
-            for (size_t c = (size_t) (0.3 * rate); c + (size_t) (0.05 * rate) < input.size(); c += (size_t) (0.005 * rate))
-            {
-                const double found = dktest::framePitch (x, c + (size_t) latency, rate, hz * 0.8, hz * 1.25);
-                ++frames;
-                off += ! (found > 0.0) || std::abs (1200.0 * std::log2 (found / hz)) > 50.0;
-            }
-            return (double) off / (double) frames;
+        struct Off
+        {
+            double share;
+            int longestRun;
         };
-        ASSERT_EQ (shareOff (input, 0, f0), 0.0) << c.name;
+        const auto framesOff = [&] (const std::vector<float>& x, int latency, double hz) {
+            int frames = 0, off = 0, run = 0, longestRun = 0;
+            for (size_t at = (size_t) (c.from * rate); at + (size_t) (0.05 * rate) < input.size(); at += (size_t) (0.005 * rate))
+            {
+                const double found = dktest::framePitch (x, at + (size_t) latency, rate, hz * 0.8, hz * 1.25);
+                const bool isOff = ! (found > 0.0) || std::abs (1200.0 * std::log2 (found / hz)) > 50.0;
+                ++frames;
+                off += isOff ? 1 : 0;
+                run = isOff ? run + 1 : 0;
+                longestRun = std::max (longestRun, run);
+            }
+            return Off { (double) off / (double) frames, longestRun };
+        };
+        ASSERT_EQ (framesOff (input, 0, f0).share, 0.0) << c.name;
         const std::vector<dktest::ShiftedVoice> shifts { { 12.0f }, { 7.0f }, { -5.0f } };
         const auto take = dktest::runShifterVoices (input, rate, 64, shifts, false, 0.0f);
         for (size_t v = 0; v < shifts.size(); ++v)
-            EXPECT_LT (shareOff (take.voices[v], take.latency, f0 * std::pow (2.0, shifts[v].pitch / 12.0)), 0.1) << c.name << ", shift " << shifts[v].pitch;
+        {
+            const auto off = framesOff (take.voices[v], take.latency, f0 * std::pow (2.0, shifts[v].pitch / 12.0));
+            EXPECT_LT (off.share, 0.1) << c.name << ", shift " << shifts[v].pitch;
+            EXPECT_LT (off.longestRun, 6) << c.name << ", shift " << shifts[v].pitch; // under 30 ms
+        }
     }
 }
 
