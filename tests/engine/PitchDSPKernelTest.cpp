@@ -388,6 +388,17 @@ TEST (PitchDSPKernel, TheDryPathWaitsTheWholeLatencyAfterARePrepareAtAHigherRate
     EXPECT_LT (worst, 1.0e-6);
 }
 
+namespace
+{
+/** The dry signal alone, at unity gain, in the mode asked for. */
+void playDryOnly (PitchDSPKernel& kernel, bool realTime)
+{
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), realTime ? 1.0f : 0.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::DryWet), 0.0f, 0);
+    kernel.setParameterValue (PitchSlots::index (PitchSlot::OutputGain), 0.0f, 0);
+}
+} // namespace
+
 TEST (PitchDSPKernel, TheDryPathIsTheInputDelayedByTheLatencyWhereItWrapsRoundItsRing)
 {
     // The dry samples are read where they lie in the delay's ring unless they wrap round
@@ -404,9 +415,7 @@ TEST (PitchDSPKernel, TheDryPathIsTheInputDelayedByTheLatencyWhereItWrapsRoundIt
     {
         PitchDSPKernel kernel;
         dktest::KernelHarness harness (kernel, c.rate, c.block);
-        kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), c.realTime ? 1.0f : 0.0f, 0);
-        kernel.setParameterValue (PitchSlots::index (PitchSlot::DryWet), 0.0f, 0); // the dry signal alone
-        kernel.setParameterValue (PitchSlots::index (PitchSlot::OutputGain), 0.0f, 0);
+        playDryOnly (kernel, c.realTime);
         const int latency = kernel.getLatencySamples();
         const int blocks = (6 * 8192 + latency) / c.block + 1; // longer than any ring these rates take
         const auto input = dktest::voiceLike (210.0, c.rate, c.block * blocks);
@@ -441,9 +450,7 @@ TEST (PitchDSPKernel, EachChannelsDryPathIsItsOwnInputDelayedWhileTheChannelsPar
     {
         PitchDSPKernel kernel;
         dktest::KernelHarness harness (kernel, c.rate, c.block);
-        kernel.setParameterValue (PitchSlots::index (PitchSlot::RealTime), c.realTime ? 1.0f : 0.0f, 0);
-        kernel.setParameterValue (PitchSlots::index (PitchSlot::DryWet), 0.0f, 0); // the dry signal alone
-        kernel.setParameterValue (PitchSlots::index (PitchSlot::OutputGain), 0.0f, 0);
+        playDryOnly (kernel, c.realTime);
         const int latency = kernel.getLatencySamples();
         const size_t unit = 8192; // at least a ring at these rates and blocks
         const int blocks = (int) (11 * unit) / c.block + 1;
