@@ -136,6 +136,11 @@ public:
         for (auto& buffer : outputs)
             if (buffer == nullptr)
                 buffer.reset (new float[(size_t) blockCapacity]());
+        if (unlikeBoundCapacity != blockCapacity)
+        {
+            unlikeBounds.reset (new float[(size_t) blockCapacity]());
+            unlikeBoundCapacity = blockCapacity;
+        }
         switches->resetPending = true;
     }
 
@@ -171,6 +176,7 @@ public:
         outputMean = 0.0f;
         shedOffsets = {};
         levelGain = 1.0f;
+        unlikeBound = highestLevelGain;
         switches->resetPending = false;
     }
 
@@ -203,6 +209,7 @@ public:
             hasPrevious = false;
         grains.erase (std::remove_if (grains.begin(), grains.end(), [] (const PSOLAGrain& g) { return g.finished(); }), grains.end());
 
+        int boundsFilled = 0;
         int t = synthesisPosition;
         if (startsFresh && ! marks.empty())
             t = alignedStart (t, n, marks);
@@ -301,6 +308,10 @@ public:
                 const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
                 createGrain (pitched, cutAt, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
                              rise);
+                // Outside real-time mode only: there the same lift took a sampled "oo"'s attacks
+                // over the input more often (an octave up's frames 3 dB over, 54 to 60 of them).
+                boundsFilled = fillUnlikeBounds (boundsFilled, t);
+                unlikeBound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
                 lastGrainMark = pitched ? clock + mark.position : noGrainMark;
                 step = rise > 0 ? rise : synthesisPeriod;
                 lastGrainLeftGaps = pitched && leavesGaps;
@@ -319,8 +330,18 @@ public:
             }
             t = nextGrainPosition (t, std::max (1, step), n, marks);
         }
+        fillUnlikeBounds (boundsFilled, n);
         synthesisPosition = t - n;
         awaitingPitchUntil = std::max (0, awaitingPitchUntil - n);
+    }
+
+    /** The bound the level may rise to, as set by the last grain placed, over [from, to) of
+        the block; returns where it stopped. */
+    int fillUnlikeBounds (int from, int to) noexcept
+    {
+        to = std::clamp (to, from, unlikeBoundCapacity);
+        std::fill (unlikeBounds.get() + from, unlikeBounds.get() + to, unlikeBound);
+        return to;
     }
 
     /** Renders channels 0 .. numChannels - 1 of this block into the voice's output
@@ -1159,6 +1180,23 @@ private:
         else
             for (int i = 0; i < count; ++i)
                 wanted[i] = levelBoundFor (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i));
+        // Grains cut where the input repeats poorly at the mark's period (two notes meeting, a
+        // choir whose voices drift apart) carry unlike waves, and an up-shifted voice overlaps
+        // more of them the higher it goes: their powers add, not their amplitudes, and it lost
+        // more than the bound above makes up (a sampled choir's "ah" a fifth up 4 to 6 dB
+        // under the input for 10 ms at a time, 18 times). A shift down keeps its own bound,
+        // which keeps its peaks. Each sample takes the bound of the last grain placed before
+        // it, so the host's block size does not change it.
+        const float* unlike = unlikeBounds.get() + done;
+        if (! shiftSettled)
+        {
+            for (int i = 0; i < count; ++i)
+                if (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i) >= unlikeLowestShift)
+                    wanted[i] = std::max (wanted[i], unlike[i]);
+        }
+        else if (parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0) >= unlikeLowestShift)
+            for (int i = 0; i < count; ++i)
+                wanted[i] = std::max (wanted[i], unlike[i]);
     }
 
     /** The level's gains onto count samples from "from" of each channel. */
@@ -2120,6 +2158,12 @@ private:
     float levelGain = 1.0f;
     float levelBoundShift = std::numeric_limits<float>::quiet_NaN(); // the shift levelBound was worked out for
     float levelBound = highestLevelGain;
+    static constexpr float unlikeLikeness = 0.9f;    // a mark repeating less well than this is cut from unlike periods
+    static constexpr float unlikeLevelGain = 1.26f;  // +2 dB: the bound where it is, for an up-shifted voice
+    static constexpr float unlikeLowestShift = 1.0f; // semitones: from here up a voice's grains overlap more than at unity
+    float unlikeBound = highestLevelGain;            // as set by the last grain placed
+    std::unique_ptr<float[]> unlikeBounds;           // per sample of the block, the bound the last grain placed set
+    int unlikeBoundCapacity = 0;
     KnownSineLevels* knownSineLevels = nullptr;
     PeriodMeasures* periodMeasures = nullptr;
     std::array<float, 2> shedOffsets {};      // real-time mode: each channel's offset, followed and taken out

@@ -194,3 +194,35 @@ TEST (UnvoicedInput, TwoNotesMeetingKeepTheirLevelInEveryVoice)
         }
     }
 }
+
+TEST (UnvoicedInput, UnlikePeriodsKeepTheirLevelInVoicesShiftedUp)
+{
+    // A sampled choir's "ah" repeats at no single period for much of its length (its voices
+    // drift apart, and each note's release sounds under the next), and neither of the tests'
+    // own estimators finds a pitch there, while the marks still find a lag that repeats,
+    // if worse than a steady note's. The grains cut at it carry unlike waves: overlapped, their
+    // powers add rather than their amplitudes, and the more a voice is shifted up the more of
+    // them overlap. The level was brought back only by as much as a steady note needs, and a
+    // fifth up fell more than 3 dB under the input in 18 of the file's 342 such frames.
+    // Outside real-time mode, per 10 ms frame with no pitch, over the whole file.
+    struct Case
+    {
+        const char* file;
+        double share; // of the frames with no pitch, at most this many more than 3 dB under
+    };
+    const Case cases[] = { { "aahs-sharp.wav", 1.0 / 40.0 } };
+    const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f } };
+    for (const auto& c : cases)
+    {
+        const auto m = dktest::loadVoiceMelody (c.file);
+        const double rate = m.options.sampleRate;
+        const auto take = dktest::runShifterVoices (m.samples, rate, 64, voices, false, 0.0f);
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            const auto f = dktest::unvoicedLevels (take.voices[v], m.samples, rate, take.latency);
+            EXPECT_GE (f.frames, 100) << c.file;
+            EXPECT_LE (f.under, c.share * f.frames) << c.file << ", shift " << voices[v].pitch << ", worst " << f.lowest << " dB at "
+                                                    << (double) f.lowestAt / rate << " s";
+        }
+    }
+}
