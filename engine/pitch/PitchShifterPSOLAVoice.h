@@ -210,6 +210,7 @@ public:
         grains.erase (std::remove_if (grains.begin(), grains.end(), [] (const PSOLAGrain& g) { return g.finished(); }), grains.end());
 
         int boundsFilled = 0;
+        unlikeInBlock = unlikeBound != highestLevelGain;
         int t = synthesisPosition;
         if (startsFresh && ! marks.empty())
             t = alignedStart (t, n, marks);
@@ -312,6 +313,7 @@ public:
                 // over the input more often (an octave up's frames 3 dB over, 54 to 60 of them).
                 boundsFilled = fillUnlikeBounds (boundsFilled, t);
                 unlikeBound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
+                unlikeInBlock = unlikeInBlock || unlikeBound != highestLevelGain;
                 lastGrainMark = pitched ? clock + mark.position : noGrainMark;
                 step = rise > 0 ? rise : synthesisPeriod;
                 lastGrainLeftGaps = pitched && leavesGaps;
@@ -1187,6 +1189,8 @@ private:
         // under the input for 10 ms at a time, 18 times). A shift down keeps its own bound,
         // which keeps its peaks. Each sample takes the bound of the last grain placed before
         // it, so the host's block size does not change it.
+        if (! unlikeInBlock)
+            return;
         const float* unlike = unlikeBounds.get() + done;
         if (! shiftSettled)
         {
@@ -2162,6 +2166,7 @@ private:
     static constexpr float unlikeLevelGain = 1.26f;  // +2 dB: the bound where it is, for an up-shifted voice
     static constexpr float unlikeLowestShift = 1.0f; // semitones: from here up a voice's grains overlap more than at unity
     float unlikeBound = highestLevelGain;            // as set by the last grain placed
+    bool unlikeInBlock = false;                      // whether any of the block's samples takes unlikeLevelGain
     std::unique_ptr<float[]> unlikeBounds;           // per sample of the block, the bound the last grain placed set
     int unlikeBoundCapacity = 0;
     KnownSineLevels* knownSineLevels = nullptr;
