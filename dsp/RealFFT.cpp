@@ -4,7 +4,6 @@
 #include "core/math/MathHelpers.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -199,6 +198,18 @@ inline void groupButterflies (float* a, float* b, const float* t, int half) noex
     {
         butterflyPair (a + 2 * k, b + 2 * k, t, t + 8);
         butterflyPair (a + 2 * k + 4, b + 2 * k + 4, t + 4, t + 12);
+    }
+}
+
+/** The second stage of the streamed transform for the lines of residues first .. last - 1:
+    the line's two groups, residues r and r + Q/4, lie side by side (see beginPadded). */
+inline void secondStageLines (float* z, int first, int last, const int* reversed, int shift, const float* t) noexcept
+{
+    for (int r = first; r < last; ++r)
+    {
+        float* a = z + 2 * ((reversed[r] >> shift) << 2);
+        butterflyPair (a, a + 4, t, t + 8);
+        butterflyPair (a + 8, a + 12, t, t + 8);
     }
 }
 
@@ -410,11 +421,6 @@ void RealFFT::clearPadded() noexcept
     }
 }
 
-float* RealFFT::paddedValues() noexcept
-{
-    return reinterpret_cast<float*> ((reinterpret_cast<uintptr_t> (padded.data()) + 63) & ~(uintptr_t) 63);
-}
-
 void RealFFT::pushPadded (const float* samples, int count) noexcept
 {
     if (paddedLength == 0 || samples == nullptr)
@@ -526,9 +532,10 @@ void RealFFT::completeInputs (int from, int to) noexcept
         }
 #endif
 #if defined(__SSE2__)
-        stageGroups (z, s, first, last, tables->reversed.data(), shift, t);
         if (s == 2)
-            stageGroups (z, s, first + m / 2, last + m / 2, tables->reversed.data(), shift, t);
+            secondStageLines (z, first, last, tables->reversed.data(), shift, t);
+        else
+            stageGroups (z, s, first, last, tables->reversed.data(), shift, t);
 #else
         for (int r = first; r < last; ++r)
             butterflies (z, (tables->reversed[(size_t) r] >> shift) << s, s);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -77,7 +78,10 @@ private:
     void splitRealSpectrum (const float* z, int n, float* real, float* imaginary) const noexcept;
     void completeInputs (int from, int to) noexcept;
     void writeLines (const float* samples, int sample, int count) noexcept;
-    float* paddedValues() noexcept;
+    float* paddedValues() noexcept
+    {
+        return reinterpret_cast<float*> ((reinterpret_cast<uintptr_t> (padded.data()) + 63) & ~(uintptr_t) 63);
+    }
 
     int capacity = 0;
     std::shared_ptr<const Tables> tables; // for the capacity
