@@ -123,7 +123,9 @@ void RealFFT::buildTables (int length)
     wide = __builtin_cpu_supports ("avx") != 0;
 #endif
     work.assign ((size_t) length, 0.0f);
-    padded.assign ((size_t) length, 0.0f);
+    // A cache line's worth of slack, so that a line holds eight whole slots (see pushPadded).
+    padded.assign ((size_t) length + 16, 0.0f);
+    staged.assign ((size_t) (3 * length / 8), 0.0f);
     capacity = length;
     paddedLength = 0;
     paddedCount = 0;
@@ -196,6 +198,18 @@ inline void groupButterflies (float* a, float* b, const float* t, int half) noex
     {
         butterflyPair (a + 2 * k, b + 2 * k, t, t + 8);
         butterflyPair (a + 2 * k + 4, b + 2 * k + 4, t + 4, t + 12);
+    }
+}
+
+/** The second stage of the streamed transform for the lines of residues first .. last - 1:
+    the line's two groups, residues r and r + Q/4, lie side by side (see beginPadded). */
+inline void secondStageLines (float* z, int first, int last, const int* reversed, int shift, const float* t) noexcept
+{
+    for (int r = first; r < last; ++r)
+    {
+        float* a = z + 2 * ((reversed[r] >> shift) << 2);
+        butterflyPair (a, a + 4, t, t + 8);
+        butterflyPair (a + 8, a + 12, t, t + 8);
     }
 }
 
@@ -379,9 +393,15 @@ void RealFFT::splitRealSpectrum (const float* z, int n, float* real, float* imag
 // residue r modulo M = (n / 2) >> s, and its last non-zero input is Q - M + r, with Q
 // the number of non-zero inputs: when input i completes, stage s can run group
 // r = i - (Q - M) as soon as i >= Q - M, and every stage it needs ran before.
-// The first stage pairs each input with a zero, so it is done as the samples are
+// The first stage pairs each input with a zero, so it is done as the values are
 // stored, and every value of the signal is written before it is read: nothing needs
 // clearing between signals.
+// Stored as they arrive, the inputs would each land in a cache line of their own: the
+// eight slots of a line hold inputs r, r + Q/4, r + Q/2 and r + 3Q/4 (r < Q/4) with their
+// zero partners, so every line would be fetched four times in a signal, a quarter of the
+// signal apart. The inputs before 3Q/4 are kept in time order instead, and each line is
+// written whole when its last input arrives; the second stage, which pairs r with r + Q/2
+// and r + Q/4 with r + 3Q/4, waits for that too.
 void RealFFT::beginPadded (int n) noexcept
 {
     paddedCount = 0;
@@ -395,7 +415,10 @@ void RealFFT::clearPadded() noexcept
 {
     // Silence so far: zeros transform to zeros at every stage.
     if (paddedLength > 0)
-        std::fill (padded.begin(), padded.begin() + paddedLength, 0.0f);
+    {
+        std::fill (paddedValues(), paddedValues() + paddedLength, 0.0f);
+        std::fill (staged.begin(), staged.begin() + 3 * paddedLength / 8, 0.0f);
+    }
 }
 
 void RealFFT::pushPadded (const float* samples, int count) noexcept
@@ -406,78 +429,117 @@ void RealFFT::pushPadded (const float* samples, int count) noexcept
     count = std::min (count, total - paddedCount);
     if (count <= 0)
         return;
-    // The first stage's butterfly of input x and its zero partner, with the twiddle 1:
-    // the product is +0, so the pair becomes x + 0 and x - 0 (which is x). x + 0 differs
-    // from x only for -0, and is kept so the values stay those of the full stage.
-    float* z = padded.data();
-    const int* const slots = tables->reversed.data();
-    const int shift = paddedShift;
+    const int q = paddedLength / 4;
+    const int keptSamples = 3 * q / 2; // the samples of the inputs before 3Q/4
     int sample = paddedCount;
     int j = 0;
-    if ((sample & 1) != 0)
+    if (sample < keptSamples)
     {
-        float* pair = z + 2 * (slots[sample / 2] >> shift);
-        pair[1] = samples[0] + 0.0f;
-        pair[3] = samples[0];
-        ++sample;
-        ++j;
+        j = std::min (count, keptSamples - sample);
+        std::copy (samples, samples + j, staged.data() + sample);
+        sample += j;
     }
-#if defined(__SSE2__)
-    const __m128 zeros = _mm_setr_ps (0.0f, 0.0f, -0.0f, -0.0f);
-    for (; j + 1 < count; j += 2, sample += 2)
-    {
-        // Two floats at any alignment: the 64-bit integer load is the unaligned one.
-        const __m128 two = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (samples + j)));
-        _mm_storeu_ps (z + 2 * (slots[sample / 2] >> shift), _mm_add_ps (_mm_movelh_ps (two, two), zeros));
-    }
-#else
-    for (; j + 1 < count; j += 2, sample += 2)
-    {
-        float* pair = z + 2 * (slots[sample / 2] >> shift);
-        pair[0] = samples[j] + 0.0f;
-        pair[1] = samples[j + 1] + 0.0f;
-        pair[2] = samples[j];
-        pair[3] = samples[j + 1];
-    }
-#endif
     if (j < count)
-    {
-        float* pair = z + 2 * (slots[sample / 2] >> shift);
-        pair[0] = samples[j] + 0.0f;
-        pair[2] = samples[j];
-    }
+        writeLines (samples + j, sample, count - j);
     const int completeBefore = paddedCount / 2;
     paddedCount += count;
     completeInputs (completeBefore, paddedCount / 2);
 }
 
+namespace
+{
+/** The first stage's butterfly of two samples and their zero partners, with the twiddle 1:
+    the product is +0, so the pair becomes x + 0 and x - 0 (which is x). x + 0 differs from
+    x only for -0, and is kept so the values stay those of the full stage. */
+inline void storeFirstStage (float* pair, const float* two) noexcept
+{
+#if defined(__SSE2__)
+    // Two floats at any alignment: the 64-bit integer load is the unaligned one.
+    const __m128 zeros = _mm_setr_ps (0.0f, 0.0f, -0.0f, -0.0f);
+    const __m128 x = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (two)));
+    _mm_storeu_ps (pair, _mm_add_ps (_mm_movelh_ps (x, x), zeros));
+#else
+    pair[0] = two[0] + 0.0f;
+    pair[1] = two[1] + 0.0f;
+    pair[2] = two[0];
+    pair[3] = two[1];
+#endif
+}
+} // namespace
+
+void RealFFT::writeLines (const float* samples, int sample, int count) noexcept
+{
+    // Inputs from 3Q/4 on: input c completes the line of r = c - 3Q/4, whose slots hold, in
+    // order, r, r + Q/2, r + Q/4 and c, each beside its zero partner. The kept inputs are
+    // written whenever a sample of c is (again, if c arrives in two pushes: the same values).
+    const int q = paddedLength / 4;
+    float* const z = paddedValues();
+    const float* const kept = staged.data();
+    const int* const slots = tables->reversed.data();
+    const int shift = paddedShift;
+    const auto lineOf = [&] (int input) {
+        const int r = input - 3 * q / 4;
+        float* line = z + 2 * (slots[r] >> shift);
+        storeFirstStage (line, kept + 2 * r);
+        storeFirstStage (line + 4, kept + 2 * (r + q / 2));
+        storeFirstStage (line + 8, kept + 2 * (r + q / 4));
+        return line + 12;
+    };
+    int j = 0;
+    if ((sample & 1) != 0)
+    {
+        float* pair = lineOf (sample / 2);
+        pair[1] = samples[0] + 0.0f;
+        pair[3] = samples[0];
+        ++sample;
+        ++j;
+    }
+    for (; j + 1 < count; j += 2, sample += 2)
+        storeFirstStage (lineOf (sample / 2), samples + j);
+    if (j < count)
+    {
+        float* pair = lineOf (sample / 2);
+        pair[0] = samples[j] + 0.0f;
+        pair[2] = samples[j];
+    }
+}
+
 void RealFFT::completeInputs (int from, int to) noexcept
 {
     // Stage by stage, the groups whose last input is among inputs from .. to - 1; the
-    // groups of one stage are independent, and each needs only earlier stages.
+    // groups of one stage are independent, and each needs only earlier stages. The second
+    // stage's groups wait for the line they share (see above): input c completes
+    // groups c - 3Q/4 and c - Q/2.
     const int half = paddedLength / 2;
     const int q = half / 2;
-    float* z = padded.data();
+    float* z = paddedValues();
     for (int s = 2; s <= paddedBits; ++s)
     {
         const int m = half >> s;
-        const int first = std::max (from, q - m) - (q - m);
-        const int last = to - (q - m);
+        const int ready = s == 2 ? q - m / 2 : q - m;
+        const int first = std::max (from, ready) - ready;
+        const int last = to - ready;
         if (last <= 0)
             break;
         // A group's place: its residue reversed over the bits that remain above the stage.
         const int shift = paddedShift + s;
+        const float* const t = tables->stageTwiddles.data() + tables->stageOffsets[(size_t) s];
 #if DK_REALFFT_WIDE
         if (wide && s >= 3)
         {
-            stageGroupsWide (z, s, first, last, tables->reversed.data(), shift, tables->stageTwiddles.data() + tables->stageOffsets[(size_t) s]);
+            stageGroupsWide (z, s, first, last, tables->reversed.data(), shift, t);
             continue;
         }
 #endif
 #if defined(__SSE2__)
-        stageGroups (z, s, first, last, tables->reversed.data(), shift, tables->stageTwiddles.data() + tables->stageOffsets[(size_t) s]);
+        if (s == 2)
+            secondStageLines (z, first, last, tables->reversed.data(), shift, t);
+        else
+            stageGroups (z, s, first, last, tables->reversed.data(), shift, t);
 #else
         for (int r = first; r < last; ++r)
+            butterflies (z, (tables->reversed[(size_t) r] >> shift) << s, s);
+        for (int r = first + m / 2; s == 2 && r < last + m / 2; ++r)
             butterflies (z, (tables->reversed[(size_t) r] >> shift) << s, s);
 #endif
     }
@@ -492,7 +554,7 @@ void RealFFT::finishPadded (float* data) noexcept
         std::fill (data, data + std::max (paddedLength, 0), 0.0f);
         return;
     }
-    splitRealSpectrum<true> (padded.data(), paddedLength, data, data);
+    splitRealSpectrum<true> (paddedValues(), paddedLength, data, data);
 }
 
 void RealFFT::finishPadded (float* real, float* imaginary) noexcept
@@ -506,5 +568,5 @@ void RealFFT::finishPadded (float* real, float* imaginary) noexcept
         std::fill (imaginary, imaginary + half + 1, 0.0f);
         return;
     }
-    splitRealSpectrum<false> (padded.data(), paddedLength, real, imaginary);
+    splitRealSpectrum<false> (paddedValues(), paddedLength, real, imaginary);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -76,12 +77,18 @@ private:
     template <bool halfComplex>
     void splitRealSpectrum (const float* z, int n, float* real, float* imaginary) const noexcept;
     void completeInputs (int from, int to) noexcept;
+    void writeLines (const float* samples, int sample, int count) noexcept;
+    float* paddedValues() noexcept
+    {
+        return reinterpret_cast<float*> ((reinterpret_cast<uintptr_t> (padded.data()) + 63) & ~(uintptr_t) 63);
+    }
 
     int capacity = 0;
     std::shared_ptr<const Tables> tables; // for the capacity
     bool wide = false;                    // the processor runs eight-float vectors
     std::vector<float> work;              // the interleaved complex copy of the input
     std::vector<float> padded;            // the streamed signal, complex, in bit-reversed order
+    std::vector<float> staged;            // its samples in time order, until their line is written
     int paddedLength = 0;                 // n of the streamed transform; 0 when none
     int paddedBits = 0;                   // log2 (n / 2)
     int paddedShift = 0;                  // log2 (capacity / n)

@@ -139,7 +139,7 @@ TEST (RealFFT, StreamedPaddedTransformIsTheForwardTransformBitForBit)
         std::vector<int> chunks; // pushed in turn, the last repeated
         int clearAfter;          // samples pushed before clearPadded; -1 for none
     };
-    const Case cases[] = { { 64, 64, { 32 }, -1 }, { 64, 4096, { 1 }, -1 }, { 4096, 4096, { 64 }, -1 }, { 4096, 8192, { 7, 100, 1 }, -1 }, { 8192, 8192, { 1000 }, -1 }, { 4096, 4096, { 64 }, 1000 }, { 16384, 16384, { 512 }, 4097 } };
+    const Case cases[] = { { 64, 64, { 32 }, -1 }, { 64, 4096, { 1 }, -1 }, { 4096, 4096, { 64 }, -1 }, { 4096, 8192, { 7, 100, 1 }, -1 }, { 8192, 8192, { 1000 }, -1 }, { 4096, 4096, { 64 }, 1000 }, { 4096, 4096, { 7, 100, 1 }, 1700 }, { 16384, 16384, { 512 }, 4097 } };
     for (const auto& c : cases)
     {
         RealFFT fft;
