@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/math/Vector.h"
+
 #include <array>
 #include <memory>
+#include <new>
 #include <vector>
 
 /** Unscaled forward DFT of real samples, in place, in half-complex order.
@@ -80,10 +83,41 @@ private:
     int capacity = 0;
     std::shared_ptr<const Tables> tables; // for the capacity
     bool wide = false;                    // the processor runs eight-float vectors
-    std::vector<float> work;              // the interleaved complex copy of the input
-    std::vector<float> padded;            // the streamed signal, complex, in bit-reversed order
-    int paddedLength = 0;                 // n of the streamed transform; 0 when none
-    int paddedBits = 0;                   // log2 (n / 2)
-    int paddedShift = 0;                  // log2 (capacity / n)
+    /** Storage that starts on a cache line: a stage's groups, each at a multiple of its
+        own length, then touch no more lines than they fill, wherever the heap happened to
+        place the buffer (a few bytes more allocated before it had moved 8 lines a block). */
+    template <typename T>
+    struct LineAligned
+    {
+        using value_type = T;
+        LineAligned() = default;
+        template <typename U>
+        LineAligned (const LineAligned<U>&) noexcept
+        {
+        }
+        T* allocate (size_t n)
+        {
+            if (auto* block = DorvikDSP::alignedMalloc ((int64_t) (n * sizeof (T))))
+                return static_cast<T*> (block);
+            throw std::bad_alloc();
+        }
+        void deallocate (T* block, size_t) noexcept { DorvikDSP::alignedFree (block); }
+        template <typename U>
+        bool operator== (const LineAligned<U>&) const noexcept
+        {
+            return true;
+        }
+        template <typename U>
+        bool operator!= (const LineAligned<U>&) const noexcept
+        {
+            return false;
+        }
+    };
+
+    std::vector<float, LineAligned<float>> work;   // the interleaved complex copy of the input
+    std::vector<float, LineAligned<float>> padded; // the streamed signal, complex, in bit-reversed order
+    int paddedLength = 0;                          // n of the streamed transform; 0 when none
+    int paddedBits = 0;                            // log2 (n / 2)
+    int paddedShift = 0;                           // log2 (capacity / n)
     int paddedCount = 0;
 };
