@@ -123,8 +123,7 @@ void RealFFT::buildTables (int length)
     wide = __builtin_cpu_supports ("avx") != 0;
 #endif
     work.assign ((size_t) length, 0.0f);
-    // A cache line's worth of slack, so that a line holds eight whole slots (see pushPadded).
-    padded.assign ((size_t) length + 16, 0.0f);
+    padded.assign ((size_t) length, 0.0f);
     staged.assign ((size_t) (3 * length / 8), 0.0f);
     capacity = length;
     paddedLength = 0;

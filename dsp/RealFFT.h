@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/math/Vector.h"
+
 #include <array>
-#include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 /** Unscaled forward DFT of real samples, in place, in half-complex order.
@@ -78,19 +80,49 @@ private:
     void splitRealSpectrum (const float* z, int n, float* real, float* imaginary) const noexcept;
     void completeInputs (int from, int to) noexcept;
     void writeLines (const float* samples, int sample, int count) noexcept;
-    float* paddedValues() noexcept
-    {
-        return reinterpret_cast<float*> ((reinterpret_cast<uintptr_t> (padded.data()) + 63) & ~(uintptr_t) 63);
-    }
+    float* paddedValues() noexcept { return padded.data(); }
 
     int capacity = 0;
     std::shared_ptr<const Tables> tables; // for the capacity
     bool wide = false;                    // the processor runs eight-float vectors
-    std::vector<float> work;              // the interleaved complex copy of the input
-    std::vector<float> padded;            // the streamed signal, complex, in bit-reversed order
-    std::vector<float> staged;            // its samples in time order, until their line is written
-    int paddedLength = 0;                 // n of the streamed transform; 0 when none
-    int paddedBits = 0;                   // log2 (n / 2)
-    int paddedShift = 0;                  // log2 (capacity / n)
+    /** Storage that starts on a cache line: a stage's groups, each at a multiple of its
+        own length, then touch no more lines than they fill, wherever the heap happened to
+        place the buffer (a few bytes more allocated before it had moved 8 lines a block). */
+    template <typename T>
+    struct LineAligned
+    {
+        using value_type = T;
+        LineAligned() = default;
+        template <typename U>
+        LineAligned (const LineAligned<U>&) noexcept
+        {
+        }
+        T* allocate (size_t n)
+        {
+            if (auto* block = DorvikDSP::alignedMalloc ((int64_t) (n * sizeof (T))))
+                return static_cast<T*> (block);
+            throw std::bad_alloc();
+        }
+        void deallocate (T* block, size_t) noexcept { DorvikDSP::alignedFree (block); }
+        template <typename U>
+        bool operator== (const LineAligned<U>&) const noexcept
+        {
+            return true;
+        }
+        template <typename U>
+        bool operator!= (const LineAligned<U>&) const noexcept
+        {
+            return false;
+        }
+    };
+
+    std::vector<float, LineAligned<float>> work; // the interleaved complex copy of the input
+    // the streamed signal, complex, in bit-reversed order; it starts on a cache line, so that a
+    // line holds eight whole slots (see pushPadded)
+    std::vector<float, LineAligned<float>> padded;
+    std::vector<float> staged; // its samples in time order, until their line is written
+    int paddedLength = 0;      // n of the streamed transform; 0 when none
+    int paddedBits = 0;        // log2 (n / 2)
+    int paddedShift = 0;       // log2 (capacity / n)
     int paddedCount = 0;
 };

@@ -298,7 +298,7 @@ bool MidiVoiceEngine::beginRest() noexcept
     rest.span = span;
     rest.syncMode = arpStage.syncMode;
     rest.startTempo = arpStage.getTempo();
-    rest.playing = arpStage.isPlaying();
+    rest.host = HostTimeline::stretch (arpStage.isPlaying());
     return true;
 }
 
@@ -309,18 +309,7 @@ bool MidiVoiceEngine::restPiece (const PlayHeadValues& heard, int numSamples, in
     if (numSamples > rest.span || (rest.syncMode == ArpStage::beatSync && heard.isPlaying))
         return false;
 
-    // The syncs, as SyncStage and HostTimeline take them.
-    const bool positive = heard.tempo > 0.0;
-    if (positive)
-        rest.positiveTempo = heard.tempo;
-    if (positive && std::isfinite (heard.tempo))
-        rest.validTempo = heard.tempo;
-    rest.stopped = rest.stopped || ! heard.isPlaying;
-    rest.started = rest.started || (heard.isPlaying && ! rest.playing);
-    rest.playing = heard.isPlaying;
-    rest.heard = heard;
-    rest.startSample = startSample;
-    rest.synced = true;
+    rest.host.sync (heard, startSample);
 
     // The clock's steps over pieces of one setting are those of one run over them all.
     // A run is kept to a second or so, so that waking never runs a long one at once.
@@ -338,7 +327,7 @@ bool MidiVoiceEngine::restPiece (const PlayHeadValues& heard, int numSamples, in
         rest.inputsRead = true;
     }
     rest.lastStoodStill = parametersStill;
-    inputs.tempo = rest.validTempo > 0.0 ? rest.validTempo : rest.startTempo;
+    inputs.tempo = rest.host.validTempo > 0.0 ? rest.host.validTempo : rest.startTempo;
     constexpr int64_t longestRun = 1 << 16;
     if (rest.clockSamples > 0 && (! inputs.sameAs (rest.clock) || rest.clockSamples + numSamples > longestRun))
         catchUpClock();
@@ -359,10 +348,10 @@ void MidiVoiceEngine::endRest() noexcept
 {
     if (rest.clockSamples > 0)
         catchUpClock();
-    if (rest.synced)
+    if (const auto& taken = rest.host; taken.generation > 0)
     {
-        synth.catchUpWithHost (rest.heard, rest.startSample, rest.stopped, rest.started, rest.positiveTempo, rest.validTempo);
-        arpStage.catchUpWithHost (rest.heard, rest.validTempo, rest.stopped, rest.started);
+        synth.catchUpWithHost (taken);
+        arpStage.catchUpWithHost (taken.values, taken.validTempo, taken.stoppedSince (0), taken.startedSince (0));
         arpStage.getArpeggiator().tempo = arpStage.getTempo();
     }
     rest = {};

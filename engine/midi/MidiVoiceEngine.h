@@ -226,11 +226,7 @@ private:
         float chance = 100.0f;
         bool inputsRead = false;     // clock and chance hold values read in this stretch
         bool lastStoodStill = false; // the last piece's parameters started where the one before ended
-        bool synced = false;
-        bool stopped = false, started = false, playing = false;
-        double positiveTempo = 0.0, validTempo = 0.0; // 0: none heard
-        int startSample = 0;
-        PlayHeadValues heard;
+        HostTimeline host;           // the stretch's syncs alone
     };
 
     /** Runs the clock over the samples the stretch has kept for it. */

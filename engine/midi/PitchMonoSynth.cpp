@@ -114,7 +114,8 @@ void PitchMonoSynth::catchUpWithHost (const HostTimeline& host) noexcept
     auto values = host.values;
     values.tempo = host.positiveTempo;
     syncToHost (values, 0, host.startSample);
-    sequencerStage.catchUpWithHost (host.values, host.validTempo, host.lastStop > hostGeneration, host.lastStart > hostGeneration);
+    sequencerStage.catchUpWithHost (host.values, host.validTempo, host.stoppedSince (hostGeneration),
+                                    host.startedSince (hostGeneration));
     hostGeneration = host.generation;
 }
 

@@ -50,21 +50,35 @@ struct HostTimeline
             lastStart = generation;
     }
 
-    /** Leaves the timeline as the syncs of a stretch nobody followed would have: latest
-        and start from the last of them, the tempos the latest each of them kept (0: none
-        came), and whether one found the transport stopped or starting. */
-    void catchUp (const PlayHeadValues& latest, int start, bool stopped, bool started, double positive, double valid) noexcept
+    /** Whether a sync after generation seen found the transport stopped, or starting. */
+    bool stoppedSince (uint64_t seen) const noexcept { return lastStop > seen; }
+    bool startedSince (uint64_t seen) const noexcept { return lastStart > seen; }
+
+    /** A timeline that follows a stretch nobody else follows, from the transport as it
+        stood before: what its syncs leave is what catchUp takes. */
+    static HostTimeline stretch (bool playing) noexcept
     {
+        HostTimeline timeline;
+        timeline.values.isPlaying = playing;
+        return timeline;
+    }
+
+    /** Leaves this timeline as the syncs a stretch's timeline took would have, one by one:
+        the voices compare generations, so the whole stretch counts as one. */
+    void catchUp (const HostTimeline& taken) noexcept
+    {
+        if (taken.generation == 0)
+            return;
         ++generation;
-        values = latest;
-        startSample = start;
-        if (positive > 0.0)
-            positiveTempo = positive;
-        if (valid > 0.0)
-            validTempo = valid;
-        if (stopped)
+        values = taken.values;
+        startSample = taken.startSample;
+        if (taken.positiveTempo > 0.0)
+            positiveTempo = taken.positiveTempo;
+        if (taken.validTempo > 0.0)
+            validTempo = taken.validTempo;
+        if (taken.stoppedSince (0))
             lastStop = generation;
-        if (started)
+        if (taken.startedSince (0))
             lastStart = generation;
     }
 };

@@ -32,11 +32,7 @@ public:
 
     void syncToHost (const PlayHeadValues& values, int hostFlags, int startSample) override;
     /** Takes the syncs of a stretch in which the voices were not rendered (see HostTimeline::catchUp). */
-    void catchUpWithHost (const PlayHeadValues& latest, int startSample, bool stopped, bool started, double positiveTempo,
-                          double validTempo) noexcept
-    {
-        host.catchUp (latest, startSample, stopped, started, positiveTempo, validTempo);
-    }
+    void catchUpWithHost (const HostTimeline& taken) noexcept { host.catchUp (taken); }
     void render (int numSamples) override;
 
     /** The longest piece over which render and renderLfos would leave every voice, buffer

@@ -194,6 +194,35 @@ const std::vector<Case>& cases()
               noteOn (k, 65);
           },
           6, [] (PitchDSPKernel& k) { set (k, PitchSlot::SequencerState, 0.0f); } },
+        { "beat-following sequencer switched on again after the transport stopped and started again on the tick of its last step",
+          [] (PitchDSPKernel& k) {
+              set (k, PitchSlot::SequencerMotionMode, 1.0f);
+              set (k, PitchSlot::SequencerAmount1, 60.0f);
+              set (k, PitchSlot::SequencerDestination1, 4.0f);
+              set (k, PitchSlot::SequencerStepsPerBeat, 6.0f);
+              for (int step = 0; step < 16; ++step)
+                  k.setParameterValue (PitchSlots::stepValue (step), step % 2 == 0 ? -0.8f : 0.6f, 0);
+              set (k, PitchSlot::SequencerRandomness, 50.0f);
+              set (k, PitchSlot::SequencerState, 1.0f);
+          },
+          [] (int64_t s) {
+              // A beat begins a few samples before the sequencer is switched off (the block
+              // at 1600); the host stops, goes back and plays again, so that the side wakes
+              // (the block at 12541) inside that beat's first tick once more. Its step there
+              // is the one it left, so only the draw each step takes shows a step not taken.
+              constexpr double tempo = 132.0, beatsPerSample = tempo / 60.0 / rate;
+              auto values = rolling (s, tempo, s < 5000 || s >= 11000);
+              const int64_t heard = s < 5000 ? s : s < 11000 ? 5000
+                                                             : s - 12541 + 1599;
+              values.ppqPosition = 8.0 + (double) (heard - 1590) * beatsPerSample;
+              return values;
+          },
+          41,
+          [] (PitchDSPKernel& k) {
+              set (k, PitchSlot::SequencerState, 1.0f);
+              noteOn (k, 65);
+          },
+          6, [] (PitchDSPKernel& k) { set (k, PitchSlot::SequencerState, 0.0f); } },
         { "an LFO switched on with no note, onto the first harmony voice's fine tune",
           [] (PitchDSPKernel& k) {
               set (k, PitchSlot::Lfo1FreeRate, 6.0f);
