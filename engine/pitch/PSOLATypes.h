@@ -26,6 +26,13 @@ struct PitchMark
     bool burst = false;       // noisy, and its period far louder than the one before: the consonant starts there
     float lagOffset = 0.0f;   // outside real-time mode: where a chain of the input's own periods puts the mark, from its pulse; 0: none
     int repeatMarks = 1;      // outside real-time mode: over how many marks the input repeats exactly (a cycle of unlike periods), once steady
+    /** How many of the input's harmonics a real-time mark carries. */
+    static constexpr int shapeHarmonics = 12;
+    float shapePeriod = 0.0f; // real-time mode: the period the harmonics below were measured over; 0: none
+    /** Real-time mode: the input's first harmonics over the period before the mark, each as
+        its amplitude's real and imaginary part with the phase it has at the mark. */
+    std::array<float, 2 * shapeHarmonics> shape {};
+    float shapeRest = 0.0f; // real-time mode: the power of that period beyond those harmonics and its mean
 
     /** Marks are voiced only within the range of notes from this one up. */
     static constexpr float lowestVoicedNote = 36.0f;

@@ -161,6 +161,9 @@ public:
         hasPrevious = false;
         lastGrainLeftGaps = false;
         lastGrainCutsNoise = false;
+        lifting = false;
+        shapeGain = 1.0;
+        liftedMark = noGrainMark;
         startsFresh = true;
         periodFraction = 0.0f;
         holdingNote = false;
@@ -307,6 +310,7 @@ public:
                 const bool realigned =
                     ! pitched && t == mark.position && ((lastGrainLeftGaps && (mark.burst || (realTime && mark.noisy))) || lastGrainCutsNoise);
                 const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
+                const size_t before = grains.size();
                 createGrain (pitched, cutAt, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
                              rise);
                 // Outside real-time mode only: there the same lift took a sampled "oo"'s attacks
@@ -314,6 +318,10 @@ public:
                 boundsFilled = fillUnlikeBounds (boundsFilled, t);
                 unlikeBound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
                 unlikeInBlock = unlikeInBlock || unlikeBound != highestLevelGain;
+                const bool lifts = realTime && pitched && ! onCrest && grains.size() > before && liftsByShape (mark, grains.back());
+                if (lifts)
+                    grains.back().level = shapeLift (mark, synthesisPeriod);
+                lifting = lifts;
                 lastGrainMark = pitched ? clock + mark.position : noGrainMark;
                 step = rise > 0 ? rise : synthesisPeriod;
                 lastGrainLeftGaps = pitched && leavesGaps;
@@ -801,6 +809,150 @@ private:
         const float semitones = parameters.pitch.sampleValue (t) + parameters.fine.sampleValue (t);
         return periodFor (semitones, mark.pitchPeriod(), mark.notePeriod()) <= octaveUpShare * mark.pitchPeriod();
     }
+
+    /** Real-time mode: whether the grain just cut at mark is lifted by shapeLift: a
+        transposing voice's pitched grain read at the speed it plays, shifted up by more than
+        a tone and short of an octave (an octave up is cut around a crest instead, see
+        cutsOnCrest), from a mark whose harmonics were measured. */
+    bool liftsByShape (const PitchMark& mark, const PSOLAGrain& grain) const noexcept
+    {
+        const int period = grain.leftLength;
+        return pitchMode == 0 && mark.shapePeriod > 0.0f && grain.ratio == 1.0f && ! grain.onCrest && 10 * period < 9 * mark.period
+               && (double) period > octaveUpShare * mark.pitchPeriod();
+    }
+
+    /** Real-time mode: the gain for a grain shifted up, period samples apart from the next,
+        read from its mark on. Such a grain is shorter than the input's period, and its
+        window weighs the input's harmonics into the voice's: at a fifth up the voice's
+        fundamental gathers the input's first and second harmonics with like weight, by
+        their phases at the window's peak. Where the count left the mark in the period
+        decides that phase, and a held note came out anywhere from the input's level to
+        6.6 dB under it (8.7 dB on a pulse-like voice). Moving the read to a better place
+        moved the pitch of every grain with it (a rough voice's best place jumps from period
+        to period: the sampled synth voice's fifth went 11 to 17 % of its frames more than
+        50 cents off), so the grain is read where it is and lifted instead: by what the
+        overlap-add of grains like it, worked out from the mark's harmonics, makes at the
+        best place in the period against what it makes at its own, followed from grain to
+        grain. A grain's content and pitch are as they were. */
+    float shapeLift (const PitchMark& mark, int period) noexcept
+    {
+        // A mark's grains lie within a sample of one spacing: the lift is worked out once for
+        // them.
+        if (clock + mark.position != liftedMark)
+        {
+            liftedMark = clock + mark.position;
+            markLift = liftAt (mark, period);
+        }
+        shapeGain = lifting ? shapeGain + shapeLiftPull * (markLift - shapeGain) : markLift;
+        return (float) shapeGain;
+    }
+
+    /** shapeLift's lift for a grain at mark, before it is followed. */
+    static double liftAt (const PitchMark& mark, int period) noexcept
+    {
+        constexpr int harmonics = PitchMark::shapeHarmonics;
+        constexpr double pi = 3.14159265358979;
+        const double inputPeriod = (double) mark.shapePeriod;
+        const double spacing = (double) period;
+        // The harmonics at the window's peak, a synthesis period after the mark, and each
+        // one's weight in the voice's harmonics: the sin^2 window over two synthesis periods
+        // passes harmonic h into the voice's harmonic m by sin (pi u) / (pi u (1 - u^2)),
+        // u = 2 (h spacing / inputPeriod - m), which is negligible from |u| = 2 on. sin (pi u)
+        // is the same for every m: the turn's sine.
+        const double angle = 2.0 * pi * spacing / inputPeriod;
+        const double turnRe = std::cos (angle), turnIm = std::sin (angle);
+        double re[harmonics], im[harmonics], weight[harmonics][2];
+        int firstVoiced[harmonics];
+        double wRe = 1.0, wIm = 0.0;
+        for (int h = 0; h < harmonics; ++h)
+        {
+            const double nextRe = wRe * turnRe - wIm * turnIm;
+            wIm = wRe * turnIm + wIm * turnRe;
+            wRe = nextRe;
+            const double xRe = (double) mark.shape[(size_t) (2 * h)], xIm = (double) mark.shape[(size_t) (2 * h + 1)];
+            re[h] = xRe * wRe - xIm * wIm;
+            im[h] = xRe * wIm + xIm * wRe;
+            const double place = (double) (h + 1) * spacing / inputPeriod;
+            firstVoiced[h] = std::max (1, (int) std::floor (place));
+            for (int j = 0; j < 2; ++j)
+            {
+                const double u = 2.0 * (place - (double) (firstVoiced[h] + j));
+                if (std::abs (u) >= 2.0)
+                    weight[h][j] = 0.0;
+                else if (std::abs (u) < 1.0e-6)
+                    weight[h][j] = 1.0;
+                else if (std::abs (std::abs (u) - 1.0) < 1.0e-6)
+                    weight[h][j] = 0.5;
+                else
+                    weight[h][j] = wIm / (pi * u * (1.0 - u * u));
+            }
+        }
+        // The harmonics beyond those measured land in the voice's at whatever phase: their
+        // power counts alike wherever the grain is read, weighed as the measured ones' are
+        // on average.
+        double weights = 0.0;
+        for (int h = 0; h < harmonics; ++h)
+            weights += weight[h][0] * weight[h][0] + weight[h][1] * weight[h][1];
+        const double rest = 2.0 * (double) mark.shapeRest * weights / harmonics;
+        // Read back by a share s of a period, harmonic h + 1 turns by -(h + 1) 2 pi s, and the
+        // power made is a sum over the pairs of harmonics that meet in one of the voice's:
+        // terms[d] e^(-i d 2 pi s) from the pairs d harmonics apart. Only near harmonics meet.
+        double termRe[harmonics] {}, termIm[harmonics] {};
+        for (int h = 0; h < harmonics; ++h)
+            for (int g = std::max (0, h - nearestMeeting); g <= h; ++g)
+            {
+                double shared = 0.0;
+                for (int j = 0; j < 2; ++j)
+                    for (int i = 0; i < 2; ++i)
+                        if (firstVoiced[h] + j == firstVoiced[g] + i)
+                            shared += weight[h][j] * weight[g][i];
+                if (shared != 0.0)
+                {
+                    termRe[h - g] += shared * (re[h] * re[g] + im[h] * im[g]);
+                    termIm[h - g] += shared * (im[h] * re[g] - re[h] * im[g]);
+                }
+            }
+        int reach = 0;
+        for (int d = 1; d < harmonics; ++d)
+            if (termRe[d] != 0.0 || termIm[d] != 0.0)
+                reach = d;
+        constexpr int placesInPeriod = 32;
+        const double stepRe = std::cos (2.0 * pi / placesInPeriod), stepIm = -std::sin (2.0 * pi / placesInPeriod);
+        double placeRe = 1.0, placeIm = 0.0; // e^(-i 2 pi s)
+        double own = 0.0, best = 0.0;
+        for (int k = 0; k < placesInPeriod; ++k)
+        {
+            double made = rest + termRe[0];
+            double turnRe = 1.0, turnIm = 0.0;
+            for (int d = 1; d <= reach; ++d)
+            {
+                const double nextRe = turnRe * placeRe - turnIm * placeIm;
+                turnIm = turnRe * placeIm + turnIm * placeRe;
+                turnRe = nextRe;
+                made += 2.0 * (termRe[d] * turnRe - termIm[d] * turnIm);
+            }
+            if (k == 0)
+                own = made;
+            best = std::max (best, made);
+            const double nextRe = placeRe * stepRe - placeIm * stepIm;
+            placeIm = placeRe * stepIm + placeIm * stepRe;
+            placeRe = nextRe;
+        }
+        return own > 0.0 ? std::min (std::sqrt (best / own), highestShapeLift) : 1.0;
+    }
+
+    /** The most shapeLift raises a grain by (12 dB): a pulse-like wave read half a period
+        from its pulse keeps 8 to 10 dB less than at it, but a place where the harmonics all
+        but cancel is no reason to raise whatever is left without bound. */
+    static constexpr double highestShapeLift = 4.0;
+    /** Harmonics further apart than this never meet in one of the voice's: a voice shifted up
+        short of an octave takes each harmonic into the two of its own nearest it. */
+    static constexpr int nearestMeeting = 3;
+    /** How far each grain's lift moves the one followed: one period's harmonics wander with
+        the voice's jitter, and a gain that followed them from grain to grain (0.3 a grain)
+        shaped the wave: a spoken syllable's fifth up lost 2 to 5 points of its frames within
+        10 cents. */
+    static constexpr double shapeLiftPull = 0.1;
 
     /** A voice whose synthesis period is at most this share of its marks' period sings
         an octave or more above its input (fine tuning and correction aside). */
@@ -2127,8 +2279,12 @@ private:
     int synthesisPeriod = 200;
     float periodFraction = 0.0f;
     bool hasPrevious = false;
-    bool lastGrainLeftGaps = false;  // the last grain was pitched and spaced further apart than its period
-    bool lastGrainCutsNoise = false; // real-time mode: the last grain was pitched, and overlaps the next
+    bool lastGrainLeftGaps = false;   // the last grain was pitched and spaced further apart than its period
+    bool lastGrainCutsNoise = false;  // real-time mode: the last grain was pitched, and overlaps the next
+    bool lifting = false;             // real-time mode: the last grain was lifted by shapeLift
+    double shapeGain = 1.0;           // real-time mode: the lift followed from grain to grain
+    int64_t liftedMark = noGrainMark; // real-time mode: the mark (on the block clock) markLift was worked out for
+    double markLift = 1.0;
     bool startsFresh = true;
     bool periodCapped = false;     // the last voiced grain's pitch gave no usable period
     int awaitingPitchUntil = 0;    // until then (next block's samples) a pitch with a period places a grain at once

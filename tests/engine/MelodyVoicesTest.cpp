@@ -114,7 +114,8 @@ TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
     // pulse: on a voice whose energy gathers around the pulse it came out louder than the
     // input, by how much depending on the note. In real time an octave up's grains were
     // read from wherever the counted marks fell in the period, and a note whose marks
-    // fell between two pulses came out up to 12 dB quiet.
+    // fell between two pulses came out up to 12 dB quiet; a fifth up's, read there too,
+    // up to 8.7 dB.
     const auto& m = melody();
     struct Case
     {
@@ -122,7 +123,8 @@ TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
         std::vector<dktest::ShiftedVoice> shifts;
         double tolerance;
     };
-    const Case cases[] = { { false, { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } }, 1.3 }, { true, { { 12.0f } }, 1.5 } };
+    const Case cases[] = { { false, { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } }, 1.3 },
+                           { true, { { 12.0f }, { 7.0f }, { 4.0f } }, 1.5 } };
     for (const auto& c : cases)
         for (int block : { 64, 512 })
         {

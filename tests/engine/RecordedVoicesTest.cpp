@@ -85,7 +85,14 @@ TEST (RecordedVoices, AttacksDoNotJumpAboveTheInput)
                 // x42's fat1 corrects these files with 27 and 35 such frames; most are
                 // frames where the sampled voice's own level dips for a moment. Real-time
                 // marks are not on the pulses, and their crossfades fill more of the dips.
-                EXPECT_LE (rise.over, realTime ? 55 : 45) << where;
+                // A real-time fifth or third up is brought to the input's level (no longer
+                // up to 4 dB under it), where the low notes' 5 ms frames, shorter than their
+                // periods, swing above the input's as rubberband R3's fifth does (76 and 79
+                // such frames).
+                const bool liftedUp = realTime && voice.pitch > 0.0f && voice.pitch < 12.0f;
+                const int overBound = liftedUp ? 70 : realTime ? 55
+                                                               : 45;
+                EXPECT_LE (rise.over, overBound) << where;
                 if (voice.corrected)
                 {
                     EXPECT_LE (rise.worstPeak, 1.5) << where;
@@ -114,6 +121,10 @@ TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
     // In real time a grain cannot read ahead of its mark to take its offset out and weigh
     // its level: an octave up keeps what a one-period grain leaves of a near-sine (half its
     // amplitude at the new pitch), raised by the level stage's bound.
+    // In real time a fifth up's grains, shorter than the period, were read from wherever the
+    // count left the mark in it, and the voice's fundamental gathered the input's first two
+    // harmonics by their phases there: notes came out up to 3.9 dB quiet. Lifted, a note of
+    // the near-sine "oo" keeps what the grains leave of a sine (-1.6 dB).
     // An octave down of the in-tune "oo" keeps a note at -1.55 dB for the same reason.
     // The sharp "ah" is held out for the shifts down: an octave down is not raised beyond
     // the peaks its grain rule gives (see octaveDownRiseDb), and one of its notes stays
@@ -131,7 +142,8 @@ TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
                            { oohs, false, { { -12.0f } }, -1.6, 1.5 },
                            { { "aahs-sharp.wav" }, false, { { 12.0f }, { 7.0f } }, -1.5, 1.5 },
                            { { "aahs-sharp.wav" }, false, { { 4.0f } }, -1.7, 1.5 },
-                           { oohs, true, { { 12.0f } }, -5.5, 1.5 } };
+                           { oohs, true, { { 12.0f } }, -5.5, 1.5 },
+                           { oohs, true, { { 7.0f }, { 4.0f } }, -1.7, 1.5 } };
     for (const auto& c : cases)
         for (const char* file : c.files)
         {
