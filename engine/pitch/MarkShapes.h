@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /** Real-time mode: the harmonics of the period before a voiced mark (see MarkShape), for the
     voices of one shifter. A real-time grain reads from its mark on, wherever the count left
     the mark in the period; how loud the grains make a voice shifted up depends on where that
@@ -74,10 +78,40 @@ private:
             return;
         const float* x = input.history + last - length;
         const double step = 2.0 * 3.14159265358979 / (double) length;
-        double coefficient[harmonics], latest[harmonics] {}, before[harmonics] {};
+        alignas (16) double coefficient[harmonics], latest[harmonics] {}, before[harmonics] {};
         for (int h = 0; h < harmonics; ++h)
             coefficient[h] = 2.0 * std::cos (step * (double) (h + 1));
         double sum = 0.0, squares = 0.0;
+#if defined(__SSE2__)
+        // Two harmonics a register, each lane the same steps as one at a time: the states of
+        // all twelve then stay in registers instead of going through memory every sample.
+        constexpr int pairs = harmonics / 2;
+        __m128d c[pairs], l[pairs], b[pairs];
+        for (int k = 0; k < pairs; ++k)
+        {
+            c[k] = _mm_load_pd (coefficient + 2 * k);
+            l[k] = _mm_setzero_pd();
+            b[k] = _mm_setzero_pd();
+        }
+        for (int n = 0; n < length; ++n)
+        {
+            const double v = (double) x[n];
+            sum += v;
+            squares += v * v;
+            const __m128d vv = _mm_set1_pd (v);
+            for (int k = 0; k < pairs; ++k)
+            {
+                const __m128d following = _mm_sub_pd (_mm_add_pd (vv, _mm_mul_pd (c[k], l[k])), b[k]);
+                b[k] = l[k];
+                l[k] = following;
+            }
+        }
+        for (int k = 0; k < pairs; ++k)
+        {
+            _mm_store_pd (latest + 2 * k, l[k]);
+            _mm_store_pd (before + 2 * k, b[k]);
+        }
+#else
         for (int n = 0; n < length; ++n)
         {
             const double v = (double) x[n];
@@ -90,6 +124,7 @@ private:
                 latest[h] = following;
             }
         }
+#endif
         // As FirstHarmonic: the recurrence's last output turned back by the bin's step, so the
         // sum's phase is that of the period's first sample, which over whole cycles is the
         // mark's.
