@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 /** One pitch mark of the analysed input: the start of one input period. */
 struct PitchMark
@@ -26,13 +28,6 @@ struct PitchMark
     bool burst = false;       // noisy, and its period far louder than the one before: the consonant starts there
     float lagOffset = 0.0f;   // outside real-time mode: where a chain of the input's own periods puts the mark, from its pulse; 0: none
     int repeatMarks = 1;      // outside real-time mode: over how many marks the input repeats exactly (a cycle of unlike periods), once steady
-    /** How many of the input's harmonics a real-time mark carries. */
-    static constexpr int shapeHarmonics = 12;
-    float shapePeriod = 0.0f; // real-time mode: the period the harmonics below were measured over; 0: none
-    /** Real-time mode: the input's first harmonics over the period before the mark, each as
-        its amplitude's real and imaginary part with the phase it has at the mark. */
-    std::array<float, 2 * shapeHarmonics> shape {};
-    float shapeRest = 0.0f; // real-time mode: the power of that period beyond those harmonics and its mean
 
     /** Marks are voiced only within the range of notes from this one up. */
     static constexpr float lowestVoicedNote = 36.0f;
@@ -45,6 +40,19 @@ struct PitchMark
 
     /** The tracker's note at the mark. */
     float note() const noexcept { return estimate.trackedNote; }
+};
+
+/** Real-time mode: the input's first harmonics over the period before a voiced mark, each as
+    its amplitude's real and imaginary part with the phase it has at the mark. Kept beside
+    the marks rather than in them: only a voice shifted up short of an octave reads them, and
+    they are measured when it first does (MarkShapes). */
+struct MarkShape
+{
+    static constexpr int harmonics = 12;
+    int64_t at = std::numeric_limits<int64_t>::min(); // the mark's read position on the analysis clock
+    float period = 0.0f;                              // the period the harmonics were measured over; 0: none
+    std::array<float, 2 * harmonics> shape {};
+    float rest = 0.0f; // the power of that period beyond those harmonics and its mean
 };
 
 /** One synthesis grain of a PSOLA voice. */

@@ -146,6 +146,8 @@ public:
     }
 
     const std::vector<PitchMark>& getMarks() const noexcept { return marks; }
+    /** Where this block's analysis reads channel 0's input. */
+    const InputView& getInput() const noexcept { return input; }
     /** The read position of the block's first sample, counted since construction. */
     int64_t getClock() const noexcept { return clock; }
     /** The latest note the tracker found, fractional MIDI note. */
@@ -541,8 +543,6 @@ private:
                     mark.crest = (float) (crest - (double) candidate);
                     mark.crestPeriod = crestPeriod;
                 }
-                if (voiced && ! mark.noisy)
-                    measureShape (mark, candidate, estimate.period);
             }
             marks.push_back (mark);
         }
@@ -857,55 +857,6 @@ private:
             period = std::abs (run) >= glideMarks ? measured : steadied (period, measured);
         }
     };
-
-    /** Real-time mode: the first harmonics of the period before read position end (see
-        PitchMark::shape), by Goertzel's recurrence, all of them in one pass over the period.
-        A real-time grain reads from its mark on, wherever the count left the mark in the
-        period; how loud the grains make a voice shifted up depends on where that is, and
-        the harmonics tell the voice by how much (PitchShifterPSOLAVoice::shapeLift). */
-    void measureShape (PitchMark& mark, int end, float period) const noexcept
-    {
-        constexpr int harmonics = PitchMark::shapeHarmonics;
-        const int length = (int) std::lround (period);
-        const int last = input.origin + end;
-        if (length <= 2 * harmonics || last - length < 0 || last > input.size)
-            return;
-        const float* x = input.history + last - length;
-        const double step = 2.0 * 3.14159265358979 / (double) length;
-        double coefficient[harmonics], latest[harmonics] {}, before[harmonics] {};
-        for (int h = 0; h < harmonics; ++h)
-            coefficient[h] = 2.0 * std::cos (step * (double) (h + 1));
-        double sum = 0.0, squares = 0.0;
-        for (int n = 0; n < length; ++n)
-        {
-            const double v = (double) x[n];
-            sum += v;
-            squares += v * v;
-            for (int h = 0; h < harmonics; ++h)
-            {
-                const double next = v + coefficient[h] * latest[h] - before[h];
-                before[h] = latest[h];
-                latest[h] = next;
-            }
-        }
-        // As FirstHarmonic: the recurrence's last output turned back by the bin's step, so the
-        // sum's phase is that of the period's first sample, which over whole cycles is the
-        // mark's.
-        const double scale = 2.0 / (double) length;
-        const double mean = sum / (double) length;
-        double rest = squares / (double) length - mean * mean;
-        for (int h = 0; h < harmonics; ++h)
-        {
-            const double c = std::cos (step * (double) (h + 1)), s = std::sin (step * (double) (h + 1));
-            const double yRe = latest[h] - c * before[h], yIm = s * before[h];
-            const double re = scale * (yRe * c - yIm * s), im = scale * (yRe * s + yIm * c);
-            mark.shape[(size_t) (2 * h)] = (float) re;
-            mark.shape[(size_t) (2 * h + 1)] = (float) im;
-            rest -= 0.5 * (re * re + im * im);
-        }
-        mark.shapeRest = (float) std::max (0.0, rest);
-        mark.shapePeriod = (float) length;
-    }
 
     /** Real-time mode: follows the crests of the input's fundamental as a chain one steady
         period apart: each crest found draws the chain part of the way to it, so the chain

@@ -52,6 +52,8 @@ public:
         for (int i = 0; i < numVoices; ++i)
             voices[(size_t) i] = std::make_unique<Voice> (i, voiceScratch.get(), longestGrainShape, knownSineLevels.get(), periodMeasures.get(),
                                                           &voiceSwitches[(size_t) i]);
+        for (auto& voice : voices)
+            voice->setMarkShapes (&markShapes);
     }
 
     PitchShifterPSOLA (const PitchShifterPSOLA&) = delete;
@@ -83,6 +85,7 @@ public:
     void reset() override
     {
         analysis.reset();
+        markShapes.forget();
         for (auto& voice : voices)
             voice->reset();
         for (auto& history : histories)
@@ -151,6 +154,8 @@ public:
             if (switches.resetPending)
                 rendering |= 1u << v;
         }
+        if (realTime || lifting)
+            liftGrains (rendering);
         analysis.endBlock (n);
 
         PSOLAHistoryView views[maxChannels];
@@ -190,7 +195,12 @@ public:
     Voice& getVoice (int i) noexcept { return *voices[(size_t) i]; }
     const Voice& getVoice (int i) const noexcept { return *voices[(size_t) i]; }
 
-    void setRealTime (bool shouldBeRealTime) noexcept { realTime = shouldBeRealTime; }
+    void setRealTime (bool shouldBeRealTime) noexcept
+    {
+        if (shouldBeRealTime && ! realTime)
+            markShapes.startRealTime();
+        realTime = shouldBeRealTime;
+    }
     bool isRealTime() const noexcept { return realTime; }
     void requestReset() noexcept { resetPending = true; }
 
@@ -224,6 +234,22 @@ public:
     PitchTracking& getTracker() noexcept { return analysis.getTracker(); }
 
 private:
+    /** Real-time mode: the voices that placed grains this block (those of the set whose
+        switches let them) lift them (see PitchShifterPSOLAVoice::liftGrains); outside it, until
+        no voice is lifting any more. */
+    DK_OUT_OF_LINE void liftGrains (uint32_t set) noexcept
+    {
+        for (uint32_t visit = set; visit != 0; visit &= visit - 1u)
+        {
+            const auto v = (size_t) __builtin_ctz (visit);
+            if (auto& voice = *voices[v]; voiceSwitches[v].active && voice.isEnabled())
+                voice.liftGrains (analysis.getMarks(), realTime);
+        }
+        // In real time this runs every block whatever the voices hold: only outside it does
+        // the run end once no voice is lifting.
+        lifting = realTime || std::any_of (voices.begin(), voices.end(), [] (const auto& voice) { return voice->isLifting(); });
+    }
+
     /** processChannels for the voices of the set: all rendered, then the levelled ones'
         levels, four at a time, then the chains two at a time and the adds, in the voices'
         order. */
@@ -428,4 +454,6 @@ private:
     std::unique_ptr<PeriodMeasures> periodMeasures;
     int blockCapacity = maxBlockSize;
     bool resetPending = true;
+    MarkShapes markShapes { analysis };
+    bool lifting = false; // real-time mode's last block, or some voice's last grain was lifted (PitchShifterPSOLAVoice::isLifting)
 };

@@ -9,6 +9,7 @@
 #include "engine/pitch/FourLanes.h"
 #include "engine/pitch/GrainWindow.h"
 #include "engine/pitch/PSOLATypes.h"
+#include "engine/pitch/MarkShapes.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"
 #include "engine/pitch/ScaleTable.h"
 
@@ -214,6 +215,7 @@ public:
 
         int boundsFilled = 0;
         unlikeInBlock = unlikeBound != highestLevelGain;
+        scheduledFrom = grains.data() + grains.size();
         int t = synthesisPosition;
         if (startsFresh && ! marks.empty())
             t = alignedStart (t, n, marks);
@@ -310,7 +312,6 @@ public:
                 const bool realigned =
                     ! pitched && t == mark.position && ((lastGrainLeftGaps && (mark.burst || (realTime && mark.noisy))) || lastGrainCutsNoise);
                 const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
-                const size_t before = grains.size();
                 createGrain (pitched, cutAt, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
                              rise);
                 // Outside real-time mode only: there the same lift took a sampled "oo"'s attacks
@@ -318,10 +319,6 @@ public:
                 boundsFilled = fillUnlikeBounds (boundsFilled, t);
                 unlikeBound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
                 unlikeInBlock = unlikeInBlock || unlikeBound != highestLevelGain;
-                const bool lifts = realTime && pitched && ! onCrest && grains.size() > before && liftsByShape (mark, grains.back());
-                if (lifts)
-                    grains.back().level = shapeLift (mark, synthesisPeriod);
-                lifting = lifts;
                 lastGrainMark = pitched ? clock + mark.position : noGrainMark;
                 step = rise > 0 ? rise : synthesisPeriod;
                 lastGrainLeftGaps = pitched && leavesGaps;
@@ -472,6 +469,37 @@ public:
     bool isResetPending() const noexcept { return switches->resetPending; }
 
     int getIndex() const noexcept { return voiceIndex; }
+    /** The shifter's harmonics of its marks, which real-time lifts read; without them no
+        grain is lifted. */
+    void setMarkShapes (MarkShapes* shapes) noexcept { markShapes = shapes; }
+
+    /** Whether the last grain placed was lifted: liftGrains then has to run once more
+        outside real-time mode, to end the lift. */
+    bool isLifting() const noexcept { return lifting; }
+
+    /** Real-time mode: lifts the grains the last scheduleGrains placed, in turn, where
+        liftsByShape finds a grain is lifted (a pitched grain not cut around a crest is read
+        from its mark's position). Apart from placing them, so that placing them costs a voice
+        outside real-time mode nothing more; there only the first block after real time runs
+        it (isLifting), to end the lift. */
+    DK_OUT_OF_LINE void liftGrains (const std::vector<PitchMark>& marks, bool realTime) noexcept
+    {
+        // The pool never moves: it is reserved whole at construction.
+        for (size_t i = (size_t) (scheduledFrom - grains.data()); i < grains.size(); ++i)
+        {
+            auto& grain = grains[i];
+            const MarkShape* shape = nullptr;
+            if (realTime && grain.voiced && ! grain.onCrest)
+            {
+                const auto mark = std::lower_bound (marks.begin(), marks.end(), grain.analysisPosition,
+                                                    [] (const PitchMark& m, int position) { return m.position < position; });
+                if (mark != marks.end() && mark->position == grain.analysisPosition)
+                    if ((shape = liftsByShape (*mark, grain)) != nullptr)
+                        grain.level = shapeLift (*mark, *shape, grain.leftLength);
+            }
+            lifting = shape != nullptr;
+        }
+    }
     int getNumGrains() const noexcept { return (int) grains.size(); }
     const PSOLAGrain& getGrain (int i) const noexcept { return grains[(size_t) i]; }
     int getSynthesisPeriod() const noexcept { return synthesisPeriod; }
@@ -810,15 +838,17 @@ private:
         return periodFor (semitones, mark.pitchPeriod(), mark.notePeriod()) <= octaveUpShare * mark.pitchPeriod();
     }
 
-    /** Real-time mode: whether the grain just cut at mark is lifted by shapeLift: a
-        transposing voice's pitched grain read at the speed it plays, shifted up by more than
-        a tone and short of an octave (an octave up is cut around a crest instead, see
-        cutsOnCrest), from a mark whose harmonics were measured. */
-    bool liftsByShape (const PitchMark& mark, const PSOLAGrain& grain) const noexcept
+    /** Real-time mode: the harmonics by which shapeLift lifts the grain just cut at mark, or
+        null where it is not lifted. It is lifted where it is a transposing voice's pitched
+        grain read at the speed it plays, shifted up by more than a tone and short of an
+        octave (an octave up is cut around a crest instead, see cutsOnCrest), from a mark whose
+        harmonics can be measured. Only then are they asked for: most voices never need them. */
+    const MarkShape* liftsByShape (const PitchMark& mark, const PSOLAGrain& grain) const noexcept
     {
         const int period = grain.leftLength;
-        return pitchMode == 0 && mark.shapePeriod > 0.0f && grain.ratio == 1.0f && ! grain.onCrest && 10 * period < 9 * mark.period
-               && (double) period > octaveUpShare * mark.pitchPeriod();
+        const bool lifts = pitchMode == 0 && grain.ratio == 1.0f && ! grain.onCrest && 10 * period < 9 * mark.period
+                           && (double) period > octaveUpShare * mark.pitchPeriod();
+        return lifts && markShapes != nullptr ? markShapes->at (mark) : nullptr;
     }
 
     /** Real-time mode: the gain for a grain shifted up, period samples apart from the next,
@@ -834,25 +864,25 @@ private:
         overlap-add of grains like it, worked out from the mark's harmonics, makes at the
         best place in the period against what it makes at its own, followed from grain to
         grain. A grain's content and pitch are as they were. */
-    float shapeLift (const PitchMark& mark, int period) noexcept
+    float shapeLift (const PitchMark& mark, const MarkShape& shape, int period) noexcept
     {
         // A mark's grains lie within a sample of one spacing: the lift is worked out once for
         // them.
         if (clock + mark.position != liftedMark)
         {
             liftedMark = clock + mark.position;
-            markLift = liftAt (mark, period);
+            markLift = liftAt (shape, period);
         }
         shapeGain = lifting ? shapeGain + shapeLiftPull * (markLift - shapeGain) : markLift;
         return (float) shapeGain;
     }
 
     /** shapeLift's lift for a grain at mark, before it is followed. */
-    static double liftAt (const PitchMark& mark, int period) noexcept
+    static double liftAt (const MarkShape& mark, int period) noexcept
     {
-        constexpr int harmonics = PitchMark::shapeHarmonics;
+        constexpr int harmonics = MarkShape::harmonics;
         constexpr double pi = 3.14159265358979;
-        const double inputPeriod = (double) mark.shapePeriod;
+        const double inputPeriod = (double) mark.period;
         const double spacing = (double) period;
         // The harmonics at the window's peak, a synthesis period after the mark, and each
         // one's weight in the voice's harmonics: the sin^2 window over two synthesis periods
@@ -893,7 +923,7 @@ private:
         double weights = 0.0;
         for (int h = 0; h < harmonics; ++h)
             weights += weight[h][0] * weight[h][0] + weight[h][1] * weight[h][1];
-        const double rest = 2.0 * (double) mark.shapeRest * weights / harmonics;
+        const double rest = 2.0 * (double) mark.rest * weights / harmonics;
         // Read back by a share s of a period, harmonic h + 1 turns by -(h + 1) 2 pi s, and the
         // power made is a sum over the pairs of harmonics that meet in one of the voice's:
         // terms[d] e^(-i d 2 pi s) from the pairs d harmonics apart. Only near harmonics meet.
@@ -2279,12 +2309,8 @@ private:
     int synthesisPeriod = 200;
     float periodFraction = 0.0f;
     bool hasPrevious = false;
-    bool lastGrainLeftGaps = false;   // the last grain was pitched and spaced further apart than its period
-    bool lastGrainCutsNoise = false;  // real-time mode: the last grain was pitched, and overlaps the next
-    bool lifting = false;             // real-time mode: the last grain was lifted by shapeLift
-    double shapeGain = 1.0;           // real-time mode: the lift followed from grain to grain
-    int64_t liftedMark = noGrainMark; // real-time mode: the mark (on the block clock) markLift was worked out for
-    double markLift = 1.0;
+    bool lastGrainLeftGaps = false;  // the last grain was pitched and spaced further apart than its period
+    bool lastGrainCutsNoise = false; // real-time mode: the last grain was pitched, and overlaps the next
     bool startsFresh = true;
     bool periodCapped = false;     // the last voiced grain's pitch gave no usable period
     int awaitingPitchUntil = 0;    // until then (next block's samples) a pitch with a period places a grain at once
@@ -2341,4 +2367,11 @@ private:
     std::vector<std::unique_ptr<float[]>> outputs;
     int blockCapacity = maxBlockSize; // samples each output holds
     PostProcess postProcess;
+    // Real-time mode's lift, after all else: the voices outside it never reach these.
+    MarkShapes* markShapes = nullptr;          // the shifter's
+    const PSOLAGrain* scheduledFrom = nullptr; // the first of the grains the last scheduleGrains placed
+    bool lifting = false;                      // real-time mode: the last grain was lifted by shapeLift
+    double shapeGain = 1.0;                    // real-time mode: the lift followed from grain to grain
+    int64_t liftedMark = noGrainMark;          // real-time mode: the mark (on the block clock) markLift was worked out for
+    double markLift = 1.0;
 };
