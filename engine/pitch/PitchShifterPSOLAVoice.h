@@ -316,9 +316,15 @@ public:
                              rise);
                 // Outside real-time mode only: there the same lift took a sampled "oo"'s attacks
                 // over the input more often (an octave up's frames 3 dB over, 54 to 60 of them).
-                boundsFilled = fillUnlikeBounds (boundsFilled, t);
-                unlikeBound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
-                unlikeInBlock = unlikeInBlock || unlikeBound != highestLevelGain;
+                // Until a grain takes the lift the block's bounds are all the plain one, which
+                // the level stage then reads nowhere: they are written only from then on.
+                const float bound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
+                if (unlikeInBlock || bound != highestLevelGain)
+                {
+                    boundsFilled = fillUnlikeBounds (boundsFilled, t);
+                    unlikeInBlock = true;
+                }
+                unlikeBound = bound;
                 lastGrainMark = pitched ? clock + mark.position : noGrainMark;
                 step = rise > 0 ? rise : synthesisPeriod;
                 lastGrainLeftGaps = pitched && leavesGaps;
@@ -337,7 +343,8 @@ public:
             }
             t = nextGrainPosition (t, std::max (1, step), n, marks);
         }
-        fillUnlikeBounds (boundsFilled, n);
+        if (unlikeInBlock)
+            fillUnlikeBounds (boundsFilled, n);
         synthesisPosition = t - n;
         awaitingPitchUntil = std::max (0, awaitingPitchUntil - n);
     }
