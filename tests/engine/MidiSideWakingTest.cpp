@@ -68,6 +68,18 @@ PlayHeadValues rolling (int64_t sample, double tempo, bool playing)
     return values;
 }
 
+// The sequencer stepping six times a beat on the host's beat, every stride-th step down and
+// the rest up, so a step taken or missed shows in the output.
+void followTheBeat (PitchDSPKernel& kernel, int stride)
+{
+    set (kernel, PitchSlot::SequencerMotionMode, 1.0f);
+    set (kernel, PitchSlot::SequencerAmount1, 60.0f);
+    set (kernel, PitchSlot::SequencerDestination1, 4.0f);
+    set (kernel, PitchSlot::SequencerStepsPerBeat, 6.0f);
+    for (int step = 0; step < 16; ++step)
+        kernel.setParameterValue (PitchSlots::stepValue (step), step % stride == 0 ? -0.8f : 0.6f, 0);
+}
+
 struct Render
 {
     std::vector<float> samples; // every bus's, block by block
@@ -180,12 +192,7 @@ const std::vector<Case>& cases()
           } },
         { "beat-following sequencer switched on again after the transport stopped and started while it was off",
           [] (PitchDSPKernel& k) {
-              set (k, PitchSlot::SequencerMotionMode, 1.0f);
-              set (k, PitchSlot::SequencerAmount1, 60.0f);
-              set (k, PitchSlot::SequencerDestination1, 4.0f);
-              set (k, PitchSlot::SequencerStepsPerBeat, 6.0f);
-              for (int step = 0; step < 16; ++step)
-                  k.setParameterValue (PitchSlots::stepValue (step), step % 3 == 0 ? -0.8f : 0.6f, 0);
+              followTheBeat (k, 3);
               set (k, PitchSlot::SequencerState, 1.0f);
           },
           [] (int64_t s) { return rolling (s, 132.0, s < 5000 || s >= 9000); }, 41,
@@ -196,12 +203,7 @@ const std::vector<Case>& cases()
           6, [] (PitchDSPKernel& k) { set (k, PitchSlot::SequencerState, 0.0f); } },
         { "beat-following sequencer switched on again after the transport stopped and started again on the tick of its last step",
           [] (PitchDSPKernel& k) {
-              set (k, PitchSlot::SequencerMotionMode, 1.0f);
-              set (k, PitchSlot::SequencerAmount1, 60.0f);
-              set (k, PitchSlot::SequencerDestination1, 4.0f);
-              set (k, PitchSlot::SequencerStepsPerBeat, 6.0f);
-              for (int step = 0; step < 16; ++step)
-                  k.setParameterValue (PitchSlots::stepValue (step), step % 2 == 0 ? -0.8f : 0.6f, 0);
+              followTheBeat (k, 2);
               set (k, PitchSlot::SequencerRandomness, 50.0f);
               set (k, PitchSlot::SequencerState, 1.0f);
           },
