@@ -179,6 +179,20 @@ for block in 64 1024; do
     echo "  cold caches, block $block (median of $rounds rounds in turns, core $core): ours $(median "${ours_all[@]}")," \
         "fat1 $(median "${fat1_all[@]}") (× $(median "${ratios[@]}"); rounds ${ratios[*]})"
 done
+# The warm rows above take each plug-in's best of a few runs one after the other, and the
+# machine's speed can move between them; the same figures again, round by round in turns on
+# one core, the ratios being the medians of the rounds' ratios.
+warm_run() { taskset -c "$core" "$lilv_bench" "$@" --input "$input" --seconds "$seconds" --runs 1 | figure; }
+warm=() ours_per=() fat1_per=()
+for _ in $(seq "$rounds"); do
+    o64=$(warm_run --bundle "$lv2" --block 64)
+    f64=$(warm_run --bundle "$fat1" --uri "$fat1_uri" --block 64)
+    o1024=$(warm_run --bundle "$lv2" --block 1024)
+    f1024=$(warm_run --bundle "$fat1" --uri "$fat1_uri" --block 1024)
+    warm+=("$(ratio "$o64" "$f64")"); ours_per+=("$(ratio "$o64" "$o1024")"); fat1_per+=("$(ratio "$f64" "$f1024")")
+done
+echo "  warm caches in turns (median of $rounds rounds, core $core): block 64 × fat1 $(median "${warm[@]}") (rounds ${warm[*]});" \
+    "64 against 1024: ours × $(median "${ours_per[@]}") (rounds ${ours_per[*]}), fat1 × $(median "${fat1_per[@]}")"
 echo
 echo "JUCE's host (the renderer's loader), the three in turns in one process:"
 printf "  %-6s %10s %10s %10s %10s %10s\n" block "our LV2" "our VST3" "fat1 LV2" "LV2 × fat1" "VST3 × fat1"
