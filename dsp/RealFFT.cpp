@@ -415,7 +415,7 @@ void RealFFT::clearPadded() noexcept
     // Silence so far: zeros transform to zeros at every stage.
     if (paddedLength > 0)
     {
-        std::fill (paddedValues(), paddedValues() + paddedLength, 0.0f);
+        std::fill (padded.data(), padded.data() + paddedLength, 0.0f);
         std::fill (staged.begin(), staged.begin() + 3 * paddedLength / 8, 0.0f);
     }
 }
@@ -472,7 +472,7 @@ void RealFFT::writeLines (const float* samples, int sample, int count) noexcept
     // order, r, r + Q/2, r + Q/4 and c, each beside its zero partner. The kept inputs are
     // written whenever a sample of c is (again, if c arrives in two pushes: the same values).
     const int q = paddedLength / 4;
-    float* const z = paddedValues();
+    float* const z = padded.data();
     const float* const kept = staged.data();
     const int* const slots = tables->reversed.data();
     const int shift = paddedShift;
@@ -511,7 +511,7 @@ void RealFFT::completeInputs (int from, int to) noexcept
     // groups c - 3Q/4 and c - Q/2.
     const int half = paddedLength / 2;
     const int q = half / 2;
-    float* z = paddedValues();
+    float* z = padded.data();
     for (int s = 2; s <= paddedBits; ++s)
     {
         const int m = half >> s;
@@ -553,7 +553,7 @@ void RealFFT::finishPadded (float* data) noexcept
         std::fill (data, data + std::max (paddedLength, 0), 0.0f);
         return;
     }
-    splitRealSpectrum<true> (paddedValues(), paddedLength, data, data);
+    splitRealSpectrum<true> (padded.data(), paddedLength, data, data);
 }
 
 void RealFFT::finishPadded (float* real, float* imaginary) noexcept
@@ -567,5 +567,5 @@ void RealFFT::finishPadded (float* real, float* imaginary) noexcept
         std::fill (imaginary, imaginary + half + 1, 0.0f);
         return;
     }
-    splitRealSpectrum<false> (paddedValues(), paddedLength, real, imaginary);
+    splitRealSpectrum<false> (padded.data(), paddedLength, real, imaginary);
 }

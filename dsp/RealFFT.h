@@ -80,7 +80,6 @@ private:
     void splitRealSpectrum (const float* z, int n, float* real, float* imaginary) const noexcept;
     void completeInputs (int from, int to) noexcept;
     void writeLines (const float* samples, int sample, int count) noexcept;
-    float* paddedValues() noexcept { return padded.data(); }
 
     int capacity = 0;
     std::shared_ptr<const Tables> tables; // for the capacity
