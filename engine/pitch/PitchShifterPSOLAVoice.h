@@ -486,9 +486,10 @@ public:
 
     /** Real-time mode: lifts the grains the last scheduleGrains placed, in turn, where
         liftsByShape finds a grain is lifted (a pitched grain not cut around a crest is read
-        from its mark's position). Apart from placing them, so that placing them costs a voice
-        outside real-time mode nothing more; there only the first block after real time runs
-        it (isLifting), to end the lift. */
+        from its mark's position; one cut around a crest was cut at the last mark before its
+        place). Apart from placing them, so that placing them costs a voice outside real-time
+        mode nothing more; there only the first block after real time runs it (isLifting), to
+        end the lift. */
     DK_OUT_OF_LINE void liftGrains (const std::vector<PitchMark>& marks, bool realTime) noexcept
     {
         // The pool never moves: it is reserved whole at construction.
@@ -496,13 +497,27 @@ public:
         {
             auto& grain = grains[i];
             const MarkShape* shape = nullptr;
-            if (realTime && grain.voiced && ! grain.onCrest)
+            if (realTime && grain.voiced && grain.onCrest && ! marks.empty())
+            {
+                auto mark = std::upper_bound (marks.begin(), marks.end(), grain.synthesisPosition,
+                                              [] (int position, const PitchMark& m) { return position < m.position; });
+                if (mark != marks.begin())
+                    --mark;
+                if ((shape = liftsByShape (*mark, grain)) != nullptr)
+                {
+                    grain.level = shapeLift (*mark, *shape, grain);
+                    // The mark's harmonics are channel 0's; a source on both inputs is the
+                    // usual case, and what differs is left to the offset followed after.
+                    grain.offset[0] = grain.offset[1] = (float) markOffset;
+                }
+            }
+            else if (realTime && grain.voiced)
             {
                 const auto mark = std::lower_bound (marks.begin(), marks.end(), grain.analysisPosition,
                                                     [] (const PitchMark& m, int position) { return m.position < position; });
                 if (mark != marks.end() && mark->position == grain.analysisPosition)
                     if ((shape = liftsByShape (*mark, grain)) != nullptr)
-                        grain.level = shapeLift (*mark, *shape, grain.leftLength);
+                        grain.level = shapeLift (*mark, *shape, grain);
             }
             lifting = shape != nullptr;
         }
@@ -847,14 +862,14 @@ private:
 
     /** Real-time mode: the harmonics by which shapeLift lifts the grain just cut at mark, or
         null where it is not lifted. It is lifted where it is a transposing voice's pitched
-        grain read at the speed it plays, shifted up by more than a tone and short of an
-        octave (an octave up is cut around a crest instead, see cutsOnCrest), from a mark whose
-        harmonics can be measured. Only then are they asked for: most voices never need them. */
+        grain read at the speed it plays, shifted up by more than a tone (an octave up or more
+        is cut around a crest, see cutsOnCrest), from a mark whose harmonics can be measured.
+        Only then are they asked for: most voices never need them. */
     const MarkShape* liftsByShape (const PitchMark& mark, const PSOLAGrain& grain) const noexcept
     {
         const int period = grain.leftLength;
-        const bool lifts = pitchMode == 0 && grain.ratio == 1.0f && ! grain.onCrest && 10 * period < 9 * mark.period
-                           && (double) period > octaveUpShare * mark.pitchPeriod();
+        const bool shiftedUp = grain.onCrest || (10 * period < 9 * mark.period && (double) period > octaveUpShare * mark.pitchPeriod());
+        const bool lifts = pitchMode == 0 && grain.ratio == 1.0f && shiftedUp;
         return lifts && markShapes != nullptr ? markShapes->at (mark) : nullptr;
     }
 
@@ -870,59 +885,86 @@ private:
         50 cents off), so the grain is read where it is and lifted instead: by what the
         overlap-add of grains like it, worked out from the mark's harmonics, makes at the
         best place in the period against what it makes at its own, followed from grain to
-        grain. A grain's content and pitch are as they were. */
-    float shapeLift (const PitchMark& mark, const MarkShape& shape, int period) noexcept
+        grain. A grain's content and pitch are as they were.
+        An octave up's grain is cut around a crest and spans one period: the voice's harmonic
+        m gathers the input's 2m with the window's whole weight and 2m - 1 and 2m + 1 with
+        half, so a sine keeps half its amplitude and a voice whose fundamental leads loses up
+        to 6 dB, more where harmonics cancel. Its place is the crest, which no other place
+        beats for every voice, so such a grain is lifted by what the grains make there against
+        the input's own power over the period, and sheds the offset the harmonics make there
+        (half the crest's height on a sine), which the lift would otherwise raise with it: the
+        offset followed after trailed each note's start by 50 ms, and a sampled "oo"'s frames
+        there rose 5 to 8 dB over the input's. */
+    float shapeLift (const PitchMark& mark, const MarkShape& shape, const PSOLAGrain& grain) noexcept
     {
-        // A mark's grains lie within a sample of one spacing: the lift is worked out once for
-        // them.
+        // A mark's grains lie within a sample of one spacing, and those cut around a crest
+        // whole crest periods apart: the lift is worked out once for them.
         if (clock + mark.position != liftedMark)
         {
             liftedMark = clock + mark.position;
-            markLift = liftAt (shape, period);
+            const int period = grain.leftLength;
+            markOffset = 0.0;
+            markLift = grain.onCrest ? liftAt (shape, period, grain.analysisPosition + grain.analysisPeriod - mark.position, &markOffset)
+                                     : liftAt (shape, period, period);
         }
-        shapeGain = lifting ? shapeGain + shapeLiftPull * (markLift - shapeGain) : markLift;
+        if (grain.onCrest && ! (mark.estimate.likeness >= steadyCrestLikeness))
+            shapeGain = 1.0;
+        else
+            shapeGain = lifting ? shapeGain + shapeLiftPull * (markLift - shapeGain) : markLift;
         return (float) shapeGain;
     }
 
-    /** shapeLift's lift for a grain at mark, before it is followed. */
-    static double liftAt (const MarkShape& mark, int period) noexcept
+    /** shapeLift's lift for a grain at mark, spaced period samples from the next, whose window
+        peaks peak samples after the mark, before it is followed: against what the grains make
+        at the best place in the period, or with offset given, against the input's power, with
+        the offset they make at their place. */
+    static double liftAt (const MarkShape& mark, int period, int peak, double* offset = nullptr) noexcept
     {
         constexpr int harmonics = MarkShape::harmonics;
         constexpr double pi = 3.14159265358979;
         const double inputPeriod = (double) mark.period;
         const double spacing = (double) period;
-        // The harmonics at the window's peak, a synthesis period after the mark, and each
-        // one's weight in the voice's harmonics: the sin^2 window over two synthesis periods
-        // passes harmonic h into the voice's harmonic m by sin (pi u) / (pi u (1 - u^2)),
-        // u = 2 (h spacing / inputPeriod - m), which is negligible from |u| = 2 on. sin (pi u)
-        // is the same for every m: the turn's sine.
+        // The harmonics at the window's peak, and each one's weight in the voice's harmonics:
+        // the sin^2 window over two synthesis periods passes harmonic h into the voice's
+        // harmonic m by sin (pi u) / (pi u (1 - u^2)), u = 2 (h spacing / inputPeriod - m),
+        // which is negligible from |u| = 2 on. sin (pi u) is the same for every m: the turn's
+        // sine.
         const double angle = 2.0 * pi * spacing / inputPeriod;
         const double turnRe = std::cos (angle), turnIm = std::sin (angle);
+        const double peakAngle = 2.0 * pi * (double) peak / inputPeriod;
+        const double peakRe = std::cos (peakAngle), peakIm = std::sin (peakAngle);
         double re[harmonics], im[harmonics], weight[harmonics][2];
         int firstVoiced[harmonics];
-        double wRe = 1.0, wIm = 0.0;
+        double wRe = 1.0, wIm = 0.0, pRe = 1.0, pIm = 0.0;
+        double power = 2.0 * (double) mark.rest, made0 = 0.0;
+        const auto passed = [&wIm] (double u) {
+            if (std::abs (u) >= 2.0)
+                return 0.0;
+            if (std::abs (u) < 1.0e-6)
+                return 1.0;
+            if (std::abs (std::abs (u) - 1.0) < 1.0e-6)
+                return 0.5;
+            return wIm / (pi * u * (1.0 - u * u));
+        };
         for (int h = 0; h < harmonics; ++h)
         {
             const double nextRe = wRe * turnRe - wIm * turnIm;
             wIm = wRe * turnIm + wIm * turnRe;
             wRe = nextRe;
+            const double nextPeakRe = pRe * peakRe - pIm * peakIm;
+            pIm = pRe * peakIm + pIm * peakRe;
+            pRe = nextPeakRe;
             const double xRe = (double) mark.shape[(size_t) (2 * h)], xIm = (double) mark.shape[(size_t) (2 * h + 1)];
-            re[h] = xRe * wRe - xIm * wIm;
-            im[h] = xRe * wIm + xIm * wRe;
+            re[h] = xRe * pRe - xIm * pIm;
+            im[h] = xRe * pIm + xIm * pRe;
+            power += xRe * xRe + xIm * xIm;
             const double place = (double) (h + 1) * spacing / inputPeriod;
             firstVoiced[h] = std::max (1, (int) std::floor (place));
             for (int j = 0; j < 2; ++j)
-            {
-                const double u = 2.0 * (place - (double) (firstVoiced[h] + j));
-                if (std::abs (u) >= 2.0)
-                    weight[h][j] = 0.0;
-                else if (std::abs (u) < 1.0e-6)
-                    weight[h][j] = 1.0;
-                else if (std::abs (std::abs (u) - 1.0) < 1.0e-6)
-                    weight[h][j] = 0.5;
-                else
-                    weight[h][j] = wIm / (pi * u * (1.0 - u * u));
-            }
+                weight[h][j] = passed (2.0 * (place - (double) (firstVoiced[h] + j)));
+            // The voice's harmonic 0, its offset: a harmonic less than one of the voice's up
+            // lands there as its value at the window's peak, weighed as any other.
+            made0 += re[h] * passed (2.0 * place);
         }
         // The harmonics beyond those measured land in the voice's at whatever phase: their
         // power counts alike wherever the grain is read, weighed as the measured ones' are
@@ -935,8 +977,9 @@ private:
         // power made is a sum over the pairs of harmonics that meet in one of the voice's:
         // terms[d] e^(-i d 2 pi s) from the pairs d harmonics apart. Only near harmonics meet.
         double termRe[harmonics] {}, termIm[harmonics] {};
+        const int meeting = std::min (harmonics - 1, std::max (nearestMeeting, (int) std::ceil (2.0 * inputPeriod / spacing)));
         for (int h = 0; h < harmonics; ++h)
-            for (int g = std::max (0, h - nearestMeeting); g <= h; ++g)
+            for (int g = std::max (0, h - meeting); g <= h; ++g)
             {
                 double shared = 0.0;
                 for (int j = 0; j < 2; ++j)
@@ -953,6 +996,14 @@ private:
         for (int d = 1; d < harmonics; ++d)
             if (termRe[d] != 0.0 || termIm[d] != 0.0)
                 reach = d;
+        if (offset != nullptr)
+        {
+            *offset = made0;
+            double made = rest + termRe[0];
+            for (int d = 1; d <= reach; ++d)
+                made += 2.0 * termRe[d];
+            return made > 0.0 ? std::min (std::sqrt (power / made), highestShapeLift) : 1.0;
+        }
         constexpr int placesInPeriod = 32;
         const double stepRe = std::cos (2.0 * pi / placesInPeriod), stepIm = -std::sin (2.0 * pi / placesInPeriod);
         double placeRe = 1.0, placeIm = 0.0; // e^(-i 2 pi s)
@@ -982,14 +1033,20 @@ private:
         from its pulse keeps 8 to 10 dB less than at it, but a place where the harmonics all
         but cancel is no reason to raise whatever is left without bound. */
     static constexpr double highestShapeLift = 4.0;
-    /** Harmonics further apart than this never meet in one of the voice's: a voice shifted up
-        short of an octave takes each harmonic into the two of its own nearest it. */
+    /** Harmonics further apart than this never meet in one of the voice's short of an octave
+        up: a voice shifted up takes each harmonic into the two of its own nearest it, and those
+        lie less than twice the input's period over the spacing apart. */
     static constexpr int nearestMeeting = 3;
     /** How far each grain's lift moves the one followed: one period's harmonics wander with
         the voice's jitter, and a gain that followed them from grain to grain (0.3 a grain)
         shaped the wave: a spoken syllable's fifth up lost 2 to 5 points of its frames within
         10 cents. */
     static constexpr double shapeLiftPull = 0.1;
+    /** A grain cut around a crest is lifted only where its mark's period repeats at least this
+        well. Where a note changes the marks jump between periods two and three times the new
+        one's, and the lift carried on from the last note raised a sampled "oo"'s frames there
+        5 dB over the input's. */
+    static constexpr float steadyCrestLikeness = 0.97f;
 
     /** A voice whose synthesis period is at most this share of its marks' period sings
         an octave or more above its input (fine tuning and correction aside). */
@@ -2381,4 +2438,5 @@ private:
     double shapeGain = 1.0;                    // real-time mode: the lift followed from grain to grain
     int64_t liftedMark = noGrainMark;          // real-time mode: the mark (on the block clock) markLift was worked out for
     double markLift = 1.0;
+    double markOffset = 0.0; // real-time mode: the offset of the grains cut around a crest at that mark
 };

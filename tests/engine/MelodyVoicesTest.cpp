@@ -150,6 +150,47 @@ TEST (MelodyVoices, ShiftedNotesKeepTheInputsLevel)
         }
 }
 
+TEST (MelodyVoices, ARealTimeOctaveUpKeepsTheLevelOfASteadyTone)
+{
+    // A real-time octave up's grain spans one period around a crest: the voice's harmonics
+    // gather the input's with the window's weights, and a sine came out at half its
+    // amplitude (5.2 dB quiet once the level stage had raised it), a tone whose fundamental
+    // leads its second harmonic by a quarter turn 3 dB quiet. Each tone is held, and its
+    // level is taken without the offset.
+    struct Tone
+    {
+        const char* name;
+        double hz;
+        std::vector<std::pair<double, double>> harmonics; // amplitude and phase (turns), from the first
+    };
+    const Tone tones[] = { { "sine", 110.0, { { 1.0, 0.0 } } },
+                           { "sine", 220.0, { { 1.0, 0.0 } } },
+                           { "sine", 440.0, { { 1.0, 0.0 } } },
+                           { "sine", 880.0, { { 1.0, 0.0 } } },
+                           { "second harmonic at half, a quarter turn on", 147.0, { { 1.0, 0.0 }, { 0.5, 0.25 } } },
+                           { "second harmonic at half, a quarter turn on", 330.0, { { 1.0, 0.0 }, { 0.5, 0.25 } } },
+                           { "second and third at a third", 196.0, { { 1.0, 0.0 }, { 0.33, 0.6 }, { 0.33, 0.1 } } } };
+    const double rate = 48000.0;
+    const auto length = (size_t) (1.2 * rate);
+    for (const auto& tone : tones)
+    {
+        std::vector<float> x (length, 0.0f);
+        for (size_t i = 0; i < length; ++i)
+        {
+            double v = 0.0;
+            for (size_t h = 0; h < tone.harmonics.size(); ++h)
+                v += tone.harmonics[h].first
+                     * std::cos (2.0 * 3.141592653589793 * (tone.hz * (double) (h + 1) * (double) i / rate + tone.harmonics[h].second));
+            x[i] = (float) (0.3 * v);
+        }
+        const auto take = dktest::runShifterVoices (x, rate, 64, { { 12.0f } }, true, 0.0f);
+        const size_t from = (size_t) (0.4 * rate), end = length - (size_t) (0.05 * rate);
+        const double in = dktest::heldPower (x.data(), x.size(), from, end).power;
+        const double out = dktest::heldPower (take.voices[0].data(), length, from, end, (size_t) take.latency).power;
+        EXPECT_NEAR (10.0 * std::log10 (out / in), 0.0, 1.5) << tone.name << " at " << tone.hz << " Hz";
+    }
+}
+
 TEST (MelodyVoices, CorrectionNeverMakesAVibratoWorse)
 {
     // A vibrato that stays within 45 cents of its note: correction may flatten it, never

@@ -119,8 +119,9 @@ TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
     // the level counted; without it (as the voice's tone filter or any desk plays it) an
     // octave up of the "oo" came out 3.4 to 6.2 dB quiet, a fifth up 0.9 to 1.7 dB.
     // In real time a grain cannot read ahead of its mark to take its offset out and weigh
-    // its level: an octave up keeps what a one-period grain leaves of a near-sine (half its
-    // amplitude at the new pitch), raised by the level stage's bound.
+    // its level: an octave up kept what a one-period grain leaves of a near-sine (half its
+    // amplitude at the new pitch), raised by the level stage's bound, and its notes came out
+    // 2.8 to 5.5 dB quiet.
     // In real time a fifth up's grains, shorter than the period, were read from wherever the
     // count left the mark in it, and the voice's fundamental gathered the input's first two
     // harmonics by their phases there: notes came out up to 3.9 dB quiet. Lifted, a note of
@@ -142,7 +143,7 @@ TEST (RecordedVoices, EveryShiftKeepsTheInputsLevel)
                            { oohs, false, { { -12.0f } }, -1.6, 1.5 },
                            { { "aahs-sharp.wav" }, false, { { 12.0f }, { 7.0f } }, -1.5, 1.5 },
                            { { "aahs-sharp.wav" }, false, { { 4.0f } }, -1.7, 1.5 },
-                           { oohs, true, { { 12.0f } }, -5.5, 1.5 },
+                           { oohs, true, { { 12.0f } }, -1.5, 1.5 },
                            { oohs, true, { { 7.0f }, { 4.0f } }, -1.7, 1.5 } };
     for (const auto& c : cases)
         for (const char* file : c.files)
