@@ -506,9 +506,10 @@ public:
                 if ((shape = liftsByShape (*mark, grain)) != nullptr)
                 {
                     grain.level = shapeLift (*mark, *shape, grain);
-                    // The mark's harmonics are channel 0's; a source on both inputs is the
-                    // usual case, and what differs is left to the offset followed after.
-                    grain.offset[0] = grain.offset[1] = (float) markOffset;
+                    // The lift raises the wave, not the offset the harmonics make at the crest:
+                    // that is left as it was to the offset followed after. The mark's harmonics
+                    // are channel 0's; a source on both inputs is the usual case.
+                    grain.offset[0] = grain.offset[1] = (float) (markOffset * (1.0 - 1.0 / (double) grain.level));
                 }
             }
             else if (realTime && grain.voiced)
@@ -891,10 +892,11 @@ private:
         half, so a sine keeps half its amplitude and a voice whose fundamental leads loses up
         to 6 dB, more where harmonics cancel. Its place is the crest, which no other place
         beats for every voice, so such a grain is lifted by what the grains make there against
-        the input's own power over the period, and sheds the offset the harmonics make there
-        (half the crest's height on a sine), which the lift would otherwise raise with it: the
-        offset followed after trailed each note's start by 50 ms, and a sampled "oo"'s frames
-        there rose 5 to 8 dB over the input's. */
+        the input's own power over the period. The offset the harmonics make there (half the
+        crest's height on a sine) is kept out of the lift: raised with the wave, it outran the
+        offset followed after at each note's start, and a sampled "oo"'s frames there rose 5
+        to 8 dB over the input's; taken out whole from the harmonics of the period before, it
+        moved a spoken octave up off its pitch (19 to 27 % of its frames). */
     float shapeLift (const PitchMark& mark, const MarkShape& shape, const PSOLAGrain& grain) noexcept
     {
         // A mark's grains lie within a sample of one spacing, and those cut around a crest

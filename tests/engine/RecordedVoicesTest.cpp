@@ -85,11 +85,11 @@ TEST (RecordedVoices, AttacksDoNotJumpAboveTheInput)
                 // x42's fat1 corrects these files with 27 and 35 such frames; most are
                 // frames where the sampled voice's own level dips for a moment. Real-time
                 // marks are not on the pulses, and their crossfades fill more of the dips.
-                // A real-time fifth or third up is brought to the input's level (no longer
-                // up to 4 dB under it), where the low notes' 5 ms frames, shorter than their
-                // periods, swing above the input's as rubberband R3's fifth does (76 and 79
-                // such frames).
-                const bool liftedUp = realTime && voice.pitch > 0.0f && voice.pitch < 12.0f;
+                // A real-time octave, fifth or third up is brought to the input's level (no
+                // longer 3 to 5 dB or up to 4 dB under it), where the low notes' 5 ms frames,
+                // shorter than their periods, swing above the input's as rubberband R3's do
+                // (its octave 72 and 75 such frames, its fifth 76 and 79).
+                const bool liftedUp = realTime && voice.pitch > 0.0f;
                 const int overBound = liftedUp ? 70 : realTime ? 55
                                                                : 45;
                 EXPECT_LE (rise.over, overBound) << where;
