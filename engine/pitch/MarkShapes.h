@@ -49,6 +49,18 @@ public:
         return found->period > 0.0f ? &*found : nullptr;
     }
 
+    /** Whether at would find harmonics for mark, without measuring them. */
+    bool measures (const PitchMark& mark) const noexcept
+    {
+        const int64_t position = analysis.getClock() + (int64_t) mark.position;
+        if (! mark.voiced || mark.noisy || position < realTimeMarksFrom)
+            return false;
+        const auto& input = analysis.getInput();
+        const int length = (int) std::lround (mark.estimate.period);
+        const int last = input.origin + mark.position;
+        return length > 2 * MarkShape::harmonics && last - length >= 0 && last <= input.size;
+    }
+
     /** With the marks cleared: every mark placed from now on is measured when asked for. */
     void forget() noexcept
     {

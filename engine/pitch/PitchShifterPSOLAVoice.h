@@ -503,6 +503,15 @@ public:
                                               [] (int position, const PitchMark& m) { return position < m.position; });
                 if (mark != marks.begin())
                     --mark;
+                if (! (mark->estimate.likeness >= steadyCrestLikeness))
+                {
+                    // Left as it is, so its harmonics are not needed; the lift of the grains
+                    // after follows from here.
+                    lifting = liftsOnCrest (*mark, grain);
+                    if (lifting)
+                        shapeGain = 1.0;
+                    continue;
+                }
                 if ((shape = liftsByShape (*mark, grain)) != nullptr)
                 {
                     grain.level = shapeLift (*mark, *shape, grain);
@@ -873,6 +882,12 @@ private:
         const bool lifts = pitchMode == 0 && grain.ratio == 1.0f && shiftedUp;
         return lifts && markShapes != nullptr ? markShapes->at (mark) : nullptr;
     }
+    /** Whether liftsByShape would find harmonics for a grain cut around a crest at mark,
+        without measuring them. */
+    bool liftsOnCrest (const PitchMark& mark, const PSOLAGrain& grain) const noexcept
+    {
+        return pitchMode == 0 && grain.ratio == 1.0f && grain.onCrest && markShapes != nullptr && markShapes->measures (mark);
+    }
 
     /** Real-time mode: the gain for a grain shifted up, period samples apart from the next,
         read from its mark on. Such a grain is shorter than the input's period, and its
@@ -909,10 +924,7 @@ private:
             markLift = grain.onCrest ? liftAt (shape, period, grain.analysisPosition + grain.analysisPeriod - mark.position, &markOffset)
                                      : liftAt (shape, period, period);
         }
-        if (grain.onCrest && ! (mark.estimate.likeness >= steadyCrestLikeness))
-            shapeGain = 1.0;
-        else
-            shapeGain = lifting ? shapeGain + shapeLiftPull * (markLift - shapeGain) : markLift;
+        shapeGain = lifting ? shapeGain + shapeLiftPull * (markLift - shapeGain) : markLift;
         return (float) shapeGain;
     }
 
