@@ -281,7 +281,7 @@ public:
                     if ((mark.lagOffset != 0.0f || nextLag != 0.0f) && skipsMarks (parameters, mark, t))
                     {
                         cutPeriod = inputPeriod = mark.pitchPeriod() + (double) (nextLag - mark.lagOffset);
-                        cutAt = mark.position + (int) std::lround (mark.lagOffset);
+                        cutAt = mark.position + (int) DorvikDSP::roundToLong (mark.lagOffset);
                     }
                     if (cyclePeriod > 0.0)
                         cutPeriod = inputPeriod = cyclePeriod;
@@ -802,7 +802,7 @@ private:
         // out of tune (16 cents at 800 Hz); the remainder carries to the next grain, as
         // the marks carry theirs.
         const double carried = period + (double) periodFraction;
-        const int rounded = std::max (minimumPeriod, (int) std::round (carried));
+        const int rounded = std::max (minimumPeriod, (int) DorvikDSP::roundHalfAway (carried));
         periodFraction = (float) std::clamp (carried - (double) rounded, -0.5, 0.5);
         return rounded;
     }
@@ -1005,12 +1005,12 @@ private:
     static void placeOnCrest (PSOLAGrain& grain, const PitchMark& mark, int t) noexcept
     {
         const double period = (double) mark.crestPeriod;
-        grain.analysisPeriod = std::max (1, (int) std::lround (period));
+        grain.analysisPeriod = std::max (1, (int) DorvikDSP::roundToLong (period));
         const int left = std::max (1, grain.effectiveLeft());
         // A formant shift up reads faster than the output plays: the read starts as much
         // earlier as it gains over two periods (the most a grain lasts).
         const int gained = (int) std::ceil (std::max (grain.ratio - 1.0f, 0.0f) * 2.0f * (float) grain.analysisPeriod);
-        const double latest = (double) (t - gained) + (double) std::lround ((float) left * grain.ratio);
+        const double latest = (double) (t - gained) + (double) DorvikDSP::roundToLong ((float) left * grain.ratio);
         const double crest = (double) mark.position + (double) mark.crest;
         const double centre = crest + std::floor ((latest - crest) / period) * period;
         grain.analysisPosition = (int) std::floor (centre) - grain.analysisPeriod;
@@ -1036,7 +1036,7 @@ private:
             grain.rightLength = period;
             const double formantRatio = std::pow (2.0, (double) parameters.formant.sampleValue (t) / 12.0);
             grain.ratio = (float) std::min (formantRatio, (double) twoW / (2.0 * grain.analysisPeriod));
-            grain.stereoOffset = (int) std::round ((float) markPeriod * parameters.stereo.sampleValue (t) * 0.5f);
+            grain.stereoOffset = (int) DorvikDSP::roundHalfAway ((float) markPeriod * parameters.stereo.sampleValue (t) * 0.5f);
         }
         else
         {
@@ -1522,12 +1522,12 @@ private:
         side: round (side |offset|). Most grains have none, and need no rounding. */
     static int stereoShiftOf (float side, int stereoOffset) noexcept
     {
-        return stereoOffset == 0 ? 0 : (int) std::round (side * (float) std::abs (stereoOffset));
+        return stereoOffset == 0 ? 0 : (int) DorvikDSP::roundHalfAway (side * (float) std::abs (stereoOffset));
     }
 
     /** The input samples a grain's left output samples read at the ratio: lround (left
         ratio). Unshifted formants (most grains) read as many as they play. */
-    static int readLength (int left, float ratio) noexcept { return ratio == 1.0f ? left : (int) std::lround ((float) left * ratio); }
+    static int readLength (int left, float ratio) noexcept { return ratio == 1.0f ? left : (int) DorvikDSP::roundToLong ((float) left * ratio); }
 
     /** The formant ratio the grain is read at and the samples it reaches back for it. */
     static void readSpeed (const PSOLAGrain& grain, int margin, float& ratio, int& shift) noexcept
