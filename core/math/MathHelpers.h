@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace DorvikDSP
 {
@@ -133,6 +135,36 @@ inline long roundToLong (double x) noexcept
     const double r = roundHalfAway (x);
     return std::fabs (r) < 9.2233720368547758e18 ? (long) r : std::lround (x);
 }
+
+/** The result of a conversion whose input seldom moves (a parameter's semitones to a ratio, a
+    note to a frequency), kept with the input it came from. The input is compared by its bits,
+    so a NaN, an infinity or a zero's sign is converted as it came, and the result is always the
+    conversion's own. A conversion must depend on its input alone. */
+template <typename From, typename To>
+class KeptConversion
+{
+public:
+    template <typename Convert>
+    To operator() (From x, Convert&& convert) noexcept
+    {
+        Bits bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        if (! held || bits != inputBits)
+        {
+            result = convert (x);
+            inputBits = bits;
+            held = true;
+        }
+        return result;
+    }
+
+private:
+    using Bits = std::conditional_t<sizeof (From) == 8, uint64_t, uint32_t>;
+    static_assert (sizeof (From) == sizeof (Bits));
+    Bits inputBits = 0;
+    To result {};
+    bool held = false;
+};
 
 /** round (x) != 0, halves away from zero; NaN counts as on. */
 inline bool roundToBool (float x) noexcept

@@ -246,9 +246,13 @@ private:
     double periodOf (float note) const noexcept { return sampleRate / (double) DorvikDSP::mtof (note); }
 
     /** A voiced note's mark period, or the lowest voiced note's for a lower one. */
-    int markPeriodOf (float note) const noexcept
+    int markPeriodOf (float note) const noexcept { return markPeriodAt (voicedFrequency (note)); }
+
+    static float voicedFrequency (float note) noexcept { return DorvikDSP::mtof (std::max (note, lowestVoicedNote)); }
+
+    int markPeriodAt (float frequency) const noexcept
     {
-        const double period = periodOf (std::max (note, lowestVoicedNote));
+        const double period = sampleRate / (double) frequency;
         return std::isfinite (period) ? std::clamp ((int) std::ceil (period) + 1, 1, longestMarkPeriod + 1) : longestMarkPeriod + 1;
     }
 
@@ -259,13 +263,24 @@ private:
         now follow. A detected note takes effect at least this far beyond where its
         window ended, past every mark already placed; the shorter the lead, the sooner a new
         note reaches the audio of the window it was found in. Within what a mark may read. */
-    int noteLead() const noexcept { return leadFor (recentNotes[0], recentNotes[1]); }
+    int noteLead() noexcept
+    {
+        if (realTime)
+            return 0;
+        return leadBetween (markPeriodAt (keptLeadFrequencies[0](recentNotes[0], voicedFrequency)),
+                            markPeriodAt (keptLeadFrequencies[1](recentNotes[1], voicedFrequency)));
+    }
 
     int leadFor (float note, float previous) const noexcept
     {
         if (realTime)
             return 0;
-        const int wanted = 29 * std::max (markPeriodOf (note), markPeriodOf (previous)) / 5 + 2;
+        return leadBetween (markPeriodOf (note), markPeriodOf (previous));
+    }
+
+    int leadBetween (int markPeriod, int previousMarkPeriod) const noexcept
+    {
+        const int wanted = 29 * std::max (markPeriod, previousMarkPeriod) / 5 + 2;
         return std::max (0, std::min (wanted, readDelay - heldReach() - 1));
     }
 
@@ -373,7 +388,7 @@ private:
             PeriodEstimator::Prior prior;
             prior.lastPeriod = lastVoiced ? marks.back().estimate.period : 0.0f;
             prior.heldMarks = lastVoiced ? heldMarks : 0;
-            prior.trackerPeriod = periodOf (tracked);
+            prior.trackerPeriod = sampleRate / (double) keptTrackedFrequency (tracked, DorvikDSP::mtof);
             // The voices choose their scale note from the note the ramp heads for: a note still
             // gliding from the last one passes the notes between, and a voice that took one of
             // them held it (a note drifting 45 cents flat of its own settled 50 ms late).
@@ -997,6 +1012,10 @@ private:
     TimedRamp noteRamp { initialNote };
     float latestNote = initialNote;
     std::array<float, 32> recentNotes = filledWith (initialNote); // the notes accepted, latest first
+    // The notes behind the marks' lead and the tracker's period move only when a note is
+    // accepted or glides: each block would otherwise convert them again.
+    std::array<DorvikDSP::KeptConversion<float, float>, 2> keptLeadFrequencies;
+    DorvikDSP::KeptConversion<float, float> keptTrackedFrequency;
     std::array<NoteChange, 16> noteChanges {};
     int numNoteChanges = 0;
     int wrapOffset = 0;

@@ -812,9 +812,9 @@ private:
     double periodFor (float semitones, double markPeriod, double inputPeriod) const noexcept
     {
         if (pitchMode == 1)
-            return sampleRate / (double) DorvikDSP::mtof (semitones) * markPeriod / std::max (1.0, inputPeriod);
+            return sampleRate / (double) keptNoteFrequency (semitones, DorvikDSP::mtof) * markPeriod / std::max (1.0, inputPeriod);
         if (pitchMode == 0)
-            return markPeriod / std::pow (2.0, (double) semitones / 12.0);
+            return markPeriod / keptShiftRatio (semitones, [] (float x) { return std::pow (2.0, (double) x / 12.0); });
         return 0.0;
     }
 
@@ -1034,7 +1034,7 @@ private:
         {
             grain.leftLength = period;
             grain.rightLength = period;
-            const double formantRatio = std::pow (2.0, (double) parameters.formant.sampleValue (t) / 12.0);
+            const double formantRatio = keptFormantRatio (parameters.formant.sampleValue (t), [] (float x) { return std::pow (2.0, (double) x / 12.0); });
             grain.ratio = (float) std::min (formantRatio, (double) twoW / (2.0 * grain.analysisPeriod));
             grain.stereoOffset = (int) DorvikDSP::roundHalfAway ((float) markPeriod * parameters.stereo.sampleValue (t) * 0.5f);
         }
@@ -2312,6 +2312,11 @@ private:
     ScaleDegrees scale;
     int key = 0;
     float correctionEnable = 0.0f;
+    // A pitch, fine tune or formant that did not move is not converted again for each grain.
+    // Mutable: what they keep is their conversion's own result, which no caller can tell apart.
+    mutable DorvikDSP::KeptConversion<float, double> keptShiftRatio;
+    mutable DorvikDSP::KeptConversion<float, float> keptNoteFrequency;
+    DorvikDSP::KeptConversion<float, double> keptFormantRatio;
     std::vector<PSOLAGrain> grains;
     int synthesisPeriod = 200;
     float periodFraction = 0.0f;

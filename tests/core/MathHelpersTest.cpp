@@ -182,6 +182,47 @@ TEST (ScalarHelpers, InlineRoundingOfDoublesIsTheLibrarys)
     }
 }
 
+TEST (ScalarHelpers, AKeptConversionIsTheConversionWorkedOutAgain)
+{
+    // Inputs that stand still, move, come back, cross a zero's sign and meet infinities and
+    // NaNs of other payloads, starting on the zero a fresh result would hold: each call gives
+    // what the conversion gives afresh, for conversions that tell all of those apart.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    float otherNan;
+    const uint32_t otherNanBits = 0x7fc01234u;
+    std::memcpy (&otherNan, &otherNanBits, sizeof otherNan);
+    const float inputs[] = { 0.0f, 0.0f, -0.0f, 3.0f, 3.0f, -6.0f, 3.0f, inf, -inf, nan, otherNan, -nan, 12.25f, 12.25f, -0.0f, 0.0f };
+
+    const auto reciprocal = [] (float x) { return 1.0f / x; };
+    const auto bitsOf = [] (float x) {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    const auto ratio = [] (float x) { return std::pow (2.0, (double) x / 12.0); };
+    DorvikDSP::KeptConversion<float, float> keptReciprocal;
+    DorvikDSP::KeptConversion<float, uint32_t> keptBits;
+    DorvikDSP::KeptConversion<float, double> keptRatio;
+    DorvikDSP::KeptConversion<double, uint64_t> keptWideBits;
+    int k = 0;
+    for (const float x : inputs)
+    {
+        const float r = keptReciprocal (x, reciprocal), plainR = reciprocal (x);
+        EXPECT_EQ (bitsOf (r), bitsOf (plainR)) << "input " << k;
+        EXPECT_EQ (keptBits (x, bitsOf), bitsOf (x)) << "input " << k;
+        const double q = keptRatio (x, ratio), plainQ = ratio (x);
+        EXPECT_EQ (0, std::memcmp (&q, &plainQ, sizeof q)) << "input " << k;
+        const auto wideBitsOf = [] (double y) {
+            uint64_t b;
+            std::memcpy (&b, &y, sizeof b);
+            return b;
+        };
+        const double wide = (double) x * 0.1;
+        EXPECT_EQ (keptWideBits (wide, wideBitsOf), wideBitsOf (wide)) << "input " << k;
+        ++k;
+    }
+}
+
 TEST (ScalarHelpers, RandomValuesStayInTheirRangesAndFollowTheSeed)
 {
     RandomSource a (99), b (99);
