@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace DorvikDSP
 {
@@ -94,6 +96,75 @@ inline void signAroundLevel (const float* src, float level, float value, float* 
 
 //==============================================================================
 // Scalars
+
+/** std::round (x) without the call: each float gives the library's bits (a zero's sign kept,
+    a signalling NaN quieted), so code run every block need not jump into libm for it. */
+inline float roundHalfAway (float x) noexcept
+{
+    // From 2^23 on a float holds no fraction; NaN fails the test too.
+    if (! (std::fabs (x) < 8388608.0f))
+        return x + 0.0f;
+    const auto whole = (float) (int32_t) x;
+    // Exact: whole is x truncated, and both lie within a factor of two of each other.
+    const float rest = x - whole;
+    const float r = rest >= 0.5f ? whole + 1.0f : (rest <= -0.5f ? whole - 1.0f : whole);
+    return std::copysign (r, x);
+}
+
+/** std::round (x) for a double without the call, as roundHalfAway (float). */
+inline double roundHalfAway (double x) noexcept
+{
+    if (! (std::fabs (x) < 4503599627370496.0))
+        return x + 0.0;
+    const auto whole = (double) (int64_t) x;
+    const double rest = x - whole;
+    const double r = rest >= 0.5 ? whole + 1.0 : (rest <= -0.5 ? whole - 1.0 : whole);
+    return std::copysign (r, x);
+}
+
+/** std::lround (x) without the call where the result fits a long; the library's own answer
+    for NaN, infinities and the rest, which no caller meets in a block. */
+inline long roundToLong (float x) noexcept
+{
+    const float r = roundHalfAway (x);
+    return std::fabs (r) < 9.2233720368547758e18f ? (long) r : std::lround (x);
+}
+
+inline long roundToLong (double x) noexcept
+{
+    const double r = roundHalfAway (x);
+    return std::fabs (r) < 9.2233720368547758e18 ? (long) r : std::lround (x);
+}
+
+/** The result of a conversion whose input seldom moves (a parameter's semitones to a ratio, a
+    note to a frequency), kept with the input it came from. The input is compared by its bits,
+    so a NaN, an infinity or a zero's sign is converted as it came, and the result is always the
+    conversion's own. A conversion must depend on its input alone. */
+template <typename From, typename To>
+class KeptConversion
+{
+public:
+    template <typename Convert>
+    To operator() (From x, Convert&& convert) noexcept
+    {
+        Bits bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        if (! held || bits != inputBits)
+        {
+            result = convert (x);
+            inputBits = bits;
+            held = true;
+        }
+        return result;
+    }
+
+private:
+    using Bits = std::conditional_t<sizeof (From) == 8, uint64_t, uint32_t>;
+    static_assert (sizeof (From) == sizeof (Bits));
+    Bits inputBits = 0;
+    To result {};
+    bool held = false;
+};
 
 /** round (x) != 0, halves away from zero; NaN counts as on. */
 inline bool roundToBool (float x) noexcept

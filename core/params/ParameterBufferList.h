@@ -124,8 +124,10 @@ public:
 
 private:
     /** What a copy holds: the block it was taken in, the shared content it was taken
-        from and how many samples, and whether a writer was handed it since. */
-    struct CopyState
+        from and how many samples, and whether a writer was handed it since. A line of its
+        own: a read looks at most of it, and from the heap's 16-byte places half the states
+        straddled two lines. */
+    struct alignas (64) CopyState
     {
         float* samples = nullptr; // the copy, owned by its entry; beside its state, so a read touches one line less
         uint64_t snapshot = 0;
@@ -134,6 +136,7 @@ private:
         bool written = true;
         SettledSpan settled; // of the samples taken, while nobody wrote to them
     };
+    static_assert (sizeof (CopyState) == 64, "a copy's state fills one cache line");
 
     /** One cache line: a block reads a dozen parameters' entries, each long out of the
         cache by then; what a read looks at comes first, the copies' owners last. */

@@ -84,7 +84,7 @@ private:
     {
         constexpr int harmonics = MarkShape::harmonics;
         shape.period = 0.0f;
-        const int length = (int) std::lround (period);
+        const int length = (int) DorvikDSP::roundToLong (period);
         const int last = input.origin + end;
         if (length <= 2 * harmonics || last - length < 0 || last > input.size)
             return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/math/MathHelpers.h"
 #include "engine/pitch/FirstHarmonic.h"
 #include "engine/pitch/FourLanes.h"
 #include "engine/pitch/PeriodLikeness.h"
@@ -537,7 +538,7 @@ private:
     {
         const bool sameLag = withinSemitone (lag, partlessLag);
         partlessLag = lag;
-        return fundamentalShare ((int) std::lround (lag)) < noFundamental && (sameLag || withoutFundamental == 0);
+        return fundamentalShare ((int) DorvikDSP::roundToLong (lag)) < noFundamental && (sameLag || withoutFundamental == 0);
     }
 
     /** A half or a third of a lag that repeats as well as it (within wholeMargin); else the
@@ -550,7 +551,7 @@ private:
                 break;
             const auto found = peakNearPart (whole.lag, divisor);
             if (found && found->likeness >= repeatingLikeness && found->likeness + wholeMargin > whole.likeness
-                && (readsAhead || fundamentalShare ((int) std::lround (found->lag)) >= partFundamental))
+                && (readsAhead || fundamentalShare ((int) DorvikDSP::roundToLong (found->lag)) >= partFundamental))
                 return *found;
         }
         return whole;
@@ -580,7 +581,7 @@ private:
         if (! (reference > 0.0f && (double) lag > 2.0 * std::exp (trackerRange) * (double) reference))
             return false;
         const float ratio = lag / reference;
-        return std::abs (ratio - std::round (ratio)) >= share * ratio;
+        return std::abs (ratio - DorvikDSP::roundHalfAway (ratio)) >= share * ratio;
     }
 
     /** Whether two lags (or periods) lie within trackerRange, about a semitone, of each other;
@@ -596,7 +597,7 @@ private:
         if (! (shorter > 0.0f && longer > shorter * 1.5f))
             return false;
         const float ratio = longer / shorter;
-        return std::abs (ratio - std::round (ratio)) < 0.04f * ratio;
+        return std::abs (ratio - DorvikDSP::roundHalfAway (ratio)) < 0.04f * ratio;
     }
 
     /** Whether part, at about a whole part of whole, is the input's period rather than whole.
@@ -614,7 +615,7 @@ private:
             return false;
         if (part.likeness + wholeMargin > whole.likeness || (continuing && whole.likeness < steadyWhole))
             return true;
-        return fundamentalShare ((int) std::lround (whole.lag)) < noFundamental;
+        return fundamentalShare ((int) DorvikDSP::roundToLong (whole.lag)) < noFundamental;
     }
 
     /** Whether the lag followed has lost the fundamental it had earlier in the same follow
@@ -629,7 +630,7 @@ private:
         if (unmeasured < (float) measureSpacing && ! (followedShare < fadingShare * followedFundamental && followedShare < 2.0f * noFundamental))
             return false;
         unmeasured = 0.0f;
-        followedShare = fundamentalShare ((int) std::lround (lag));
+        followedShare = fundamentalShare ((int) DorvikDSP::roundToLong (lag));
         if (! withinSemitone (lag, followedLag))
             followedFundamental = 0.0f;
         followedFundamental = std::max (followedFundamental, followedShare);
@@ -655,7 +656,7 @@ private:
         its power. */
     bool fadesWithin (float lag) const noexcept
     {
-        const int l = (int) std::lround (lag);
+        const int l = (int) DorvikDSP::roundToLong (lag);
         const double referencePower = (double) likeness.getReferencePower();
         const double otherPower = (double) powerOf (current.x + current.start + (current.backwards ? -l : l), current.length);
         return current.backwards ? otherPower > fadedPower * referencePower : referencePower > fadedPower * otherPower;
@@ -692,7 +693,7 @@ private:
         only where the whole lag at the reference's far end repeats the lag beside it. */
     bool repeatsOverWholeLag (const Peak& found) const noexcept
     {
-        const int l = (int) std::lround (found.lag);
+        const int l = (int) DorvikDSP::roundToLong (found.lag);
         if (found.likeness >= steadyLikeness || l <= current.length)
             return true;
         const int first = current.backwards ? current.start + current.length - l : current.start;
@@ -721,7 +722,7 @@ private:
     {
         if (found.likeness >= steadyLikeness && ! evenSteady)
             return true;
-        const int lag = (int) std::lround (found.lag);
+        const int lag = (int) DorvikDSP::roundToLong (found.lag);
         for (int l = std::max (1, lag / 2); l < lag; ++l)
             if (at (l) <= found.likeness - peakDip)
                 return true;

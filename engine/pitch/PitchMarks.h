@@ -246,9 +246,13 @@ private:
     double periodOf (float note) const noexcept { return sampleRate / (double) DorvikDSP::mtof (note); }
 
     /** A voiced note's mark period, or the lowest voiced note's for a lower one. */
-    int markPeriodOf (float note) const noexcept
+    int markPeriodOf (float note) const noexcept { return markPeriodAt (voicedFrequency (note)); }
+
+    static float voicedFrequency (float note) noexcept { return DorvikDSP::mtof (std::max (note, lowestVoicedNote)); }
+
+    int markPeriodAt (float frequency) const noexcept
     {
-        const double period = periodOf (std::max (note, lowestVoicedNote));
+        const double period = sampleRate / (double) frequency;
         return std::isfinite (period) ? std::clamp ((int) std::ceil (period) + 1, 1, longestMarkPeriod + 1) : longestMarkPeriod + 1;
     }
 
@@ -259,13 +263,24 @@ private:
         now follow. A detected note takes effect at least this far beyond where its
         window ended, past every mark already placed; the shorter the lead, the sooner a new
         note reaches the audio of the window it was found in. Within what a mark may read. */
-    int noteLead() const noexcept { return leadFor (recentNotes[0], recentNotes[1]); }
+    int noteLead() noexcept
+    {
+        if (realTime)
+            return 0;
+        return leadBetween (markPeriodAt (keptLeadFrequencies[0](recentNotes[0], voicedFrequency)),
+                            markPeriodAt (keptLeadFrequencies[1](recentNotes[1], voicedFrequency)));
+    }
 
     int leadFor (float note, float previous) const noexcept
     {
         if (realTime)
             return 0;
-        const int wanted = 29 * std::max (markPeriodOf (note), markPeriodOf (previous)) / 5 + 2;
+        return leadBetween (markPeriodOf (note), markPeriodOf (previous));
+    }
+
+    int leadBetween (int markPeriod, int previousMarkPeriod) const noexcept
+    {
+        const int wanted = 29 * std::max (markPeriod, previousMarkPeriod) / 5 + 2;
         return std::max (0, std::min (wanted, readDelay - heldReach() - 1));
     }
 
@@ -373,13 +388,13 @@ private:
             PeriodEstimator::Prior prior;
             prior.lastPeriod = lastVoiced ? marks.back().estimate.period : 0.0f;
             prior.heldMarks = lastVoiced ? heldMarks : 0;
-            prior.trackerPeriod = periodOf (tracked);
+            prior.trackerPeriod = sampleRate / (double) keptTrackedFrequency (tracked, DorvikDSP::mtof);
             // The voices choose their scale note from the note the ramp heads for: a note still
             // gliding from the last one passes the notes between, and a voice that took one of
             // them held it (a note drifting 45 cents flat of its own settled 50 ms late).
             prior.trackedNote = noteRamp.to;
             prior.readsAhead = ! realTime;
-            const int trackerLength = (int) std::lround (std::clamp (prior.trackerPeriod, 2.0, (double) longestMarkPeriod));
+            const int trackerLength = (int) DorvikDSP::roundToLong (std::clamp (prior.trackerPeriod, 2.0, (double) longestMarkPeriod));
 
             // Outside real-time mode a mark that continues a voiced stretch is found a lag on
             // from the period ending at the last mark, and a new note the tracker has not
@@ -396,7 +411,7 @@ private:
                 stretchPulses = 0;
                 rivalPeriods = 0;
             }
-            const int length = prior.lastPeriod > 0.0f ? (int) std::lround (prior.lastPeriod) : trackerLength;
+            const int length = prior.lastPeriod > 0.0f ? (int) DorvikDSP::roundToLong (prior.lastPeriod) : trackerLength;
             const auto near = continuing ? stretchAt (last, length, false, std::max (1, markPeriod) + reach)
                                          : stretchAt (candidate + (realTime ? 0 : length / 2), length, true, 0);
             const auto whole = continuing ? stretchAt (candidate + reach, length, true, 0) : near;
@@ -408,7 +423,7 @@ private:
             // search took in whatever the host's block had brought so far.
             if (continuing && estimate.voiced)
             {
-                const int rounded = (int) std::lround (estimate.period + marks.back().offset);
+                const int rounded = (int) DorvikDSP::roundToLong (estimate.period + marks.back().offset);
                 if (last + rounded + std::max (1, rounded / 4) + rounded / edgeClimbDivisor + 1 >= available)
                 {
                     estimator.restore (follow);
@@ -454,7 +469,7 @@ private:
             const double exact = counted + (double) periodFraction;
             if (std::isfinite (exact))
             {
-                markPeriod = std::clamp ((int) std::round (exact), 1, longestMarkPeriod);
+                markPeriod = std::clamp ((int) DorvikDSP::roundHalfAway (exact), 1, longestMarkPeriod);
                 periodFraction = (float) std::clamp (exact - (double) markPeriod, -0.5, 0.5);
             }
 
@@ -521,7 +536,7 @@ private:
             // A synthetic tone repeats at every lag alike, a note in a vibrato or a choir's
             // drifting peaks at none: a cycle counts only where it stands clearly above a
             // single period, for several marks in a row.
-            const int cycle = continuing && voiced ? repeatCycleAt (position, (int) std::lround (estimate.period)) : 1;
+            const int cycle = continuing && voiced ? repeatCycleAt (position, (int) DorvikDSP::roundToLong (estimate.period)) : 1;
             cycleMarks = cycle > 1 ? cycleMarks + 1 : 0;
             PitchMark mark;
             mark.repeatMarks = cycleMarks >= steadyCycleMarks ? cycle : 1;
@@ -672,7 +687,7 @@ private:
     int placeAfter (int last, float lastOffset, float period, double trackerPeriod, float& offset) noexcept
     {
         const float predicted = period + lastOffset;
-        const int rounded = (int) std::lround (predicted);
+        const int rounded = (int) DorvikDSP::roundToLong (predicted);
         // Once smooth, a voiced stretch stays so: a mark moving back from the fundamental's
         // crest onto the pulse would jump within a note, and the voices' grains with it. So it
         // is asked only where the period found agrees with the tracker's note: a stretch that
@@ -694,7 +709,7 @@ private:
         float share = 0.0f;
         const float pull = crestPull * fundamentalCrest (last + rounded, std::max (2, rounded), predicted - (float) rounded, share);
         const float exact = predicted + std::clamp (pull, -step, step);
-        const int whole = (int) std::lround (exact);
+        const int whole = (int) DorvikDSP::roundToLong (exact);
         offset = exact - (float) whole;
         return last + whole;
     }
@@ -874,7 +889,7 @@ private:
             measuredMarks = 0;
             return;
         }
-        const int whole = std::max (2, (int) std::lround (period));
+        const int whole = std::max (2, (int) DorvikDSP::roundToLong (period));
         float share = 0.0f;
         double found = (double) atPosition + (double) fundamentalCrest (atPosition, whole, 0.0f, share);
         if (share < smoothShare)
@@ -886,7 +901,7 @@ private:
         ++measuredMarks;
         if (crestPeriod > 0.0f && std::abs (std::log (period / crestPeriod)) < samePeriodRange)
         {
-            const double periods = std::round ((found - crest) / (double) period);
+            const double periods = DorvikDSP::roundHalfAway ((found - crest) / (double) period);
             const double predicted = crest + periods * (double) period;
             const double error = found - predicted;
             if (periods >= 1.0 && std::abs (error) < 0.25 * (double) period)
@@ -997,6 +1012,10 @@ private:
     TimedRamp noteRamp { initialNote };
     float latestNote = initialNote;
     std::array<float, 32> recentNotes = filledWith (initialNote); // the notes accepted, latest first
+    // The notes behind the marks' lead and the tracker's period move only when a note is
+    // accepted or glides: each block would otherwise convert them again.
+    std::array<DorvikDSP::KeptConversion<float, float>, 2> keptLeadFrequencies;
+    DorvikDSP::KeptConversion<float, float> keptTrackedFrequency;
     std::array<NoteChange, 16> noteChanges {};
     int numNoteChanges = 0;
     int wrapOffset = 0;

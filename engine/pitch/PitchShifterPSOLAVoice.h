@@ -281,7 +281,7 @@ public:
                     if ((mark.lagOffset != 0.0f || nextLag != 0.0f) && skipsMarks (parameters, mark, t))
                     {
                         cutPeriod = inputPeriod = mark.pitchPeriod() + (double) (nextLag - mark.lagOffset);
-                        cutAt = mark.position + (int) std::lround (mark.lagOffset);
+                        cutAt = mark.position + (int) DorvikDSP::roundToLong (mark.lagOffset);
                     }
                     if (cyclePeriod > 0.0)
                         cutPeriod = inputPeriod = cyclePeriod;
@@ -827,7 +827,7 @@ private:
         // out of tune (16 cents at 800 Hz); the remainder carries to the next grain, as
         // the marks carry theirs.
         const double carried = period + (double) periodFraction;
-        const int rounded = std::max (minimumPeriod, (int) std::round (carried));
+        const int rounded = std::max (minimumPeriod, (int) DorvikDSP::roundHalfAway (carried));
         periodFraction = (float) std::clamp (carried - (double) rounded, -0.5, 0.5);
         return rounded;
     }
@@ -837,9 +837,9 @@ private:
     double periodFor (float semitones, double markPeriod, double inputPeriod) const noexcept
     {
         if (pitchMode == 1)
-            return sampleRate / (double) DorvikDSP::mtof (semitones) * markPeriod / std::max (1.0, inputPeriod);
+            return sampleRate / (double) keptNoteFrequency (semitones, DorvikDSP::mtof) * markPeriod / std::max (1.0, inputPeriod);
         if (pitchMode == 0)
-            return markPeriod / std::pow (2.0, (double) semitones / 12.0);
+            return markPeriod / keptShiftRatio (semitones, [] (float x) { return std::pow (2.0, (double) x / 12.0); });
         return 0.0;
     }
 
@@ -1076,12 +1076,12 @@ private:
     static void placeOnCrest (PSOLAGrain& grain, const PitchMark& mark, int t) noexcept
     {
         const double period = (double) mark.crestPeriod;
-        grain.analysisPeriod = std::max (1, (int) std::lround (period));
+        grain.analysisPeriod = std::max (1, (int) DorvikDSP::roundToLong (period));
         const int left = std::max (1, grain.effectiveLeft());
         // A formant shift up reads faster than the output plays: the read starts as much
         // earlier as it gains over two periods (the most a grain lasts).
         const int gained = (int) std::ceil (std::max (grain.ratio - 1.0f, 0.0f) * 2.0f * (float) grain.analysisPeriod);
-        const double latest = (double) (t - gained) + (double) std::lround ((float) left * grain.ratio);
+        const double latest = (double) (t - gained) + (double) DorvikDSP::roundToLong ((float) left * grain.ratio);
         const double crest = (double) mark.position + (double) mark.crest;
         const double centre = crest + std::floor ((latest - crest) / period) * period;
         grain.analysisPosition = (int) std::floor (centre) - grain.analysisPeriod;
@@ -1105,9 +1105,9 @@ private:
         {
             grain.leftLength = period;
             grain.rightLength = period;
-            const double formantRatio = std::pow (2.0, (double) parameters.formant.sampleValue (t) / 12.0);
+            const double formantRatio = keptFormantRatio (parameters.formant.sampleValue (t), [] (float x) { return std::pow (2.0, (double) x / 12.0); });
             grain.ratio = (float) std::min (formantRatio, (double) twoW / (2.0 * grain.analysisPeriod));
-            grain.stereoOffset = (int) std::round ((float) markPeriod * parameters.stereo.sampleValue (t) * 0.5f);
+            grain.stereoOffset = (int) DorvikDSP::roundHalfAway ((float) markPeriod * parameters.stereo.sampleValue (t) * 0.5f);
         }
         else
         {
@@ -1593,12 +1593,12 @@ private:
         side: round (side |offset|). Most grains have none, and need no rounding. */
     static int stereoShiftOf (float side, int stereoOffset) noexcept
     {
-        return stereoOffset == 0 ? 0 : (int) std::round (side * (float) std::abs (stereoOffset));
+        return stereoOffset == 0 ? 0 : (int) DorvikDSP::roundHalfAway (side * (float) std::abs (stereoOffset));
     }
 
     /** The input samples a grain's left output samples read at the ratio: lround (left
         ratio). Unshifted formants (most grains) read as many as they play. */
-    static int readLength (int left, float ratio) noexcept { return ratio == 1.0f ? left : (int) std::lround ((float) left * ratio); }
+    static int readLength (int left, float ratio) noexcept { return ratio == 1.0f ? left : (int) DorvikDSP::roundToLong ((float) left * ratio); }
 
     /** The formant ratio the grain is read at and the samples it reaches back for it. */
     static void readSpeed (const PSOLAGrain& grain, int margin, float& ratio, int& shift) noexcept
@@ -2383,6 +2383,11 @@ private:
     ScaleDegrees scale;
     int key = 0;
     float correctionEnable = 0.0f;
+    // A pitch, fine tune or formant that did not move is not converted again for each grain.
+    // Mutable: what they keep is their conversion's own result, which no caller can tell apart.
+    mutable DorvikDSP::KeptConversion<float, double> keptShiftRatio;
+    mutable DorvikDSP::KeptConversion<float, float> keptNoteFrequency;
+    DorvikDSP::KeptConversion<float, double> keptFormantRatio;
     std::vector<PSOLAGrain> grains;
     int synthesisPeriod = 200;
     float periodFraction = 0.0f;

@@ -451,7 +451,7 @@ bool PitchTracking::twoNotesMeetAt (int count, float frequency, float bin) const
         const auto& peak = peaks[(size_t) j];
         if (peak.level >= loudest - soundingLevelRange && std::abs (peak.frequency - frequency) < range)
             return false;
-        const int k = (int) std::lround (peak.frequency / frequency);
+        const int k = (int) DorvikDSP::roundToLong (peak.frequency / frequency);
         if (peak.level >= loudest - loudHarmonicRange && k >= 2 && k <= 16
             && std::abs (peak.frequency - (float) k * frequency) < harmonicRange * (float) k * frequency)
             sounding |= 1u << k;

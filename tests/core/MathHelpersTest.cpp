@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using namespace DorvikDSP;
@@ -119,6 +123,104 @@ TEST (ScalarHelpers, RoundingAndClamping)
     EXPECT_NEAR (semitonesToRatio (12.0f), 2.0f, 1e-6f);
     EXPECT_NEAR (semitonesToRatio (-12.0f), 0.5f, 1e-6f);
     EXPECT_NEAR (semitonesToRatio (7.0f), 1.4983071f, 1e-6f);
+}
+
+TEST (ScalarHelpers, InlineRoundingOfEveryFloatIsTheLibrarys)
+{
+    // Every bit pattern: halves either way, the last values with a fraction, whole values past
+    // 2^23, a zero's sign, infinities and NaNs of every payload.
+    // In four quarters side by side: the library's calls take half a minute in a row.
+    constexpr int quarters = 4;
+    std::array<uint64_t, quarters> wrong {};
+    std::array<uint32_t, quarters> firstWrong {};
+    std::vector<std::thread> threads;
+    for (int q = 0; q < quarters; ++q)
+        threads.emplace_back ([q, &wrong, &firstWrong] {
+            const uint32_t from = (uint32_t) q << 30;
+            for (uint32_t k = 0; k < (1u << 30); ++k)
+            {
+                const uint32_t bits = from + k;
+                float x, inline_, library;
+                std::memcpy (&x, &bits, sizeof x);
+                inline_ = roundHalfAway (x);
+                library = std::round (x);
+                uint32_t a, b;
+                std::memcpy (&a, &inline_, sizeof a);
+                std::memcpy (&b, &library, sizeof b);
+                if (a != b || roundToLong (x) != std::lround (x))
+                    firstWrong[(size_t) q] = wrong[(size_t) q]++ == 0 ? bits : firstWrong[(size_t) q];
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int q = 0; q < quarters; ++q)
+        EXPECT_EQ (0u, wrong[(size_t) q]) << "the first at bits 0x" << std::hex << firstWrong[(size_t) q];
+}
+
+TEST (ScalarHelpers, InlineRoundingOfDoublesIsTheLibrarys)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values = { 0.0, -0.0, 0.49999999999999994, -0.49999999999999994, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5,
+                                   4503599627370495.5, -4503599627370495.5, 4503599627370496.0, 4503599627370497.0,
+                                   9007199254740993.0, 9.2233720368547758e18, -9.2233720368547758e18, 1.0e19, -1.0e19,
+                                   1.0e300, -1.0e300, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::min(),
+                                   inf, -inf, nan, -nan, std::numeric_limits<double>::signaling_NaN() };
+    // Each half from -2^20 to 2^20 and its neighbours, then values spread over every binade.
+    for (int k = -(1 << 20); k <= (1 << 20); ++k)
+    {
+        const double half = (double) k + 0.5;
+        values.insert (values.end(), { half, std::nextafter (half, -inf), std::nextafter (half, inf), (double) k });
+    }
+    for (int e = -1100; e <= 1100; ++e)
+        for (const double m : { 1.0, 1.25, 1.5, 1.7500000000000002, 1.9999999999999998 })
+            values.insert (values.end(), { std::ldexp (m, e), -std::ldexp (m, e) });
+    for (const double x : values)
+    {
+        const double inline_ = roundHalfAway (x), library = std::round (x);
+        ASSERT_EQ (0, std::memcmp (&inline_, &library, sizeof x)) << std::hexfloat << x;
+        ASSERT_EQ (roundToLong (x), std::lround (x)) << std::hexfloat << x;
+    }
+}
+
+TEST (ScalarHelpers, AKeptConversionIsTheConversionWorkedOutAgain)
+{
+    // Inputs that stand still, move, come back, cross a zero's sign and meet infinities and
+    // NaNs of other payloads, starting on the zero a fresh result would hold: each call gives
+    // what the conversion gives afresh, for conversions that tell all of those apart.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    float otherNan;
+    const uint32_t otherNanBits = 0x7fc01234u;
+    std::memcpy (&otherNan, &otherNanBits, sizeof otherNan);
+    const float inputs[] = { 0.0f, 0.0f, -0.0f, 3.0f, 3.0f, -6.0f, 3.0f, inf, -inf, nan, otherNan, -nan, 12.25f, 12.25f, -0.0f, 0.0f };
+
+    const auto reciprocal = [] (float x) { return 1.0f / x; };
+    const auto bitsOf = [] (float x) {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    const auto ratio = [] (float x) { return std::pow (2.0, (double) x / 12.0); };
+    DorvikDSP::KeptConversion<float, float> keptReciprocal;
+    DorvikDSP::KeptConversion<float, uint32_t> keptBits;
+    DorvikDSP::KeptConversion<float, double> keptRatio;
+    DorvikDSP::KeptConversion<double, uint64_t> keptWideBits;
+    int k = 0;
+    for (const float x : inputs)
+    {
+        const float r = keptReciprocal (x, reciprocal), plainR = reciprocal (x);
+        EXPECT_EQ (bitsOf (r), bitsOf (plainR)) << "input " << k;
+        EXPECT_EQ (keptBits (x, bitsOf), bitsOf (x)) << "input " << k;
+        const double q = keptRatio (x, ratio), plainQ = ratio (x);
+        EXPECT_EQ (0, std::memcmp (&q, &plainQ, sizeof q)) << "input " << k;
+        const auto wideBitsOf = [] (double y) {
+            uint64_t b;
+            std::memcpy (&b, &y, sizeof b);
+            return b;
+        };
+        const double wide = (double) x * 0.1;
+        EXPECT_EQ (keptWideBits (wide, wideBitsOf), wideBitsOf (wide)) << "input " << k;
+        ++k;
+    }
 }
 
 TEST (ScalarHelpers, RandomValuesStayInTheirRangesAndFollowTheSeed)
