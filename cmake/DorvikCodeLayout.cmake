@@ -21,6 +21,16 @@ foreach(_dk_target dk_juce_base dk_juce_gui dk_core dk_dsp dk_engine dk_presets 
     endif()
 endforeach()
 
+# The code a short block runs is mostly straight-line and fetched anew each block, so the
+# padding GCC puts before loops and jump targets (up to 15 bytes each) costs code lines that
+# every block fetches, more than a loop's start on a 16-byte boundary saves.
+foreach(_dk_target dk_core dk_dsp dk_engine dk_processor dk_plugin DorvikKalune DorvikKalune_VST3 DorvikKalune_LV2
+                   DorvikKalune_Standalone)
+    if(TARGET ${_dk_target})
+        target_compile_options(${_dk_target} PRIVATE -falign-loops=1 -falign-jumps=1 -falign-labels=1)
+    endif()
+endforeach()
+
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=gold" DK_HAVE_GOLD)
 if(NOT DK_HAVE_GOLD)

@@ -33,6 +33,11 @@ const bool wideScan = processorHasAvx();
 } // namespace
 #endif
 
+bool ParameterValue::bufferIsConstantOver (int count) const noexcept
+{
+    return (settled != nullptr && count <= settled->length) || isConstantBuffer (buffer, count);
+}
+
 bool isConstantBuffer (const float* buffer, int64_t count) noexcept
 {
     if (count <= 1)

@@ -53,10 +53,11 @@ struct ParameterValue
 
     /** True when the first count samples all hold one value: a unit can then do its
         per-sample work once. */
-    bool isConstantOver (int count) const noexcept
-    {
-        return ! useBuffer || (settled != nullptr && count <= settled->length) || isConstantBuffer (buffer, count);
-    }
+    bool isConstantOver (int count) const noexcept { return ! useBuffer || bufferIsConstantOver (count); }
+
+    /** isConstantOver for a buffer: out of line, as a dozen units ask it every block and
+        the span's test inlined in each took a few lines of code apiece. */
+    bool bufferIsConstantOver (int count) const noexcept;
 
     void setConstant (float v) noexcept
     {

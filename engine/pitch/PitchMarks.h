@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/WideLoops.h"
 #include "core/math/MathHelpers.h"
 #include "engine/pitch/FirstHarmonic.h"
@@ -137,11 +138,16 @@ public:
         Every mark kept is final, ahead of the block or not. */
     void endBlock (int n) noexcept
     {
+        bool behind = false;
         for (auto& mark : marks)
+        {
             mark.position -= n;
+            behind |= mark.position < -2 * window;
+        }
+        if (behind)
+            dropMarksBehind();
         if (crestPeriod > 0.0f)
             crest -= (double) n;
-        marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }), marks.end());
         clock += n;
     }
 
@@ -242,6 +248,13 @@ private:
         return values;
     }
 
+    /** Out of line: most blocks drop no mark, and std::remove_if's unrolled search took
+        several lines of code in every block's path. */
+    DK_OUT_OF_LINE void dropMarksBehind() noexcept
+    {
+        marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }), marks.end());
+    }
+
     /** A note's period in samples, unrounded. */
     double periodOf (float note) const noexcept { return sampleRate / (double) DorvikDSP::mtof (note); }
 
@@ -250,7 +263,9 @@ private:
 
     static float voicedFrequency (float note) noexcept { return DorvikDSP::mtof (std::max (note, lowestVoicedNote)); }
 
-    int markPeriodAt (float frequency) const noexcept
+    /** Out of line: the lead asks it twice a block, and each copy inlined took a few lines of
+        code. */
+    DK_OUT_OF_LINE int markPeriodAt (float frequency) const noexcept
     {
         const double period = sampleRate / (double) frequency;
         return std::isfinite (period) ? std::clamp ((int) std::ceil (period) + 1, 1, longestMarkPeriod + 1) : longestMarkPeriod + 1;

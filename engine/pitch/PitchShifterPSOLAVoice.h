@@ -1274,9 +1274,9 @@ private:
             // In a local: written through gains, a member would be stored and read back at
             // every sample, for all the compiler knows the gains might overwrite it.
             float gain = levelGain;
-            // Unrolled: each step is a few instructions, and the loop's own count and jump
-            // would be a third of them.
-#pragma GCC unroll 4
+            // Rolled: each step waits on the last, so the loop's count and jump run beside
+            // the chain for nothing, while four copies took lines of code every block fetches.
+#pragma GCC unroll 1
             for (int i = 0; i < count; ++i)
             {
                 gain += steps[i] * (wanted[i] - gain);
@@ -1505,8 +1505,8 @@ private:
         __m128 mean = _mm_setr_ps (inputMean, outputMean, 0.0f, 0.0f);
         __m128 power = _mm_setr_ps (inputPower, outputPower, 0.0f, 0.0f);
         const __m128 meanStep = _mm_set1_ps (meanCoefficient), powerStep = _mm_set1_ps (powerCoefficient);
-        // Unrolled for the same reason as the gain's steps.
-#pragma GCC unroll 4
+        // Rolled for the same reason as the gain's steps.
+#pragma GCC unroll 1
         for (int i = 0; i < count; ++i)
         {
             const __m128 v = _mm_unpacklo_ps (_mm_load_ss (x + i), _mm_load_ss (y + i));
