@@ -97,43 +97,31 @@ inline void signAroundLevel (const float* src, float level, float value, float* 
 //==============================================================================
 // Scalars
 
-/** std::round (x) without the call: each float gives the library's bits (a zero's sign kept,
-    a signalling NaN quieted), so code run every block need not jump into libm for it. */
-inline float roundHalfAway (float x) noexcept
+/** std::round (x) without the call: each float or double gives the library's bits (a zero's
+    sign kept, a signalling NaN quieted), so code run every block need not jump into libm for it. */
+template <typename Float>
+inline Float roundHalfAway (Float x) noexcept
 {
-    // From 2^23 on a float holds no fraction; NaN fails the test too.
-    if (! (std::fabs (x) < 8388608.0f))
-        return x + 0.0f;
-    const auto whole = (float) (int32_t) x;
+    static_assert (std::is_floating_point_v<Float>);
+    using Whole = std::conditional_t<sizeof (Float) == 4, int32_t, int64_t>;
+    // From 2^23 (a double: 2^52) on the value holds no fraction; NaN fails the test too.
+    constexpr auto noFraction = (Float) (Whole { 1 } << (std::numeric_limits<Float>::digits - 1));
+    if (! (std::fabs (x) < noFraction))
+        return x + (Float) 0;
+    const auto whole = (Float) (Whole) x;
     // Exact: whole is x truncated, and both lie within a factor of two of each other.
-    const float rest = x - whole;
-    const float r = rest >= 0.5f ? whole + 1.0f : (rest <= -0.5f ? whole - 1.0f : whole);
-    return std::copysign (r, x);
-}
-
-/** std::round (x) for a double without the call, as roundHalfAway (float). */
-inline double roundHalfAway (double x) noexcept
-{
-    if (! (std::fabs (x) < 4503599627370496.0))
-        return x + 0.0;
-    const auto whole = (double) (int64_t) x;
-    const double rest = x - whole;
-    const double r = rest >= 0.5 ? whole + 1.0 : (rest <= -0.5 ? whole - 1.0 : whole);
+    const Float rest = x - whole;
+    const Float r = rest >= (Float) 0.5 ? whole + (Float) 1 : (rest <= (Float) -0.5 ? whole - (Float) 1 : whole);
     return std::copysign (r, x);
 }
 
 /** std::lround (x) without the call where the result fits a long; the library's own answer
     for NaN, infinities and the rest, which no caller meets in a block. */
-inline long roundToLong (float x) noexcept
+template <typename Float>
+inline long roundToLong (Float x) noexcept
 {
-    const float r = roundHalfAway (x);
-    return std::fabs (r) < 9.2233720368547758e18f ? (long) r : std::lround (x);
-}
-
-inline long roundToLong (double x) noexcept
-{
-    const double r = roundHalfAway (x);
-    return std::fabs (r) < 9.2233720368547758e18 ? (long) r : std::lround (x);
+    const Float r = roundHalfAway (x);
+    return std::fabs (r) < (Float) 9.2233720368547758e18 ? (long) r : std::lround (x);
 }
 
 /** The result of a conversion whose input seldom moves (a parameter's semitones to a ratio, a
