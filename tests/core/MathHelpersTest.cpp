@@ -193,21 +193,21 @@ TEST (ScalarHelpers, AKeptConversionIsTheConversionWorkedOutAgain)
     std::memcpy (&otherNan, &otherNanBits, sizeof otherNan);
     const float inputs[] = { 0.0f, 0.0f, -0.0f, 3.0f, 3.0f, -6.0f, 3.0f, inf, -inf, nan, otherNan, -nan, 12.25f, 12.25f, -0.0f, 0.0f };
 
-    const auto reciprocal = [] (float x) { return 1.0f / x; };
+    const auto awayFromZero = [] (float x) { return x + std::copysign (2.0f, x); };
     const auto bitsOf = [] (float x) {
         uint32_t b;
         std::memcpy (&b, &x, sizeof b);
         return b;
     };
     const auto ratio = [] (float x) { return std::pow (2.0, (double) x / 12.0); };
-    DorvikDSP::KeptConversion<float, float> keptReciprocal;
+    DorvikDSP::KeptConversion<float, float> keptAway;
     DorvikDSP::KeptConversion<float, uint32_t> keptBits;
     DorvikDSP::KeptConversion<float, double> keptRatio;
     DorvikDSP::KeptConversion<double, uint64_t> keptWideBits;
     int k = 0;
     for (const float x : inputs)
     {
-        const float r = keptReciprocal (x, reciprocal), plainR = reciprocal (x);
+        const float r = keptAway (x, awayFromZero), plainR = awayFromZero (x);
         EXPECT_EQ (bitsOf (r), bitsOf (plainR)) << "input " << k;
         EXPECT_EQ (keptBits (x, bitsOf), bitsOf (x)) << "input " << k;
         const double q = keptRatio (x, ratio), plainQ = ratio (x);
