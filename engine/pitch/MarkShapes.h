@@ -35,9 +35,9 @@ public:
         an unvoiced or noisy mark, one placed outside real-time mode, or a period too short. */
     const MarkShape* at (const PitchMark& mark) noexcept
     {
-        const int64_t position = analysis.getClock() + (int64_t) mark.position;
-        if (! mark.voiced || mark.noisy || position < realTimeMarksFrom)
+        if (! placedForRealTime (mark))
             return nullptr;
+        const int64_t position = analysis.getClock() + (int64_t) mark.position;
         auto found = std::find_if (shapes.begin(), shapes.end(), [position] (const MarkShape& s) { return s.at == position; });
         if (found == shapes.end())
         {
@@ -52,13 +52,8 @@ public:
     /** Whether at would find harmonics for mark, without measuring them. */
     bool measures (const PitchMark& mark) const noexcept
     {
-        const int64_t position = analysis.getClock() + (int64_t) mark.position;
-        if (! mark.voiced || mark.noisy || position < realTimeMarksFrom)
-            return false;
-        const auto& input = analysis.getInput();
-        const int length = (int) std::lround (mark.estimate.period);
-        const int last = input.origin + mark.position;
-        return length > 2 * MarkShape::harmonics && last - length >= 0 && last <= input.size;
+        int length = 0;
+        return placedForRealTime (mark) && periodBefore (analysis.getInput(), mark.position, mark.estimate.period, length) != nullptr;
     }
 
     /** With the marks cleared: every mark placed from now on is measured when asked for. */
@@ -78,17 +73,31 @@ public:
     }
 
 private:
+    /** A voiced mark, not noisy, placed since real-time mode started. */
+    bool placedForRealTime (const PitchMark& mark) const noexcept
+    {
+        return mark.voiced && ! mark.noisy && analysis.getClock() + (int64_t) mark.position >= realTimeMarksFrom;
+    }
+
+    /** The period before read position end, length samples, or null where the history does
+        not hold it whole or it is too short for the harmonics. */
+    static const float* periodBefore (const PitchMarkAnalysis::InputView& input, int end, float period, int& length) noexcept
+    {
+        length = (int) DorvikDSP::roundToLong (period);
+        const int last = input.origin + end;
+        return length > 2 * MarkShape::harmonics && last - length >= 0 && last <= input.size ? input.history + last - length : nullptr;
+    }
+
     /** The first harmonics of the period before read position end, by Goertzel's recurrence,
         all of them in one pass over the period. */
     static void measure (MarkShape& shape, const PitchMarkAnalysis::InputView& input, int end, float period) noexcept
     {
         constexpr int harmonics = MarkShape::harmonics;
         shape.period = 0.0f;
-        const int length = (int) DorvikDSP::roundToLong (period);
-        const int last = input.origin + end;
-        if (length <= 2 * harmonics || last - length < 0 || last > input.size)
+        int length = 0;
+        const float* x = periodBefore (input, end, period, length);
+        if (x == nullptr)
             return;
-        const float* x = input.history + last - length;
         const double step = 2.0 * 3.14159265358979 / (double) length;
         alignas (16) double coefficient[harmonics], latest[harmonics] {}, before[harmonics] {};
         for (int h = 0; h < harmonics; ++h)

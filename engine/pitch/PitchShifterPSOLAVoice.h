@@ -839,9 +839,13 @@ private:
         if (pitchMode == 1)
             return sampleRate / (double) keptNoteFrequency (semitones, DorvikDSP::mtof) * markPeriod / std::max (1.0, inputPeriod);
         if (pitchMode == 0)
-            return markPeriod / keptShiftRatio (semitones, [] (float x) { return std::pow (2.0, (double) x / 12.0); });
+            return markPeriod / keptShiftRatio (semitones, semitonesAsRatio);
         return 0.0;
     }
+
+    /** A shift or formant in semitones as a ratio, in double: the grains' periods carry
+        their fractions. */
+    static double semitonesAsRatio (float semitones) noexcept { return std::pow (2.0, (double) semitones / 12.0); }
 
     /** Whether the voice's pitch at t gives a grain period the history can hold, before
         any scale correction (which moves it by less than a semitone); no state changes. */
@@ -1105,7 +1109,7 @@ private:
         {
             grain.leftLength = period;
             grain.rightLength = period;
-            const double formantRatio = keptFormantRatio (parameters.formant.sampleValue (t), [] (float x) { return std::pow (2.0, (double) x / 12.0); });
+            const double formantRatio = keptFormantRatio (parameters.formant.sampleValue (t), semitonesAsRatio);
             grain.ratio = (float) std::min (formantRatio, (double) twoW / (2.0 * grain.analysisPeriod));
             grain.stereoOffset = (int) DorvikDSP::roundHalfAway ((float) markPeriod * parameters.stereo.sampleValue (t) * 0.5f);
         }
