@@ -928,7 +928,12 @@ private:
             markLift = grain.onCrest ? liftAt (shape, period, grain.analysisPosition + grain.analysisPeriod - mark.position, &markOffset)
                                      : liftAt (shape, period, period);
         }
-        shapeGain = lifting ? shapeGain + shapeLiftPull * (markLift - shapeGain) : markLift;
+        // An octave up's lift falls at once: where the harmonics stop cancelling at the crest
+        // (a choir's second harmonic drifting against its first) a lift followed down from
+        // 12 dB kept raising grains that no longer needed it, and a sampled "ah" held 6 dB
+        // over the input for 10 ms. Too little lift is only a dip the level stage then eases.
+        const bool falls = grain.onCrest && markLift < shapeGain;
+        shapeGain = lifting && ! falls ? shapeGain + shapeLiftPull * (markLift - shapeGain) : markLift;
         return (float) shapeGain;
     }
 

@@ -191,6 +191,40 @@ TEST (MelodyVoices, ARealTimeOctaveUpKeepsTheLevelOfASteadyTone)
     }
 }
 
+TEST (MelodyVoices, ARealTimeOctaveUpStaysUnderTheInputWhereItsHarmonicsDrift)
+{
+    // A choir's second harmonic drifts against its first: where the two cancel at the crest
+    // a real-time octave up is lifted by up to 12 dB, and once they stop cancelling the lift
+    // has to go as fast, or the voice jumps over the input. Half the first harmonic's
+    // amplitude, a few hertz off twice its frequency; every 10 ms frame of the held tone.
+    struct Drift
+    {
+        double hz, beatHz;
+    };
+    const Drift drifts[] = { { 220.0, 8.0 }, { 330.0, 8.0 }, { 440.0, 4.0 }, { 600.0, 8.0 } };
+    const double rate = 48000.0;
+    const auto length = (size_t) (1.5 * rate);
+    const auto frame = (size_t) (0.01 * rate);
+    for (const auto& drift : drifts)
+    {
+        std::vector<float> x (length);
+        for (size_t i = 0; i < length; ++i)
+        {
+            const double t = (double) i / rate;
+            x[i] = (float) (0.3 * (std::cos (2.0 * 3.141592653589793 * drift.hz * t) + 0.5 * std::cos (2.0 * 3.141592653589793 * (2.0 * drift.hz + drift.beatHz) * t)));
+        }
+        const auto take = dktest::runShifterVoices (x, rate, 64, { { 12.0f } }, true, 0.0f);
+        double highest = -100.0;
+        for (size_t from = (size_t) (0.3 * rate); from + frame <= length - (size_t) (0.05 * rate); from += frame)
+        {
+            const double in = dktest::heldPower (x.data(), length, from, from + frame).power;
+            const double out = dktest::heldPower (take.voices[0].data(), length, from, from + frame, (size_t) take.latency).power;
+            highest = std::max (highest, 10.0 * std::log10 (std::max (out, 1.0e-20) / in));
+        }
+        EXPECT_LT (highest, 3.0) << drift.hz << " Hz, second harmonic " << drift.beatHz << " Hz off";
+    }
+}
+
 TEST (MelodyVoices, CorrectionNeverMakesAVibratoWorse)
 {
     // A vibrato that stays within 45 cents of its note: correction may flatten it, never
