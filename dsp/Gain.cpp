@@ -25,14 +25,14 @@ Gain::Gain() : heldFactor (settledFactor (0.0f)) {}
 
 void Gain::setBlockCapacity (int samples)
 {
-    factors.setCapacity (samples);
+    work().setCapacity (samples);
 }
 
 void Gain::process (float* samples, int count, const GainParameters* parameters)
 {
     if (count <= 0)
         return;
-    const auto capacity = (int) factors.capacity;
+    const auto capacity = (int) work().capacity;
     if (count > capacity && parameters->gainDb.useBuffer)
     {
         for (int done = 0; done < count; done += capacity)
@@ -56,7 +56,7 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
         return;
     }
 
-    auto* f = factors.data();
+    auto* f = work().data();
     if (gain.isConstantOver (count))
     {
         const float factor = heldSettledFactor (gain.buffer[0]);
@@ -83,7 +83,7 @@ void Gain::processStereo (float* left, float* right, int count, const GainParame
 const float* Gain::stereoFactors (int count, const GainParameters* parameters)
 {
     const auto& gain = parameters->gainDb;
-    const auto capacity = (int) factors.capacity;
+    const auto capacity = (int) work().capacity;
     if (count <= 0 || ! gain.useBuffer || count > capacity || gain.isConstantOver (count))
         return nullptr;
 
@@ -102,8 +102,8 @@ const float* Gain::stereoFactors (int count, const GainParameters* parameters)
         }
         return shared->factors.data();
     }
-    factorsFor (gain.buffer, factors.data(), len);
-    return factors.data();
+    factorsFor (gain.buffer, work().data(), len);
+    return work().data();
 }
 
 float Gain::settledFactor (float db) noexcept

@@ -59,6 +59,11 @@ public:
     /** Per-sample factors of processStereo go through shared (null: none); it outlives the unit. */
     void shareFactors (SharedFactors* shared) noexcept { sharedFactors = shared; }
 
+    /** The block the factors are worked out in, for units that run one after another and
+        never inside each other's calls: they need one such block between them, not one
+        each (null: the unit's own). It outlives the unit; setBlockCapacity sizes it. */
+    void useScratch (BlockBuffer* scratch) noexcept { sharedScratch = scratch; }
+
     /** The factor process() applies for a buffer that holds db throughout the block. */
     static float settledFactor (float db) noexcept;
 
@@ -78,7 +83,10 @@ public:
     }
 
 private:
+    BlockBuffer& work() noexcept { return sharedScratch != nullptr ? *sharedScratch : factors; }
+
     BlockBuffer factors;
+    BlockBuffer* sharedScratch = nullptr;
     SharedFactors* sharedFactors = nullptr;
     std::uint32_t heldDecibelBits = 0; // +0 dB's bits
     float heldFactor;

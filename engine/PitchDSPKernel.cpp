@@ -110,7 +110,11 @@ PitchDSPKernel::PitchDSPKernel()
     scaleText.reserve (64);
     shifter->setVoiceChainDelay (VoicePostProcess::shortestDelaySamples());
     for (int v = 0; v < Shifter::numVoices; ++v)
-        shifter->getVoice (v).getPostProcess().getVolumeAndPan().getGain().shareFactors (&voiceVolumeFactors);
+    {
+        auto& volumeAndPan = shifter->getVoice (v).getPostProcess().getVolumeAndPan();
+        volumeAndPan.getGain().shareFactors (&voiceVolumeFactors);
+        volumeAndPan.useScratch (&voiceChainScratch);
+    }
 
     for (int v = firstMidiShifterVoice; v < Shifter::numVoices; ++v)
     {

@@ -229,6 +229,9 @@ private:
     std::unique_ptr<Shifter> shifter;
     // The voices' volume factors: the MIDI voices' volumes mostly follow one shared LFO.
     Gain::SharedFactors voiceVolumeFactors;
+    // The voices' chains run one after another: their pan gains and volume factors, used up
+    // within each stage's call, need one block between them rather than one a stage.
+    BlockBuffer voiceChainScratch;
     Gain outputGain;
     DorvikDSP::DryWet dryWet;
     std::array<PeakMeter, 5> meters;

@@ -9,7 +9,7 @@ PanStage::PanStage() = default;
 
 void PanStage::setBlockCapacity (int samples)
 {
-    gains.setCapacity (samples);
+    work().setCapacity (samples);
 }
 
 void PanStage::apply (float* samples, int n, int channel, const float* pan) noexcept
@@ -18,7 +18,7 @@ void PanStage::apply (float* samples, int n, int channel, const float* pan) noex
     if (n <= 0 || pan == nullptr)
         return;
     n = std::min (n, maxBlockSize);
-    const auto capacity = (int) gains.capacity;
+    const auto capacity = (int) work().capacity;
     if (n > capacity)
     {
         for (int done = 0; done < n; done += capacity)
@@ -30,7 +30,7 @@ void PanStage::apply (float* samples, int n, int channel, const float* pan) noex
     if (pan[0] == 0.0f && *lo == *hi)
         return;
 
-    float* g = gains.data();
+    float* g = work().data();
     for (int i = 0; i < n; ++i)
         g[i] = gainFor (channel, pan[i]);
     for (int i = 0; i < n; ++i)

@@ -24,8 +24,15 @@ public:
     /** The law for one channel at one pan value. */
     static float gainFor (int channel, float pan) noexcept { return std::clamp (channel == 0 ? 1.0f - pan : 1.0f + pan, 0.0f, 1.0f); }
 
+    /** The gains are worked out in scratch instead of the stage's own block (null: its
+        own), as Gain::useScratch; setBlockCapacity sizes it. */
+    void useScratch (BlockBuffer* scratch) noexcept { sharedScratch = scratch; }
+
 private:
+    BlockBuffer& work() noexcept { return sharedScratch != nullptr ? *sharedScratch : gains; }
+
     BlockBuffer gains;
+    BlockBuffer* sharedScratch = nullptr;
 };
 
 /** Pan, then volume in dB, both per sample. */
@@ -42,6 +49,14 @@ public:
     {
         panStage.setBlockCapacity (samples);
         gain.setBlockCapacity (samples);
+    }
+
+    /** The pan's gains and the volume's factors go through scratch (null: their own): each
+        is used up before the other is worked out. */
+    void useScratch (BlockBuffer* scratch) noexcept
+    {
+        panStage.useScratch (scratch);
+        gain.useScratch (scratch);
     }
 
     PanStage& getPanStage() noexcept { return panStage; }

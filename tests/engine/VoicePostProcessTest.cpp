@@ -378,3 +378,76 @@ TEST (VoicePostProcess, TwoChainsInOneCallMatchEachChainAlone)
                                                   << b.tone.value_or (-1.0f) << ", blocks of " << block;
         }
 }
+
+TEST (VoicePostProcess, ChainsSharingOneScratchMatchChainsWithTheirOwn)
+{
+    // Voices' chains run one after another and may work out their pan gains and volume
+    // factors in one block between them: each must come out exactly as a chain with its
+    // own, with both moving within the block, stereo, channel by channel, in pairs, and in
+    // blocks longer than the scratch (cut into pieces of its length).
+    struct Chain
+    {
+        float pan, volumeDb, panSlope, volumeSlope;
+    };
+    const Chain chains[] = { { -0.6f, -3.0f, 0.01f, -0.04f }, { 0.4f, -9.0f, -0.008f, 0.03f }, { 0.0f, 0.0f, 0.005f, 0.0f } };
+    constexpr int numChains = 3;
+    const double rate = 48000.0;
+    std::vector<float> inputs[numChains];
+    for (int k = 0; k < numChains; ++k)
+        inputs[k] = dktest::voiceLike (150.0 + 70.0 * k, rate, 4800, 20.0);
+
+    for (const int capacity : { maxBlockSize, 48 })
+        for (const int road : { 0, 1, 2 }) // stereo, channel by channel, two in one call
+        {
+            BlockBuffer scratch;
+            VoicePostProcess shared[numChains], own[numChains];
+            std::unique_ptr<ChainRecord> records[numChains];
+            std::vector<std::vector<float>> sharedOut[numChains], ownOut[numChains];
+            for (int k = 0; k < numChains; ++k)
+            {
+                shared[k].getVolumeAndPan().useScratch (&scratch);
+                for (auto* chain : { &shared[k], &own[k] })
+                {
+                    chain->setBlockCapacity (capacity);
+                    chain->prepare (2, rate);
+                    chain->reset();
+                }
+                Settings s;
+                s.buffers = true;
+                records[k] = std::make_unique<ChainRecord> (s);
+                std::vector<float> other (inputs[k].size());
+                for (size_t i = 0; i < other.size(); ++i)
+                    other[i] = -0.5f * inputs[k][(i + 17) % other.size()];
+                sharedOut[k] = ownOut[k] = { inputs[k], other };
+            }
+            const int block = 100;
+            for (size_t pos = 0, b = 0; pos + block <= inputs[0].size(); pos += block, ++b)
+            {
+                for (int k = 0; k < numChains; ++k)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        const auto& c = chains[k];
+                        records[k]->pan[(size_t) i] = std::clamp (c.pan + c.panSlope * (float) (i + (int) b % 5), -1.0f, 1.0f);
+                        records[k]->volume[(size_t) i] = c.volumeDb + c.volumeSlope * (float) i;
+                    }
+                auto run = [&] (VoicePostProcess* set, std::vector<std::vector<float>>* out) {
+                    if (road == 2)
+                        VoicePostProcess::processStereoPair (set[0], set[1], out[0][0].data() + pos, out[0][1].data() + pos,
+                                                             out[1][0].data() + pos, out[1][1].data() + pos, block, &records[0]->p,
+                                                             &records[1]->p);
+                    for (int k = road == 2 ? 2 : 0; k < numChains; ++k)
+                    {
+                        if (road == 1)
+                            for (int ch = 0; ch < 2; ++ch)
+                                set[k].process (out[k][(size_t) ch].data() + pos, block, ch, &records[k]->p);
+                        else
+                            set[k].processStereo (out[k][0].data() + pos, out[k][1].data() + pos, block, &records[k]->p);
+                    }
+                };
+                run (shared, sharedOut);
+                run (own, ownOut);
+            }
+            for (int k = 0; k < numChains; ++k)
+                EXPECT_EQ (sharedOut[k], ownOut[k]) << "chain " << k << ", capacity " << capacity << ", road " << road;
+        }
+}
