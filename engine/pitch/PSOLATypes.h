@@ -84,6 +84,16 @@ struct PSOLAGrain
     bool finished() const noexcept { return played >= length(); }
 };
 
+/** Where a voice reads its channel's input history for one block. */
+struct PSOLAHistoryView
+{
+    const float* history = nullptr; // the whole kept history of the channel
+    int origin = 0;                 // history index of output sample 0
+    int validLength = 0;            // history indices [0, validLength) hold input
+    int firstHeard = 0;             // below it the history is the silent margin
+    int64_t position = 0;           // where history index 0 lies on a clock that moves on by each block
+};
+
 /** What one PSOLA voice is asked to do for one block. Every field is a constant or a
     per-sample buffer of the block. */
 template <typename PostProcessParameters>

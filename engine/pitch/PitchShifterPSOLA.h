@@ -267,16 +267,17 @@ private:
                     levelled |= visit & (~visit + 1u);
             }
         }
-        Voice* group[4];
+        typename Voice::LevelStage* group[4];
         const typename Voice::Parameters* records[4];
         int count = 0;
         for (uint32_t visit = levelled; visit != 0; visit &= visit - 1u)
         {
-            group[count] = voices[(size_t) __builtin_ctz (visit)].get();
-            records[count] = &parameters.forVoice (group[count]->getIndex());
+            auto& voice = *voices[(size_t) __builtin_ctz (visit)];
+            group[count] = &voice.getLevelStage();
+            records[count] = &parameters.forVoice (voice.getIndex());
             if (++count == 4 || (visit & (visit - 1u)) == 0)
             {
-                Voice::matchInputLevels (group, records, count, views[0], n, numChannels, realTime);
+                Voice::LevelStage::matchInputLevels (group, records, count, views[0], n, numChannels, realTime);
                 count = 0;
             }
         }

@@ -730,13 +730,11 @@ TEST (PitchShifterPSOLAVoice, AWindowSumKeptThroughOtherLengthsIsTheSumTakenAfre
     // A voice's grains wander between lengths that share its table slots, rising and
     // falling; each sum it hands out must be the one a voice that never held another
     // length takes for it.
-    using Voice = PitchShifterPSOLAVoice<NoPostParameters, NoPost>;
     constexpr int longest = 2048;
     std::vector<float> scratch ((size_t) (2 * maxBlockSize + longest));
     const auto sineLevels = std::make_unique<KnownSineLevels>();
     const auto measures = std::make_unique<PeriodMeasures>();
-    PSOLAVoiceSwitches switches[2] {};
-    Voice wandering (0, scratch.data(), longest, sineLevels.get(), measures.get(), &switches[0]);
+    GrainWindowing wandering (scratch.data(), longest, sineLevels.get(), measures.get());
     const auto bits = [] (float v) {
         uint32_t b = 0;
         std::memcpy (&b, &v, sizeof b);
@@ -745,7 +743,7 @@ TEST (PitchShifterPSOLAVoice, AWindowSumKeptThroughOtherLengthsIsTheSumTakenAfre
     for (const int length : { 97, 101, 97, 105, 101, 1, 5, 1, 1024, 1020, 1024, 96, 100, 96, 97 })
         for (const bool falling : { false, true })
         {
-            Voice fresh (1, scratch.data(), longest, sineLevels.get(), measures.get(), &switches[1]);
+            GrainWindowing fresh (scratch.data(), longest, sineLevels.get(), measures.get());
             EXPECT_EQ (bits (wandering.windowSum (length, falling)), bits (fresh.windowSum (length, falling)))
                 << "length " << length << (falling ? ", falling" : ", rising");
         }
@@ -756,7 +754,6 @@ TEST (PitchShifterPSOLAVoice, SineLevelFourSamplesAStepIsTheOneSampleSums)
     // Grains from a sample long to longer than the four-lane road takes, a fifth to an
     // octave up of periods from the shortest to the longest (whole and every remainder
     // of four), against the sums taken one sample a step.
-    using Voice = PitchShifterPSOLAVoice<NoPostParameters, NoPost>;
     std::vector<float> scratch ((size_t) maxBlockSize), spare ((size_t) maxBlockSize);
     for (int period = 6; period <= 2400; period += period < 40 ? 1 : 37)
         for (const double ratio : { 2.0, 1.5, 1.26, 1.06 })
@@ -764,8 +761,8 @@ TEST (PitchShifterPSOLAVoice, SineLevelFourSamplesAStepIsTheOneSampleSums)
             const int half = std::max (1, (int) std::lround (period / ratio) - (period % 3 == 0 ? 1 : 0));
             if (half >= period)
                 continue;
-            const float expected = Voice::sineLevelOneLane (period, half, scratch.data(), spare.data());
-            const float actual = Voice::sineLevel (period, half, scratch.data(), spare.data());
+            const float expected = GrainWindowing::sineLevelOneLane (period, half, scratch.data(), spare.data());
+            const float actual = GrainWindowing::sineLevel (period, half, scratch.data(), spare.data());
             EXPECT_NEAR (actual, expected, 4.0e-7f * expected) << "period " << period << ", half " << half;
         }
 }
