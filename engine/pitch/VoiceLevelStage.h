@@ -106,7 +106,7 @@ public:
             }
             levelGain = gain;
         }
-        applyLevelGains (gains, 0, n, numChannels, realTime && shedsOffset (parameters));
+        applyLevelGains (gains, 0, n, numChannels, parameters, sheddingOver (parameters, realTime, shiftSettled));
     }
 
     /** matchInputLevel for one to four voices, each rendered this block and levelled, all
@@ -159,11 +159,12 @@ public:
             gain = _mm_add_ps (gain, _mm_mul_ps (_mm_and_ps (heard, gainStep), _mm_sub_ps (target, gain)));
             return gain;
         };
-        bool settled[4] {}, sheds[4] {};
+        bool settled[4] {};
+        Shedding sheds[4] {};
         for (int j = 0; j < count; ++j)
         {
             settled[j] = lane[j]->isShiftSettled (*parameters[j], n);
-            sheds[j] = realTime && shedsOffset (*parameters[j]);
+            sheds[j] = sheddingOver (*parameters[j], realTime, settled[j]);
         }
         const float* x = source.history + source.origin;
         for (int done = 0; done < n; done += chunk)
@@ -204,7 +205,7 @@ public:
                     gains[j][i] = g[j];
             }
             for (int j = 0; j < count; ++j)
-                lane[j]->applyLevelGains (gains[j], done, m, std::min (numChannels, (int) lane[j]->outputs.size()), sheds[j]);
+                lane[j]->applyLevelGains (gains[j], done, m, std::min (numChannels, (int) lane[j]->outputs.size()), *parameters[j], sheds[j]);
         }
         float kept[5][4];
         _mm_storeu_ps (kept[0], inputMean);
@@ -232,9 +233,29 @@ private:
 
     /** An up-shifted grain is shorter than its period and carries an offset; a voice that
         is not shifted up has none to shed, and at unity stays the input itself. */
-    static bool shedsOffset (const Parameters& parameters) noexcept
+    static bool shedsOffset (const Parameters& parameters, int i) noexcept
     {
-        return parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0) > 0.5f;
+        return parameters.pitch.sampleValue (i) + parameters.fine.sampleValue (i) > 0.5f;
+    }
+
+    enum class Shedding
+    {
+        none,
+        all,
+        bySample
+    };
+
+    /** Which of a block's samples shed their offset. Each sample goes by its own shift: going
+        by a block's first sample, a shift moving across the bound began or ended the shedding
+        where the host's block began, up to a block late (50 dB under the voice's peak apart
+        between blocks of 1024 and of 64). */
+    static Shedding sheddingOver (const Parameters& parameters, bool realTime, bool shiftSettled) noexcept
+    {
+        if (! realTime)
+            return Shedding::none;
+        if (! shiftSettled)
+            return Shedding::bySample;
+        return shedsOffset (parameters, 0) ? Shedding::all : Shedding::none;
     }
 
     /** The shift mostly stands still over a block: then every sample has one bound. */
@@ -285,9 +306,9 @@ private:
     }
 
     /** The level's gains onto count samples from "from" of each channel. */
-    void applyLevelGains (const float* gains, int from, int count, int numChannels, bool shedding) noexcept
+    void applyLevelGains (const float* gains, int from, int count, int numChannels, const Parameters& parameters, Shedding shedding) noexcept
     {
-        if (numChannels == 2 && ! shedding)
+        if (numChannels == 2 && shedding == Shedding::none)
         {
             DorvikDSP::wide::multiplyPair (outputs[0].get() + from, outputs[1].get() + from, gains, count);
             return;
@@ -295,7 +316,7 @@ private:
         for (int c = 0; c < numChannels; ++c)
         {
             float* out = outputs[(size_t) c].get() + from;
-            if (shedding)
+            if (shedding == Shedding::all)
             {
                 // A real-time grain cannot read ahead to shed its offset (see contentOffset):
                 // the offset is followed over 50 ms and taken out as it goes, so the gain above
@@ -306,6 +327,24 @@ private:
                 {
                     offset += coefficient * (out[i] - offset);
                     out[i] = (out[i] - offset) * gains[i];
+                }
+                shedOffsets[(size_t) std::min (c, 1)] = offset;
+            }
+            else if (shedding == Shedding::bySample)
+            {
+                // The same steps, taken only where the shift sheds: elsewhere the follower
+                // holds, as it does over a block that sheds nothing.
+                float offset = shedOffsets[(size_t) std::min (c, 1)];
+                const float coefficient = meanCoefficient;
+                for (int i = 0; i < count; ++i)
+                {
+                    if (shedsOffset (parameters, from + i))
+                    {
+                        offset += coefficient * (out[i] - offset);
+                        out[i] = (out[i] - offset) * gains[i];
+                    }
+                    else
+                        out[i] *= gains[i];
                 }
                 shedOffsets[(size_t) std::min (c, 1)] = offset;
             }
