@@ -316,42 +316,30 @@ private:
         for (int c = 0; c < numChannels; ++c)
         {
             float* out = outputs[(size_t) c].get() + from;
-            if (shedding == Shedding::all)
+            if (shedding == Shedding::none)
             {
-                // A real-time grain cannot read ahead to shed its offset (see contentOffset):
-                // the offset is followed over 50 ms and taken out as it goes, so the gain above
-                // does not raise it with the wave.
-                float offset = shedOffsets[(size_t) std::min (c, 1)];
-                const float coefficient = meanCoefficient;
-                for (int i = 0; i < count; ++i)
+                DorvikDSP::wide::multiply (out, gains, count);
+                continue;
+            }
+            // A real-time grain cannot read ahead to shed its offset (see contentOffset):
+            // the offset is followed over 50 ms and taken out as it goes, so the gain above
+            // does not raise it with the wave. Where the shift moves within the block, only
+            // the samples whose shift sheds take these steps; elsewhere the follower holds, as
+            // it does over a block that sheds nothing.
+            const bool everySample = shedding == Shedding::all;
+            float offset = shedOffsets[(size_t) std::min (c, 1)];
+            const float coefficient = meanCoefficient;
+            for (int i = 0; i < count; ++i)
+            {
+                if (everySample || shedsOffset (parameters, from + i))
                 {
                     offset += coefficient * (out[i] - offset);
                     out[i] = (out[i] - offset) * gains[i];
                 }
-                shedOffsets[(size_t) std::min (c, 1)] = offset;
+                else
+                    out[i] *= gains[i];
             }
-            else if (shedding == Shedding::bySample)
-            {
-                // The same steps, taken only where the shift sheds: elsewhere the follower
-                // holds, as it does over a block that sheds nothing.
-                float offset = shedOffsets[(size_t) std::min (c, 1)];
-                const float coefficient = meanCoefficient;
-                for (int i = 0; i < count; ++i)
-                {
-                    if (shedsOffset (parameters, from + i))
-                    {
-                        offset += coefficient * (out[i] - offset);
-                        out[i] = (out[i] - offset) * gains[i];
-                    }
-                    else
-                        out[i] *= gains[i];
-                }
-                shedOffsets[(size_t) std::min (c, 1)] = offset;
-            }
-            else
-            {
-                DorvikDSP::wide::multiply (out, gains, count);
-            }
+            shedOffsets[(size_t) std::min (c, 1)] = offset;
         }
     }
 
