@@ -201,42 +201,24 @@ TEST_P (BlockSizeIndependence, AShiftTheHostMovesSoundsTheSameWhateverBlockItAnn
     };
     for (const auto move : { Move { 0.0f, 4.0f }, Move { 4.0f, 0.0f }, Move { -5.0f, 7.0f } })
     {
+        const std::vector<std::pair<int, float>> settings { { realTimeIndex, GetParam().realTime ? 1.0f : 0.0f },
+                                                            { PitchSlots::harmonyVoice (0, PitchSlot::Voice1State), 1.0f },
+                                                            { pitchIndex, move.from } };
+        const std::vector<dktest::TimedSetting> automation { { movedAt, pitchIndex, move.to } };
         const auto render = [&] (int announced) {
             PitchProcessor processor;
-            auto& kernel = processor.getKernel();
-            processor.setRateAndBufferSizeDetails (rate, announced);
-            processor.prepareToPlay (rate, announced);
-            kernel.setParameterValue (realTimeIndex, GetParam().realTime ? 1.0f : 0.0f, 0);
-            kernel.setParameterValue (PitchSlots::harmonyVoice (0, PitchSlot::Voice1State), 1.0f, 0);
-            kernel.setParameterValue (pitchIndex, move.from, 0);
-            juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), hostBlock);
-            juce::MidiBuffer midi;
-            std::vector<std::vector<float>> heard (2); // the main output and voice 1, left channels
-            for (size_t pos = 0; pos + hostBlock <= input.size(); pos += hostBlock)
-            {
-                if (pos == movedAt)
-                    kernel.setParameterValue (pitchIndex, move.to, kernel.controlBlock.load());
-                buffer.clear();
-                for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
-                    buffer.copyFrom (c, 0, input.data() + pos, hostBlock);
-                midi.clear();
-                processor.processBlock (buffer, midi);
-                for (int bus = 0; bus < 2; ++bus)
-                {
-                    const auto* out = processor.getBusBuffer (buffer, false, bus).getReadPointer (0);
-                    heard[(size_t) bus].insert (heard[(size_t) bus].end(), out, out + hostBlock);
-                }
-            }
-            return heard;
+            return dktest::runProcessor (processor, input, rate, hostBlock, settings, {}, announced, 0.0, automation);
         };
         const auto reference = render (hostBlock);
+        const auto& voice = reference.channel (1, 0);
         double energy = 0.0;
-        for (size_t i = movedAt; i < reference[1].size(); ++i)
-            energy += (double) reference[1][i] * reference[1][i];
+        for (size_t i = movedAt; i < voice.size(); ++i)
+            energy += (double) voice[i] * voice[i];
         ASSERT_GT (energy, 1.0) << "voice 1 sounds after the move";
         const auto run = render (64);
-        for (size_t bus = 0; bus < 2; ++bus)
-            EXPECT_LT (SignalMeasure::worstSampleDb (run[bus], reference[bus]), -120.0)
+        // The main output and voice 1, left channels.
+        for (int bus = 0; bus < 2; ++bus)
+            EXPECT_LT (SignalMeasure::worstSampleDb (run.channel (bus, 0), reference.channel (bus, 0)), -120.0)
                 << "shift " << move.from << " to " << move.to << ", bus " << bus;
     }
 }

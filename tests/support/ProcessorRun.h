@@ -21,6 +21,15 @@ struct TimedMidi
     juce::MidiMessage message;
 };
 
+/** A parameter a host automates: its plain value from the start of the block that holds
+    sample on, as a host hands a change over with its block. */
+struct TimedSetting
+{
+    size_t sample = 0;
+    int index = 0;
+    float value = 0.0f;
+};
+
 struct ProcessorRunResult
 {
     std::vector<std::vector<std::vector<float>>> buses; // bus, channel, samples
@@ -57,11 +66,12 @@ inline void setPlainValue (PitchProcessor& processor, int index, float value)
 
 /** Runs processor (constructed by the caller) over input, the same signal on both input
     channels, in blocks of blockSize; with a playing tempo (bpm) above 0 the host's transport
-    plays at it from the first sample. */
+    plays at it from the first sample; automation moves parameters at the blocks its samples
+    fall in. */
 inline ProcessorRunResult runProcessor (PitchProcessor& processor, const std::vector<float>& input, double sampleRate,
                                         int blockSize, const std::vector<std::pair<int, float>>& parameters = {},
                                         const std::vector<TimedMidi>& midi = {}, int announcedBlockSize = 0,
-                                        double playingTempo = 0.0)
+                                        double playingTempo = 0.0, const std::vector<TimedSetting>& automation = {})
 {
     PlayingTransport transport;
     transport.tempo = playingTempo;
@@ -95,6 +105,11 @@ inline ProcessorRunResult runProcessor (PitchProcessor& processor, const std::ve
         for (const auto& event : midi)
             if (event.sample >= pos && event.sample < pos + (size_t) n)
                 midiBuffer.addEvent (event.message, (int) (event.sample - pos));
+
+        auto& kernel = processor.getKernel();
+        for (const auto& setting : automation)
+            if (setting.sample >= pos && setting.sample < pos + (size_t) n)
+                kernel.setParameterValue (setting.index, setting.value, kernel.controlBlock.load());
 
         transport.sample = (int64_t) pos;
         processor.processBlock (buffer, midiBuffer);
