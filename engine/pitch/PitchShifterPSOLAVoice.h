@@ -118,6 +118,8 @@ public:
         grains.clear();
         level.reset();
         unlikeBound = highestLevelGain;
+        wanderingMarks = 0;
+        wanderingMark = noGrainMark;
         switches->resetPending = false;
     }
 
@@ -255,7 +257,13 @@ public:
                 // over the input more often (an octave up's frames 3 dB over, 54 to 60 of them).
                 // Until a grain takes the lift the block's bounds are all the plain one, which
                 // the level stage then reads nowhere: they are written only from then on.
-                const float bound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
+                float bound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
+                if (realTime)
+                {
+                    const bool liftable = onCrest && pitched && ! grains.empty() && grains.back().synthesisPosition == t
+                                          && liftsOnCrest (mark, grains.back());
+                    bound = std::max (bound, wanderingCrestBound (mark, liftable));
+                }
                 if (unlikeInBlock || bound != highestLevelGain)
                 {
                     boundsFilled = fillUnlikeBounds (boundsFilled, t);
@@ -284,6 +292,36 @@ public:
             fillUnlikeBounds (boundsFilled, n);
         synthesisPosition = t - n;
         awaitingPitchUntil = std::max (0, awaitingPitchUntil - n);
+    }
+
+    /** Real-time mode: the bound the level may rise to from a grain cut around a crest at
+        mark, one the lift takes where the mark is steady (liftable; any other grain ends a
+        run). Such a grain goes unlifted where its mark's period repeats under
+        steadyCrestLikeness, and keeps what a one-period grain leaves of the wave: a sampled
+        synth voice whose wave changes every period (its marks repeating at 0.8 to 0.96 for a
+        whole note) held its low notes 2 to 5 dB under the input, past what the plain bound
+        makes up. From the second such mark in a row the level stage may make up a sine's
+        loss. A note change's marks repeat as poorly, but lock onto the period the two notes
+        share, a multiple of the note the tracker still holds: a run counts only marks within
+        wanderingPeriodShare of it, or the room raised the attacks after it, where the lift
+        takes over from the level while the level's gain still falls. The tracker may lag a
+        leap up, so a shorter period still counts. */
+    float wanderingCrestBound (const PitchMark& mark, bool liftable) noexcept
+    {
+        const bool wanders = liftable && mark.estimate.likeness < steadyCrestLikeness && mark.estimate.likeness >= wanderingLikeness
+                             && (double) mark.period * (double) DorvikDSP::mtof (mark.note()) <= wanderingPeriodShare * sampleRate;
+        if (! wanders)
+        {
+            wanderingMarks = 0;
+            wanderingMark = noGrainMark;
+            return highestLevelGain;
+        }
+        if (clock + mark.position != wanderingMark)
+        {
+            wanderingMark = clock + mark.position;
+            ++wanderingMarks;
+        }
+        return wanderingMarks >= 2 ? wanderingLevelGain : highestLevelGain;
     }
 
     /** The bound the level may rise to, as set by the last grain placed, over [from, to) of
@@ -1400,9 +1438,16 @@ private:
     static constexpr float unlikeLikeness = 0.9f;   // a mark repeating less well than this is cut from unlike periods
     static constexpr float unlikeLevelGain = 1.26f; // +2 dB: the bound where it is, for an up-shifted voice
     float unlikeBound = highestLevelGain;           // as set by the last grain placed
-    bool unlikeInBlock = false;                     // whether any of the block's samples takes unlikeLevelGain
+    bool unlikeInBlock = false;                     // whether any of the block's samples takes a bound of its own
     std::unique_ptr<float[]> unlikeBounds;          // per sample of the block, the bound the last grain placed set
     int unlikeBoundCapacity = 0;
+
+    static constexpr float wanderingLikeness = 0.8f;    // real-time mode: under this a crest's mark counts as no note's
+    static constexpr double wanderingPeriodShare = 1.2; // of the tracked note's period, the longest a wandering mark's
+    static constexpr float wanderingLevelGain = 2.0f;   // +6 dB: what a one-period grain around a crest loses of a sine
+    int wanderingMarks = 0;                             // real-time mode: crest marks in a row that wander about their note
+    int64_t wanderingMark = noGrainMark;                // the last of them, on the block clock
+
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain, as windowing leaves it
     GrainWindowing windowing;

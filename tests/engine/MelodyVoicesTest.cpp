@@ -191,6 +191,47 @@ TEST (MelodyVoices, ARealTimeOctaveUpKeepsTheLevelOfASteadyTone)
     }
 }
 
+TEST (MelodyVoices, ARealTimeOctaveUpKeepsTheLevelOfAToneWhoseWaveChangesEveryPeriod)
+{
+    // A sampled synth voice's wave changes from one period to the next: its real-time marks
+    // repeat at 0.8 to 0.96, too poorly for the octave up's lift, and each grain kept what a
+    // one-period grain leaves of the wave, its low notes 2 to 5 dB quiet. Low tones led by
+    // their fundamental, whose second and third harmonics take a new phase every period
+    // (up to 3 rad from the last, chosen at random with a fixed seed); each held, its level
+    // taken without the offset.
+    const double rate = 48000.0, pi = 3.141592653589793;
+    const auto length = (size_t) (1.2 * rate);
+    const std::pair<const char*, double> notes[] = { { "A2", 110.0 }, { "C3", 130.81 }, { "E3", 164.81 } };
+    for (const auto& [note, hz] : notes)
+    {
+        std::mt19937 random (7);
+        const auto turn = [&random] { return 3.0 * (2.0 * (double) random() / 4294967296.0 - 1.0); };
+        std::vector<float> x (length);
+        double phase = 0.0, share = 1.0, from2 = 0.0, to2 = 0.0, from3 = 0.0, to3 = 0.0;
+        for (size_t i = 0; i < length; ++i)
+        {
+            share += hz / rate;
+            if (share >= 1.0)
+            {
+                share -= 1.0;
+                from2 = to2;
+                from3 = to3;
+                to2 += turn();
+                to3 += turn();
+            }
+            // Each harmonic's phase moves over the period, so the wave has no step.
+            const double second = from2 + (to2 - from2) * share, third = from3 + (to3 - from3) * share;
+            phase += 2.0 * pi * hz / rate;
+            x[i] = (float) (0.3 * (std::cos (phase) + 0.4 * std::cos (2.0 * phase + second) + 0.3 * std::cos (3.0 * phase + third)));
+        }
+        const auto take = dktest::runShifterVoices (x, rate, 64, { { 12.0f } }, true, 0.0f);
+        const size_t from = (size_t) (0.4 * rate), end = length - (size_t) (0.05 * rate);
+        const double in = dktest::heldPower (x.data(), x.size(), from, end).power;
+        const double out = dktest::heldPower (take.voices[0].data(), length, from, end, (size_t) take.latency).power;
+        EXPECT_NEAR (10.0 * std::log10 (out / in), 0.0, 1.5) << note;
+    }
+}
+
 TEST (MelodyVoices, ARealTimeOctaveUpStaysUnderTheInputWhereItsHarmonicsDrift)
 {
     // A choir's second harmonic drifts against its first: where the two cancel at the crest
