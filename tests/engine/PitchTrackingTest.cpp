@@ -3,8 +3,10 @@
 #include "engine/pitch/AnalysisWindow.h"
 #include "engine/pitch/PitchTracking.h"
 #include "support/Chunks.h"
+#include "support/ShifterRun.h"
 #include "support/TestSignals.h"
 #include "support/VoiceFixtures.h"
+#include "support/Vowels.h"
 
 #include <gtest/gtest.h>
 
@@ -105,11 +107,12 @@ TEST (PitchTracking, ANewNoteAsLoudAsTheLastOnesReleaseIsRead)
     struct Case
     {
         double oldNote, newNote, newGain;
+        bool measured; // notes a fifth apart share a period an octave under the lower one, the voice's too
     };
     const Case cases[] = {
-        { 52.31, 41.22, 0.8 }, // an octave less a semitone down
-        { 57.3, 50.25, 1.0 },  // a fifth down
-        { 45.3, 52.3, 1.0 },   // a fifth up
+        { 52.31, 41.22, 0.8, true }, // an octave less a semitone down
+        { 57.3, 50.25, 1.0, false }, // a fifth down
+        { 45.3, 52.3, 1.0, false },  // a fifth up
     };
     const auto envelopes = [&] (double t, double newGain) {
         const double old = t < onset ? 1.0 : std::exp (-(t - onset) / release);
@@ -133,16 +136,31 @@ TEST (PitchTracking, ANewNoteAsLoudAsTheLastOnesReleaseIsRead)
         }
         auto tracker = preparedTracker (rate);
         int louder = 0;
+        size_t firstLouderEnd = 0;
         for (size_t start = 0; start + (size_t) window <= signal.size(); start += (size_t) window)
         {
             const auto [old, fresh] = envelopes ((double) (start + (size_t) window / 2) / rate, c.newGain);
             if (fresh <= old)
                 continue;
-            ++louder;
+            if (louder++ == 0)
+                firstLouderEnd = start + (size_t) window;
             const float note = track (tracker, signal, start, window);
             EXPECT_NEAR (note, c.newNote, 0.5) << c.oldNote << " to " << c.newNote << ", window from " << (double) start / rate << " s";
         }
         EXPECT_GT (louder, 2);
+
+        // Once a whole window has had the new note the louder, a corrected voice sings its
+        // scale note (the nearest semitone).
+        if (! c.measured)
+            continue;
+        const auto take = dktest::runShifterVoices (signal, rate, 64, { { 0.0f, true } }, false, 0.0f);
+        const double scaleHz = 440.0 * std::pow (2.0, (std::round (c.newNote) - 69.0) / 12.0);
+        for (size_t at = firstLouderEnd; at + (size_t) take.latency + (size_t) window < signal.size(); at += (size_t) (0.01 * rate))
+        {
+            const double f = dktest::octaveSafePitch (take.voices[0], at + (size_t) take.latency, rate, scaleHz);
+            EXPECT_TRUE (f > 0.0 && std::abs (dktest::centsBetween (f, scaleHz)) <= 50.0)
+                << c.oldNote << " to " << c.newNote << ": corrected voice at " << (double) at / rate << " s reads " << f << " Hz, its note " << scaleHz << " Hz";
+        }
     }
 }
 
