@@ -462,6 +462,36 @@ bool PitchTracking::twoNotesMeetAt (int count, float frequency, float bin) const
     return (sounding & sounding >> 1 & sounding >> 2 & sounding >> 3) == 0;
 }
 
+int PitchTracking::loudestFundamentalBin (int count, int numChosen, const int* chosen, float bin, int numBins, int votedBin, float total) const noexcept
+{
+    int loudest = -1;
+    for (int c = 0; c < numChosen; ++c)
+    {
+        const auto& peak = peaks[(size_t) chosen[c]];
+        if (peak.frequency > 0.0f && (loudest < 0 || peak.amplitude > peaks[(size_t) loudest].amplitude))
+            loudest = chosen[c];
+    }
+    if (loudest < 0)
+        return -1;
+    const float frequency = peaks[(size_t) loudest].frequency;
+    for (int j = 0; j < count; ++j)
+        if (peaks[(size_t) j].frequency > 0.0f && peaks[(size_t) j].frequency < (1.0f - soundingRange) * frequency)
+            return -1;
+
+    const int centre = (int) (std::log (frequency / (2.0f * bin)) * ((float) binsPerOctave / std::log (2.0f)) + 0.5f);
+    float value = -1.0f;
+    int at = -1;
+    for (int b = std::max (0, centre - 1); b <= std::min (numBins - 1, centre + 1); ++b)
+        if (histogram[(size_t) b] > value)
+        {
+            value = histogram[(size_t) b];
+            at = b;
+        }
+    // Where it is the voted subharmonic itself that fell short, only one note sounds and it
+    // is not clear (a glide, a word trailing off): no pitch, as before.
+    return at >= 0 && std::abs (at - votedBin) > 1 && 3.0f * value >= total ? at : -1;
+}
+
 float PitchTracking::estimatePitch (int count, int n, double rate, float harmonicsWeight, float loudnessExponent)
 {
     const float bin = 0.5f * (float) rate / (float) n;
@@ -566,8 +596,18 @@ float PitchTracking::estimatePitch (int count, int n, double rate, float harmoni
         }
         bestBin = soundingBin;
     }
+    // No subharmonic holding enough of the peaks is where two notes sound about as loud: the
+    // last note's release under the next one's onset (a sampled voice's E3 under its F2). Said
+    // as no pitch, the marks kept the old note for a window more, and a corrected voice went
+    // to the scale note under the old one's subharmonic. Where the loudest peak is also the
+    // lowest, nothing it could be a harmonic of sounds: it is the fundamental of one of the
+    // two, and its note is taken where it holds a third of the peaks.
     if (0.4f * total > histogram[(size_t) bestBin])
-        return 0.0f;
+    {
+        bestBin = loudestFundamentalBin (count, numChosen, chosen.data(), bin, numBins, bestBin, total);
+        if (bestBin < 0)
+            return 0.0f;
+    }
 
     float best = (float) bestBin;
     if (bestBin > 0 && bestBin < numBins - 1)

@@ -80,6 +80,10 @@ private:
     void refinePeaks (int n, int count, float bin);
     float estimatePitch (int count, int n, double rate, float harmonicsWeight, float loudnessExponent);
     bool twoNotesMeetAt (int count, float frequency, float bin) const noexcept;
+    /** Where the voted subharmonic holds too few of the peaks: the histogram bin of the loudest
+        peak as a fundamental, when no peak lies below it, it is another note than the voted
+        one and it holds a third of the peaks; else -1. */
+    int loudestFundamentalBin (int count, int numChosen, const int* chosen, float bin, int numBins, int votedBin, float total) const noexcept;
 
     float* re() noexcept { return realParts.data() + mirroredBins; }
     float* im() noexcept { return imaginaryParts.data() + mirroredBins; }

@@ -3,12 +3,16 @@
 #include "engine/pitch/AnalysisWindow.h"
 #include "engine/pitch/PitchTracking.h"
 #include "support/Chunks.h"
+#include "support/ShifterRun.h"
 #include "support/TestSignals.h"
 #include "support/VoiceFixtures.h"
+#include "support/Vowels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace
 {
@@ -83,6 +87,80 @@ TEST (PitchTracking, ANoteUnderTheLastOnesReleaseIsNotTheirCommonSubharmonic)
         const double apart = std::min (std::abs (note - sounding->writtenNote), std::abs (note - (sounding - 1)->writtenNote));
         EXPECT_TRUE (note == PitchTracking::noPitch || apart < 1.0) << c.file << ", window to " << c.windowEnd << " s: read " << note << " under notes " << (sounding - 1)->writtenNote
                                                                     << " and " << sounding->writtenNote;
+    }
+}
+
+TEST (PitchTracking, ANewNoteAsLoudAsTheLastOnesReleaseIsRead)
+{
+    // A sampled voice's last note still sounds under the next one's onset, and for a window
+    // the two are about as loud: no subharmonic holds enough of the peaks, the tracker read no
+    // pitch, and the marks kept the old note a window longer (after a sampled E3 fell to an F2,
+    // a corrected voice stayed on the wrong scale note 20 ms longer). The new note's
+    // fundamental leads its spectrum and is the lowest partial sounding, while the peaks still
+    // vote for the old note. Every window whose middle has the new note louder than the
+    // release reads the new note.
+    const double rate = 48000.0;
+    const int window = analysisWindowLength (rate);
+    const double onset = 0.3, release = 0.1, attack = 0.03;
+    const double oldPartials[] = { 1.0, 0.45, 0.35, 0.2, 0.25, 0.15, 0.1, 0.12, 0.08, 0.06 };
+    const double newPartials[] = { 1.0, 0.12, 0.4, 0.1, 0.3, 0.08, 0.15, 0.1, 0.1, 0.05, 0.06, 0.04 };
+    struct Case
+    {
+        double oldNote, newNote, newGain;
+        bool measured; // notes a fifth apart share a period an octave under the lower one, the voice's too
+    };
+    const Case cases[] = {
+        { 52.31, 41.22, 0.8, true }, // an octave less a semitone down
+        { 57.3, 50.25, 1.0, false }, // a fifth down
+        { 45.3, 52.3, 1.0, false },  // a fifth up
+    };
+    const auto envelopes = [&] (double t, double newGain) {
+        const double old = t < onset ? 1.0 : std::exp (-(t - onset) / release);
+        const double fresh = t < onset ? 0.0 : newGain * (1.0 - std::exp (-(t - onset) / attack));
+        return std::pair { old, fresh };
+    };
+    for (const auto& c : cases)
+    {
+        const double oldHz = 440.0 * std::pow (2.0, (c.oldNote - 69.0) / 12.0), newHz = 440.0 * std::pow (2.0, (c.newNote - 69.0) / 12.0);
+        std::vector<float> signal ((size_t) (0.6 * rate));
+        for (size_t i = 0; i < signal.size(); ++i)
+        {
+            const double t = (double) i / rate;
+            const auto [old, fresh] = envelopes (t, c.newGain);
+            double s = 0.0;
+            for (size_t k = 0; k < std::size (oldPartials); ++k)
+                s += old * oldPartials[k] * std::sin (dktest::twoPi * oldHz * (double) (k + 1) * t + (double) k);
+            for (size_t k = 0; k < std::size (newPartials); ++k)
+                s += fresh * newPartials[k] * std::sin (dktest::twoPi * newHz * (double) (k + 1) * (t - onset) + 2.0 * (double) k);
+            signal[i] = (float) (0.2 * s);
+        }
+        auto tracker = preparedTracker (rate);
+        int louder = 0;
+        size_t firstLouderEnd = 0;
+        for (size_t start = 0; start + (size_t) window <= signal.size(); start += (size_t) window)
+        {
+            const auto [old, fresh] = envelopes ((double) (start + (size_t) window / 2) / rate, c.newGain);
+            if (fresh <= old)
+                continue;
+            if (louder++ == 0)
+                firstLouderEnd = start + (size_t) window;
+            const float note = track (tracker, signal, start, window);
+            EXPECT_NEAR (note, c.newNote, 0.5) << c.oldNote << " to " << c.newNote << ", window from " << (double) start / rate << " s";
+        }
+        EXPECT_GT (louder, 2);
+
+        // Once a whole window has had the new note the louder, a corrected voice sings its
+        // scale note (the nearest semitone).
+        if (! c.measured)
+            continue;
+        const auto take = dktest::runShifterVoices (signal, rate, 64, { { 0.0f, true } }, false, 0.0f);
+        const double scaleHz = 440.0 * std::pow (2.0, (std::round (c.newNote) - 69.0) / 12.0);
+        for (size_t at = firstLouderEnd; at + (size_t) take.latency + (size_t) window < signal.size(); at += (size_t) (0.01 * rate))
+        {
+            const double f = dktest::octaveSafePitch (take.voices[0], at + (size_t) take.latency, rate, scaleHz);
+            EXPECT_TRUE (f > 0.0 && std::abs (dktest::centsBetween (f, scaleHz)) <= 50.0)
+                << c.oldNote << " to " << c.newNote << ": corrected voice at " << (double) at / rate << " s reads " << f << " Hz, its note " << scaleHz << " Hz";
+        }
     }
 }
 
