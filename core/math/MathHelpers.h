@@ -4,6 +4,7 @@
 // Scalar helpers, block helpers and note/frequency conversions shared by every unit,
 // by the parameter model and by the views. Inline for the same reason as Vector.h.
 
+#include "core/kernel/CodePlacement.h"
 #include "core/math/RandomSource.h"
 #include "core/math/Vector.h"
 
@@ -98,9 +99,11 @@ inline void signAroundLevel (const float* src, float level, float value, float* 
 // Scalars
 
 /** std::round (x) without the call: each float or double gives the library's bits (a zero's
-    sign kept, a signalling NaN quieted), so code run every block need not jump into libm for it. */
+    sign kept, a signalling NaN quieted), so code run every block need not jump into libm for it.
+    Out of line: the marks and the period estimate round at a dozen places that all run in a
+    block that places marks, and a copy at each took about two code lines. */
 template <typename Float>
-inline Float roundHalfAway (Float x) noexcept
+DK_OUT_OF_LINE Float roundHalfAway (Float x) noexcept
 {
     static_assert (std::is_floating_point_v<Float>);
     using Whole = std::conditional_t<sizeof (Float) == 4, int32_t, int64_t>;
@@ -118,7 +121,7 @@ inline Float roundHalfAway (Float x) noexcept
 /** std::lround (x) without the call where the result fits a long; the library's own answer
     for NaN, infinities and the rest, which no caller meets in a block. */
 template <typename Float>
-inline long roundToLong (Float x) noexcept
+DK_OUT_OF_LINE long roundToLong (Float x) noexcept
 {
     const Float r = roundHalfAway (x);
     return std::fabs (r) < (Float) 9.2233720368547758e18 ? (long) r : std::lround (x);
