@@ -4,6 +4,7 @@
 // Scalar helpers, block helpers and note/frequency conversions shared by every unit,
 // by the parameter model and by the views. Inline for the same reason as Vector.h.
 
+#include "core/kernel/CodePlacement.h"
 #include "core/math/RandomSource.h"
 #include "core/math/Vector.h"
 
@@ -98,9 +99,11 @@ inline void signAroundLevel (const float* src, float level, float value, float* 
 // Scalars
 
 /** std::round (x) without the call: each float or double gives the library's bits (a zero's
-    sign kept, a signalling NaN quieted), so code run every block need not jump into libm for it. */
+    sign kept, a signalling NaN quieted), so code run every block need not jump into libm for it.
+    Inline for a loop that rounds at every pass, where a call would make it keep its values in
+    memory around the call; roundHalfAway is the same, out of line, for the rest. */
 template <typename Float>
-inline Float roundHalfAway (Float x) noexcept
+inline Float roundHalfAwayInline (Float x) noexcept
 {
     static_assert (std::is_floating_point_v<Float>);
     using Whole = std::conditional_t<sizeof (Float) == 4, int32_t, int64_t>;
@@ -116,12 +119,27 @@ inline Float roundHalfAway (Float x) noexcept
 }
 
 /** std::lround (x) without the call where the result fits a long; the library's own answer
-    for NaN, infinities and the rest, which no caller meets in a block. */
+    for NaN, infinities and the rest, which no caller meets in a block. Inline, as above. */
 template <typename Float>
-inline long roundToLong (Float x) noexcept
+inline long roundToLongInline (Float x) noexcept
 {
-    const Float r = roundHalfAway (x);
+    const Float r = roundHalfAwayInline (x);
     return std::fabs (r) < (Float) 9.2233720368547758e18 ? (long) r : std::lround (x);
+}
+
+/** roundHalfAwayInline out of line: the marks and the period estimate round at a dozen places
+    that all run in a block that places marks, and a copy at each took about two code lines. */
+template <typename Float>
+DK_OUT_OF_LINE Float roundHalfAway (Float x) noexcept
+{
+    return roundHalfAwayInline (x);
+}
+
+/** roundToLongInline out of line, as roundHalfAway. */
+template <typename Float>
+DK_OUT_OF_LINE long roundToLong (Float x) noexcept
+{
+    return roundToLongInline (x);
 }
 
 /** The result of a conversion whose input seldom moves (a parameter's semitones to a ratio, a

@@ -1244,12 +1244,12 @@ private:
         side: round (side |offset|). Most grains have none, and need no rounding. */
     static int stereoShiftOf (float side, int stereoOffset) noexcept
     {
-        return stereoOffset == 0 ? 0 : (int) DorvikDSP::roundHalfAway (side * (float) std::abs (stereoOffset));
+        return stereoOffset == 0 ? 0 : (int) DorvikDSP::roundHalfAwayInline (side * (float) std::abs (stereoOffset));
     }
 
     /** The input samples a grain's left output samples read at the ratio: lround (left
         ratio). Unshifted formants (most grains) read as many as they play. */
-    static int readLength (int left, float ratio) noexcept { return ratio == 1.0f ? left : (int) DorvikDSP::roundToLong ((float) left * ratio); }
+    static int readLength (int left, float ratio) noexcept { return ratio == 1.0f ? left : (int) DorvikDSP::roundToLongInline ((float) left * ratio); }
 
     /** The formant ratio the grain is read at and the samples it reaches back for it. */
     static void readSpeed (const PSOLAGrain& grain, int margin, float& ratio, int& shift) noexcept
