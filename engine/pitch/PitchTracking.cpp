@@ -462,6 +462,20 @@ bool PitchTracking::twoNotesMeetAt (int count, float frequency, float bin) const
     return (sounding & sounding >> 1 & sounding >> 2 & sounding >> 3) == 0;
 }
 
+int PitchTracking::strongestBinNear (float frequency, float bin, int numBins, float& value) const noexcept
+{
+    const int centre = (int) (std::log (frequency / (2.0f * bin)) * ((float) binsPerOctave / std::log (2.0f)) + 0.5f);
+    value = -1.0f;
+    int at = -1;
+    for (int b = std::max (0, centre - 1); b <= std::min (numBins - 1, centre + 1); ++b)
+        if (histogram[(size_t) b] > value)
+        {
+            value = histogram[(size_t) b];
+            at = b;
+        }
+    return at;
+}
+
 int PitchTracking::loudestFundamentalBin (int count, int numChosen, const int* chosen, float bin, int numBins, int votedBin, float total) const noexcept
 {
     int loudest = -1;
@@ -478,15 +492,8 @@ int PitchTracking::loudestFundamentalBin (int count, int numChosen, const int* c
         if (peaks[(size_t) j].frequency > 0.0f && peaks[(size_t) j].frequency < (1.0f - soundingRange) * frequency)
             return -1;
 
-    const int centre = (int) (std::log (frequency / (2.0f * bin)) * ((float) binsPerOctave / std::log (2.0f)) + 0.5f);
     float value = -1.0f;
-    int at = -1;
-    for (int b = std::max (0, centre - 1); b <= std::min (numBins - 1, centre + 1); ++b)
-        if (histogram[(size_t) b] > value)
-        {
-            value = histogram[(size_t) b];
-            at = b;
-        }
+    const int at = strongestBinNear (frequency, bin, numBins, value);
     // Where it is the voted subharmonic itself that fell short, only one note sounds and it
     // is not clear (a glide, a word trailing off): no pitch, as before.
     return at >= 0 && std::abs (at - votedBin) > 1 && 3.0f * value >= total ? at : -1;
@@ -586,13 +593,13 @@ float PitchTracking::estimatePitch (int count, int n, double rate, float harmoni
             const auto& peak = peaks[(size_t) chosen[(size_t) c]];
             if (! (peak.frequency > 0.0f))
                 continue;
-            const int centre = (int) (std::log (peak.frequency / (2.0f * bin)) * toBins + 0.5f);
-            for (int b = std::max (0, centre - 1); b <= std::min (numBins - 1, centre + 1); ++b)
-                if (bins[b] > soundingValue)
-                {
-                    soundingValue = bins[b];
-                    soundingBin = b;
-                }
+            float value = -1.0f;
+            const int at = strongestBinNear (peak.frequency, bin, numBins, value);
+            if (value > soundingValue)
+            {
+                soundingValue = value;
+                soundingBin = at;
+            }
         }
         bestBin = soundingBin;
     }

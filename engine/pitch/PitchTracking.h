@@ -80,6 +80,9 @@ private:
     void refinePeaks (int n, int count, float bin);
     float estimatePitch (int count, int n, double rate, float harmonicsWeight, float loudnessExponent);
     bool twoNotesMeetAt (int count, float frequency, float bin) const noexcept;
+    /** The histogram bin within one of where frequency lies on it that holds the most, and
+        its value; -1 (value -1) where none of them is on the histogram. */
+    int strongestBinNear (float frequency, float bin, int numBins, float& value) const noexcept;
     /** Where the voted subharmonic holds too few of the peaks: the histogram bin of the loudest
         peak as a fundamental, when no peak lies below it, it is another note than the voted
         one and it holds a third of the peaks; else -1. */
