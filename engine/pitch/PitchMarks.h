@@ -138,13 +138,11 @@ public:
         Every mark kept is final, ahead of the block or not. */
     void endBlock (int n) noexcept
     {
-        bool behind = false;
         for (auto& mark : marks)
-        {
             mark.position -= n;
-            behind |= mark.position < -2 * window;
-        }
-        if (behind)
+        // The marks lie in the order they were placed, each after the last: the first is the
+        // only one that can have fallen behind alone.
+        if (! marks.empty() && marks.front().position < -2 * window)
             dropMarksBehind();
         if (crestPeriod > 0.0f)
             crest -= (double) n;
@@ -248,11 +246,14 @@ private:
         return values;
     }
 
-    /** Out of line: most blocks drop no mark, and std::remove_if's unrolled search took
-        several lines of code in every block's path. */
+    /** The marks behind the past the voices read: a run at the start, as the marks lie in
+        order. Out of line: most blocks drop none. */
     DK_OUT_OF_LINE void dropMarksBehind() noexcept
     {
-        marks.erase (std::remove_if (marks.begin(), marks.end(), [this] (const PitchMark& m) { return m.position < -2 * window; }), marks.end());
+        auto kept = marks.begin();
+        while (kept != marks.end() && kept->position < -2 * window)
+            ++kept;
+        marks.erase (marks.begin(), kept);
     }
 
     /** A note's period in samples, unrounded. */
