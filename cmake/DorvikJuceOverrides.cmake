@@ -1,30 +1,40 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # JUCE headers of our own that the plug-in formats' wrappers take in place of JUCE's: each
-# file in cmake/juce-overrides is JUCE 7.0.5's with a marked change, at the path the wrappers
-# include it by (<juce_audio_processors/utilities/juce_FlagCache.h>), and that folder comes
-# before JUCE's modules in the wrapper targets' include path.
+# folder in cmake/juce-overrides holds one file, JUCE 7.0.5's with a marked change, at the
+# path the wrappers include it by, and that folder comes before JUCE's modules in the
+# include path of the wrapper targets that use it.
 #
-# juce_FlagCache.h: the LV2 and VST3 wrappers look at every parameter's change flags each
-# block (an atomic exchange for every eight or 32 parameters and a test for each); the
-# change passes over a word with no flag set, which in nearly every block is all of them.
-# Only what a wrapper reports to its host goes through it, never a sample.
+# flag-cache, juce_FlagCache.h (LV2 and VST3): the wrappers look at every parameter's change
+# flags each block (an atomic exchange for every eight or 32 parameters and a test for
+# each); the change passes over a word with no flag set, which in nearly every block is all
+# of them. Only what a wrapper reports to its host goes through it, never a sample.
+#
+# vst3-buffer-mapping, juce_VST3Common.h (VST3): the wrapper copied each input bus's channel
+# mapping, a std::vector inside, every block; the change takes it by reference.
 #
 # A copy stands in only for the very file it was made from: built against another JUCE, the
 # wrappers keep that JUCE's own header.
 get_target_property(_dk_processors_modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
-set(_dk_flag_cache "${_dk_processors_modules}/juce_audio_processors/utilities/juce_FlagCache.h")
-set(_dk_flag_cache_from "92e1f1e8af10ac08912690b785e5f34652ce0e03ba9c0c9a9fa978655425c791") # JUCE 7.0.5, Debian
-if(EXISTS "${_dk_flag_cache}")
-    file(SHA256 "${_dk_flag_cache}" _dk_flag_cache_sum)
-else()
-    set(_dk_flag_cache_sum "")
-endif()
-if(_dk_flag_cache_sum STREQUAL _dk_flag_cache_from)
-    foreach(_dk_format VST3 LV2)
-        if(TARGET DorvikKalune_${_dk_format})
-            target_include_directories(DorvikKalune_${_dk_format} BEFORE PRIVATE "${PROJECT_SOURCE_DIR}/cmake/juce-overrides")
+
+function(dk_juce_override folder header from_sha256)
+    set(original "${_dk_processors_modules}/${header}")
+    set(sum "")
+    if(EXISTS "${original}")
+        file(SHA256 "${original}" sum)
+    endif()
+    if(NOT sum STREQUAL from_sha256)
+        message(STATUS "JUCE's ${header} is not the one cmake/juce-overrides/${folder} was made from: the wrappers use JUCE's")
+        return()
+    endif()
+    foreach(format IN LISTS ARGN)
+        if(TARGET DorvikKalune_${format})
+            target_include_directories(DorvikKalune_${format} BEFORE PRIVATE "${PROJECT_SOURCE_DIR}/cmake/juce-overrides/${folder}")
         endif()
     endforeach()
-else()
-    message(STATUS "JUCE's juce_FlagCache.h is not the one cmake/juce-overrides was made from: the wrappers use JUCE's")
-endif()
+endfunction()
+
+# The checksums are of JUCE 7.0.5 as Debian ships it.
+dk_juce_override(flag-cache juce_audio_processors/utilities/juce_FlagCache.h
+                 92e1f1e8af10ac08912690b785e5f34652ce0e03ba9c0c9a9fa978655425c791 VST3 LV2)
+dk_juce_override(vst3-buffer-mapping juce_audio_processors/format_types/juce_VST3Common.h
+                 bd22209c331dda6a1bc7eab610a440a581bf24058db16fab9312563893bb80ac VST3)

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <vector>
 
-#include "cmake/juce-overrides/juce_audio_processors/utilities/juce_FlagCache.h"
+#include "cmake/juce-overrides/flag-cache/juce_audio_processors/utilities/juce_FlagCache.h"
 
 #include <gtest/gtest.h>
 
