@@ -495,9 +495,11 @@ void PitchDSPKernel::processBuses (int numSamples, int startSample, int numBuses
     const int s = std::max (0, startSample);
     if (n == 0)
         return;
-    // Most buses arrived silent and stay so (their voice is off): they need no call.
-    for (int bus = 1; bus < std::min (numBuses, numOutputBuses); ++bus)
-        if (! leavesBusUntouched (bus))
+    // Most buses arrived silent and stay so (their voice is off): they need no call. The
+    // look at each is two loads, with the bounds taken once (no bus past 13 is touched).
+    const int buses = std::min ({ numBuses, numOutputBuses, (int) busRenderedSilence.size() });
+    for (int bus = 1; bus < buses; ++bus)
+        if (! (outputArrivesSilent[(size_t) bus] && busRenderedSilence[(size_t) bus]))
             copyVoiceBus (n, s, bus);
 }
 
