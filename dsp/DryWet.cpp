@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace DorvikDSP
 {
@@ -62,7 +64,7 @@ void DryWet::computeGains (const ParameterValue& mixPercent, int count)
     }
 }
 
-void DryWet::mix (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent)
+void DryWet::mix (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent, bool dryIsFinite)
 {
     if (count <= 0)
         return;
@@ -73,7 +75,7 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
         {
             ParameterValue piece;
             piece.setBuffer (mixPercent.buffer + done);
-            mix (dry + done, wet + done, out + done, std::min (capacity, count - done), piece);
+            mix (dry + done, wet + done, out + done, std::min (capacity, count - done), piece, dryIsFinite);
         }
         return;
     }
@@ -96,6 +98,25 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
             settledKnown = true;
         }
         const float dryGain = settledDryGain, wetGain = settledWetGain;
+        // All wet (as built, the default): a finite dry sample times +0 is a zero, which
+        // leaves every sum as it was but a -0 one. The dry path's samples, long out of the
+        // cache by the time the latency brings them round, are then not read at all.
+        // (-0) + (+0) is +0: a -0 wet product still takes the dry sample's sign, so a block
+        // that has one is mixed again in full.
+        if (dryIsFinite && dryGain == 0.0f && ! std::signbit (dryGain) && out != dry && out != wet)
+        {
+            uint32_t negativeZero = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                const float w = wet[i] * wetGain;
+                uint32_t bits;
+                std::memcpy (&bits, &w, sizeof bits);
+                negativeZero |= (uint32_t) (bits == 0x80000000u);
+                out[i] = w;
+            }
+            if (negativeZero == 0)
+                return;
+        }
         for (int i = 0; i < count; ++i)
             out[i] = dry[i] * dryGain + wet[i] * wetGain;
         return;

@@ -25,8 +25,10 @@ public:
     void setBlockCapacity (int samples);
 
     /** Computes the block's gains from the dry/wet amount in percent, then writes
-        out = dry * dryGain + wet * wetGain. out may be dry or wet. */
-    void mix (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent);
+        out = dry * dryGain + wet * wetGain. out may be dry or wet. A caller whose dry
+        samples are all finite says so: an all-wet mix then leaves them unread wherever
+        that gives the same bits. */
+    void mix (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent, bool dryIsFinite = false);
 
     /** Fills mixBuffer, dryGainBuffer and wetGainBuffer for count samples. */
     void computeGains (const ParameterValue& mixPercent, int count);

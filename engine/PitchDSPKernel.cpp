@@ -815,7 +815,8 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
         float* out = numOutputBuses > 0 ? outputChannels[0][(size_t) c] : nullptr;
         if (out != nullptr && c < (int) dryDelayLines.size())
         {
-            dryWet.mix (dryDelayLines[(size_t) c].dry, work, out + s, n, mix);
+            // The dry rings hold the input as takeInput left it, every sample finite.
+            dryWet.mix (dryDelayLines[(size_t) c].dry, work, out + s, n, mix, true);
             outputGain.process (out + s, n, &gain);
         }
 

@@ -531,3 +531,51 @@ TEST (DryWet, ASettledMixFollowsItsValueAndTheCurveFlags)
         EXPECT_EQ (out, expected) << step.percent << " %, doubled " << step.doubled << ", power " << step.power;
     }
 }
+
+TEST (DryWet, AnAllWetMixThatLeavesFiniteDrySamplesUnreadGivesTheFullSumsBits)
+{
+    // All wet, a finite dry sample adds a zero of its own sign: the sum is the wet sample's
+    // bits but where the wet product is -0 and the dry sample not negative. Settled and
+    // moving mixes, wet samples of every kind, out apart from both or the same as either.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    auto dry = sine (500.0, 48000.0, 64);
+    dry[3] = -0.0f;
+    dry[4] = 0.0f;
+    std::vector<float> plainWet = sine (3000.0, 48000.0, 64);
+    plainWet[2] = 0.0f;
+    std::vector<float> zeroWet = plainWet;
+    for (int i : { 3, 4, 10, 11 })
+        zeroWet[(size_t) i] = -0.0f; // beside dry samples of both signs
+    std::vector<float> oddWet = plainWet;
+    oddWet[5] = nan;
+    oddWet[6] = -inf;
+    oddWet[7] = -tiny;
+    for (const float percent : { 100.0f, 120.0f, 99.0f })
+        for (const auto* wet : { &plainWet, &zeroWet, &oddWet })
+            for (const bool settled : { true, false })
+                for (int into = 0; into < 3; ++into)
+                {
+                    std::vector<float> percents (64, percent);
+                    if (! settled)
+                        percents[40] = 50.0f;
+                    ParameterValue mix;
+                    mix.setBuffer (percents.data());
+                    auto plainDry = dry, plainIn = *wet, keptDry = dry, keptIn = *wet;
+                    std::vector<float> expected (64), out (64);
+                    DorvikDSP::DryWet plain, leaving;
+                    float* plainOut = into == 0 ? expected.data() : into == 1 ? plainDry.data()
+                                                                              : plainIn.data();
+                    float* keptOut = into == 0 ? out.data() : into == 1 ? keptDry.data()
+                                                                        : keptIn.data();
+                    plain.mix (plainDry.data(), plainIn.data(), plainOut, 64, mix);
+                    leaving.mix (keptDry.data(), keptIn.data(), keptOut, 64, mix, true);
+                    for (int i = 0; i < 64; ++i)
+                    {
+                        uint32_t a, b;
+                        std::memcpy (&a, plainOut + i, sizeof a);
+                        std::memcpy (&b, keptOut + i, sizeof b);
+                        ASSERT_EQ (b, a) << percent << " %, settled " << settled << ", out " << into << ", sample " << i;
+                    }
+                }
+}

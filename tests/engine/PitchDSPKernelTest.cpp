@@ -520,3 +520,49 @@ TEST (PitchDSPKernel, AHarmonyFineTuneReturnsToZeroWhenItsModulationStops)
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ (shared[i], 0.0f) << i;
 }
+
+TEST (PitchDSPKernel, EveryBusHoldsEachPieceOfACallCutWhereAMessageFallsDue)
+{
+    // Outside real-time mode a note waits for the input's latency and falls due inside a
+    // later call, which the kernel then renders in pieces; the processor instead ends its
+    // calls there. A harmony voice and the MIDI voices sound across the cuts, and every bus
+    // must carry the same samples either way.
+    PitchDSPKernel whole, cut;
+    dktest::KernelHarness wholeHarness (whole, 48000.0, 512), cutHarness (cut, 48000.0, 512);
+    for (auto* k : { &whole, &cut })
+        k->setParameterValue (PitchSlots::index (PitchSlot::Voice1Pitch), 7.0f, 0);
+    const auto tone = dktest::voiceLike (220.0, 48000.0, 48000, 30.0);
+    const int block = 512;
+    int cutCalls = 0;
+    for (int b = 0; b < 80; ++b)
+    {
+        const float* signal = tone.data() + (size_t) ((b * block) % (48000 - block));
+        if (b % 10 == 3 || b % 10 == 7)
+            for (auto* k : { &whole, &cut })
+            {
+                const uint8_t message[] = { (uint8_t) (b % 10 == 3 ? 0x90 : 0x80), (uint8_t) (57 + b / 10), 100 };
+                k->handleMidiMessage (message, 0, 100);
+            }
+        wholeHarness.process (signal, block);
+
+        for (auto& channel : cutHarness.input)
+            std::copy (signal, signal + block, channel.begin());
+        cut.setChannelLists (cutHarness.inputList.data(), 1, cutHarness.outputList.data(), dktest::KernelHarness::numOutputBuses);
+        for (int done = 0; done < block;)
+        {
+            const int piece = std::min (block - done, std::max (1, cut.samplesUntilPieceEnd (done)));
+            for (int bus = 0; bus < dktest::KernelHarness::numOutputBuses; ++bus)
+                cut.process (piece, done, bus);
+            cutCalls += piece < block ? 1 : 0;
+            done += piece;
+        }
+
+        for (int bus = 0; bus < dktest::KernelHarness::numOutputBuses; ++bus)
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    ASSERT_EQ (wholeHarness.outputs[(size_t) bus][(size_t) c][(size_t) i], cutHarness.outputs[(size_t) bus][(size_t) c][(size_t) i])
+                        << "bus " << bus << ", channel " << c << ", sample " << i << " of block " << b;
+    }
+    // The messages did fall due inside calls.
+    EXPECT_GT (cutCalls, 0);
+}
