@@ -85,6 +85,7 @@ public:
         steadyPeriod = 0.0f;
         crestGlide = {};
         crestPeriod = 0.0f;
+        crestDrift = 0.0;
         measuredMarks = 0;
         markPeriod = std::min (std::max (1, markPeriod), longestMarkPeriod);
         // The note persists; changes still queued settle at once.
@@ -572,7 +573,7 @@ private:
                 if (voiced && crestPeriod > 0.0f && measuredMarks >= measuredMarksToCentre)
                 {
                     mark.crest = (float) (crest - (double) candidate);
-                    mark.crestPeriod = crestPeriod;
+                    mark.crestPeriod = (float) ((double) crestPeriod + crestDrift);
                 }
             }
             marks.push_back (mark);
@@ -896,7 +897,8 @@ private:
         over the period before the mark (the highest sample wanders between the crests of an
         "oo"); on any other wave, its pulse, where its harmonics gather (a grain shorter than
         the period cut away from the pulse holds hardly any of them). A voice shifted an
-        octave up or more cuts its grains around the chain's crests. */
+        octave up or more cuts its grains around the chain's crests, and spaces them as the
+        chain moves: by its period and its drift (see crestDrift). */
     void followCrests (int atPosition, float period) noexcept
     {
         if (! (period > 0.0f))
@@ -917,18 +919,30 @@ private:
         ++measuredMarks;
         if (crestPeriod > 0.0f && std::abs (std::log (period / crestPeriod)) < samePeriodRange)
         {
-            const double periods = DorvikDSP::roundHalfAway ((found - crest) / (double) period);
-            const double predicted = crest + periods * (double) period;
+            const double spacing = (double) period + crestDrift;
+            const double periods = DorvikDSP::roundHalfAway ((found - crest) / spacing);
+            const double predicted = crest + periods * spacing;
             const double error = found - predicted;
             if (periods >= 1.0 && std::abs (error) < 0.25 * (double) period)
             {
                 crest = predicted + crestChainPull * error;
                 crestPeriod = period;
+                // The crests of a spoken glide move on further each period than the period
+                // measured before them: the chain, drawn after them mark by mark, moved a few
+                // samples more a period than its grains were spaced, and an octave up sang
+                // 50 to 90 cents off its glide. Only a smooth wave's crest is measured closely
+                // enough to learn from, and only while the voice glides: a held note's crest
+                // wanders about its place, and a drift learnt there roughened a sung "oo".
+                const bool smooth = share >= smoothShare;
+                crestDrift = ! smooth                                  ? 0.0
+                             : std::abs (crestGlide.run) >= glideMarks ? crestDrift + crestDriftShare * crestChainPull * error / periods
+                                                                       : crestDriftFade * crestDrift;
                 return;
             }
         }
         crest = found;
         crestPeriod = period;
+        crestDrift = 0.0;
     }
 
     /** A mark off a smooth wave stays on the peak within this share of a period (1/32) of
@@ -993,6 +1007,11 @@ private:
     static constexpr int glideMarks = 2;
     /** How far each crest found draws the chain of crests. */
     static constexpr double crestChainPull = 0.2;
+    /** While the voice glides, so much of each move that draws the chain to a crest is kept
+        on in its drift... */
+    static constexpr double crestDriftShare = 0.4;
+    /** ...and once it no longer glides, the drift keeps this share of itself a mark. */
+    static constexpr double crestDriftFade = 0.7;
     /** So many marks in a row with a period measured before grains are cut around the
         chain's crests: a note's first periods, or a breath, give the chain too little. */
     static constexpr int measuredMarksToCentre = 4;
@@ -1055,5 +1074,6 @@ private:
     CrestGlide crestGlide;     // real-time mode: the period the chain of crests is spaced at
     double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'
     float crestPeriod = 0.0f;  // real-time mode: the chain's period; 0: no chain
+    double crestDrift = 0.0;   // real-time mode: how much further than its period the chain moves a period
     int measuredMarks = 0;     // real-time mode: marks in a row with a period measured
 };

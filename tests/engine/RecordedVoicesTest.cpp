@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 const std::vector<dktest::ShiftedVoice>& everyVoice()
@@ -228,6 +230,28 @@ TEST (RecordedVoices, RealTimeHarmoniesKeepToTheInputsOwnPeriod)
     // frames within 10 cents: 6 % on one file).
     expectSungHarmoniesWithin ({ { 7.0f, 3.5, 0.09 }, { 4.0f, 3.0, 0.08 } }, true);
     expectSpokenFifthsWithin (true, 0.3);
+}
+
+TEST (RecordedVoices, ARealTimeOctaveUpFollowsSpokenSyllables)
+{
+    // A real-time octave up's grains are cut around a chain of the input's crests, drawn
+    // after the crests found. Over a spoken glide the crests move on further each period
+    // than the period measured before them, and grains spaced at that period alone sang 60
+    // to 90 cents sharp of a falling syllable for 25 ms. Voiced frames more than 50 cents off
+    // the input's own pitch an octave up (7 and 9 of about a hundred on the first two files).
+    // A real-time grain reads nothing that has not arrived, so the fastest rises and a
+    // stretch's first periods stay off: the third file, with most of them, is only held
+    // where it is.
+    const std::pair<const char*, double> files[] = { { "speech-rear-left.wav", 0.05 }, { "speech-side-right.wav", 0.05 }, { "speech-front-center.wav", 0.25 } };
+    for (const auto& [file, offShare] : files)
+    {
+        double rate = 0.0;
+        const auto x = dktest::loadSpeech (file, rate);
+        const auto take = dktest::runShifterVoices (x, rate, 64, { { 12.0f } }, true, 0.0f);
+        const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 12.0);
+        EXPECT_GT (h.frames, 70) << file;
+        EXPECT_LE (h.offShare(), offShare) << file << ": " << h.offBy50 << " of " << h.frames << " frames more than 50 cents off";
+    }
 }
 
 TEST (RecordedVoices, SpokenSyllablesKeepTheirPitchOutsideRealTime)
