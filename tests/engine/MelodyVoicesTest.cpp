@@ -599,3 +599,60 @@ TEST (MelodyVoices, ANoteRisingUnderTheLastOnesReleaseKeepsItsPitchOnceSettled)
         EXPECT_LE (wrong.longest, longestRunFrames) << "shift " << shifts[v] << ": " << wrong.longest << " frames off in a row, to " << wrong.endSeconds << " s";
     }
 }
+
+TEST (MelodyVoices, AFourthDownFollowsANoteBeginningAnOctaveUnderTheLastOne)
+{
+    // A note beginning an octave under the last one's release, its second harmonic leading,
+    // repeats nearly as well at the last note's period as that note did, and the tracker
+    // hears that harmonic too: the marks kept the last period, and a fourth down sang an
+    // octave high and then without a pitch for 30 to 35 ms after the input was heard at the
+    // new note. A sawtooth at 165 Hz falls 60 dB a second from 0.5 s, where a note of 82.8 Hz
+    // rises over attack seconds to gain times its level (its fundamental a fifth of its second
+    // harmonic, odd harmonics weak). Frames every 5 ms from the first where the input is
+    // heard at the new note.
+    const double rate = 48000.0, lastHz = 165.0, newHz = 82.8, onset = 0.5, seconds = 1.0;
+    struct Case
+    {
+        double attack, gain;
+    };
+    const Case cases[] = { { 0.03, 3.0 }, { 0.05, 2.0 }, { 0.05, 3.0 } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> input ((size_t) (seconds * rate));
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = (double) i / rate;
+            double last = 0.0, next = 0.0;
+            for (int k = 1; k <= 8; ++k)
+                last += std::sin (2.0 * M_PI * k * lastHz * t) / k;
+            if (t >= onset)
+            {
+                const double since = t - onset;
+                for (int k = 1; k <= 12; ++k)
+                {
+                    const double amplitude = k == 1 ? 0.2 : k % 2 == 0 ? 2.0 / k
+                                                                       : 0.2 / k;
+                    next += amplitude * std::sin (2.0 * M_PI * k * newHz * since + 0.3 * k);
+                }
+                next *= c.gain * std::min (1.0, since / c.attack);
+                last *= std::pow (10.0, -60.0 * since / 20.0);
+            }
+            input[i] = (float) (0.1 * (last + next));
+        }
+        const float shift = -5.0f;
+        const double target = newHz * std::pow (2.0, shift / 12.0);
+        const auto take = dktest::runShifterVoices (input, rate, 64, { { shift } }, false, 0.0f);
+        int frames = 0, off = 0;
+        for (auto at = (size_t) (onset * rate); at < (size_t) ((seconds - 0.15) * rate); at += (size_t) (0.005 * rate))
+        {
+            const double heard = dktest::octaveSafePitch (input, at, rate, newHz);
+            if (frames == 0 && ! (heard > 0.0 && std::abs (dktest::centsBetween (heard, newHz)) <= 50.0))
+                continue;
+            const double found = dktest::octaveSafePitch (take.voices[0], at + (size_t) take.latency, rate, target);
+            ++frames;
+            off += ! (found > 0.0) || std::abs (dktest::centsBetween (found, target)) > 50.0;
+        }
+        ASSERT_GT (frames, 50);
+        EXPECT_LE (off, 4) << "attack " << c.attack << " s, gain " << c.gain << ": " << off << " of " << frames << " frames off";
+    }
+}
