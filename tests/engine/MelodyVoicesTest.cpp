@@ -191,6 +191,47 @@ TEST (MelodyVoices, ARealTimeOctaveUpKeepsTheLevelOfASteadyTone)
     }
 }
 
+TEST (MelodyVoices, ARealTimeFifthUpKeepsTheLevelOfAToneLedByItsFundamental)
+{
+    // A real-time grain a fifth up spans 4/3 of the input's period: its window passes the
+    // input's fundamental into the voice's, half a harmonic away, with about three quarters of
+    // its amplitude wherever the grain is read, and a tone that is mostly fundamental came out
+    // about 1.8 dB quiet. Low tones, the first with its fundamental alone, the others with a
+    // little of the next harmonics; each held, its level taken without the offset.
+    struct Tone
+    {
+        const char* name;
+        double hz;
+        std::vector<std::pair<double, double>> harmonics; // amplitude and phase (turns), from the first
+    };
+    const Tone tones[] = { { "sine", 110.0, { { 1.0, 0.0 } } },
+                           { "sine", 146.83, { { 1.0, 0.0 } } },
+                           { "third harmonic at a tenth", 196.0, { { 1.0, 0.0 }, { 0.0, 0.0 }, { 0.1, 0.2 } } },
+                           { "second harmonic at a twentieth", 164.81, { { 1.0, 0.0 }, { 0.05, 0.7 } } } };
+    const double rate = 48000.0;
+    const auto length = (size_t) (1.2 * rate);
+    for (const auto& tone : tones)
+    {
+        std::vector<float> x (length, 0.0f);
+        for (size_t i = 0; i < length; ++i)
+        {
+            double v = 0.0;
+            for (size_t h = 0; h < tone.harmonics.size(); ++h)
+                v += tone.harmonics[h].first
+                     * std::cos (2.0 * 3.141592653589793 * (tone.hz * (double) (h + 1) * (double) i / rate + tone.harmonics[h].second));
+            x[i] = (float) (0.3 * v);
+        }
+        const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f }, { 4.0f } }, true, 0.0f);
+        const size_t from = (size_t) (0.4 * rate), end = length - (size_t) (0.05 * rate);
+        const double in = dktest::heldPower (x.data(), x.size(), from, end).power;
+        for (size_t v = 0; v < take.voices.size(); ++v)
+        {
+            const double out = dktest::heldPower (take.voices[v].data(), length, from, end, (size_t) take.latency).power;
+            EXPECT_NEAR (10.0 * std::log10 (out / in), 0.0, 1.5) << tone.name << " at " << tone.hz << " Hz, voice " << v;
+        }
+    }
+}
+
 TEST (MelodyVoices, ARealTimeOctaveUpKeepsTheLevelOfAToneWhoseWaveChangesEveryPeriod)
 {
     // A sampled synth voice's wave changes from one period to the next: its real-time marks
