@@ -291,6 +291,8 @@ public:
             withoutFundamental = followedWithoutFundamental (best.lag) ? withoutFundamental + 1 : 0;
             if (withoutFundamental >= marksWithoutFundamental)
                 best = partRepeatingAsWell (best, prior.readsAhead);
+            else if (prior.readsAhead)
+                best = lowerNoteBeginning (best);
         }
         else
         {
@@ -393,6 +395,19 @@ public:
     /** Below this share of the highest, a follow's fundamental is fading: it is asked at
         every mark. */
     static constexpr float fadingShare = 0.5f;
+    /** A lag followed that repeats at least this well still holds the last note (see
+        lowerNoteBeginning): at a note change where the lag followed repeats less, the search
+        over the whole range runs anyway. */
+    static constexpr float heldLastNote = 0.9f;
+    /** Twice a lag followed repeats at least this much better where a note an octave lower
+        has begun (0.935 against 0.972 on the sampled F2)... */
+    static constexpr float doubleMargin = 0.03f;
+    /** ...holds at least this share of its power at its own frequency, before and after the
+        mark (the F2 4 and 2 %)... */
+    static constexpr float newNoteFundamental = 0.02f;
+    /** ...and the input over that double after the mark holds at least this many times the
+        power it held before it (the F2 1.6). */
+    static constexpr double newNoteRise = 1.5;
 
 private:
     struct Peak
@@ -646,9 +661,45 @@ private:
         const int end = current.start + current.length;
         if (lag < 2 || end - lag < 0)
             return 1.0f;
-        const FirstHarmonic h (current.x + end - lag, lag);
-        const double ac = h.power - h.sum * h.sum / (double) lag;
-        return ac > 0.0 ? (float) (2.0 * h.magnitudeSquared() / ((double) lag * ac)) : 1.0f;
+        return firstHarmonicShare (current.x + end - lag, lag);
+    }
+
+    /** The share of the power of the n samples at x (less their mean) that lies at their
+        first harmonic. */
+    static float firstHarmonicShare (const float* x, int n) noexcept
+    {
+        const FirstHarmonic h (x, n);
+        const double ac = h.power - h.sum * h.sum / (double) n;
+        return ac > 0.0 ? (float) (2.0 * h.magnitudeSquared() / ((double) n * ac)) : 1.0f;
+    }
+
+    /** Outside real-time mode, at a lag followed steadily from the period ending at the last
+        mark: twice the lag, where a note an octave lower has begun under the last one. Its
+        second harmonic lies at the last note's pitch, and where it leads, the lag followed
+        still repeats nearly as well as the last note did: neither it nor the tracker, which
+        hears that harmonic too, moves, so no search runs. On a sampled voice whose E3 releases
+        under an F2 the lag followed repeated at 0.89 to 0.97 for four marks into the F2, and
+        a fourth down sang an octave high, then without a pitch, until it fell under 0.8. Such
+        a lag is taken only where the double repeats clearly better, has a fundamental of its
+        own over the lag both before and after the mark, and the input after the mark holds
+        far more power than before it: a note beginning. A voice whose periods alternate a
+        little also repeats better at two of them, with a small fundamental there: about 120
+        steady marks of the sampled and spoken voices do so by 0.02 with 1 % or more before the
+        mark; 74 of them hold under 2 % after it, 24 grow by 1.5 or more, and only the F2's
+        passes every condition (with 0.85 for the lag followed, a spoken vowel's start did too). */
+    Peak lowerNoteBeginning (const Peak& followed) noexcept
+    {
+        const int end = current.start + current.length;
+        if (followed.likeness < heldLastNote || current.backwards)
+            return followed;
+        const float twice = 2.0f * followed.lag;
+        const Peak doubled = peakWithin ((int) std::floor (twice * 0.97f), std::min (peakLimit(), (int) std::ceil (twice * 1.03f)));
+        const int lag = (int) DorvikDSP::roundToLong (doubled.lag);
+        if (doubled.likeness < followed.likeness + doubleMargin || lag < 2 || end - lag < 0 || end + lag > current.readable)
+            return followed;
+        const bool fundamentalBothSides = fundamentalShare (lag) >= newNoteFundamental && firstHarmonicShare (current.x + end, lag) >= newNoteFundamental;
+        const bool rising = (double) powerOf (current.x + end, lag) >= newNoteRise * (double) powerOf (current.x + end - lag, lag);
+        return fundamentalBothSides && rising ? doubled : followed;
     }
 
     /** Whether the input fades within lag samples by more than a note does: the stretch of

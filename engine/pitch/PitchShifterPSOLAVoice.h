@@ -120,6 +120,8 @@ public:
         unlikeBound = highestLevelGain;
         wanderingMarks = 0;
         wanderingMark = noGrainMark;
+        lossMark = noGrainMark;
+        lossMarks = 0;
         switches->resetPending = false;
     }
 
@@ -263,6 +265,8 @@ public:
                     const bool liftable = onCrest && pitched && ! grains.empty() && grains.back().synthesisPosition == t
                                           && liftsOnCrest (mark, grains.back());
                     bound = std::max (bound, wanderingCrestBound (mark, liftable));
+                    const bool cut = pitched && ! onCrest && ! grains.empty() && grains.back().synthesisPosition == t;
+                    bound = std::max (bound, windowLossBound (mark, cut ? &grains.back() : nullptr));
                 }
                 if (unlikeInBlock || bound != highestLevelGain)
                 {
@@ -322,6 +326,39 @@ public:
             ++wanderingMarks;
         }
         return wanderingMarks >= 2 ? wanderingLevelGain : highestLevelGain;
+    }
+
+    /** Real-time mode: the bound the level may rise to from a grain shifted up short of an
+        octave and lifted by shapeLift. The lift brings such a grain only as far as the best
+        place in the period: its window, shorter than the input's period, still weighs the
+        input's harmonics into the voice's with less than their whole weight, and a voice led
+        by its fundamental keeps less than the input's power wherever it is read (a sine a
+        fifth up 0.744 of its amplitude, -2.57 dB; the recorded "oo"s' fifths up held notes
+        down to -1.55 dB, the plain bound's +0.8 dB made up). What the grains make at the best
+        place against the input's own power, worked out from the mark's harmonics, is what the
+        level may make up there. A voice whose harmonics the window gathers to the input's
+        power or more keeps the plain bound. Only from the second mark in a row that repeats at
+        steadyCrestLikeness or better: where a note begins, one period's harmonics say little
+        of the next, and the room took a sampled choir's fourths up at their attacks up to
+        2.15 dB over the note's input peak (1.90 without it). */
+    float windowLossBound (const PitchMark& mark, const PSOLAGrain* grain) noexcept
+    {
+        const MarkShape* shape = grain != nullptr && mark.estimate.likeness >= steadyCrestLikeness ? liftsByShape (mark, *grain) : nullptr;
+        if (shape == nullptr)
+        {
+            lossMarks = 0;
+            lossMark = noGrainMark;
+            return highestLevelGain;
+        }
+        if (clock + mark.position != lossMark)
+        {
+            lossMark = clock + mark.position;
+            ++lossMarks;
+            double room = 1.0;
+            liftAt (*shape, grain->leftLength, grain->leftLength, nullptr, &room);
+            markLoss = (float) std::clamp (room, (double) highestLevelGain, (double) wanderingLevelGain);
+        }
+        return lossMarks >= 2 ? markLoss : highestLevelGain;
     }
 
     /** The bound the level may rise to, as set by the last grain placed, over [from, to) of
@@ -917,8 +954,9 @@ private:
     /** shapeLift's lift for a grain at mark, spaced period samples from the next, whose window
         peaks peak samples after the mark, before it is followed: against what the grains make
         at the best place in the period, or with offset given, against the input's power, with
-        the offset they make at their place. */
-    static double liftAt (const MarkShape& mark, int period, int peak, double* offset = nullptr) noexcept
+        the offset they make at their place. With room given, that best place's power against
+        the input's is left there too, as the gain that would bring it to the input's. */
+    static double liftAt (const MarkShape& mark, int period, int peak, double* offset = nullptr, double* room = nullptr) noexcept
     {
         constexpr int harmonics = MarkShape::harmonics;
         constexpr double pi = 3.14159265358979;
@@ -1026,6 +1064,8 @@ private:
             placeIm = placeRe * stepIm + placeIm * stepRe;
             placeRe = nextRe;
         }
+        if (room != nullptr)
+            *room = best > 0.0 ? std::sqrt (power / best) : 1.0;
         return own > 0.0 ? std::min (std::sqrt (best / own), highestShapeLift) : 1.0;
     }
 
@@ -1447,6 +1487,9 @@ private:
     static constexpr float wanderingLevelGain = 2.0f;   // +6 dB: what a one-period grain around a crest loses of a sine
     int wanderingMarks = 0;                             // real-time mode: crest marks in a row that wander about their note
     int64_t wanderingMark = noGrainMark;                // the last of them, on the block clock
+    int64_t lossMark = noGrainMark;                     // real-time mode: the mark markLoss was worked out for
+    float markLoss = highestLevelGain;                  // the bound windowLossBound gives there
+    int lossMarks = 0;                                  // steady marks in a row whose grains it bounds
 
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain, as windowing leaves it

@@ -191,6 +191,47 @@ TEST (MelodyVoices, ARealTimeOctaveUpKeepsTheLevelOfASteadyTone)
     }
 }
 
+TEST (MelodyVoices, ARealTimeFifthUpKeepsTheLevelOfAToneLedByItsFundamental)
+{
+    // A real-time grain a fifth up spans 4/3 of the input's period: its window passes the
+    // input's fundamental into the voice's, half a harmonic away, with about three quarters of
+    // its amplitude wherever the grain is read, and a tone that is mostly fundamental came out
+    // about 1.8 dB quiet. Low tones, the first with its fundamental alone, the others with a
+    // little of the next harmonics; each held, its level taken without the offset.
+    struct Tone
+    {
+        const char* name;
+        double hz;
+        std::vector<std::pair<double, double>> harmonics; // amplitude and phase (turns), from the first
+    };
+    const Tone tones[] = { { "sine", 110.0, { { 1.0, 0.0 } } },
+                           { "sine", 146.83, { { 1.0, 0.0 } } },
+                           { "third harmonic at a tenth", 196.0, { { 1.0, 0.0 }, { 0.0, 0.0 }, { 0.1, 0.2 } } },
+                           { "second harmonic at a twentieth", 164.81, { { 1.0, 0.0 }, { 0.05, 0.7 } } } };
+    const double rate = 48000.0;
+    const auto length = (size_t) (1.2 * rate);
+    for (const auto& tone : tones)
+    {
+        std::vector<float> x (length, 0.0f);
+        for (size_t i = 0; i < length; ++i)
+        {
+            double v = 0.0;
+            for (size_t h = 0; h < tone.harmonics.size(); ++h)
+                v += tone.harmonics[h].first
+                     * std::cos (2.0 * 3.141592653589793 * (tone.hz * (double) (h + 1) * (double) i / rate + tone.harmonics[h].second));
+            x[i] = (float) (0.3 * v);
+        }
+        const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f }, { 4.0f } }, true, 0.0f);
+        const size_t from = (size_t) (0.4 * rate), end = length - (size_t) (0.05 * rate);
+        const double in = dktest::heldPower (x.data(), x.size(), from, end).power;
+        for (size_t v = 0; v < take.voices.size(); ++v)
+        {
+            const double out = dktest::heldPower (take.voices[v].data(), length, from, end, (size_t) take.latency).power;
+            EXPECT_NEAR (10.0 * std::log10 (out / in), 0.0, 1.5) << tone.name << " at " << tone.hz << " Hz, voice " << v;
+        }
+    }
+}
+
 TEST (MelodyVoices, ARealTimeOctaveUpKeepsTheLevelOfAToneWhoseWaveChangesEveryPeriod)
 {
     // A sampled synth voice's wave changes from one period to the next: its real-time marks
@@ -597,5 +638,62 @@ TEST (MelodyVoices, ANoteRisingUnderTheLastOnesReleaseKeepsItsPitchOnceSettled)
         const auto wrong = longestWrongRun (whole, from, to, input, take.voices[v], take.latency, shifts[v]);
         ASSERT_GT (wrong.frames, 40);
         EXPECT_LE (wrong.longest, longestRunFrames) << "shift " << shifts[v] << ": " << wrong.longest << " frames off in a row, to " << wrong.endSeconds << " s";
+    }
+}
+
+TEST (MelodyVoices, AFourthDownFollowsANoteBeginningAnOctaveUnderTheLastOne)
+{
+    // A note beginning an octave under the last one's release, its second harmonic leading,
+    // repeats nearly as well at the last note's period as that note did, and the tracker
+    // hears that harmonic too: the marks kept the last period, and a fourth down sang an
+    // octave high and then without a pitch for 30 to 35 ms after the input was heard at the
+    // new note. A sawtooth at 165 Hz falls 60 dB a second from 0.5 s, where a note of 82.8 Hz
+    // rises over attack seconds to gain times its level (its fundamental a fifth of its second
+    // harmonic, odd harmonics weak). Frames every 5 ms from the first where the input is
+    // heard at the new note.
+    const double rate = 48000.0, lastHz = 165.0, newHz = 82.8, onset = 0.5, seconds = 1.0;
+    struct Case
+    {
+        double attack, gain;
+    };
+    const Case cases[] = { { 0.03, 3.0 }, { 0.05, 2.0 }, { 0.05, 3.0 } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> input ((size_t) (seconds * rate));
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = (double) i / rate;
+            double last = 0.0, next = 0.0;
+            for (int k = 1; k <= 8; ++k)
+                last += std::sin (2.0 * M_PI * k * lastHz * t) / k;
+            if (t >= onset)
+            {
+                const double since = t - onset;
+                for (int k = 1; k <= 12; ++k)
+                {
+                    const double amplitude = k == 1 ? 0.2 : k % 2 == 0 ? 2.0 / k
+                                                                       : 0.2 / k;
+                    next += amplitude * std::sin (2.0 * M_PI * k * newHz * since + 0.3 * k);
+                }
+                next *= c.gain * std::min (1.0, since / c.attack);
+                last *= std::pow (10.0, -60.0 * since / 20.0);
+            }
+            input[i] = (float) (0.1 * (last + next));
+        }
+        const float shift = -5.0f;
+        const double target = newHz * std::pow (2.0, shift / 12.0);
+        const auto take = dktest::runShifterVoices (input, rate, 64, { { shift } }, false, 0.0f);
+        int frames = 0, off = 0;
+        for (auto at = (size_t) (onset * rate); at < (size_t) ((seconds - 0.15) * rate); at += (size_t) (0.005 * rate))
+        {
+            const double heard = dktest::octaveSafePitch (input, at, rate, newHz);
+            if (frames == 0 && ! (heard > 0.0 && std::abs (dktest::centsBetween (heard, newHz)) <= 50.0))
+                continue;
+            const double found = dktest::octaveSafePitch (take.voices[0], at + (size_t) take.latency, rate, target);
+            ++frames;
+            off += ! (found > 0.0) || std::abs (dktest::centsBetween (found, target)) > 50.0;
+        }
+        ASSERT_GT (frames, 50);
+        EXPECT_LE (off, 4) << "attack " << c.attack << " s, gain " << c.gain << ": " << off << " of " << frames << " frames off";
     }
 }
