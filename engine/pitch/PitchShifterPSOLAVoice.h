@@ -118,10 +118,8 @@ public:
         grains.clear();
         level.reset();
         unlikeBound = highestLevelGain;
-        wanderingMarks = 0;
-        wanderingMark = noGrainMark;
-        lossMark = noGrainMark;
-        lossMarks = 0;
+        wandering.end();
+        steadyLoss.end();
         switches->resetPending = false;
     }
 
@@ -316,16 +314,11 @@ public:
                              && (double) mark.period * (double) DorvikDSP::mtof (mark.note()) <= wanderingPeriodShare * sampleRate;
         if (! wanders)
         {
-            wanderingMarks = 0;
-            wanderingMark = noGrainMark;
+            wandering.end();
             return highestLevelGain;
         }
-        if (clock + mark.position != wanderingMark)
-        {
-            wanderingMark = clock + mark.position;
-            ++wanderingMarks;
-        }
-        return wanderingMarks >= 2 ? wanderingLevelGain : highestLevelGain;
+        wandering.add (clock + mark.position);
+        return wandering.count >= 2 ? wanderingLevelGain : highestLevelGain;
     }
 
     /** Real-time mode: the bound the level may rise to from a grain shifted up short of an
@@ -346,19 +339,16 @@ public:
         const MarkShape* shape = grain != nullptr && mark.estimate.likeness >= steadyCrestLikeness ? liftsByShape (mark, *grain) : nullptr;
         if (shape == nullptr)
         {
-            lossMarks = 0;
-            lossMark = noGrainMark;
+            steadyLoss.end();
             return highestLevelGain;
         }
-        if (clock + mark.position != lossMark)
+        if (steadyLoss.add (clock + mark.position))
         {
-            lossMark = clock + mark.position;
-            ++lossMarks;
             double room = 1.0;
             liftAt (*shape, grain->leftLength, grain->leftLength, nullptr, &room);
             markLoss = (float) std::clamp (room, (double) highestLevelGain, (double) wanderingLevelGain);
         }
-        return lossMarks >= 2 ? markLoss : highestLevelGain;
+        return steadyLoss.count >= 2 ? markLoss : highestLevelGain;
     }
 
     /** The bound the level may rise to, as set by the last grain placed, over [from, to) of
@@ -1485,11 +1475,32 @@ private:
     static constexpr float wanderingLikeness = 0.8f;    // real-time mode: under this a crest's mark counts as no note's
     static constexpr double wanderingPeriodShare = 1.2; // of the tracked note's period, the longest a wandering mark's
     static constexpr float wanderingLevelGain = 2.0f;   // +6 dB: what a one-period grain around a crest loses of a sine
-    int wanderingMarks = 0;                             // real-time mode: crest marks in a row that wander about their note
-    int64_t wanderingMark = noGrainMark;                // the last of them, on the block clock
-    int64_t lossMark = noGrainMark;                     // real-time mode: the mark markLoss was worked out for
-    float markLoss = highestLevelGain;                  // the bound windowLossBound gives there
-    int lossMarks = 0;                                  // steady marks in a row whose grains it bounds
+
+    /** Marks in a row that meet a rule, each counted once however many grains it cuts. */
+    struct MarkRun
+    {
+        int64_t last = noGrainMark; // the last mark counted, on the block clock
+        int count = 0;
+
+        void end() noexcept
+        {
+            last = noGrainMark;
+            count = 0;
+        }
+
+        /** Counts the mark at (block clock) if it is not the last one counted; says whether it was new. */
+        bool add (int64_t at) noexcept
+        {
+            if (at == last)
+                return false;
+            last = at;
+            ++count;
+            return true;
+        }
+    };
+    MarkRun wandering;                 // real-time mode: crest marks in a row that wander about their note
+    MarkRun steadyLoss;                // real-time mode: steady marks in a row whose grains windowLossBound bounds
+    float markLoss = highestLevelGain; // the bound windowLossBound gives at steadyLoss's last mark
 
     float* positions = nullptr;    // a grain's interpolated input
     float* windowValues = nullptr; // a grain's window, times its gain, as windowing leaves it

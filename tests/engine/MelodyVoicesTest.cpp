@@ -28,6 +28,38 @@ const dktest::Melody& settlingNotes()
     return sung;
 }
 
+/** A held tone of harmonics (amplitude and phase in turns, from the first). */
+struct HeldTone
+{
+    const char* name;
+    double hz;
+    std::vector<std::pair<double, double>> harmonics;
+};
+
+/** Each real-time voice's level against the held tone's (dB, offsets left out), over the
+    tone's middle. */
+std::vector<double> realTimeHeldLevels (const HeldTone& tone, const std::vector<dktest::ShiftedVoice>& shifts)
+{
+    const double rate = 48000.0;
+    const auto length = (size_t) (1.2 * rate);
+    std::vector<float> x (length, 0.0f);
+    for (size_t i = 0; i < length; ++i)
+    {
+        double v = 0.0;
+        for (size_t h = 0; h < tone.harmonics.size(); ++h)
+            v += tone.harmonics[h].first
+                 * std::cos (2.0 * 3.141592653589793 * (tone.hz * (double) (h + 1) * (double) i / rate + tone.harmonics[h].second));
+        x[i] = (float) (0.3 * v);
+    }
+    const auto take = dktest::runShifterVoices (x, rate, 64, shifts, true, 0.0f);
+    const size_t from = (size_t) (0.4 * rate), end = length - (size_t) (0.05 * rate);
+    const double in = dktest::heldPower (x.data(), x.size(), from, end).power;
+    std::vector<double> levels;
+    for (const auto& voice : take.voices)
+        levels.push_back (10.0 * std::log10 (dktest::heldPower (voice.data(), length, from, end, (size_t) take.latency).power / in));
+    return levels;
+}
+
 /** The melody's first phrase alone, after offset samples of silence. */
 dktest::Melody firstPhraseAfter (const dktest::Melody& sung, size_t offset)
 {
@@ -157,38 +189,15 @@ TEST (MelodyVoices, ARealTimeOctaveUpKeepsTheLevelOfASteadyTone)
     // amplitude (5.2 dB quiet once the level stage had raised it), a tone whose fundamental
     // leads its second harmonic by a quarter turn 3 dB quiet. Each tone is held, and its
     // level is taken without the offset.
-    struct Tone
-    {
-        const char* name;
-        double hz;
-        std::vector<std::pair<double, double>> harmonics; // amplitude and phase (turns), from the first
-    };
-    const Tone tones[] = { { "sine", 110.0, { { 1.0, 0.0 } } },
-                           { "sine", 220.0, { { 1.0, 0.0 } } },
-                           { "sine", 440.0, { { 1.0, 0.0 } } },
-                           { "sine", 880.0, { { 1.0, 0.0 } } },
-                           { "second harmonic at half, a quarter turn on", 147.0, { { 1.0, 0.0 }, { 0.5, 0.25 } } },
-                           { "second harmonic at half, a quarter turn on", 330.0, { { 1.0, 0.0 }, { 0.5, 0.25 } } },
-                           { "second and third at a third", 196.0, { { 1.0, 0.0 }, { 0.33, 0.6 }, { 0.33, 0.1 } } } };
-    const double rate = 48000.0;
-    const auto length = (size_t) (1.2 * rate);
+    const HeldTone tones[] = { { "sine", 110.0, { { 1.0, 0.0 } } },
+                               { "sine", 220.0, { { 1.0, 0.0 } } },
+                               { "sine", 440.0, { { 1.0, 0.0 } } },
+                               { "sine", 880.0, { { 1.0, 0.0 } } },
+                               { "second harmonic at half, a quarter turn on", 147.0, { { 1.0, 0.0 }, { 0.5, 0.25 } } },
+                               { "second harmonic at half, a quarter turn on", 330.0, { { 1.0, 0.0 }, { 0.5, 0.25 } } },
+                               { "second and third at a third", 196.0, { { 1.0, 0.0 }, { 0.33, 0.6 }, { 0.33, 0.1 } } } };
     for (const auto& tone : tones)
-    {
-        std::vector<float> x (length, 0.0f);
-        for (size_t i = 0; i < length; ++i)
-        {
-            double v = 0.0;
-            for (size_t h = 0; h < tone.harmonics.size(); ++h)
-                v += tone.harmonics[h].first
-                     * std::cos (2.0 * 3.141592653589793 * (tone.hz * (double) (h + 1) * (double) i / rate + tone.harmonics[h].second));
-            x[i] = (float) (0.3 * v);
-        }
-        const auto take = dktest::runShifterVoices (x, rate, 64, { { 12.0f } }, true, 0.0f);
-        const size_t from = (size_t) (0.4 * rate), end = length - (size_t) (0.05 * rate);
-        const double in = dktest::heldPower (x.data(), x.size(), from, end).power;
-        const double out = dktest::heldPower (take.voices[0].data(), length, from, end, (size_t) take.latency).power;
-        EXPECT_NEAR (10.0 * std::log10 (out / in), 0.0, 1.5) << tone.name << " at " << tone.hz << " Hz";
-    }
+        EXPECT_NEAR (realTimeHeldLevels (tone, { { 12.0f } })[0], 0.0, 1.5) << tone.name << " at " << tone.hz << " Hz";
 }
 
 TEST (MelodyVoices, ARealTimeFifthUpKeepsTheLevelOfAToneLedByItsFundamental)
@@ -198,37 +207,15 @@ TEST (MelodyVoices, ARealTimeFifthUpKeepsTheLevelOfAToneLedByItsFundamental)
     // its amplitude wherever the grain is read, and a tone that is mostly fundamental came out
     // about 1.8 dB quiet. Low tones, the first with its fundamental alone, the others with a
     // little of the next harmonics; each held, its level taken without the offset.
-    struct Tone
-    {
-        const char* name;
-        double hz;
-        std::vector<std::pair<double, double>> harmonics; // amplitude and phase (turns), from the first
-    };
-    const Tone tones[] = { { "sine", 110.0, { { 1.0, 0.0 } } },
-                           { "sine", 146.83, { { 1.0, 0.0 } } },
-                           { "third harmonic at a tenth", 196.0, { { 1.0, 0.0 }, { 0.0, 0.0 }, { 0.1, 0.2 } } },
-                           { "second harmonic at a twentieth", 164.81, { { 1.0, 0.0 }, { 0.05, 0.7 } } } };
-    const double rate = 48000.0;
-    const auto length = (size_t) (1.2 * rate);
+    const HeldTone tones[] = { { "sine", 110.0, { { 1.0, 0.0 } } },
+                               { "sine", 146.83, { { 1.0, 0.0 } } },
+                               { "third harmonic at a tenth", 196.0, { { 1.0, 0.0 }, { 0.0, 0.0 }, { 0.1, 0.2 } } },
+                               { "second harmonic at a twentieth", 164.81, { { 1.0, 0.0 }, { 0.05, 0.7 } } } };
     for (const auto& tone : tones)
     {
-        std::vector<float> x (length, 0.0f);
-        for (size_t i = 0; i < length; ++i)
-        {
-            double v = 0.0;
-            for (size_t h = 0; h < tone.harmonics.size(); ++h)
-                v += tone.harmonics[h].first
-                     * std::cos (2.0 * 3.141592653589793 * (tone.hz * (double) (h + 1) * (double) i / rate + tone.harmonics[h].second));
-            x[i] = (float) (0.3 * v);
-        }
-        const auto take = dktest::runShifterVoices (x, rate, 64, { { 7.0f }, { 4.0f } }, true, 0.0f);
-        const size_t from = (size_t) (0.4 * rate), end = length - (size_t) (0.05 * rate);
-        const double in = dktest::heldPower (x.data(), x.size(), from, end).power;
-        for (size_t v = 0; v < take.voices.size(); ++v)
-        {
-            const double out = dktest::heldPower (take.voices[v].data(), length, from, end, (size_t) take.latency).power;
-            EXPECT_NEAR (10.0 * std::log10 (out / in), 0.0, 1.5) << tone.name << " at " << tone.hz << " Hz, voice " << v;
-        }
+        const auto levels = realTimeHeldLevels (tone, { { 7.0f }, { 4.0f } });
+        for (size_t v = 0; v < levels.size(); ++v)
+            EXPECT_NEAR (levels[v], 0.0, 1.5) << tone.name << " at " << tone.hz << " Hz, voice " << v;
     }
 }
 

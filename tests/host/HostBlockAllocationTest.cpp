@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fences allocation on the audio thread inside a format's wrapper: what the host calls each
 // block, around the processor, must not reach the heap either.
+#include "HostTone.h"
 #include "PluginHost.h"
 #include "support/AllocationCounter.h"
 
@@ -38,14 +39,7 @@ TEST_P (HostBlockAllocation, BlocksAfterTheFirstFewDoNotAllocate)
     long counted = 0;
     for (int b = 0; b < 200; ++b)
     {
-        buffer.clear();
-        for (int i = 0; i < block; ++i)
-        {
-            const auto s = (float) (0.3 * std::sin (phase));
-            phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / rate;
-            buffer.setSample (0, i, s);
-            buffer.setSample (1, i, s);
-        }
+        dktest::writeHostTone (buffer, phase, rate);
         midi.clear();
         if (b == 2)
             midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 17);

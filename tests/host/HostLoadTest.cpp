@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fences faults only a host sees: a plug-in binary that does not load, declares the
 // wrong buses, refuses MIDI, or produces silence or garbage when driven by a host.
+#include "HostTone.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -65,14 +66,7 @@ TEST_P (HostLoad, ProcessesAToneIntoAFiniteAudibleMainOutput)
     // Long enough to get past any analysis latency.
     for (int b = 0; b < 40; ++b)
     {
-        buffer.clear();
-        for (int i = 0; i < block; ++i)
-        {
-            const auto s = (float) (0.3 * std::sin (phase));
-            phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / rate;
-            buffer.setSample (0, i, s);
-            buffer.setSample (1, i, s);
-        }
+        dktest::writeHostTone (buffer, phase, rate);
         midi.clear();
         if (b == 2)
             midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 17);
