@@ -15,8 +15,9 @@ LINE = "SPDX-License-Identifier: GPL-3.0-or-later"
 
 # How a file of each kind comments a line.
 COMMENT = {".h": "//", ".cpp": "//", ".c": "//", ".sh": "#", ".py": "#", ".cmake": "#", ".lua": "--"}
-# Test inputs and generated or third-party content.
-SKIPPED_FOLDERS = ("resources/presets/", "tests/fuzz/corpus/", "tests/data/")
+# Test inputs and generated or third-party content (cmake/juce-overrides holds JUCE's own
+# headers, under JUCE's licence notice).
+SKIPPED_FOLDERS = ("resources/presets/", "tests/fuzz/corpus/", "tests/data/", "cmake/juce-overrides/")
 
 
 def comment_of(path):
