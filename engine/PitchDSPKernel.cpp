@@ -499,7 +499,7 @@ void PitchDSPKernel::processBuses (int numSamples, int startSample, int numBuses
     // look at each is two loads, with the bounds taken once (no bus past 13 is touched).
     const int buses = std::min ({ numBuses, numOutputBuses, (int) busRenderedSilence.size() });
     for (int bus = 1; bus < buses; ++bus)
-        if (! (outputArrivesSilent[(size_t) bus] && busRenderedSilence[(size_t) bus]))
+        if (! staysSilent (bus))
             copyVoiceBus (n, s, bus);
 }
 

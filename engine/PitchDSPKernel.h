@@ -175,10 +175,9 @@ private:
     }
     /** Silence onto a bus that arrived silent, or a bus the kernel has no signal for:
         nothing to write. */
-    bool leavesBusUntouched (int bus) const noexcept
-    {
-        return bus > 13 || (outputArrivesSilent[(size_t) bus] && busRenderedSilence[(size_t) bus]);
-    }
+    bool leavesBusUntouched (int bus) const noexcept { return bus >= (int) busRenderedSilence.size() || staysSilent (bus); }
+    /** A bus the kernel has a signal for (bus < 14) that arrived silent and stays so. */
+    bool staysSilent (int bus) const noexcept { return outputArrivesSilent[(size_t) bus] && busRenderedSilence[(size_t) bus]; }
 
     /** A slot's display values, found once so a block writes each with one store. */
     struct DisplaySlot

@@ -260,11 +260,9 @@ public:
                 float bound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
                 if (realTime)
                 {
-                    const bool liftable = onCrest && pitched && ! grains.empty() && grains.back().synthesisPosition == t
-                                          && liftsOnCrest (mark, grains.back());
-                    bound = std::max (bound, wanderingCrestBound (mark, liftable));
-                    const bool cut = pitched && ! onCrest && ! grains.empty() && grains.back().synthesisPosition == t;
-                    bound = std::max (bound, windowLossBound (mark, cut ? &grains.back() : nullptr));
+                    const bool cut = pitched && ! grains.empty() && grains.back().synthesisPosition == t;
+                    bound = std::max (bound, wanderingCrestBound (mark, cut && onCrest && liftsOnCrest (mark, grains.back())));
+                    bound = std::max (bound, windowLossBound (mark, cut && ! onCrest ? &grains.back() : nullptr));
                 }
                 if (unlikeInBlock || bound != highestLevelGain)
                 {
