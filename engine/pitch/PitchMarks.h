@@ -910,14 +910,24 @@ private:
         const int whole = std::max (2, (int) DorvikDSP::roundToLong (period));
         float share = 0.0f;
         double found = (double) atPosition + (double) fundamentalCrest (atPosition, whole, 0.0f, share);
+        const bool continues = crestPeriod > 0.0f && std::abs (std::log (period / crestPeriod)) < samePeriodRange;
         if (share < smoothShare)
         {
             float offset = 0.0f;
             const int radius = std::max (1, whole / 2);
-            found = (double) pulseNear (atPosition - radius - 2, radius, offset) + (double) offset;
+            const int highest = pulseNear (atPosition - radius - 2, radius, offset);
+            found = (double) highest + (double) offset;
+            // A voice's first periods may hold two peaks of about one height that take turns
+            // being the highest: at a spoken onset two peaks a fifth of a period apart did, and
+            // the chain leapt between them, starting again or drawn 10 to 20 samples a mark, so
+            // an octave up's grains, cut around it, held no pitch for 15 ms. There the peak
+            // where the chain puts its crest keeps it while it stays about as high. Held so
+            // through whole notes, it took sampled voices' sung notes off more often.
+            if (continues && measuredMarks < heldCrestMarks)
+                found = heldCrestPulse (atPosition, whole, (double) period + crestDrift, at (highest), found);
         }
         ++measuredMarks;
-        if (crestPeriod > 0.0f && std::abs (std::log (period / crestPeriod)) < samePeriodRange)
+        if (continues)
         {
             const double spacing = (double) period + crestDrift;
             const double periods = DorvikDSP::roundHalfAway ((found - crest) / spacing);
@@ -943,6 +953,22 @@ private:
         crest = found;
         crestPeriod = period;
         crestDrift = 0.0;
+    }
+
+    /** Real-time mode, on a wave that is no smooth one: where the chain, spaced as given,
+        puts its latest crest whose surroundings (a share of a period either side, see
+        heldCrestReachDivisor) have arrived by the mark at atPosition, the highest peak there
+        if it is at least heldCrestTie as high as the period's highest (of the given height,
+        found at found); else found. */
+    double heldCrestPulse (int atPosition, int whole, double spacing, float highest, double found) const noexcept
+    {
+        const int reach = std::max (1, whole / heldCrestReachDivisor);
+        const double place = crest + std::floor (((double) (atPosition - 2 - reach) - crest) / spacing) * spacing;
+        if (! (place > crest + 0.5 * spacing))
+            return found;
+        float offset = 0.0f;
+        const int peak = pulseNear ((int) DorvikDSP::roundToLong (place), reach, offset);
+        return at (peak) >= heldCrestTie * highest ? (double) peak + (double) offset : found;
     }
 
     /** A mark off a smooth wave stays on the peak within this share of a period (1/32) of
@@ -1012,6 +1038,15 @@ private:
     static constexpr double crestDriftShare = 0.4;
     /** ...and once it no longer glides, the drift keeps this share of itself a mark. */
     static constexpr double crestDriftFade = 0.7;
+    /** Over a voiced stretch's first so many marks the chain keeps to a peak about as high
+        as the highest (see heldCrestPulse)... */
+    static constexpr int heldCrestMarks = 12;
+    /** ...found within this share of a period (1/12) of where the chain puts its crest: the
+        spoken onset's two peaks lie a fifth of a period apart, so a search this wide finds
+        one of them only, and wide enough to keep up with the onset's falling pitch... */
+    static constexpr int heldCrestReachDivisor = 12;
+    /** ...and at least this share of the highest's height. */
+    static constexpr float heldCrestTie = 0.8f;
     /** So many marks in a row with a period measured before grains are cut around the
         chain's crests: a note's first periods, or a breath, give the chain too little. */
     static constexpr int measuredMarksToCentre = 4;

@@ -239,18 +239,31 @@ TEST (RecordedVoices, ARealTimeOctaveUpFollowsSpokenSyllables)
     // than the period measured before them, and grains spaced at that period alone sang 60
     // to 90 cents sharp of a falling syllable for 25 ms. Voiced frames more than 50 cents off
     // the input's own pitch an octave up (7 and 9 of about a hundred on the first two files).
-    // A real-time grain reads nothing that has not arrived, so the fastest rises and a
-    // stretch's first periods stay off: the third file, with most of them, is only held
-    // where it is.
-    const std::pair<const char*, double> files[] = { { "speech-rear-left.wav", 0.05 }, { "speech-side-right.wav", 0.05 }, { "speech-front-center.wav", 0.25 } };
-    for (const auto& [file, offShare] : files)
+    // A real-time grain reads nothing that has not arrived, so the fastest rises stay off:
+    // the third file, with most of them, is only held where it is. Its first syllable opens
+    // on periods with two peaks of about one height taking turns being the highest, and a
+    // chain that leapt between them left the octave up with no pitch in 3 of its 15 frames.
+    struct Case
+    {
+        const char* file;
+        double seconds; // of the file's start; 0: all of it
+        double offShare;
+    };
+    const Case cases[] = { { "speech-rear-left.wav", 0.0, 0.05 },
+                           { "speech-side-right.wav", 0.0, 0.05 },
+                           { "speech-front-center.wav", 0.0, 0.25 },
+                           { "speech-front-center.wav", 0.25, 0.07 } };
+    for (const auto& [file, seconds, offShare] : cases)
     {
         double rate = 0.0;
-        const auto x = dktest::loadSpeech (file, rate);
+        auto x = dktest::loadSpeech (file, rate);
+        if (seconds > 0.0)
+            x.resize ((size_t) (seconds * rate));
         const auto take = dktest::runShifterVoices (x, rate, 64, { { 12.0f } }, true, 0.0f);
         const auto h = dktest::speechHarmonyFigures (take.voices[0], x, rate, take.latency, 12.0);
-        EXPECT_GT (h.frames, 70) << file;
-        EXPECT_LE (h.offShare(), offShare) << file << ": " << h.offBy50 << " of " << h.frames << " frames more than 50 cents off";
+        EXPECT_GT (h.frames, seconds > 0.0 ? 10 : 70) << file;
+        EXPECT_LE (h.offShare(), offShare) << file << " (" << seconds << " s): " << h.offBy50 << " of " << h.frames
+                                           << " frames more than 50 cents off";
     }
 }
 
