@@ -19,10 +19,60 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
+
+// What the plug-in takes from the heap while a block runs, on the thread that runs it: JUCE's
+// buffers take theirs with malloc, which the operator new counter does not see. Sanitizer
+// builds keep their own allocator.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DK_TEST_KEEPS_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define DK_TEST_KEEPS_ALLOCATOR 1
+#endif
+#endif
+static thread_local bool countingMallocs = false;
+static long mallocs = 0;
+#ifdef DK_TEST_KEEPS_ALLOCATOR
+constexpr bool countsMallocs = false;
+#else
+constexpr bool countsMallocs = true;
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void __libc_free (void*);
+
+    void* malloc (size_t size) noexcept
+    {
+        mallocs += countingMallocs;
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size) noexcept
+    {
+        mallocs += countingMallocs;
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, size_t size) noexcept
+    {
+        mallocs += countingMallocs;
+        return __libc_realloc (p, size);
+    }
+
+    void free (void* p) noexcept
+    {
+        __libc_free (p);
+    }
+}
+#endif
 
 namespace
 {
@@ -105,9 +155,10 @@ public:
     }
 
     const LilvPlugin* plugin = nullptr;
+    long mallocsAfterTheFirstBlocks = 0; // in the last run's blocks after the first eight
 
-    // outputs[block][channel][sample]
-    std::vector<std::vector<std::vector<float>>> run (const std::vector<Layout>& layouts)
+    // outputs[block][channel][sample]; the blocks' lengths follow one another as the layouts do
+    std::vector<std::vector<std::vector<float>>> run (const std::vector<Layout>& layouts, const std::vector<int>& lengths = { block })
     {
         static LV2_URID_Map map { nullptr, mapUri };
         static LV2_URID_Unmap unmap { nullptr, unmapUri };
@@ -164,8 +215,10 @@ public:
         std::vector<std::vector<float>> buffers (numInputs + numOutputs, std::vector<float> (block));
         std::vector<std::vector<std::vector<float>>> result;
         double phase = 0.0;
+        mallocsAfterTheFirstBlocks = 0;
         for (int b = 0; b < numBlocks; ++b)
         {
+            const auto length = lengths[(size_t) b % lengths.size()];
             for (auto p : atomIn)
                 writeInputEvents (atoms[p].data(), sequenceSize, b == 0);
             for (auto p : atomOut)
@@ -177,7 +230,7 @@ public:
 
             // A buffer the host shares with an output is filled with the input before the block.
             const auto& l = layouts[(size_t) b % layouts.size()];
-            for (int k = 0; k < block; ++k, phase += 2.0 * 3.141592653589793 * 220.0 / rate)
+            for (int k = 0; k < length; ++k, phase += 2.0 * 3.141592653589793 * 220.0 / rate)
             {
                 const auto tone = (float) (0.25 * std::sin (phase) + 0.1 * std::sin (2.0 * phase) + 0.05 * std::sin (3.0 * phase));
                 buffers[(size_t) l.inputs[0]][(size_t) k] = tone;
@@ -187,11 +240,15 @@ public:
                 lilv_instance_connect_port (instance, audioIn[(size_t) i], buffers[(size_t) l.inputs[i]].data());
             for (int i = 0; i < numOutputs; ++i)
                 lilv_instance_connect_port (instance, audioOut[(size_t) i], buffers[(size_t) l.outputs[i]].data());
-            lilv_instance_run (instance, block);
+            const auto before = mallocs;
+            countingMallocs = b >= 8;
+            lilv_instance_run (instance, (uint32_t) length);
+            countingMallocs = false;
+            mallocsAfterTheFirstBlocks += mallocs - before;
 
             result.emplace_back();
             for (int i = 0; i < numOutputs; ++i)
-                result.back().push_back (buffers[(size_t) l.outputs[i]]);
+                result.back().emplace_back (buffers[(size_t) l.outputs[i]].begin(), buffers[(size_t) l.outputs[i]].begin() + length);
         }
         lilv_instance_deactivate (instance);
         lilv_instance_free (instance);
@@ -274,6 +331,25 @@ TEST_P (Lv2PortBuffers, EveryOutputOfItsOwnCarriesWhatItDoesWithEveryPortApart)
         }
     }
     EXPECT_EQ (firstWrongBlock, -1) << "output channel " << wrongChannel;
+}
+
+// Hosts run shorter blocks where they split a cycle (a loop's end, an automation event).
+TEST (Lv2PortBuffersBlocks, BlocksOfChangingLengthDoNotAllocate)
+{
+    if (! countsMallocs)
+        GTEST_SKIP() << "a sanitizer's allocator";
+    Lv2Run host;
+    ASSERT_NE (host.plugin, nullptr) << DK_LV2_PATH;
+    std::vector<std::vector<std::vector<float>>> outputs[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        outputs[k] = host.run ({ k == 0 ? apart : outputsShared }, { block, 17, block, 40, 1 });
+        ASSERT_EQ (outputs[k].size(), (size_t) numBlocks);
+        EXPECT_EQ (host.mallocsAfterTheFirstBlocks, 0) << (k == 0 ? "every port apart" : "two outputs in one buffer");
+    }
+    // The main right output has a buffer of its own in both.
+    for (int b = 0; b < numBlocks; ++b)
+        ASSERT_EQ (outputs[1][(size_t) b][1], outputs[0][(size_t) b][1]) << "block " << b;
 }
 
 INSTANTIATE_TEST_SUITE_P (
