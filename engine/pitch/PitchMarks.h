@@ -569,7 +569,7 @@ private:
             mark.burst = mark.noisy && power (candidate, length) >= burstRise * power (candidate - length, length);
             if (realTime)
             {
-                followCrests (candidate, voiced ? crestGlide.period : 0.0f);
+                followCrests (candidate, voiced ? crestGlide.period : 0.0f, estimate.source == PeriodEstimate::Source::held);
                 if (voiced && crestPeriod > 0.0f && measuredMarks >= measuredMarksToCentre)
                 {
                     mark.crest = (float) (crest - (double) candidate);
@@ -898,8 +898,9 @@ private:
         "oo"); on any other wave, its pulse, where its harmonics gather (a grain shorter than
         the period cut away from the pulse holds hardly any of them). A voice shifted an
         octave up or more cuts its grains around the chain's crests, and spaces them as the
-        chain moves: by its period and its drift (see crestDrift). */
-    void followCrests (int atPosition, float period) noexcept
+        chain moves: by its period and its drift (see crestDrift). held: the mark's period is
+        the last one carried over, nothing repeating there. */
+    void followCrests (int atPosition, float period, bool held) noexcept
     {
         if (! (period > 0.0f))
         {
@@ -949,6 +950,15 @@ private:
                                                                        : crestDriftFade * crestDrift;
                 return;
             }
+            // Where nothing repeats at the mark, a crest found far off the chain says nothing
+            // of where the crests lie: where a sung note starts under the last one's release,
+            // the input repeats at neither note's period, the highest peak of the period before
+            // the mark was a low one between the swells of the two notes' beat, and an octave
+            // up's grains, cut around the chain started there, lay in the beat's troughs and
+            // fell 11 dB under the input for 10 ms. The chain carries on until a mark measures
+            // a period again.
+            if (held)
+                return;
         }
         crest = found;
         crestPeriod = period;

@@ -165,30 +165,40 @@ TEST (UnvoicedInput, TwoNotesMeetingKeepTheirLevelInEveryVoice)
     // periods at which the two notes happen to meet, and every voice cut a grain of it: an
     // octave down's frame there 13 dB under the input, a fifth up's 9. Outside real-time
     // mode, where the marks read ahead. Per 10 ms frame with no pitch, over the meeting only.
+    // In real time, a D3 starting under the A2's release: at a mark where the input repeated
+    // at neither period the period was carried over, and the chain of crests an octave up
+    // cuts its grains around started again on the highest peak of the period before it, a
+    // low one between the swells of the two notes' beat; the grains lay in the beat's
+    // troughs, a frame 11 dB under the input. There the voices shifted up are held to the
+    // bound (an octave down still falls 11 dB under at 1.01 s).
     struct Meeting
     {
         const char* file;
-        double from, to; // seconds: the frames measured; the input runs from the start to `to`
-        double lowest;   // no such frame further under the input's, dB
+        double from, to;   // seconds: the frames measured; the input runs from the start to `to`
+        double lowest;     // no such frame further under the input's, dB
+        bool realTime;     // the latency mode
+        float lowestShift; // the voices measured: those shifted by this many semitones or more
     };
-    const Meeting meetings[] = { { "oohs-in-tune.wav", 5.9, 6.15, -9.0 } };
+    const Meeting meetings[] = { { "oohs-in-tune.wav", 5.9, 6.15, -9.0, false, -12.0f }, { "oohs-in-tune.wav", 0.94, 1.1, -9.0, true, 4.0f } };
     const std::vector<dktest::ShiftedVoice> voices { { 12.0f }, { 7.0f }, { 4.0f }, { -5.0f }, { -12.0f } };
     for (const auto& meeting : meetings)
     {
         const auto m = dktest::loadVoiceMelody (meeting.file);
         const double rate = m.options.sampleRate;
         const std::vector<float> x (m.samples.begin(), m.samples.begin() + (long) (meeting.to * rate));
-        const auto take = dktest::runShifterVoices (x, rate, 64, voices, false, 0.0f);
+        const auto take = dktest::runShifterVoices (x, rate, 64, voices, meeting.realTime, 0.0f);
         for (size_t v = 0; v < voices.size(); ++v)
         {
+            if (voices[v].pitch < meeting.lowestShift)
+                continue;
             const auto f = dktest::unvoicedLevels (take.voices[v], x, rate, take.latency);
             int measured = 0;
             for (size_t k = 0; k < f.level.size(); ++k)
                 if ((double) f.at[k] >= meeting.from * rate)
                 {
                     ++measured;
-                    EXPECT_GT (f.level[k], meeting.lowest) << meeting.file << ", shift " << voices[v].pitch << ", frame at "
-                                                           << (double) f.at[k] / rate << " s";
+                    EXPECT_GT (f.level[k], meeting.lowest) << meeting.file << ", shift " << voices[v].pitch << (meeting.realTime ? " in real time" : "")
+                                                           << ", frame at " << (double) f.at[k] / rate << " s";
                 }
             EXPECT_GE (measured, 5) << meeting.file;
         }
