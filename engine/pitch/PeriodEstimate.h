@@ -693,13 +693,45 @@ private:
         if (followed.likeness < heldLastNote || current.backwards)
             return followed;
         const float twice = 2.0f * followed.lag;
-        const Peak doubled = peakWithin ((int) std::floor (twice * 0.97f), std::min (peakLimit(), (int) std::ceil (twice * 1.03f)));
+        const int lo = (int) std::floor (twice * 0.97f), hi = std::min (peakLimit(), (int) std::ceil (twice * 1.03f));
+        // The search over the double costs far more than the rise, and on a held note the
+        // rise fails at whatever lag it would find: asked of the range first, no search runs
+        // there. A refined peak rounds to within a lag of the range.
+        if (! mayRiseOver (end, lo - 1, hi + 1))
+            return followed;
+        const Peak doubled = peakWithin (lo, hi);
         const int lag = (int) DorvikDSP::roundToLong (doubled.lag);
         if (doubled.likeness < followed.likeness + doubleMargin || lag < 2 || end - lag < 0 || end + lag > current.readable)
             return followed;
         const bool fundamentalBothSides = fundamentalShare (lag) >= newNoteFundamental && firstHarmonicShare (current.x + end, lag) >= newNoteFundamental;
         const bool rising = (double) powerOf (current.x + end, lag) >= newNoteRise * (double) powerOf (current.x + end - lag, lag);
         return fundamentalBothSides && rising ? doubled : followed;
+    }
+
+    /** False only where no lag from shortest to longest can pass lowerNoteBeginning's rise:
+        the power after end over any of them is at most that over the longest, the power
+        before it at least that over the shortest. Both that rise and this bound sum squares
+        in floats, in different orders: each such sum of n squares lies within
+        (1 + 2^-24)^(n + 7) - 1 of the exact sum whatever the order (the terms being
+        positive), plus 2^-126 an operation where they underflow or are flushed to zero. The
+        margins below are four times that, so the double arithmetic here rounds within them. So
+        where this says false, the rise computed at any such lag fails, and lowerNoteBeginning
+        keeps the lag followed whatever the search finds. Where the sums are huge (an
+        overflow) or not numbers, it says true. */
+    bool mayRiseOver (int end, int shortest, int longest) const noexcept
+    {
+        const int after = std::min (longest, current.readable - end);
+        if (shortest < 1 || end - shortest < 0 || after < 1 || longest > (1 << 20))
+            return true;
+        const double afterPower = (double) roughPowerOf (current.x + end, after);
+        const double beforePower = (double) roughPowerOf (current.x + end - shortest, shortest);
+        const double terms = (double) std::max (after, shortest) + 17.0;
+        const double relative = terms * 0x1p-22, absolute = terms * 0x1p-124;
+        if (! (afterPower < 0x1p100))
+            return true;
+        const double mostAfter = (afterPower + absolute) * (1.0 + relative) / (1.0 - relative) + absolute;
+        const double leastBefore = (beforePower - absolute) * (1.0 - relative) / (1.0 + relative) - absolute;
+        return ! (mostAfter < newNoteRise * leastBefore);
     }
 
     /** Whether the input fades within lag samples by more than a note does: the stretch of
@@ -734,6 +766,32 @@ private:
             lanes = lanes + v * v;
         }
         float sum = lanes.sum();
+        for (; i < n; ++i)
+            sum += x[i] * x[i];
+        return sum;
+    }
+
+    /** powerOf in sixteen lanes, which may differ from it in the last bits: only for a bound
+        that allows for any order of the additions. */
+    static float roughPowerOf (const float* x, int n) noexcept
+    {
+        FourLanes a = FourLanes::all (0.0f), b = a, c = a, d = a;
+        int i = 0;
+        for (; i + 16 <= n; i += 16)
+        {
+            const FourLanes va = FourLanes::load (x + i), vb = FourLanes::load (x + i + 4);
+            const FourLanes vc = FourLanes::load (x + i + 8), vd = FourLanes::load (x + i + 12);
+            a = a + va * va;
+            b = b + vb * vb;
+            c = c + vc * vc;
+            d = d + vd * vd;
+        }
+        for (; i + 4 <= n; i += 4)
+        {
+            const FourLanes v = FourLanes::load (x + i);
+            a = a + v * v;
+        }
+        float sum = ((a + b) + (c + d)).sum();
         for (; i < n; ++i)
             sum += x[i] * x[i];
         return sum;
