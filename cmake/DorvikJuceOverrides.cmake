@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# JUCE headers of our own that the plug-in formats' wrappers take in place of JUCE's: each
-# folder in cmake/juce-overrides holds one file, JUCE 7.0.5's with a marked change, at the
+# JUCE files of our own that the plug-in formats' wrappers take in place of JUCE's: each
+# folder in cmake/juce-overrides holds one file, JUCE 7.0.5's with marked changes, at the
 # path the wrappers include it by, and that folder comes before JUCE's modules in the
 # include path of the wrapper targets that use it.
 #
@@ -15,7 +15,8 @@
 # lv2-client, juce_LV2_Client.cpp (LV2), a source file rather than a header: the wrapper ran
 # the processor in a buffer of its own and copied every output channel into the host's
 # buffers after each block; the change lets the processor work in the host's buffers when
-# the ports' layout allows it.
+# the ports' layout allows it, and where it does not, a block longer than the one before no
+# longer allocates.
 #
 # A copy stands in only for the very file it was made from: built against another JUCE, the
 # wrappers keep that JUCE's own header.
