@@ -11,7 +11,6 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 LOCK_TIMEOUT="${DK_APT_LOCK_TIMEOUT:-600}"
 LOCK_POLL=1
 
-# liblilv-dev lets a test run the built LV2 through lilv with port buffers laid out as hosts do.
 # binutils brings gold, the linker that lays out the plug-in's code (cmake/DorvikCodeLayout.cmake).
 packages=(
     build-essential binutils cmake pkg-config ccache git python3 clang-format
@@ -20,7 +19,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev googletest libbenchmark-dev
-    lv2-dev lilv-utils liblilv-dev sox xvfb xauth x11-utils
+    lv2-dev lilv-utils sox xvfb xauth x11-utils
     libasound2-plugins
 )
 # Any one of these gives libcurl's headers and pkg-config file; the first is installed
