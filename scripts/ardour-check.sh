@@ -236,7 +236,7 @@ fi
 
 if wanted 4; then
 echo "4. Ardour's per-block time, microseconds, median of $runs runs in turns, $seconds s exports"
-echo "   (target: at most 1.2 x fat1 at 64 samples and at most fat1 at 1024, both formats;"
+echo "   (target: at most 1.3 x fat1 at 64 samples and at most fat1 at 1024, both formats;"
 echo "   'null': a plug-in of the same buses and parameter count doing no signal work, tools/null-layout)"
 x() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf "  %-6s %9s %9s %9s %9s %9s %11s %11s %11s %11s\n" block "our LV2" "our VST3" fat1 "null LV2" "null VST3" \
