@@ -5,7 +5,8 @@
 #   - the private memory each further instance adds (instances 5 to 8 in a minimal lilv host),
 #     at 48 and 96 kHz, with the host announcing 64 and 1024-sample blocks;
 #   - the LV2 in that host at 64, 256 and 1024-sample blocks (48 kHz), and with cold caches
-#     (other memory written before each block, as a DAW's own work between blocks does): the
+#     (other memory written before each block, as a DAW's own work between blocks does: 4 MB, and
+#     as much as the last-level cache holds, so that every miss goes to memory): the
 #     median of rounds in which ours and fat1 run in turns, pinned to one core;
 #   - the LV2 and the VST3 in JUCE's host, beside fat1's LV2 in the same process, at 64 and 1024;
 #   - the editor, when scripts/editor-cost.sh is there to measure it (it is called with
@@ -167,16 +168,21 @@ for block in 64 256 1024; do
 done
 echo "  64 against 1024: ours × $(ratio "${ours_lilv[64]}" "${ours_lilv[1024]}"), fat1 × $(ratio "${fat1_lilv[64]}" "${fat1_lilv[1024]}")"
 # A DAW runs other work between two blocks of a plug-in, which leaves its state out of the
-# caches: 4 MB written before each block (not counted) stands for that. Ours and fat1 run in
-# turns on one core, round by round; the ratio is the median of the rounds' ratios.
-for block in 64 1024; do
+# caches: 4 MB written before each block (not counted) stands for that. A session with many
+# tracks empties the shared last-level cache as well, so that every miss goes to memory: the
+# last row writes as much as that cache holds (Ardour's figures lie between the two). Ours and
+# fat1 run in turns on one core, round by round; the ratio is the median of the rounds' ratios.
+llc_kb=$(sed -n 's/K$//p' /sys/devices/system/cpu/cpu0/cache/index3/size 2> /dev/null || true)
+[ "${llc_kb:-0}" -ge 4096 ] 2> /dev/null || llc_kb=16384
+for run in "64 4096" "1024 4096" "64 $llc_kb"; do
+    read -r block evict <<< "$run"
     ratios=() ours_all=() fat1_all=()
     for _ in $(seq "$rounds"); do
-        ours=$(taskset -c "$core" "$lilv_bench" --bundle "$lv2" --input "$input" --block "$block" --seconds "$seconds" --runs 1 --evict 4096 | figure)
-        theirs=$(taskset -c "$core" "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block "$block" --seconds "$seconds" --runs 1 --evict 4096 | figure)
+        ours=$(taskset -c "$core" "$lilv_bench" --bundle "$lv2" --input "$input" --block "$block" --seconds "$seconds" --runs 1 --evict "$evict" | figure)
+        theirs=$(taskset -c "$core" "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block "$block" --seconds "$seconds" --runs 1 --evict "$evict" | figure)
         ratios+=("$(ratio "$ours" "$theirs")"); ours_all+=("$ours"); fat1_all+=("$theirs")
     done
-    echo "  cold caches, block $block (median of $rounds rounds in turns, core $core): ours $(median "${ours_all[@]}")," \
+    echo "  cold caches ($((evict / 1024)) MB written), block $block (median of $rounds rounds in turns, core $core): ours $(median "${ours_all[@]}")," \
         "fat1 $(median "${fat1_all[@]}") (× $(median "${ratios[@]}"); rounds ${ratios[*]})"
 done
 # The warm rows above take each plug-in's best of a few runs one after the other, and the
