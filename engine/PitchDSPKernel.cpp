@@ -391,6 +391,8 @@ void PitchDSPKernel::prepare()
     // clearing the history and the voices' chains would not fit in one block's deadline.
     beginProcess (0);
     shifter->resetIfPending();
+    // The voices' fine tune and tone buffers may lie elsewhere now.
+    keptHarmonyReads.valid = keptMainReads.valid = false;
     prepared = true;
 }
 
@@ -646,7 +648,27 @@ void PitchDSPKernel::copyVoiceBus (int n, int s, int bus)
 
 void PitchDSPKernel::buildHarmonyRecords (int n)
 {
+    // The records read nothing but the voices' switches and the parameter buffers: while
+    // neither moved, last piece's records stand, and only their count is set again.
+    uint32_t voices = activeShifterVoices & ((1u << numHarmonyVoices) - 1u);
+    for (uint32_t visit = voices; visit != 0; visit &= visit - 1u)
+        if (const int k = __builtin_ctz (visit); shifter->getVoice (k).getPitchMode() != 0)
+            voices |= 1u << (k + numHarmonyVoices);
+    if (voices == keptHarmonyVoices && stillHold (keptHarmonyReads))
+    {
+        records.clear();
+        for (int k = 0; k < numHarmonyVoices; ++k)
+            records.appendUnread();
+        return;
+    }
+    keptHarmonyVoices = voices;
+    readHarmonyRecords (n);
+}
+
+void PitchDSPKernel::readHarmonyRecords (int n)
+{
     records.clear();
+    bool allBuffers = true;
     const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
     for (int k = 0; k < numHarmonyVoices; ++k)
     {
@@ -668,7 +690,11 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
         r->post.delay = parameterValue (voiceSlot (k, S::Voice1Delay));
         r->post.gain.setConstant (1.0f);
         r->post.on = true;
+        for (const auto* value : { &r->pitch, &r->formant, &r->stereo, &r->post.volume, &r->post.pan, &r->post.delay })
+            allBuffers = allBuffers && value->useBuffer;
+        allBuffers = allBuffers && r->post.filter.control != filterControls[(size_t) k].get();
     }
+    keepReads (keptHarmonyReads, allBuffers && correctionTime.useBuffer);
 }
 
 void PitchDSPKernel::takeInput (int n, int s)
@@ -793,9 +819,15 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
     else
         renderMidiVoices (n, s);
 
-    const auto mix = parameterValue (indexOf (S::DryWet));
+    if (! stillHold (keptMainReads))
+    {
+        keptMix = parameterValue (indexOf (S::DryWet));
+        keptGainDb = parameterValue (indexOf (S::OutputGain));
+        keepReads (keptMainReads, keptMix.useBuffer && keptGainDb.useBuffer);
+    }
+    const auto& mix = keptMix;
     GainParameters gain;
-    gain.gainDb = parameterValue (indexOf (S::OutputGain));
+    gain.gainDb = keptGainDb;
 
     // The shifter takes every channel of the block in one call, so each voice's chain
     // filters its channels together.

@@ -159,6 +159,25 @@ private:
     const Parameter* realTimeParameter = nullptr;
     void releaseDueMidi (int64_t upTo, int samplePosition);
     void buildHarmonyRecords (int n);
+    DK_OUT_OF_LINE void readHarmonyRecords (int n);
+
+    /** Parameter reads a piece makes at one place, kept for the next pieces while the
+        parameter buffers stand still (ParameterBufferList::getChangeStamp): most blocks
+        would find the same buffers, and fetch a dozen of their entries to learn so. */
+    struct KeptReads
+    {
+        uint64_t stamp = 0;
+        bool valid = false;
+    };
+    bool stillHold (const KeptReads& kept) const noexcept { return kept.valid && kept.stamp == parameterBuffers.getChangeStamp(); }
+    void keepReads (KeptReads& kept, bool allBuffers) const noexcept
+    {
+        kept.stamp = parameterBuffers.getChangeStamp();
+        kept.valid = allBuffers && ! parameterBuffers.writtenInPiece();
+    }
+    KeptReads keptHarmonyReads, keptMainReads;
+    uint32_t keptHarmonyVoices = 0; // the harmony voices on, and in Note mode, when their records were read
+    ParameterValue keptMix, keptGainDb;
     void takeInput (int n, int s);
     void delayDry (int n);
     DK_COLD void silenceDryRing (DryDelayLine& line, int keep) noexcept;
