@@ -197,6 +197,8 @@ private:
     bool leavesBusUntouched (int bus) const noexcept { return bus >= (int) busRenderedSilence.size() || staysSilent (bus); }
     /** A bus the kernel has a signal for (bus < 14) that arrived silent and stays so. */
     bool staysSilent (int bus) const noexcept { return outputArrivesSilent[(size_t) bus] && busRenderedSilence[(size_t) bus]; }
+    /** Bit b: bus b does not stay silent (bits past the kernel's buses are set). */
+    uint32_t busesNotStayingSilent() const noexcept;
 
     /** A slot's display values, found once so a block writes each with one store. */
     struct DisplaySlot
