@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 namespace
@@ -72,7 +73,18 @@ void clearChannelsFrom (juce::AudioBuffer<float>& buffer, int first)
 {
     if (buffer.hasBeenCleared())
         return;
-    clearEachChannel (buffer.getArrayOfWritePointers(), std::max (first, 0), buffer.getNumChannels(), buffer.getNumSamples());
+    float* const* channels = buffer.getArrayOfWritePointers();
+    const int length = buffer.getNumSamples();
+    // From 2 KiB a channel glibc's memset clears with rep stosb, which writes whole lines
+    // without reading them first: at 1024 samples the 26 channels' 104 KiB took about half
+    // a microsecond a block less so than with the stores above.
+    if (length >= 512)
+    {
+        for (int c = std::max (first, 0); c < buffer.getNumChannels(); ++c)
+            std::memset (channels[c], 0, sizeof (float) * (size_t) length);
+        return;
+    }
+    clearEachChannel (channels, std::max (first, 0), buffer.getNumChannels(), length);
 }
 
 /** The first sample of the block at which any input channel is not silent (the block's
