@@ -14,6 +14,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 int roundHalfAway (float v) noexcept
@@ -391,6 +395,8 @@ void PitchDSPKernel::prepare()
     // clearing the history and the voices' chains would not fit in one block's deadline.
     beginProcess (0);
     shifter->resetIfPending();
+    // The voices' fine tune and tone buffers may lie elsewhere now.
+    keptHarmonyReads.valid = keptMainReads.valid = false;
     prepared = true;
 }
 
@@ -456,7 +462,8 @@ void PitchDSPKernel::process (int numSamples, int startSample, int bus)
     DK_ASSERT (bus >= 0 && bus < FilterDSPKernel::maxBuses);
     const int n = samplesHeld (numSamples);
     const int s = std::max (0, startSample);
-    if (bus == 0)
+    // Most blocks hold no message back: the mode (a parameter's value) need not be asked.
+    if (bus == 0 && delayedMidiCount > 0)
         releaseDueMidi (midiDelay() > 0 ? midiClock : std::numeric_limits<int64_t>::max(), s);
     MidiKernel::process (numSamples, startSample, bus);
     if (n == 0)
@@ -496,11 +503,29 @@ void PitchDSPKernel::processBuses (int numSamples, int startSample, int numBuses
     if (n == 0)
         return;
     // Most buses arrived silent and stay so (their voice is off): they need no call. The
-    // look at each is two loads, with the bounds taken once (no bus past 13 is touched).
+    // bounds are taken once (no bus past 13 is touched).
     const int buses = std::min ({ numBuses, numOutputBuses, (int) busRenderedSilence.size() });
-    for (int bus = 1; bus < buses; ++bus)
+    for (uint32_t visit = busesNotStayingSilent() & ((1u << std::max (buses, 1)) - 1u) & ~1u; visit != 0; visit &= visit - 1u)
+        copyVoiceBus (n, s, __builtin_ctz (visit));
+}
+
+uint32_t PitchDSPKernel::busesNotStayingSilent() const noexcept
+{
+    static_assert (std::tuple_size<decltype (busRenderedSilence)>::value <= 16 && maxBuses >= 16, "one vector of each");
+#if defined(__SSE2__)
+    // Both switches of the fourteen buses side by side, a byte each: one compare for all.
+    alignas (16) uint8_t rendered[16] {};
+    std::memcpy (rendered, busRenderedSilence.data(), sizeof (busRenderedSilence));
+    const __m128i arrives = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (outputArrivesSilent.data()));
+    const __m128i both = _mm_and_si128 (arrives, _mm_load_si128 (reinterpret_cast<const __m128i*> (rendered)));
+    return ~(uint32_t) _mm_movemask_epi8 (_mm_cmpeq_epi8 (both, _mm_set1_epi8 (1))) & 0xffffu;
+#else
+    uint32_t buses = 0;
+    for (int bus = 0; bus < (int) busRenderedSilence.size(); ++bus)
         if (! staysSilent (bus))
-            copyVoiceBus (n, s, bus);
+            buses |= 1u << bus;
+    return buses | ~((1u << busRenderedSilence.size()) - 1u);
+#endif
 }
 
 void PitchDSPKernel::processMainBus (int n, int s)
@@ -586,7 +611,7 @@ int PitchDSPKernel::samplesUntilPieceEnd (int startSample) noexcept
 {
     int limit = std::numeric_limits<int>::max();
     // In real-time mode the next call hands every waiting message over at its start.
-    if (midiDelay() > 0)
+    if (delayedMidiCount > 0 && midiDelay() > 0)
         for (int k = 0; k < delayedMidiCount; ++k)
             if (const auto due = delayedMidi[(size_t) ((delayedMidiFirst + k) % delayedMidiCapacity)].due; due > midiClock)
             {
@@ -646,7 +671,27 @@ void PitchDSPKernel::copyVoiceBus (int n, int s, int bus)
 
 void PitchDSPKernel::buildHarmonyRecords (int n)
 {
+    // The records read nothing but the voices' switches and the parameter buffers: while
+    // neither moved, last piece's records stand, and only their count is set again.
+    uint32_t voices = activeShifterVoices & ((1u << numHarmonyVoices) - 1u);
+    for (uint32_t visit = voices; visit != 0; visit &= visit - 1u)
+        if (const int k = __builtin_ctz (visit); shifter->getVoice (k).getPitchMode() != 0)
+            voices |= 1u << (k + numHarmonyVoices);
+    if (voices == keptHarmonyVoices && stillHold (keptHarmonyReads))
+    {
+        records.clear();
+        for (int k = 0; k < numHarmonyVoices; ++k)
+            records.appendUnread();
+        return;
+    }
+    keptHarmonyVoices = voices;
+    readHarmonyRecords (n);
+}
+
+void PitchDSPKernel::readHarmonyRecords (int n)
+{
     records.clear();
+    bool allBuffers = true;
     const auto correctionTime = parameterValue (indexOf (S::QuantizeSpeed));
     for (int k = 0; k < numHarmonyVoices; ++k)
     {
@@ -668,7 +713,11 @@ void PitchDSPKernel::buildHarmonyRecords (int n)
         r->post.delay = parameterValue (voiceSlot (k, S::Voice1Delay));
         r->post.gain.setConstant (1.0f);
         r->post.on = true;
+        for (const auto* value : { &r->pitch, &r->formant, &r->stereo, &r->post.volume, &r->post.pan, &r->post.delay })
+            allBuffers = allBuffers && value->useBuffer;
+        allBuffers = allBuffers && r->post.filter.control != filterControls[(size_t) k].get();
     }
+    keepReads (keptHarmonyReads, allBuffers && correctionTime.useBuffer);
 }
 
 void PitchDSPKernel::takeInput (int n, int s)
@@ -793,9 +842,15 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
     else
         renderMidiVoices (n, s);
 
-    const auto mix = parameterValue (indexOf (S::DryWet));
+    if (! stillHold (keptMainReads))
+    {
+        keptMix = parameterValue (indexOf (S::DryWet));
+        keptGainDb = parameterValue (indexOf (S::OutputGain));
+        keepReads (keptMainReads, keptMix.useBuffer && keptGainDb.useBuffer);
+    }
+    const auto& mix = keptMix;
     GainParameters gain;
-    gain.gainDb = parameterValue (indexOf (S::OutputGain));
+    gain.gainDb = keptGainDb;
 
     // The shifter takes every channel of the block in one call, so each voice's chain
     // filters its channels together.

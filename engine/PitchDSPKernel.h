@@ -159,6 +159,25 @@ private:
     const Parameter* realTimeParameter = nullptr;
     void releaseDueMidi (int64_t upTo, int samplePosition);
     void buildHarmonyRecords (int n);
+    DK_OUT_OF_LINE void readHarmonyRecords (int n);
+
+    /** Parameter reads a piece makes at one place, kept for the next pieces while the
+        parameter buffers stand still (ParameterBufferList::getChangeStamp): most blocks
+        would find the same buffers, and fetch a dozen of their entries to learn so. */
+    struct KeptReads
+    {
+        uint64_t stamp = 0;
+        bool valid = false;
+    };
+    bool stillHold (const KeptReads& kept) const noexcept { return kept.valid && kept.stamp == parameterBuffers.getChangeStamp(); }
+    void keepReads (KeptReads& kept, bool allBuffers) const noexcept
+    {
+        kept.stamp = parameterBuffers.getChangeStamp();
+        kept.valid = allBuffers && ! parameterBuffers.writtenInPiece();
+    }
+    KeptReads keptHarmonyReads, keptMainReads;
+    uint32_t keptHarmonyVoices = 0; // the harmony voices on, and in Note mode, when their records were read
+    ParameterValue keptMix, keptGainDb;
     void takeInput (int n, int s);
     void delayDry (int n);
     DK_COLD void silenceDryRing (DryDelayLine& line, int keep) noexcept;
@@ -178,6 +197,8 @@ private:
     bool leavesBusUntouched (int bus) const noexcept { return bus >= (int) busRenderedSilence.size() || staysSilent (bus); }
     /** A bus the kernel has a signal for (bus < 14) that arrived silent and stays so. */
     bool staysSilent (int bus) const noexcept { return outputArrivesSilent[(size_t) bus] && busRenderedSilence[(size_t) bus]; }
+    /** Bit b: bus b does not stay silent (bits past the kernel's buses are set). */
+    uint32_t busesNotStayingSilent() const noexcept;
 
     /** A slot's display values, found once so a block writes each with one store. */
     struct DisplaySlot

@@ -16,6 +16,7 @@ void ParameterBufferList::reserveFor (const ParameterList& list)
 
 void ParameterBufferList::ensureBuffer (uint64_t index)
 {
+    ++changeStamp;
     while (entries.size() <= index)
         entries.emplace_back();
     entryCount = entries.size();
@@ -24,6 +25,7 @@ void ParameterBufferList::ensureBuffer (uint64_t index)
 void ParameterBufferList::giveCopies (uint64_t index, bool perVoice)
 {
     ensureBuffer (index);
+    ++changeStamp;
     auto& e = entries[index];
     const size_t count = perVoice ? (size_t) std::clamp<int64_t> (voiceCount, 1, 64) : 1;
     e.copyCount = (int) count;
@@ -43,6 +45,7 @@ void ParameterBufferList::setCopyCapacity (int64_t samples)
         return;
 
     copyCapacity = samples;
+    ++changeStamp;
     for (auto& e : entries)
     {
         for (auto& copy : e.copies)
@@ -82,11 +85,13 @@ void ParameterBufferList::setBlockCapacity (const ParameterList& list, int64_t s
         }
         renderedLength = -1;
         movingRampsComplete = false;
+        ++changeStamp;
     }
 }
 
 float* ParameterBufferList::takeSnapshot (Entry& e, size_t c) noexcept
 {
+    ++changeStamp;
     auto& state = e.states[c];
     float* copy = state.samples;
     // The first request of a block takes the snapshot, unless the copy already holds
@@ -116,6 +121,7 @@ void ParameterBufferList::setSharedBuffer (uint64_t index, const float* buffer, 
         ensureBuffer (index);
         entries[index].sharedBuffer = buffer;
         ++entries[index].content;
+        ++changeStamp;
     }
     if (index < entryCount)
     {
@@ -124,6 +130,7 @@ void ParameterBufferList::setSharedBuffer (uint64_t index, const float* buffer, 
         {
             e.sharedBuffer = buffer;
             ++e.content;
+            ++changeStamp;
         }
     }
 }
@@ -146,8 +153,9 @@ bool ParameterBufferList::renderRamp (Parameter& p, int64_t count)
 
 void ParameterBufferList::renderRamps (const ParameterList& list, int64_t count, bool targetsMoved)
 {
-    blockLength = count;
+    setBlockLength (count);
     ++blocksRendered;
+    writtenThisPiece = false;
 
     // A resting ramp holds its value over the longest block it rendered, and every ramp
     // renders whenever a block is longer than all before: shorter blocks need only the

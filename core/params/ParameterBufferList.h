@@ -51,6 +51,8 @@ public:
         copies; null when the parameter has never rendered or has no entry. */
     float* getBuffer (uint64_t voice, uint64_t index) noexcept
     {
+        ++changeStamp;
+        writtenThisPiece = true;
         if (index >= entryCount)
             return nullptr;
         auto& e = entries[index];
@@ -111,7 +113,12 @@ public:
 
     void setVoiceCount (int64_t count) noexcept { voiceCount = count; }
     int64_t getVoiceCount() const noexcept { return voiceCount; }
-    void setBlockLength (int64_t length) noexcept { blockLength = length; }
+    void setBlockLength (int64_t length) noexcept
+    {
+        if (length != blockLength)
+            ++changeStamp;
+        blockLength = length;
+    }
     int64_t getBlockLength() const noexcept { return blockLength; }
 
     /** Number of copies of an entry (1 for an entry without copies). */
@@ -121,6 +128,16 @@ public:
     /** True while a ramp may still glide in the next block (or the moving ones were too
         many to keep track of): until a target is posted again, no other buffer moves. */
     bool hasMovingRamps() const noexcept { return ! movingRamps.empty() || ! movingRampsComplete; }
+
+    /** Moves on whenever a later readBuffer could answer otherwise than an earlier one, or
+        take a snapshot: a writer handed a buffer, a snapshot taken, shared samples that
+        changed, another block length or capacity. A reader that keeps what it read (the
+        buffers and spans, not their samples) may use it again while this stands still,
+        if no writer was handed a buffer in the piece before it read (writtenInPiece):
+        a copy written after its snapshot would be taken afresh at the next read. */
+    uint64_t getChangeStamp() const noexcept { return changeStamp; }
+    /** A writer was handed a buffer since this piece's ramps rendered. */
+    bool writtenInPiece() const noexcept { return writtenThisPiece; }
 
 private:
     /** What a copy holds: the block it was taken in, the shared content it was taken
@@ -170,4 +187,6 @@ private:
     int64_t voiceCount = 11;
     int64_t blockLength = 0;
     int64_t copyCapacity = bufferCapacity;
+    uint64_t changeStamp = 0;
+    bool writtenThisPiece = false;
 };

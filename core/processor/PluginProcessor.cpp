@@ -3,6 +3,7 @@
 
 #include "core/kernel/CodePlacement.h"
 #include "core/kernel/KernelPreparation.h"
+#include "core/kernel/WideLoops.h"
 #include "core/params/ParameterList.h"
 
 #include <algorithm>
@@ -40,37 +41,50 @@ uint32_t drawInstanceSeed (const void* instance)
     return RandomSource::derive ((uint32_t) (mixed ^ (mixed >> 32)), (uint32_t) count);
 }
 
-/** Clears every channel from first on. Channels that follow one another in memory (a
-    wrapper's own buffer holds them so) are cleared with one call for several rather than
-    one a channel: the same samples, a fraction of the calls. A call covers at most 2 KiB:
-    above that glibc's memset changes to rep stosb, which instruction counters (callgrind)
-    count a byte at a time, and the runs would no longer show as cheaper. */
+#if DK_WIDE_LOOPS_ON
+// The clearing loop stays a loop of wide stores: GCC would otherwise hand it to memset.
+#define DK_WIDE_STORES DK_WIDE_LOOPS __attribute__ ((optimize ("no-tree-loop-distribute-patterns")))
+#else
+#define DK_WIDE_STORES
+#endif
+
+/** Clears every channel from first on. A 64-sample block clears two dozen channels of
+    256 bytes that lie apart in the host's buffers (JUCE's LV2 wrapper processes in the
+    host's port buffers): a call to memset each, with its size dispatch, cost about twice
+    the stores themselves. Here a 64-sample channel is eight 32-byte stores, in one call. */
+DK_WIDE_STORES void clearEachChannel (float* const* channels, int first, int numChannels, int length) noexcept
+{
+    using Lanes = float __attribute__ ((vector_size (32), aligned (4), may_alias));
+    for (int c = first; c < numChannels; ++c)
+    {
+        float* samples = channels[c];
+        int i = 0;
+        for (; i + 64 <= length; i += 64)
+            for (int k = 0; k < 64; k += 8)
+                *(Lanes*) (samples + i + k) = Lanes {};
+        for (; i + 8 <= length; i += 8)
+            *(Lanes*) (samples + i) = Lanes {};
+        for (; i < length; ++i)
+            samples[i] = 0.0f;
+    }
+}
+
 void clearChannelsFrom (juce::AudioBuffer<float>& buffer, int first)
 {
     if (buffer.hasBeenCleared())
         return;
     float* const* channels = buffer.getArrayOfWritePointers();
-    const int numChannels = buffer.getNumChannels();
-    const auto length = (size_t) buffer.getNumSamples();
-    const auto channelsACall = std::max<size_t> (1, 2048 / (sizeof (float) * std::max<size_t> (length, 1)));
-    // Blocks so long that a call covers one channel have no runs to look for.
-    if (channelsACall == 1)
+    const int length = buffer.getNumSamples();
+    // From 2 KiB a channel glibc's memset clears with rep stosb, which writes whole lines
+    // without reading them first: at 1024 samples the 26 channels' 104 KiB took about half
+    // a microsecond a block less so than with the stores above.
+    if (length >= 512)
     {
-        for (; first < numChannels; ++first)
-            std::memset (channels[first], 0, sizeof (float) * length);
+        for (int c = std::max (first, 0); c < buffer.getNumChannels(); ++c)
+            std::memset (channels[c], 0, sizeof (float) * (size_t) length);
         return;
     }
-    while (first < numChannels)
-    {
-        // The run ends at a call's worth of channels, or where the next does not follow on.
-        const int last = (int) std::min<size_t> ((size_t) numChannels, (size_t) first + channelsACall);
-        const float* following = channels[first] + length;
-        int end = first + 1;
-        for (; end < last && channels[end] == following; ++end)
-            following += length;
-        std::memset (channels[first], 0, sizeof (float) * length * (size_t) (end - first));
-        first = end;
-    }
+    clearEachChannel (channels, std::max (first, 0), buffer.getNumChannels(), length);
 }
 
 /** The first sample of the block at which any input channel is not silent (the block's

@@ -140,9 +140,10 @@ public:
         // A voice off still renders once when a reset waits: that call runs the reset.
         static_assert (numVoices <= 32, "a bit a voice");
         uint32_t rendering = 0;
-        for (int v = 0; v < numVoices; ++v)
+        for (uint32_t visit = switchedVoices(); visit != 0; visit &= visit - 1u)
         {
             // A voice that is off is not looked at beyond its switches.
+            const int v = __builtin_ctz (visit);
             const auto& switches = voiceSwitches[(size_t) v];
             if (switches.active)
                 if (auto& voice = *voices[(size_t) v]; voice.isEnabled())
@@ -234,6 +235,30 @@ public:
     PitchTracking& getTracker() noexcept { return analysis.getTracker(); }
 
 private:
+    /** The voices with either switch on, bit v for voice v. The switches lie side by side,
+        four voices to a word: most blocks find all but one or two off, a word at a time. */
+    uint32_t switchedVoices() const noexcept
+    {
+        static_assert (sizeof (PSOLAVoiceSwitches) == 2 && sizeof (voiceSwitches) <= 4 * sizeof (uint64_t), "two bytes a voice");
+        uint64_t words[4] = {};
+        std::memcpy (words, voiceSwitches.data(), sizeof (voiceSwitches));
+        uint32_t switched = 0;
+        for (int w = 0; w < 4; ++w)
+            for (uint64_t word = words[w]; word != 0;)
+            {
+                // The voice whose two bytes hold the first set bit in memory order.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+                const int slot = __builtin_clzll (word) / 16;
+                word &= ~(0xffffull << (48 - 16 * slot));
+#else
+                const int slot = __builtin_ctzll (word) / 16;
+                word &= ~(0xffffull << (16 * slot));
+#endif
+                switched |= 1u << (4 * w + slot);
+            }
+        return switched;
+    }
+
     /** Real-time mode: the voices that placed grains this block (those of the set whose
         switches let them) lift them (see PitchShifterPSOLAVoice::liftGrains); outside it, until
         no voice is lifting any more. */

@@ -1375,6 +1375,14 @@ private:
             return false;
         for (int c = 0; c < 2; ++c)
         {
+            // A grain without a stereo offset reads both channels alike: where they share
+            // one history (a mono source on both inputs), the second reads what the first does.
+            if (c == 1 && grain.stereoOffset == 0 && sources[1].history == sources[0].history && sources[1].origin == sources[0].origin
+                && sources[1].validLength == sources[0].validLength)
+            {
+                pair[1] = pair[0];
+                break;
+            }
             int length = 0;
             const int base = readBase (grain, sources[c], c, realTime, margin, left, right, ratio, shift, length);
             if (! (lastRead <= length - 1 && base + first >= 0 && base + lastRead <= std::max (0, sources[c].validLength - 1)))
