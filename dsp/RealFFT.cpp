@@ -247,6 +247,50 @@ __attribute__ ((target ("avx"))) void stageGroupsWide (float* z, int stage, int 
     }
 }
 
+/** Twiddles k .. k + 3 of a stage, each twice, as the stage's table lays them out, from every
+    stride-th value of a run of the split's. */
+template <int stride>
+__attribute__ ((target ("avx"), always_inline)) inline __m256 twiceEach (const float* from, int k) noexcept
+{
+    if constexpr (stride == 2)
+        return _mm256_permute_ps (_mm256_loadu_ps (from + 2 * k), _MM_SHUFFLE (2, 2, 0, 0));
+    else
+    {
+        const __m256 low = _mm256_loadu_ps (from + 4 * k), high = _mm256_loadu_ps (from + 4 * k + 8);
+        return _mm256_shuffle_ps (_mm256_permute2f128_ps (low, high, 0x20), _mm256_permute2f128_ps (low, high, 0x31),
+                                  _MM_SHUFFLE (0, 0, 0, 0));
+    }
+}
+
+/** stageGroupsWide for one of the last two stages of a transform of n / 2 complex values,
+    with the stage's twiddles read from the split's cosines and sines for n (every stride-th
+    of them: 2 for the last stage, 4 for the one before) instead of from the stage's own
+    table: the same values, as both tables take them from one list, but the split reads those
+    lines straight after, where the stage's table was further lines of its own. */
+template <int stride>
+__attribute__ ((target ("avx"))) void stageGroupsWideSplit (float* z, int stage, int first, int last, const int* reversed, int shift,
+                                                            const float* cosines, const float* sines) noexcept
+{
+    static_assert (stride == 2 || stride == 4, "the last stage or the one before");
+    const int half = 1 << (stage - 1);
+    const __m256 oddSines = _mm256_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
+    for (int r = first; r < last; ++r)
+    {
+        float* a = z + 2 * ((reversed[r] >> shift) << stage);
+        float* b = a + 2 * half;
+        for (int k = 0; k < half; k += 4)
+        {
+            const __m256 av = _mm256_loadu_ps (a + 2 * k);
+            const __m256 bv = _mm256_loadu_ps (b + 2 * k);
+            const __m256 swapped = _mm256_permute_ps (bv, _MM_SHUFFLE (2, 3, 0, 1));
+            const __m256 wr = twiceEach<stride> (cosines, k), wi = _mm256_xor_ps (twiceEach<stride> (sines, k), oddSines);
+            const __m256 v = _mm256_add_ps (_mm256_mul_ps (bv, wr), _mm256_mul_ps (swapped, wi));
+            _mm256_storeu_ps (b + 2 * k, _mm256_sub_ps (av, v));
+            _mm256_storeu_ps (a + 2 * k, _mm256_add_ps (av, v));
+        }
+    }
+}
+
 /** The split into real and imaginary arrays for bins k .. while eight more fit below
     half, each lane doing the scalar loop's very operations; returns the next bin. */
 __attribute__ ((target ("avx"))) int splitWide (const float* z, int half, int k, const float* cosines, const float* sines, float* real,
@@ -526,7 +570,17 @@ void RealFFT::completeInputs (int from, int to) noexcept
 #if DK_REALFFT_WIDE
         if (wide && s >= 3)
         {
-            stageGroupsWide (z, s, first, last, tables->reversed.data(), shift, t);
+            if (s >= paddedBits - 1 && s >= 4)
+            {
+                const float* const cosines = tables->splitTwiddles.data() + tables->splitOffsets[(size_t) paddedBits + 1];
+                const float* const sines = cosines + half;
+                if (s == paddedBits)
+                    stageGroupsWideSplit<2> (z, s, first, last, tables->reversed.data(), shift, cosines, sines);
+                else
+                    stageGroupsWideSplit<4> (z, s, first, last, tables->reversed.data(), shift, cosines, sines);
+            }
+            else
+                stageGroupsWide (z, s, first, last, tables->reversed.data(), shift, t);
             continue;
         }
 #endif

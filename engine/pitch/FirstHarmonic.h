@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 /** The first harmonic of a stretch of samples (the component that makes one cycle over the
     stretch), by Goertzel's recurrence: a multiply and two adds a sample, where turning a
@@ -12,12 +14,53 @@ struct FirstHarmonic
     double power = 0.0;        // the sum of the squares
     double sum = 0.0;          // the sum of the samples
 
-    FirstHarmonic (const float* x, int length) noexcept
+    /** The cosine and sine of one sample's step round a cycle of some length. */
+    struct Turn
+    {
+        double c = 1.0, s = 0.0;
+    };
+
+    static Turn turnOf (int length) noexcept
+    {
+        const double step = 2.0 * 3.14159265358979 / (double) length;
+        return { std::cos (step), std::sin (step) };
+    }
+
+    /** The turns of the lengths asked lately. A mark's period mostly repeats, or moves by a
+        sample, from one mark to the next: the pair for a length asked again is kept instead
+        of taken from the library once more. */
+    class Turns
+    {
+    public:
+        Turn of (int length) noexcept
+        {
+            auto& kept = kepts[(size_t) length & (slots - 1)];
+            if (kept.length != length)
+            {
+                kept.turn = turnOf (length);
+                kept.length = length;
+            }
+            return kept.turn;
+        }
+
+    private:
+        static constexpr size_t slots = 8;
+        struct Kept
+        {
+            int length = 0; // 0: none
+            Turn turn;
+        };
+        std::array<Kept, slots> kepts {};
+    };
+
+    FirstHarmonic (const float* x, int length) noexcept : FirstHarmonic (x, length, length < 2 ? Turn {} : turnOf (length)) {}
+
+    /** With the turn of this length already known. */
+    FirstHarmonic (const float* x, int length, Turn turn) noexcept
     {
         if (length < 2)
             return;
-        const double step = 2.0 * 3.14159265358979 / (double) length;
-        const double c = std::cos (step), s = std::sin (step), coefficient = 2.0 * c;
+        const double c = turn.c, s = turn.s, coefficient = 2.0 * c;
         double last = 0.0, beforeLast = 0.0;
         // Two samples a turn: the recurrence's two values take turns as the newer, so neither
         // is moved, and each turn leaves them in their places.

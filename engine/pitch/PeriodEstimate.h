@@ -666,9 +666,9 @@ private:
 
     /** The share of the power of the n samples at x (less their mean) that lies at their
         first harmonic. */
-    static float firstHarmonicShare (const float* x, int n) noexcept
+    float firstHarmonicShare (const float* x, int n) const noexcept
     {
-        const FirstHarmonic h (x, n);
+        const FirstHarmonic h (x, n, n < 2 ? FirstHarmonic::Turn {} : turns.of (n));
         const double ac = h.power - h.sum * h.sum / (double) n;
         return ac > 0.0 ? (float) (2.0 * h.magnitudeSquared() / ((double) n * ac)) : 1.0f;
     }
@@ -882,4 +882,5 @@ private:
     float partlessLag = 1.0f;         // the lag last followed steadily
     int withoutFundamental = 0;       // steadily followed marks in a row whose lag had no fundamental
     int measureSpacing = 482;
+    mutable FirstHarmonic::Turns turns; // the lags' first harmonics mostly repeat from mark to mark
 };

@@ -351,22 +351,34 @@ private:
         fundamental lies, measured over the period before it: that period's first harmonic,
         for a period of the given length; share is the fundamental's share of the period's
         power (1 for a sine). */
-    float fundamentalCrest (int atPosition, int period, float offset, float& share) const noexcept
+    float fundamentalCrest (int atPosition, int period, float offset, float& share, bool crestWanted = true) const noexcept
     {
         share = 0.0f;
         const int end = input.origin + atPosition;
         if (end - period < 0 || end > input.size || period < 2)
             return 0.0f;
-        const FirstHarmonic h (input.history + end - period, period);
+        const FirstHarmonic h (input.history + end - period, period, turns.of (period));
         const double step = 2.0 * 3.14159265358979 / (double) period;
         share = h.power > 0.0 ? (float) (2.0 * h.magnitudeSquared() / ((double) period * h.power)) : 0.0f;
-        if (! (h.magnitudeSquared() > 0.0))
+        if (! crestWanted || ! (h.magnitudeSquared() > 0.0))
             return 0.0f;
         // The phase of its cosine at the mark (offset between samples), turned into where its
-        // crest lies from there.
-        const double turnRe = std::cos (step * (double) offset), turnIm = std::sin (step * (double) offset);
+        // crest lies from there. A mark on a whole sample is not turned: cos 0 is 1, and
+        // sin (+-0) is that zero.
+        const double angle = step * (double) offset;
+        const bool turned = offset != 0.0f;
+        const double turnRe = turned ? std::cos (angle) : 1.0, turnIm = turned ? std::sin (angle) : angle;
         const double c = turnRe * h.re - turnIm * h.im, s = -(turnRe * h.im + turnIm * h.re);
         return (float) (std::atan2 (s, c) / step);
+    }
+
+    /** The fundamental's share of the power of the period of the given length before read
+        position atPosition, as fundamentalCrest gives it, without the crest. */
+    float fundamentalShareBefore (int atPosition, int period) const noexcept
+    {
+        float share = 0.0f;
+        fundamentalCrest (atPosition, period, 0.0f, share, false);
+        return share;
     }
 
     /** The reference stretch of a mark's estimate: one period of length samples ending at
@@ -713,9 +725,7 @@ private:
         // fundamental's crest, which it barely has: they walked towards it for a fifth of a second.
         if (! smoothStretch && std::abs (std::log ((double) period / trackerPeriod)) < (double) samePeriodRange)
         {
-            float share = 0.0f;
-            fundamentalCrest (last + rounded, std::max (2, rounded), 0.0f, share);
-            smoothStretch = share >= smoothShare;
+            smoothStretch = fundamentalShareBefore (last + rounded, std::max (2, rounded)) >= smoothShare;
         }
         if (! smoothStretch)
             return pulseAfter (last + rounded, rounded, predicted - (float) rounded, offset);
@@ -1115,10 +1125,11 @@ private:
     int cycleMarks = 0;         // outside real-time mode: marks in a row that found a cycle of unlike periods
     bool wideSums = false;      // the cycle search sums in AVX registers (the same sums)
     std::vector<PitchMark> marks;
-    float steadyPeriod = 0.0f; // real-time mode: the period the marks are counted at; 0: the tracker's
-    CrestGlide crestGlide;     // real-time mode: the period the chain of crests is spaced at
-    double crest = 0.0;        // real-time mode: the latest crest of the chain, a position as the marks'
-    float crestPeriod = 0.0f;  // real-time mode: the chain's period; 0: no chain
-    double crestDrift = 0.0;   // real-time mode: how much further than its period the chain moves a period
-    int measuredMarks = 0;     // real-time mode: marks in a row with a period measured
+    float steadyPeriod = 0.0f;          // real-time mode: the period the marks are counted at; 0: the tracker's
+    CrestGlide crestGlide;              // real-time mode: the period the chain of crests is spaced at
+    double crest = 0.0;                 // real-time mode: the latest crest of the chain, a position as the marks'
+    float crestPeriod = 0.0f;           // real-time mode: the chain's period; 0: no chain
+    double crestDrift = 0.0;            // real-time mode: how much further than its period the chain moves a period
+    int measuredMarks = 0;              // real-time mode: marks in a row with a period measured
+    mutable FirstHarmonic::Turns turns; // the periods' first harmonics mostly repeat from mark to mark
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -139,4 +140,24 @@ TEST (CycleSearchSums, EverySumEqualsItsProductsAddedInOrder)
                 EXPECT_EQ (sums.longer, longer) << "wide " << wide << ", period " << period << ", lag " << lag;
                 EXPECT_EQ (sums.power, power) << "wide " << wide << ", period " << period << ", lag " << lag;
             }
+}
+
+TEST (FirstHarmonic, AKeptTurnIsTheOneItsLengthGivesAndBuildsTheSameHarmonic)
+{
+    const auto x = voiceLike (4000);
+    // Lengths asked again, moving by a sample, and ones that share a place among the kept
+    // (a multiple of eight apart), in the order a voice's marks might ask them.
+    const int lengths[] = { 180, 181, 180, 188, 180, 196, 188, 2, 3, 10, 2, 675, 683, 675, 1700, 1692, 1700, 181 };
+    FirstHarmonic::Turns turns;
+    const auto same = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    for (const int length : lengths)
+    {
+        const auto kept = turns.of (length);
+        const auto fresh = FirstHarmonic::turnOf (length);
+        EXPECT_TRUE (same (kept.c, fresh.c) && same (kept.s, fresh.s)) << "length " << length;
+        const FirstHarmonic withKept (x.data() + 2000, length, kept), plain (x.data() + 2000, length);
+        EXPECT_TRUE (same (withKept.re, plain.re) && same (withKept.im, plain.im) && same (withKept.power, plain.power)
+                     && same (withKept.sum, plain.sum))
+            << "length " << length;
+    }
 }
