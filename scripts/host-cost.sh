@@ -176,10 +176,13 @@ llc_kb=$(sed -n 's/K$//p' /sys/devices/system/cpu/cpu0/cache/index3/size 2> /dev
 [ "${llc_kb:-0}" -ge 4096 ] 2> /dev/null || llc_kb=16384
 for run in "64 4096" "1024 4096" "64 $llc_kb"; do
     read -r block evict <<< "$run"
+    # Writing the last-level cache's size takes far longer than a block: a tenth of the audio.
+    run_seconds=$seconds
+    [ "$evict" -le 4096 ] || run_seconds=$(awk -v s="$seconds" 'BEGIN { print (s / 10 < 2) ? 2 : s / 10 }')
     ratios=() ours_all=() fat1_all=()
     for _ in $(seq "$rounds"); do
-        ours=$(taskset -c "$core" "$lilv_bench" --bundle "$lv2" --input "$input" --block "$block" --seconds "$seconds" --runs 1 --evict "$evict" | figure)
-        theirs=$(taskset -c "$core" "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block "$block" --seconds "$seconds" --runs 1 --evict "$evict" | figure)
+        ours=$(taskset -c "$core" "$lilv_bench" --bundle "$lv2" --input "$input" --block "$block" --seconds "$run_seconds" --runs 1 --evict "$evict" | figure)
+        theirs=$(taskset -c "$core" "$lilv_bench" --bundle "$fat1" --uri "$fat1_uri" --input "$input" --block "$block" --seconds "$run_seconds" --runs 1 --evict "$evict" | figure)
         ratios+=("$(ratio "$ours" "$theirs")"); ours_all+=("$ours"); fat1_all+=("$theirs")
     done
     echo "  cold caches ($((evict / 1024)) MB written), block $block (median of $rounds rounds in turns, core $core): ours $(median "${ours_all[@]}")," \
