@@ -225,10 +225,18 @@ inline void stageGroups (float* z, int stage, int first, int last, const int* re
 }
 
 #if DK_REALFFT_WIDE
+/** The real and imaginary twiddles of four butterflies, each twice. */
+struct WideTwiddles
+{
+    __m256 real, imaginary;
+};
+
 /** stageGroups four butterflies at a time (half >= 4), the same operations in the same
-    order per value; t is the stage's twiddles laid out for four butterflies at a time. */
-__attribute__ ((target ("avx"))) void stageGroupsWide (float* z, int stage, int first, int last, const int* reversed, int shift,
-                                                       const float* t) noexcept
+    order per value; twiddles (k) gives the real and imaginary twiddles of butterflies
+    k .. k + 3, each twice, as the stage's table lays them out. */
+template <typename Twiddles>
+__attribute__ ((target ("avx"), always_inline)) inline void butterfliesWide (float* z, int stage, int first, int last, const int* reversed,
+                                                                             int shift, const Twiddles& twiddles) noexcept
 {
     const int half = 1 << (stage - 1);
     for (int r = first; r < last; ++r)
@@ -240,11 +248,28 @@ __attribute__ ((target ("avx"))) void stageGroupsWide (float* z, int stage, int 
             const __m256 av = _mm256_loadu_ps (a + 2 * k);
             const __m256 bv = _mm256_loadu_ps (b + 2 * k);
             const __m256 swapped = _mm256_permute_ps (bv, _MM_SHUFFLE (2, 3, 0, 1));
-            const __m256 v = _mm256_add_ps (_mm256_mul_ps (bv, _mm256_loadu_ps (t + 4 * k)), _mm256_mul_ps (swapped, _mm256_loadu_ps (t + 4 * k + 8)));
+            const auto w = twiddles (k);
+            const __m256 v = _mm256_add_ps (_mm256_mul_ps (bv, w.real), _mm256_mul_ps (swapped, w.imaginary));
             _mm256_storeu_ps (b + 2 * k, _mm256_sub_ps (av, v));
             _mm256_storeu_ps (a + 2 * k, _mm256_add_ps (av, v));
         }
     }
+}
+
+/** A stage's own table: four twiddles' real parts twice each, then their imaginary parts. */
+struct StageTable
+{
+    const float* t;
+    __attribute__ ((target ("avx"), always_inline)) WideTwiddles operator() (int k) const noexcept
+    {
+        return { _mm256_loadu_ps (t + 4 * k), _mm256_loadu_ps (t + 4 * k + 8) };
+    }
+};
+
+__attribute__ ((target ("avx"))) void stageGroupsWide (float* z, int stage, int first, int last, const int* reversed, int shift,
+                                                       const float* t) noexcept
+{
+    butterfliesWide (z, stage, first, last, reversed, shift, StageTable { t });
 }
 
 /** Twiddles k .. k + 3 of a stage, each twice, as the stage's table lays them out, from every
@@ -262,33 +287,29 @@ __attribute__ ((target ("avx"), always_inline)) inline __m256 twiceEach (const f
     }
 }
 
-/** stageGroupsWide for one of the last two stages of a transform of n / 2 complex values,
-    with the stage's twiddles read from the split's cosines and sines for n (every stride-th
-    of them: 2 for the last stage, 4 for the one before) instead of from the stage's own
-    table: the same values, as both tables take them from one list, but the split reads those
-    lines straight after, where the stage's table was further lines of its own. */
+/** The twiddles of one of the last two stages of a transform of n / 2 complex values, read
+    from the split's cosines and sines for n (every stride-th of them: 2 for the last stage, 4
+    for the one before) instead of from the stage's own table: the same values, as both tables
+    take them from one list, but the split reads those lines straight after, where the stage's
+    table was further lines of its own. */
+template <int stride>
+struct SplitTable
+{
+    static_assert (stride == 2 || stride == 4, "the last stage or the one before");
+    const float* cosines;
+    const float* sines;
+    __attribute__ ((target ("avx"), always_inline)) WideTwiddles operator() (int k) const noexcept
+    {
+        const __m256 oddSines = _mm256_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
+        return { twiceEach<stride> (cosines, k), _mm256_xor_ps (twiceEach<stride> (sines, k), oddSines) };
+    }
+};
+
 template <int stride>
 __attribute__ ((target ("avx"))) void stageGroupsWideSplit (float* z, int stage, int first, int last, const int* reversed, int shift,
                                                             const float* cosines, const float* sines) noexcept
 {
-    static_assert (stride == 2 || stride == 4, "the last stage or the one before");
-    const int half = 1 << (stage - 1);
-    const __m256 oddSines = _mm256_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
-    for (int r = first; r < last; ++r)
-    {
-        float* a = z + 2 * ((reversed[r] >> shift) << stage);
-        float* b = a + 2 * half;
-        for (int k = 0; k < half; k += 4)
-        {
-            const __m256 av = _mm256_loadu_ps (a + 2 * k);
-            const __m256 bv = _mm256_loadu_ps (b + 2 * k);
-            const __m256 swapped = _mm256_permute_ps (bv, _MM_SHUFFLE (2, 3, 0, 1));
-            const __m256 wr = twiceEach<stride> (cosines, k), wi = _mm256_xor_ps (twiceEach<stride> (sines, k), oddSines);
-            const __m256 v = _mm256_add_ps (_mm256_mul_ps (bv, wr), _mm256_mul_ps (swapped, wi));
-            _mm256_storeu_ps (b + 2 * k, _mm256_sub_ps (av, v));
-            _mm256_storeu_ps (a + 2 * k, _mm256_add_ps (av, v));
-        }
-    }
+    butterfliesWide (z, stage, first, last, reversed, shift, SplitTable<stride> { cosines, sines });
 }
 
 /** The split into real and imaginary arrays for bins k .. while eight more fit below
