@@ -477,7 +477,9 @@ TEST (DoubleFilter, StereoPairForgetsANaNInOneChannelAsThatChannelAloneDoes)
         {
             ASSERT_EQ (std::isnan (pairLeft[i]), std::isnan (singleLeft[i])) << "wide " << wide << ", sample " << i;
             if (! std::isnan (singleLeft[i]))
+            {
                 ASSERT_EQ (pairLeft[i], singleLeft[i]) << "wide " << wide << ", sample " << i;
+            }
         }
         EXPECT_EQ (pairRight, singleRight) << "wide " << wide;
     }
