@@ -20,8 +20,11 @@ struct FirstHarmonic
         double c = 1.0, s = 0.0;
     };
 
+    /** No turn below two samples: such a stretch has no harmonic to build. */
     static Turn turnOf (int length) noexcept
     {
+        if (length < 2)
+            return {};
         const double step = 2.0 * 3.14159265358979 / (double) length;
         return { std::cos (step), std::sin (step) };
     }
@@ -53,7 +56,7 @@ struct FirstHarmonic
         std::array<Kept, slots> kepts {};
     };
 
-    FirstHarmonic (const float* x, int length) noexcept : FirstHarmonic (x, length, length < 2 ? Turn {} : turnOf (length)) {}
+    FirstHarmonic (const float* x, int length) noexcept : FirstHarmonic (x, length, turnOf (length)) {}
 
     /** With the turn of this length already known. */
     FirstHarmonic (const float* x, int length, Turn turn) noexcept

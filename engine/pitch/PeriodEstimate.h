@@ -668,7 +668,7 @@ private:
         first harmonic. */
     float firstHarmonicShare (const float* x, int n) const noexcept
     {
-        const FirstHarmonic h (x, n, n < 2 ? FirstHarmonic::Turn {} : turns.of (n));
+        const FirstHarmonic h (x, n, turns.of (n));
         const double ac = h.power - h.sum * h.sum / (double) n;
         return ac > 0.0 ? (float) (2.0 * h.magnitudeSquared() / ((double) n * ac)) : 1.0f;
     }
