@@ -77,7 +77,7 @@ void clearChannelsFrom (juce::AudioBuffer<float>& buffer, int first)
     const int length = buffer.getNumSamples();
     // From 2 KiB a channel glibc's memset clears with rep stosb, which writes whole lines
     // without reading them first: at 1024 samples the 26 channels' 104 KiB took about half
-    // a microsecond a block less so than with the stores above.
+    // a microsecond a block less than with the stores above.
     if (length >= 512)
     {
         for (int c = std::max (first, 0); c < buffer.getNumChannels(); ++c)
