@@ -185,9 +185,33 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 //==============================================================================
+#if JUCE_INTEL && JUCE_USE_SSE_INTRINSICS
+#include <xmmintrin.h>
+
+namespace
+{
+// Flush-to-zero and denormals-are-zero for the block, set and restored as
+// juce::ScopedNoDenormals does it, but inline: JUCE's form is three calls into its library,
+// each on code lines of its own that every block fetches.
+class BlockNoDenormals
+{
+public:
+    BlockNoDenormals() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
+    ~BlockNoDenormals() noexcept { _mm_setcsr (saved); }
+    BlockNoDenormals (const BlockNoDenormals&) = delete;
+    BlockNoDenormals& operator= (const BlockNoDenormals&) = delete;
+
+private:
+    const unsigned int saved;
+};
+} // namespace
+#else
+using BlockNoDenormals = juce::ScopedNoDenormals;
+#endif
+
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const BlockNoDenormals noDenormals;
     presetManager->processPendingRescan();
     // A host hands over the values it set before playing with or just before this block.
     if (settleRampsOnNextBlock.exchange (false, std::memory_order_acq_rel))
