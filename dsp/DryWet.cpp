@@ -68,60 +68,75 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
 {
     if (count <= 0)
         return;
-    const auto capacity = (int) mixBuffer.capacity;
-    if (count > capacity && mixPercent.useBuffer)
+    // What most blocks skip (a block longer than the gain buffers, a moving mix, a mix
+    // that moved since the last settled one) is done out of line: at short blocks the code
+    // lines a block runs cost more than its instructions.
+    if (__builtin_expect (count > (int) mixBuffer.capacity && mixPercent.useBuffer, 0))
     {
-        for (int done = 0; done < count; done += capacity)
-        {
-            ParameterValue piece;
-            piece.setBuffer (mixPercent.buffer + done);
-            mix (dry + done, wet + done, out + done, std::min (capacity, count - done), piece, dryIsFinite);
-        }
+        mixInPieces (dry, wet, out, count, mixPercent, dryIsFinite);
+        return;
+    }
+    if (! mixPercent.isConstantOver (count))
+    {
+        mixMoving (dry, wet, out, count, mixPercent);
         return;
     }
 
-    if (mixPercent.isConstantOver (count))
+    // A settled mix (the usual case): two gains for the block, the same numbers the
+    // per-sample road computes, and kept until the mix moves.
+    const float value = mixPercent.sampleValue (0);
+    if (__builtin_expect (! settledKnown || value != settledMix || doubledCrossfade != settledDoubled || powerCurve != settledPower, 0))
+        settle (value);
+    const float dryGain = settledDryGain, wetGain = settledWetGain;
+    // All wet (as built, the default): a finite dry sample times +0 is a zero, which
+    // leaves every sum as it was but a -0 one. The dry path's samples, long out of the
+    // cache by the time the latency brings them round, are then not read at all.
+    // (-0) + (+0) is +0: a -0 wet product still takes the dry sample's sign, so a block
+    // that has one is mixed again in full.
+    if (dryIsFinite && dryGain == 0.0f && ! std::signbit (dryGain) && out != dry && out != wet)
     {
-        // A settled mix (the usual case): two gains for the block, the same numbers the
-        // per-sample road computes, and kept until the mix moves.
-        const float value = mixPercent.sampleValue (0);
-        if (! settledKnown || value != settledMix || doubledCrossfade != settledDoubled || powerCurve != settledPower)
-        {
-            ParameterValue one;
-            one.setConstant (value);
-            computeGains (one, 1);
-            settledMix = value;
-            settledDryGain = dryGainBuffer.data()[0];
-            settledWetGain = wetGainBuffer.data()[0];
-            settledDoubled = doubledCrossfade;
-            settledPower = powerCurve;
-            settledKnown = true;
-        }
-        const float dryGain = settledDryGain, wetGain = settledWetGain;
-        // All wet (as built, the default): a finite dry sample times +0 is a zero, which
-        // leaves every sum as it was but a -0 one. The dry path's samples, long out of the
-        // cache by the time the latency brings them round, are then not read at all.
-        // (-0) + (+0) is +0: a -0 wet product still takes the dry sample's sign, so a block
-        // that has one is mixed again in full.
-        if (dryIsFinite && dryGain == 0.0f && ! std::signbit (dryGain) && out != dry && out != wet)
-        {
-            uint32_t negativeZero = 0;
-            for (int i = 0; i < count; ++i)
-            {
-                const float w = wet[i] * wetGain;
-                uint32_t bits;
-                std::memcpy (&bits, &w, sizeof bits);
-                negativeZero |= (uint32_t) (bits == 0x80000000u);
-                out[i] = w;
-            }
-            if (negativeZero == 0)
-                return;
-        }
+        uint32_t negativeZero = 0;
         for (int i = 0; i < count; ++i)
-            out[i] = dry[i] * dryGain + wet[i] * wetGain;
-        return;
+        {
+            const float w = wet[i] * wetGain;
+            uint32_t bits;
+            std::memcpy (&bits, &w, sizeof bits);
+            negativeZero |= (uint32_t) (bits == 0x80000000u);
+            out[i] = w;
+        }
+        if (__builtin_expect (negativeZero == 0, 1))
+            return;
     }
+    for (int i = 0; i < count; ++i)
+        out[i] = dry[i] * dryGain + wet[i] * wetGain;
+}
 
+void DryWet::mixInPieces (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent, bool dryIsFinite)
+{
+    const auto capacity = (int) mixBuffer.capacity;
+    for (int done = 0; done < count; done += capacity)
+    {
+        ParameterValue piece;
+        piece.setBuffer (mixPercent.buffer + done);
+        mix (dry + done, wet + done, out + done, std::min (capacity, count - done), piece, dryIsFinite);
+    }
+}
+
+void DryWet::settle (float value)
+{
+    ParameterValue one;
+    one.setConstant (value);
+    computeGains (one, 1);
+    settledMix = value;
+    settledDryGain = dryGainBuffer.data()[0];
+    settledWetGain = wetGainBuffer.data()[0];
+    settledDoubled = doubledCrossfade;
+    settledPower = powerCurve;
+    settledKnown = true;
+}
+
+void DryWet::mixMoving (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent)
+{
     computeGains (mixPercent, count);
 
     const auto* dryGain = dryGainBuffer.data();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/ProcessBlock.h"
 
 #include <memory>
@@ -34,6 +35,13 @@ public:
     void computeGains (const ParameterValue& mixPercent, int count);
 
 private:
+    DK_COLD void mixInPieces (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent,
+                              bool dryIsFinite);
+    /** Works out and keeps the gains of a settled mix that moved. */
+    DK_COLD void settle (float value);
+    /** A mix that moves within the block: gains sample by sample. */
+    DK_OUT_OF_LINE void mixMoving (const float* dry, const float* wet, float* out, int count, const ParameterValue& mixPercent);
+
     /** The gains of the last settled mix, worked out once for as long as it holds. */
     float settledMix = 0.0f, settledDryGain = 0.0f, settledWetGain = 0.0f;
     bool settledKnown = false, settledDoubled = true, settledPower = true;

@@ -609,6 +609,15 @@ void PitchDSPKernel::handleMidiMessage (const uint8_t* message, int64_t eventTim
 
 int PitchDSPKernel::samplesUntilPieceEnd (int startSample) noexcept
 {
+    // Most pieces hold no message back and run no arpeggiator: their answer is known
+    // without the look below, kept out of the lines every block runs.
+    if (__builtin_expect (delayedMidiCount <= 0 && (midiSideRests || ! midiVoices.getArpStage().on), 1))
+        return std::numeric_limits<int>::max();
+    return pieceEndFromMidi (startSample);
+}
+
+int PitchDSPKernel::pieceEndFromMidi (int startSample) noexcept
+{
     int limit = std::numeric_limits<int>::max();
     // In real-time mode the next call hands every waiting message over at its start.
     if (delayedMidiCount > 0 && midiDelay() > 0)

@@ -228,6 +228,8 @@ private:
     /** The play head for the piece that starts at s, as the MIDI side hears it. */
     PlayHeadValues heardPlayHead() noexcept;
     void syncMidiToHost (int s);
+    /** samplesUntilPieceEnd where a message is held back or the arpeggiator runs. */
+    DK_OUT_OF_LINE int pieceEndFromMidi (int startSample) noexcept;
     void renderMidiVoices (int n, int s);
     /** A piece of a resting side: nothing runs but what keeps time, unless the piece must. */
     void restMidiPiece (int n, int s);

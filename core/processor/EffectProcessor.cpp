@@ -76,6 +76,12 @@ void EffectProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, uint64_
         return;
     }
 
+    handChannels (channels, numChannels);
+    kernel->processBuses ((int) numSamples, (int) startSample, (int) outputPlaces.size());
+}
+
+void EffectProcessor::handChannels (float* const* channels, int numChannels)
+{
     // A bus's channel k is handed over when it lies within the bus and the buffer.
     static_assert (FilterDSPKernel::maxChannelsPerBus == 2, "a record holds a stereo bus");
     const auto fill = [channels, numChannels] (auto& record, int first, int count) {
@@ -102,6 +108,4 @@ void EffectProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, uint64_
 
     if (filterKernel != nullptr)
         filterKernel->setChannelLists (inputRecords.data(), numInputs, outputRecords.data(), numOutputs);
-
-    kernel->processBuses ((int) numSamples, (int) startSample, numOutputs);
 }

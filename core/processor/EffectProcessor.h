@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/FilterDSPKernel.h"
 #include "core/processor/MidiProcessor.h"
 
@@ -31,6 +32,9 @@ private:
     /** True when the kernel's lists were built from these very channels; otherwise
         remembers them for the lists about to be built. */
     bool channelsAlreadyHanded (float* const* channels, int numChannels) noexcept;
+    /** Builds the buses' channel lists for the kernel; only a block whose channels moved
+        needs it, so it is kept out of the lines every block runs. */
+    DK_COLD void handChannels (float* const* channels, int numChannels);
 
     // Looked up once: the kernel's type never changes, and sub-blocks are a hot path.
     FilterDSPKernel* const filterKernel;

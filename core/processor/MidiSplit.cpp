@@ -34,6 +34,14 @@ void MidiSplitter::split (const juce::MidiBuffer& midi, int numSamples, const Mi
     events.clear();
     subBlocks.push_back ({ 0, numSamples, 0, 0 });
 
+    // Most blocks bring no message: one stretch, and the look at the messages kept out of
+    // the code lines every block runs.
+    if (numLeading > 0 || midi.cbegin() != midi.cend())
+        splitEvents (midi, numSamples, leading, numLeading);
+}
+
+void MidiSplitter::splitEvents (const juce::MidiBuffer& midi, int numSamples, const MidiEventRef* leading, int numLeading)
+{
     // At sample 0 every event joins the first stretch, notes included.
     for (int i = 0; i < numLeading && events.size() < capacity; ++i)
     {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -59,6 +61,8 @@ public:
     static constexpr size_t noteOffReserve = 16 * 128;
 
 private:
+    DK_OUT_OF_LINE void splitEvents (const juce::MidiBuffer& midi, int numSamples, const MidiEventRef* leading, int numLeading);
+
     std::vector<SubBlock> subBlocks;
     std::vector<MidiEventRef> events;
     size_t capacity;

@@ -318,14 +318,8 @@ bool MidiVoiceEngine::restPiece (const PlayHeadValues& heard, int numSamples, in
     // does this one.
     ClockInputs inputs = rest.clock;
     float chance = rest.chance;
-    if (! (parametersStill && rest.lastStoodStill && rest.inputsRead))
-    {
-        inputs.syncRate = blockValue (PitchSlot::ArpSyncRate);
-        inputs.freeRate = blockValue (PitchSlot::ArpFreeRate);
-        inputs.groove = blockValue (PitchSlot::ArpGroove);
-        chance = blockValue (PitchSlot::ArpChance);
-        rest.inputsRead = true;
-    }
+    if (__builtin_expect (! (parametersStill && rest.lastStoodStill && rest.inputsRead), 0))
+        readRestInputs (inputs, chance);
     rest.lastStoodStill = parametersStill;
     inputs.tempo = rest.host.validTempo > 0.0 ? rest.host.validTempo : rest.startTempo;
     constexpr int64_t longestRun = 1 << 16;
@@ -335,6 +329,16 @@ bool MidiVoiceEngine::restPiece (const PlayHeadValues& heard, int numSamples, in
     rest.chance = chance;
     rest.clockSamples += numSamples;
     return true;
+}
+
+// Out of line: a resting piece whose parameters stood still, nearly every one, skips it.
+void MidiVoiceEngine::readRestInputs (ClockInputs& inputs, float& chance) noexcept
+{
+    inputs.syncRate = blockValue (PitchSlot::ArpSyncRate);
+    inputs.freeRate = blockValue (PitchSlot::ArpFreeRate);
+    inputs.groove = blockValue (PitchSlot::ArpGroove);
+    chance = blockValue (PitchSlot::ArpChance);
+    rest.inputsRead = true;
 }
 
 void MidiVoiceEngine::catchUpClock() noexcept

@@ -231,6 +231,8 @@ private:
 
     /** Runs the clock over the samples the stretch has kept for it. */
     DK_COLD void catchUpClock() noexcept;
+    /** Reads the clock's rates, groove and chance for a resting piece. */
+    DK_COLD void readRestInputs (ClockInputs& inputs, float& chance) noexcept;
 
     MidiKernel& kernel;
     Rest rest; // first: a resting piece reads this and the two members below
