@@ -95,7 +95,9 @@ __attribute__ ((always_inline)) inline bool DelayReader::readConstantInto (float
     const auto f = d - (float) i;
     const auto L = circles[0].length;
 
-    if (f == 0.0f)
+    // A delay of no time, the usual setting, is the shortest whole one: its path is laid
+    // out first, the interpolation's out of its way.
+    if (__builtin_expect (f == 0.0f, 1))
     {
         // y1 + 0 * (...) is y1: a whole-sample delay copies the stored signal, in one
         // piece when the block does not wrap around the circle.

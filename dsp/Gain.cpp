@@ -32,6 +32,22 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
 {
     if (count <= 0)
         return;
+    // A buffered gain that holds one value over the block, the usual case, is taken here
+    // as the full road below takes it; the rest is out of line, off the code lines every
+    // block runs.
+    const auto& gain = parameters->gainDb;
+    if (__builtin_expect (gain.useBuffer && count <= (int) work().capacity && gain.isConstantOver (count), 1))
+    {
+        const float factor = heldSettledFactor (gain.buffer[0]);
+        if (factor != 1.0f) // 0 dB, the usual volume, leaves the block as it is
+            DorvikDSP::vectorMultiplyConstant (samples, factor, samples, (DorvikDSP::VectorLength) count);
+        return;
+    }
+    processUnsettled (samples, count, parameters);
+}
+
+void Gain::processUnsettled (float* samples, int count, const GainParameters* parameters)
+{
     const auto capacity = (int) work().capacity;
     if (count > capacity && parameters->gainDb.useBuffer)
     {

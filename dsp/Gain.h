@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/ProcessBlock.h"
 
 #include <cstdint>
@@ -83,6 +84,8 @@ public:
     }
 
 private:
+    /** process() for a gain that is not one buffered value over the block. */
+    DK_OUT_OF_LINE void processUnsettled (float* samples, int count, const GainParameters* parameters);
     BlockBuffer& work() noexcept { return sharedScratch != nullptr ? *sharedScratch : factors; }
 
     BlockBuffer factors;

@@ -537,7 +537,8 @@ void PitchDSPKernel::processMainBus (int n, int s)
     while (done < n)
     {
         int next = n;
-        if (delayedMidiCount > 0)
+        // Held-back messages are rare: their code is laid out of the usual path.
+        if (__builtin_expect (delayedMidiCount > 0, 0))
             next = (int) std::clamp<int64_t> (delayedMidi[(size_t) delayedMidiFirst].due - midiClock, 1, n - done) + done;
         // A resting MIDI side takes the play head with the rest of its piece; its
         // arpeggiator is off.
@@ -555,7 +556,7 @@ void PitchDSPKernel::processMainBus (int n, int s)
         renderMainBus (next - done, s + done, done);
         midiClock += next - done;
         done = next;
-        if (done < n && delayedMidiCount > 0)
+        if (done < n && __builtin_expect (delayedMidiCount > 0, 0))
         {
             releaseDueMidi (midiClock, s + done);
             dispatchNoteChanges (0);
@@ -837,6 +838,13 @@ void PitchDSPKernel::silenceDryRing (DryDelayLine& line, int keep) noexcept
               [ring] (int at, int, int count) { std::fill (ring + at, ring + at + count, 0.0f); });
 }
 
+void PitchDSPKernel::readMainBusParameters() noexcept
+{
+    keptMix = parameterValue (indexOf (S::DryWet));
+    keptGainDb = parameterValue (indexOf (S::OutputGain));
+    keepReads (keptMainReads, keptMix.useBuffer && keptGainDb.useBuffer);
+}
+
 void PitchDSPKernel::renderMainBus (int n, int s, int local)
 {
     if (midiSumSilentFrom > local)
@@ -851,12 +859,8 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
     else
         renderMidiVoices (n, s);
 
-    if (! stillHold (keptMainReads))
-    {
-        keptMix = parameterValue (indexOf (S::DryWet));
-        keptGainDb = parameterValue (indexOf (S::OutputGain));
-        keepReads (keptMainReads, keptMix.useBuffer && keptGainDb.useBuffer);
-    }
+    if (__builtin_expect (! stillHold (keptMainReads), 0))
+        readMainBusParameters();
     const auto& mix = keptMix;
     GainParameters gain;
     gain.gainDb = keptGainDb;

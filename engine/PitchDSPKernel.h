@@ -176,6 +176,9 @@ private:
         kept.valid = allBuffers && ! parameterBuffers.writtenInPiece();
     }
     KeptReads keptHarmonyReads, keptMainReads;
+    /** The Dry/Wet and output gain reads renderMainBus keeps; out of line, as most blocks
+        find them still holding. */
+    DK_OUT_OF_LINE void readMainBusParameters() noexcept;
     uint32_t keptHarmonyVoices = 0; // the harmony voices on, and in Note mode, when their records were read
     ParameterValue keptMix, keptGainDb;
     void takeInput (int n, int s);

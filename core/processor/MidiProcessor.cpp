@@ -129,7 +129,7 @@ void MidiProcessor::renderMidiOutput (juce::MidiBuffer& output)
             output.addEvent (bytes, length, position);
     }
 
-    if (output.isEmpty())
+    if (output.cbegin() == output.cend()) // inline: isEmpty is a call into JUCE
         return;
     reportToDelegate ([&] (MidiProcessorDelegate& delegate) {
         for (const auto metadata : output)

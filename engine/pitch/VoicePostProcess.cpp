@@ -131,16 +131,36 @@ void VoicePostProcess::processAfterFilterStereo (float* left, float* right, int 
 {
     applyGainStereo (left, right, count, p.gain);
     if (settled.delay)
-    {
         delay.processSettledStereo (left, right, count, p.delay.blockValue());
-    }
     else
+        delayMovingStereo (left, right, count, p, settled);
+    // A moving pan or volume is done out of line: a block's code lines cost more than its
+    // instructions, and most blocks have both settled.
+    if (__builtin_expect (! p.volume.useBuffer || ! settled.pan || ! settled.volume, 0))
     {
-        delayChannel (left, count, 0, p, settled);
-        delayChannel (right, count, 1, p, settled);
+        volumeAndPanMovingStereo (left, right, count, p, settled);
+        return;
     }
     // The pan comes first, then the volume, as in one channel; the volume's factors are
     // the same for both channels, so each is worked out once.
+    const float panLeft = PanStage::gainFor (0, p.pan.blockValue()), panRight = PanStage::gainFor (1, p.pan.blockValue());
+    scaleBy (left, count, panLeft);
+    scaleBy (right, count, panRight);
+    const float factor = volumeAndPan.getGain().heldSettledFactor (p.volume.buffer[0]);
+    scaleBy (left, count, factor);
+    scaleBy (right, count, factor);
+    applyGainStereo (left, right, count, p.gain);
+}
+
+void VoicePostProcess::delayMovingStereo (float* left, float* right, int count, const VoicePostProcessParameters& p, Settled settled)
+{
+    delayChannel (left, count, 0, p, settled);
+    delayChannel (right, count, 1, p, settled);
+}
+
+void VoicePostProcess::volumeAndPanMovingStereo (float* left, float* right, int count, const VoicePostProcessParameters& p,
+                                                 Settled settled)
+{
     if (! p.volume.useBuffer)
     {
         volumeAndPanChannel (left, count, 0, p, settled);
@@ -153,32 +173,21 @@ void VoicePostProcess::processAfterFilterStereo (float* left, float* right, int 
     else
     {
         const float panLeft = PanStage::gainFor (0, p.pan.blockValue()), panRight = PanStage::gainFor (1, p.pan.blockValue());
-        if (settled.volume)
-        {
-            scaleBy (left, count, panLeft);
-            scaleBy (right, count, panRight);
-            const float factor = volumeAndPan.getGain().heldSettledFactor (p.volume.buffer[0]);
-            scaleBy (left, count, factor);
-            scaleBy (right, count, factor);
-        }
-        else
-        {
-            GainParameters volume;
-            volume.gainDb.setBuffer (p.volume.buffer);
-            // A MIDI voice whose volume moves (an LFO on it): the pan, the volume's factors
-            // and the envelope in one pass a channel, each product in the order of the
-            // passes below.
-            if (p.gain.useBuffer)
-                if (const float* factors = volumeAndPan.getGain().stereoFactors (count, &volume))
-                {
-                    panVolumeAndGain (left, panLeft, factors, p.gain.buffer, count);
-                    panVolumeAndGain (right, panRight, factors, p.gain.buffer, count);
-                    return;
-                }
-            scaleBy (left, count, panLeft);
-            scaleBy (right, count, panRight);
-            volumeAndPan.getGain().processStereo (left, right, count, &volume);
-        }
+        GainParameters volume;
+        volume.gainDb.setBuffer (p.volume.buffer);
+        // A MIDI voice whose volume moves (an LFO on it): the pan, the volume's factors
+        // and the envelope in one pass a channel, each product in the order of the
+        // passes below.
+        if (p.gain.useBuffer)
+            if (const float* factors = volumeAndPan.getGain().stereoFactors (count, &volume))
+            {
+                panVolumeAndGain (left, panLeft, factors, p.gain.buffer, count);
+                panVolumeAndGain (right, panRight, factors, p.gain.buffer, count);
+                return;
+            }
+        scaleBy (left, count, panLeft);
+        scaleBy (right, count, panRight);
+        volumeAndPan.getGain().processStereo (left, right, count, &volume);
     }
     applyGainStereo (left, right, count, p.gain);
 }

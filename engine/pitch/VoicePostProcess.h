@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/ProcessBlock.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DoubleFilter.h"
@@ -75,6 +76,11 @@ private:
 
     /** The steps of processAfterFilter: the gain and the delay, then pan and volume. */
     void gainAndDelay (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
+    /** processAfterFilterStereo's delay that moves within the block. */
+    DK_OUT_OF_LINE void delayMovingStereo (float* left, float* right, int count, const VoicePostProcessParameters& p, Settled settled);
+    /** processAfterFilterStereo from the pan on, where the pan or the volume moves. */
+    DK_OUT_OF_LINE void volumeAndPanMovingStereo (float* left, float* right, int count, const VoicePostProcessParameters& p,
+                                                  Settled settled);
     void delayChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
     void volumeAndPanChannel (float* samples, int count, int channel, const VoicePostProcessParameters& p, Settled settled);
     static void scaleBy (float* samples, int count, float factor) noexcept;
