@@ -848,7 +848,7 @@ private:
         period around it holds far more of the wave's energy than the period's own place (a
         synthetic voice's pulse, a chain on one of its ripples), or where it repeats the last
         mark's period better than that place does (the input's period has moved, not a peak). */
-    bool peakHoldsTheGrain (int centre, int period, int peak) const noexcept
+    DK_OUT_OF_LINE bool peakHoldsTheGrain (int centre, int period, int peak) const noexcept
     {
         // Around a mark: the period whose last quarter follows it, read no further than the
         // mark may read.
@@ -927,8 +927,9 @@ private:
         the period cut away from the pulse holds hardly any of them). A voice shifted an
         octave up or more cuts its grains around the chain's crests, and spaces them as the
         chain moves: by its period and its drift (see crestDrift). held: the mark's period is
-        the last one carried over, nothing repeating there. */
-    void followCrests (int atPosition, float period, bool held) noexcept
+        the last one carried over, nothing repeating there. Out of line: outside real-time mode
+        it never runs, and inlined it spread the placement over more code lines. */
+    DK_OUT_OF_LINE void followCrests (int atPosition, float period, bool held) noexcept
     {
         if (! (period > 0.0f))
         {
