@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/math/MathHelpers.h"
 #include "engine/pitch/FirstHarmonic.h"
 #include "engine/pitch/FourLanes.h"
+#include "engine/pitch/LogDistance.h"
 #include "engine/pitch/PeriodLikeness.h"
 
 #include <algorithm>
@@ -422,6 +424,7 @@ private:
     /** Beyond this (a natural logarithm: a semitone) the tracker's period is away from the
         lag followed: a vibrato's swing lies within it. */
     static constexpr double trackerRange = 0.06;
+    static inline const LogDistance<double, false> semitone { trackerRange };
     static constexpr double climbRange = 0.23;
     /** How far (a share of the ratio) a lag of whole periods lies from a whole number of them:
         a sung note's within multipleShare; a spoken syllable glides, and where the lag near
@@ -603,7 +606,7 @@ private:
         never where either is none. */
     static bool withinSemitone (double lag, double other) noexcept
     {
-        return lag > 0.0 && other > 0.0 && std::abs (std::log (lag / other)) <= trackerRange;
+        return lag > 0.0 && other > 0.0 && semitone.within (lag / other);
     }
 
     /** Whether longer lies at a whole number of times shorter (two or more). */
@@ -655,8 +658,9 @@ private:
 
     /** The share of the power of the lag samples at the reference's end that lies at the
         lag's own frequency (its first harmonic): 1 for a sine of that period, 0 for a wave
-        that repeats at a part of it. */
-    float fundamentalShare (int lag) const noexcept
+        that repeats at a part of it. Out of line: the estimate asks it from several rules,
+        and each copy inlined took the whole loop's code lines. */
+    DK_OUT_OF_LINE float fundamentalShare (int lag) const noexcept
     {
         const int end = current.start + current.length;
         if (lag < 2 || end - lag < 0)
@@ -755,8 +759,9 @@ private:
     }
 
     /** The power of n samples, summed four lanes at a time: it is only held against a bound,
-        and it is asked at every mark. */
-    static float powerOf (const float* x, int n) noexcept
+        and it is asked at every mark. Out of line, as roughPowerOf: each copy inlined in the
+        estimate took its own code lines. */
+    DK_OUT_OF_LINE static float powerOf (const float* x, int n) noexcept
     {
         FourLanes lanes = FourLanes::all (0.0f);
         int i = 0;
@@ -773,7 +778,7 @@ private:
 
     /** powerOf in sixteen lanes, which may differ from it in the last bits: only for a bound
         that allows for any order of the additions. */
-    static float roughPowerOf (const float* x, int n) noexcept
+    DK_OUT_OF_LINE static float roughPowerOf (const float* x, int n) noexcept
     {
         FourLanes a = FourLanes::all (0.0f), b = a, c = a, d = a;
         int i = 0;

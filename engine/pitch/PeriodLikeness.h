@@ -253,7 +253,7 @@ private:
 
     /** likeness and keepLane for the eight lanes from lane, each lane the very operations
         of the one alone (a vector's square root and quotient are rounded as a single's). */
-    __attribute__ ((target ("avx"))) void keepEight (int first, int lane, Eight cross, Eight power) noexcept
+    __attribute__ ((target ("avx"), noinline)) void keepEight (int first, int lane, Eight cross, Eight power) noexcept
     {
         const __m256 zero = _mm256_setzero_ps();
         const __m256 heard = _mm256_and_ps (_mm256_cmp_ps (power, zero, _CMP_GT_OQ), _mm256_cmp_ps (_mm256_set1_ps (referencePower), zero, _CMP_GT_OQ));

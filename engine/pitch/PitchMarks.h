@@ -5,6 +5,7 @@
 #include "core/kernel/WideLoops.h"
 #include "core/math/MathHelpers.h"
 #include "engine/pitch/FirstHarmonic.h"
+#include "engine/pitch/LogDistance.h"
 #include "engine/pitch/PSOLATypes.h"
 #include "engine/pitch/PeriodEstimate.h"
 #include "engine/pitch/PitchShifterPSOLARamp.h"
@@ -73,6 +74,7 @@ public:
         if (marks.capacity() < markCapacity)
             marks.reserve (markCapacity);
         estimator.prepare ((int) shortestPeriod, longestMarkPeriod);
+        keptLeadPeriods = {};
         wideSums = wideSumsAvailable();
     }
 
@@ -284,9 +286,12 @@ private:
     {
         if (realTime)
             return 0;
-        return leadBetween (markPeriodAt (keptLeadFrequencies[0](recentNotes[0], voicedFrequency)),
-                            markPeriodAt (keptLeadFrequencies[1](recentNotes[1], voicedFrequency)));
+        const auto periodOfNote = [this] (float note) { return leadPeriodOf (note); };
+        return leadBetween (keptLeadPeriods[0](recentNotes[0], periodOfNote), keptLeadPeriods[1](recentNotes[1], periodOfNote));
     }
+
+    /** A note's mark period for the lead, worked out only when the note moves. */
+    DK_COLD int leadPeriodOf (float note) const noexcept { return markPeriodOf (note); }
 
     int leadFor (float note, float previous) const noexcept
     {
@@ -325,8 +330,9 @@ private:
     float at (int p) const noexcept { return input.history[std::clamp (input.origin + p, 0, input.size - 1)]; }
 
     /** The highest sample of the input in [centre - radius, centre + radius] (read positions),
-        and where between samples the peak lies. */
-    int pulseNear (int centre, int radius, float& offset) const noexcept
+        and where between samples the peak lies. Out of line: a mark may look for two pulses,
+        and each copy inlined took its own code lines. */
+    DK_OUT_OF_LINE int pulseNear (int centre, int radius, float& offset) const noexcept
     {
         // Outwards from the centre, so a flat stretch (silence) keeps the counted place.
         int best = centre;
@@ -395,10 +401,26 @@ private:
         return s;
     }
 
-    void placeMarks (int n)
+    /** Whether the next mark, counted at read position candidate, may be placed in a block of
+        n samples with marks placed up to limit: everything it reads must have arrived (in
+        real-time mode it reads only the input before it). */
+    bool markDue (int candidate, int n, int limit) const noexcept
+    {
+        return candidate < limit && (realTime || candidate + heldReach() + 1 < n + readDelay);
+    }
+
+    /** Most blocks place no mark: they ask only whether the next one is due, and the
+        placement's long body (and its frame) stays out of their code lines. */
+    DK_OUT_OF_LINE void placeMarks (int n)
+    {
+        const int limit = n + noteLead();
+        if (marks.size() < marks.capacity() && markDue ((marks.empty() ? -window : marks.back().position) + std::max (1, markPeriod), n, limit))
+            placeDueMarks (n, limit);
+    }
+
+    DK_OUT_OF_LINE void placeDueMarks (int n, int limit)
     {
         const int available = n + readDelay;
-        const int limit = n + noteLead();
         const int reach = heldReach();
         while (marks.size() < marks.capacity())
         {
@@ -406,11 +428,7 @@ private:
             const int last = first ? -window : marks.back().position;
             const bool lastVoiced = ! first && marks.back().voiced;
             const int candidate = last + std::max (1, markPeriod);
-            if (candidate >= limit)
-                break;
-            // Everything a mark reads must have arrived before it is placed (in real-time mode
-            // it reads only the input before it).
-            if (! realTime && candidate + reach + 1 >= available)
+            if (! markDue (candidate, n, limit))
                 break;
 
             const float tracked = noteAt (clock + candidate);
@@ -509,7 +527,7 @@ private:
             // it: the voices choose their scale note again once the tracker comes to rest.
             // Real-time marks never move; the first voiced one after an unvoiced stretch is
             // where a new note's pulses begin, and is flagged as one that moved onto them.
-            const bool offTracker = std::abs (std::log ((double) estimate.period / prior.trackerPeriod)) > movedRange;
+            const bool offTracker = movedApart.beyond ((double) estimate.period / prior.trackerPeriod);
             const bool moved = voiced && (! lastVoiced || (! realTime && offTracker));
             const bool onset = voiced && ! lastVoiced && ! realTime;
             if (! first && ! realTime)
@@ -544,7 +562,7 @@ private:
             // the lag has held for a few marks and rests where the two lie far apart: at a
             // note's start the lags jump, and a chain on them took a sung "oo" 100 cents flat
             // a fourth down. A smooth wave's marks follow its lag already.
-            const bool steadyLag = continuing && voiced && lastLag > 0.0f && std::abs (std::log (estimate.period / lastLag)) < samePeriodRange;
+            const bool steadyLag = continuing && voiced && lastLag > 0.0f && samePeriod.within (estimate.period / lastLag);
             steadyLags = steadyLag ? steadyLags + 1 : 0;
             lastLag = continuing && voiced ? estimate.period : 0.0f;
             float lagOffset = 0.0f;
@@ -723,7 +741,7 @@ private:
         // began on a part taken for a period (a formant's few cycles, at an onset the tracker
         // misread) was smooth, and held the marks of a vowel whose 6th harmonic leads at its
         // fundamental's crest, which it barely has: they walked towards it for a fifth of a second.
-        if (! smoothStretch && std::abs (std::log ((double) period / trackerPeriod)) < (double) samePeriodRange)
+        if (! smoothStretch && samePeriodExact.within ((double) period / trackerPeriod))
         {
             smoothStretch = fundamentalShareBefore (last + rounded, std::max (2, rounded)) >= smoothShare;
         }
@@ -830,7 +848,7 @@ private:
         period around it holds far more of the wave's energy than the period's own place (a
         synthetic voice's pulse, a chain on one of its ripples), or where it repeats the last
         mark's period better than that place does (the input's period has moved, not a peak). */
-    bool peakHoldsTheGrain (int centre, int period, int peak) const noexcept
+    DK_OUT_OF_LINE bool peakHoldsTheGrain (int centre, int period, int peak) const noexcept
     {
         // Around a mark: the period whose last quarter follows it, read no further than the
         // mark may read.
@@ -873,7 +891,7 @@ private:
         crests steadies its own period so too (CrestGlide). */
     static float steadied (float followed, float measured) noexcept
     {
-        if (followed > 0.0f && std::abs (std::log (measured / followed)) < samePeriodRange)
+        if (followed > 0.0f && samePeriod.within (measured / followed))
             return followed + steadyShare * (measured - followed);
         return measured;
     }
@@ -892,7 +910,7 @@ private:
 
         void follow (float measured) noexcept
         {
-            const bool sameNote = period > 0.0f && std::abs (std::log (measured / period)) < samePeriodRange;
+            const bool sameNote = period > 0.0f && samePeriod.within (measured / period);
             const int side = sameNote ? (measured > period ? 1 : 0) - (measured < period ? 1 : 0) : 0;
             run = side == 0 ? 0 : run * side > 0 ? run + side
                                                  : side;
@@ -909,8 +927,9 @@ private:
         the period cut away from the pulse holds hardly any of them). A voice shifted an
         octave up or more cuts its grains around the chain's crests, and spaces them as the
         chain moves: by its period and its drift (see crestDrift). held: the mark's period is
-        the last one carried over, nothing repeating there. */
-    void followCrests (int atPosition, float period, bool held) noexcept
+        the last one carried over, nothing repeating there. Out of line: outside real-time mode
+        it never runs, and inlined it spread the placement over more code lines. */
+    DK_OUT_OF_LINE void followCrests (int atPosition, float period, bool held) noexcept
     {
         if (! (period > 0.0f))
         {
@@ -921,7 +940,7 @@ private:
         const int whole = std::max (2, (int) DorvikDSP::roundToLong (period));
         float share = 0.0f;
         double found = (double) atPosition + (double) fundamentalCrest (atPosition, whole, 0.0f, share);
-        const bool continues = crestPeriod > 0.0f && std::abs (std::log (period / crestPeriod)) < samePeriodRange;
+        const bool continues = crestPeriod > 0.0f && samePeriod.within (period / crestPeriod);
         if (share < smoothShare)
         {
             float offset = 0.0f;
@@ -1073,6 +1092,10 @@ private:
     /** A mark whose period lies further than this from the tracker's (a natural logarithm,
         a sixteenth) is counted at a note the tracker has not reached. */
     static constexpr double movedRange = 0.06;
+    /** samePeriodRange and movedRange on ratios of periods, in floats and in doubles. */
+    static inline const LogDistance<float, true> samePeriod { samePeriodRange };
+    static inline const LogDistance<double, true> samePeriodExact { (double) samePeriodRange };
+    static inline const LogDistance<double, false> movedApart { movedRange };
     /** From this brightness on (that of a sine of 2.4 kHz at 48 kHz), the input under a held
         mark is a consonant rather than a note changing, whose power lies far lower. */
     static constexpr float noisyBrightness = 0.1f;
@@ -1103,8 +1126,9 @@ private:
     float latestNote = initialNote;
     std::array<float, 32> recentNotes = filledWith (initialNote); // the notes accepted, latest first
     // The notes behind the marks' lead and the tracker's period move only when a note is
-    // accepted or glides: each block would otherwise convert them again.
-    std::array<DorvikDSP::KeptConversion<float, float>, 2> keptLeadFrequencies;
+    // accepted or glides: each block would otherwise convert them again. The lead's mark
+    // periods depend on the sample rate too, and are forgotten in prepare.
+    std::array<DorvikDSP::KeptConversion<float, int>, 2> keptLeadPeriods;
     DorvikDSP::KeptConversion<float, float> keptTrackedFrequency;
     std::array<NoteChange, 16> noteChanges {};
     int numNoteChanges = 0;
