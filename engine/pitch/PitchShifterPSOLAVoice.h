@@ -645,7 +645,7 @@ private:
 
     /** The scale note nearest a (fractional) note. A note just below the key is not
         wrapped into the octave: its offset -1 is nearest to degree 0. */
-    float nearestScaleNote (float pitch) const noexcept
+    DK_OUT_OF_LINE float nearestScaleNote (float pitch) const noexcept
     {
         const float r = std::round (pitch);
         const float d = (float) ((int64_t) (r - (float) key) % 12);
@@ -784,10 +784,7 @@ private:
         const float correctionSeconds = parameters.correctionTime.sampleValue (t);
         double period = 0.0;
         if (pitchMode == 1)
-        {
-            const float c = scaleCorrection (pitch, t, correctionSeconds);
-            period = periodFor (c + pitch + fine, markPeriod, inputPeriod);
-        }
+            period = fixedNotePeriod (pitch, fine, correctionSeconds, markPeriod, inputPeriod, t);
         else if (pitchMode == 0)
         {
             const float inputNote = DorvikDSP::ftom ((float) (sampleRate / std::max (1.0, inputPeriod)));
@@ -874,6 +871,13 @@ private:
         const int rounded = std::max (minimumPeriod, (int) DorvikDSP::roundHalfAway (carried));
         periodFraction = (float) std::clamp (carried - (double) rounded, -0.5, 0.5);
         return rounded;
+    }
+
+    /** targetPeriod's unrounded period for a voice that sings a fixed note (Flatten mode). */
+    DK_OUT_OF_LINE double fixedNotePeriod (float pitch, float fine, float correctionSeconds, double markPeriod, double inputPeriod, int t)
+    {
+        const float c = scaleCorrection (pitch, t, correctionSeconds);
+        return periodFor (c + pitch + fine, markPeriod, inputPeriod);
     }
 
     /** The synthesis period for a pitch (the target note in Flatten mode, the shift in
