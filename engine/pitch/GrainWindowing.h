@@ -508,7 +508,7 @@ private:
             return nullptr;
         const int slot = (falling ? windowSlots : 0) + length % windowSlots;
         float* values = windowTables.get() + (size_t) slot * tabledWindow;
-        if (tabledLengths[(size_t) slot] != length)
+        if (DK_SELDOM (tabledLengths[(size_t) slot] != length))
         {
             fillWindowHalf (values, length, falling);
             tabledLengths[(size_t) slot] = length;
@@ -564,7 +564,7 @@ public:
     {
         const int first = grain.played;
         const int rising = std::clamp (left - first, 0, count);
-        if (grain.cutStart >= 0 || (rising > 0 && left > tabledWindow) || (count > rising && right > tabledWindow))
+        if (DK_SELDOM (grain.cutStart >= 0 || (rising > 0 && left > tabledWindow) || (count > rising && right > tabledWindow)))
             return false;
         const float gain = windowGain (grain);
         if (rising > 0)
@@ -576,10 +576,13 @@ public:
     }
 
 private:
-    /** addWindowedPair with the window's values table[i] * gain, as grainWindow forms them. */
+    /** addWindowedPair with the window's values table[i] * gain, as grainWindow forms them.
+        Rolled: a grain's halves are a period long or less, and the last few samples the
+        vector steps leave, unrolled, took a third of the code lines every grain fetches. */
     DK_WIDE_LOOPS static void addTablePair (float* __restrict dst0, float* __restrict dst1, const float* src0, const float* src1,
                                             const float* table, float gain, int count, float offset0, float offset1) noexcept
     {
+#pragma GCC unroll 1
         for (int i = 0; i < count; ++i)
         {
             const float w = table[i] * gain;

@@ -9,6 +9,14 @@
 #include <cstdint>
 #include <limits>
 
+/** A branch the synthesis takes seldom (a reset, a new window length, a grain cut short):
+    its body is laid out after the path most blocks run, so that path spans fewer lines. */
+#if defined(__GNUC__)
+#define DK_SELDOM(condition) __builtin_expect (static_cast<bool> (condition), 0)
+#else
+#define DK_SELDOM(condition) (condition)
+#endif
+
 /** One pitch mark of the analysed input: the start of one input period. */
 struct PitchMark
 {

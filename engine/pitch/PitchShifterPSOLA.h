@@ -208,7 +208,7 @@ public:
     /** Runs an asked-for reset now rather than in the next block (between blocks only). */
     void resetIfPending()
     {
-        if (resetPending)
+        if (DK_SELDOM (resetPending))
             reset();
     }
 

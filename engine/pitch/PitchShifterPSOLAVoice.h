@@ -150,150 +150,170 @@ public:
 
         if (! grains.empty() && grains.back().finished())
             hasPrevious = false;
-        grains.erase (std::remove_if (grains.begin(), grains.end(), [] (const PSOLAGrain& g) { return g.finished(); }), grains.end());
+        // Finished grains leave the pool, the rest keep their order: a plain loop, as the
+        // library's find and move, unrolled, took several lines of code every block fetches.
+        size_t kept = 0;
+        for (size_t i = 0; i < grains.size(); ++i)
+            if (! grains[i].finished())
+            {
+                if (kept != i)
+                    grains[kept] = grains[i];
+                ++kept;
+            }
+        grains.erase (grains.begin() + (std::ptrdiff_t) kept, grains.end());
 
         int boundsFilled = 0;
         unlikeInBlock = unlikeBound != highestLevelGain;
         scheduledFrom = grains.data() + grains.size();
         int t = synthesisPosition;
-        if (startsFresh && ! marks.empty())
+        if (DK_SELDOM (startsFresh && ! marks.empty()))
             t = alignedStart (t, n, marks);
         else
             t = nextGrainPosition (-1, t + 1, n, marks); // an onset the last block could not see yet
 
         while (t < n)
-        {
-            int step = synthesisPeriod;
-            if (! marks.empty())
-            {
-                double cyclePeriod = 0.0;
-                const PitchMark& mark = keepToCycle (chooseMark (t, marks, realTime), t, marks, realTime, parameters, cyclePeriod);
-                if (mark.onset && mark.position > t)
-                {
-                    // The grid realigns to this onset when it comes: a grain cut from it
-                    // now as well would sound twice, a few samples apart.
-                    t = mark.position;
-                    continue;
-                }
-                if (t < awaitingPitchUntil && mark.voiced && ! hasPeriod (parameters, mark, t, twoW))
-                {
-                    t = nextGrainPosition (t, std::max (1, std::min (mark.period, awaitingPitchUntil - t)), n, marks);
-                    continue;
-                }
-                if (! mark.voiced)
-                {
-                    holdingNote = false; // a note after a pause chooses its scale note afresh
-                    choiceUnconfirmed = false;
-                }
-                if (mark.voiced && mark.moved)
-                {
-                    // The marks locked onto a new note's pulses after a stretch without (a
-                    // pause): the detected note there may still be the last note's, held
-                    // through the pause, and the marks with it, so this is no grid onset.
-                    // Within a note the marks move onto another pulse now and then, which
-                    // is no new note.
-                    if (clock + t - lastOnset > (int64_t) (choiceWaitSeconds * sampleRate))
-                    {
-                        choosingNote = true;
-                        staleNote = mark.note();
-                        choosingSince = clock + t;
-                    }
-                    lastOnset = clock + t;
-                }
-                markNote = mark.note();
-                // A real-time grain of an octave up or more is cut around a crest of the
-                // input's fundamental (placeOnCrest), so its spacing alone sets its pitch:
-                // that spacing is counted from the period the crests follow at.
-                const bool onCrest = realTime && cutsOnCrest (parameters, mark, t);
-                // A voice shifted down far enough to skip marks cuts its grains on the chain of
-                // the input's own periods (PitchMark::lagOffset), spaced as that chain is: cut
-                // where each skipped-to mark had moved between a choir's peaks, and spaced by
-                // that one mark's distance to the next, an octave down of a sampled D2 "ah" was
-                // half of its frames more than 50 cents off. A voice that takes every mark evens
-                // such moves out over the grains it cuts.
-                double cutPeriod = onCrest ? (double) mark.crestPeriod : mark.pitchPeriod();
-                double inputPeriod = onCrest ? (double) mark.crestPeriod : mark.notePeriod();
-                int cutAt = mark.position;
-                if (! realTime && mark.voiced)
-                {
-                    const float nextLag = &mark + 1 < marks.data() + marks.size() && (&mark + 1)->voiced ? (&mark + 1)->lagOffset : 0.0f;
-                    if ((mark.lagOffset != 0.0f || nextLag != 0.0f) && skipsMarks (parameters, mark, t))
-                    {
-                        cutPeriod = inputPeriod = mark.pitchPeriod() + (double) (nextLag - mark.lagOffset);
-                        cutAt = mark.position + (int) DorvikDSP::roundToLong (mark.lagOffset);
-                    }
-                    if (cyclePeriod > 0.0)
-                        cutPeriod = inputPeriod = cyclePeriod;
-                }
-                synthesisPeriod = mark.voiced ? targetPeriod (parameters, cutPeriod, inputPeriod, t, twoW) : std::max (1, mark.period);
-                // Every voice cuts a consonant held at the vowel's period (see PitchMark::noisy)
-                // as the input with no pitch, at its own place and period. Cut at the held
-                // period, a voice shifted down far enough to leave gaps between its grains read
-                // the burst from up to a period before and faded it out where its grains met;
-                // in real-time mode, where grains read from up to a period before their place,
-                // an octave up delayed a burst straight after a closure out of its 10 ms frame,
-                // 24 dB under the input. Outside real-time mode a grain is read around the pulse
-                // that ends its mark's period, and a held period may be that of a stop's
-                // closure, up to 15 ms: an octave up's grains moved a burst half such a period
-                // early, and left its frame 13 dB under the input.
-                const bool leavesGaps = 4 * synthesisPeriod > 5 * mark.period;
-                const bool pitched = mark.voiced && ! mark.noisy;
-                if (! pitched)
-                    synthesisPeriod = std::max (1, mark.period);
-                // Where the grid realigns to a burst (see PitchMark::burst; in real time, to any
-                // noisy mark), the grain rises at once and the grains still sounding fade out as
-                // fast: rising over a whole period from a mark that lies on the burst, it faded
-                // in the burst's first 10 ms, an octave down 10 dB under the input in real time.
-                // A real-time mark reads nothing after itself, so a burst that starts at it is
-                // no burst there: an octave down rose over such a mark's whole period while its
-                // voiced grain before read the burst 7 ms late, 8 dB under the input. The next
-                // grain follows as soon as it has risen.
-                const bool realigned =
-                    ! pitched && t == mark.position && ((lastGrainLeftGaps && (mark.burst || (realTime && mark.noisy))) || lastGrainCutsNoise);
-                const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
-                createGrain (pitched, cutAt, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
-                             rise);
-                // Outside real-time mode only: there the same lift took a sampled "oo"'s attacks
-                // over the input more often (an octave up's frames 3 dB over, 54 to 60 of them).
-                // Until a grain takes the lift the block's bounds are all the plain one, which
-                // the level stage then reads nowhere: they are written only from then on.
-                float bound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
-                if (realTime)
-                {
-                    const bool cut = pitched && ! grains.empty() && grains.back().synthesisPosition == t;
-                    bound = std::max (bound, wanderingCrestBound (mark, cut && onCrest && liftsOnCrest (mark, grains.back())));
-                    bound = std::max (bound, windowLossBound (mark, cut && ! onCrest ? &grains.back() : nullptr));
-                }
-                if (unlikeInBlock || bound != highestLevelGain)
-                {
-                    boundsFilled = fillUnlikeBounds (boundsFilled, t);
-                    unlikeInBlock = true;
-                }
-                unlikeBound = bound;
-                lastGrainMark = pitched ? clock + mark.position : noGrainMark;
-                step = rise > 0 ? rise : synthesisPeriod;
-                lastGrainLeftGaps = pitched && leavesGaps;
-                lastGrainCutsNoise = pitched && realTime && ! leavesGaps;
-                startsFresh = false;
-                if (pitched && periodCapped)
-                {
-                    // A pitch with no usable period (a MIDI voice's note 0 before its first
-                    // note) would keep the next grain two windows away, and a note starting
-                    // meanwhile would wait for it: until then the voice looks again every
-                    // input period, and places its next grain as soon as the pitch has one.
-                    awaitingPitchUntil = t + synthesisPeriod;
-                    t = nextGrainPosition (t, std::max (1, std::min (mark.period, synthesisPeriod)), n, marks);
-                    continue;
-                }
-            }
-            t = nextGrainPosition (t, std::max (1, step), n, marks);
-        }
+            t = marks.empty() ? nextGrainPosition (t, std::max (1, synthesisPeriod), n, marks)
+                              : placeGrain (t, n, parameters, marks, realTime, twoW, boundsFilled);
         if (unlikeInBlock)
             fillUnlikeBounds (boundsFilled, n);
         synthesisPosition = t - n;
         awaitingPitchUntil = std::max (0, awaitingPitchUntil - n);
     }
 
+private:
+    /** Places the grain at t against the marks (not empty); returns where the next one may
+        go. Out of line: a block places a grain only every few blocks, so the path every block
+        runs stays short. */
+    DK_OUT_OF_LINE int placeGrain (int t, int n, const Parameters& parameters, const std::vector<PitchMark>& marks, bool realTime, int twoW,
+                                   int& boundsFilled)
+    {
+        double cyclePeriod = 0.0;
+        const PitchMark& mark = keepToCycle (chooseMark (t, marks, realTime), t, marks, realTime, parameters, cyclePeriod);
+        if (DK_SELDOM (mark.onset && mark.position > t))
+        {
+            // The grid realigns to this onset when it comes: a grain cut from it
+            // now as well would sound twice, a few samples apart.
+            return mark.position;
+        }
+        if (DK_SELDOM (t < awaitingPitchUntil) && mark.voiced && ! hasPeriod (parameters, mark, t, twoW))
+        {
+            return nextGrainPosition (t, std::max (1, std::min (mark.period, awaitingPitchUntil - t)), n, marks);
+        }
+        if (! mark.voiced)
+        {
+            holdingNote = false; // a note after a pause chooses its scale note afresh
+            choiceUnconfirmed = false;
+        }
+        if (mark.voiced && mark.moved)
+            noteMovedMark (mark, t);
+        markNote = mark.note();
+        // A real-time grain of an octave up or more is cut around a crest of the
+        // input's fundamental (placeOnCrest), so its spacing alone sets its pitch:
+        // that spacing is counted from the period the crests follow at.
+        const bool onCrest = realTime && cutsOnCrest (parameters, mark, t);
+        // A voice shifted down far enough to skip marks cuts its grains on the chain of
+        // the input's own periods (PitchMark::lagOffset), spaced as that chain is: cut
+        // where each skipped-to mark had moved between a choir's peaks, and spaced by
+        // that one mark's distance to the next, an octave down of a sampled D2 "ah" was
+        // half of its frames more than 50 cents off. A voice that takes every mark evens
+        // such moves out over the grains it cuts.
+        double cutPeriod = onCrest ? (double) mark.crestPeriod : mark.pitchPeriod();
+        double inputPeriod = onCrest ? (double) mark.crestPeriod : mark.notePeriod();
+        int cutAt = mark.position;
+        if (! realTime && mark.voiced)
+        {
+            const float nextLag = &mark + 1 < marks.data() + marks.size() && (&mark + 1)->voiced ? (&mark + 1)->lagOffset : 0.0f;
+            if ((mark.lagOffset != 0.0f || nextLag != 0.0f) && skipsMarks (parameters, mark, t))
+            {
+                cutPeriod = inputPeriod = mark.pitchPeriod() + (double) (nextLag - mark.lagOffset);
+                cutAt = mark.position + (int) DorvikDSP::roundToLong (mark.lagOffset);
+            }
+            if (DK_SELDOM (cyclePeriod > 0.0))
+                cutPeriod = inputPeriod = cyclePeriod;
+        }
+        synthesisPeriod = mark.voiced ? targetPeriod (parameters, cutPeriod, inputPeriod, t, twoW) : std::max (1, mark.period);
+        // Every voice cuts a consonant held at the vowel's period (see PitchMark::noisy)
+        // as the input with no pitch, at its own place and period. Cut at the held
+        // period, a voice shifted down far enough to leave gaps between its grains read
+        // the burst from up to a period before and faded it out where its grains met;
+        // in real-time mode, where grains read from up to a period before their place,
+        // an octave up delayed a burst straight after a closure out of its 10 ms frame,
+        // 24 dB under the input. Outside real-time mode a grain is read around the pulse
+        // that ends its mark's period, and a held period may be that of a stop's
+        // closure, up to 15 ms: an octave up's grains moved a burst half such a period
+        // early, and left its frame 13 dB under the input.
+        const bool leavesGaps = 4 * synthesisPeriod > 5 * mark.period;
+        const bool pitched = mark.voiced && ! mark.noisy;
+        if (! pitched)
+            synthesisPeriod = std::max (1, mark.period);
+        // Where the grid realigns to a burst (see PitchMark::burst; in real time, to any
+        // noisy mark), the grain rises at once and the grains still sounding fade out as
+        // fast: rising over a whole period from a mark that lies on the burst, it faded
+        // in the burst's first 10 ms, an octave down 10 dB under the input in real time.
+        // A real-time mark reads nothing after itself, so a burst that starts at it is
+        // no burst there: an octave down rose over such a mark's whole period while its
+        // voiced grain before read the burst 7 ms late, 8 dB under the input. The next
+        // grain follows as soon as it has risen.
+        const bool realigned =
+            ! pitched && t == mark.position && ((lastGrainLeftGaps && (mark.burst || (realTime && mark.noisy))) || lastGrainCutsNoise);
+        const int rise = realigned ? std::min (std::max (1, (int) (realignedRiseSeconds * sampleRate)), synthesisPeriod) : 0;
+        createGrain (pitched, cutAt, t, mark.period, synthesisPeriod, parameters, twoW, onCrest && pitched ? &mark : nullptr,
+                     rise);
+        // Outside real-time mode only: there the same lift took a sampled "oo"'s attacks
+        // over the input more often (an octave up's frames 3 dB over, 54 to 60 of them).
+        // Until a grain takes the lift the block's bounds are all the plain one, which
+        // the level stage then reads nowhere: they are written only from then on.
+        float bound = ! realTime && pitched && mark.estimate.likeness < unlikeLikeness ? unlikeLevelGain : highestLevelGain;
+        if (realTime)
+            bound = std::max (bound, realTimeBound (mark, t, pitched, onCrest));
+        if (unlikeInBlock || bound != highestLevelGain)
+        {
+            boundsFilled = fillUnlikeBounds (boundsFilled, t);
+            unlikeInBlock = true;
+        }
+        unlikeBound = bound;
+        lastGrainMark = pitched ? clock + mark.position : noGrainMark;
+        const int step = rise > 0 ? rise : synthesisPeriod;
+        lastGrainLeftGaps = pitched && leavesGaps;
+        lastGrainCutsNoise = pitched && realTime && ! leavesGaps;
+        startsFresh = false;
+        if (DK_SELDOM (pitched && periodCapped))
+        {
+            // A pitch with no usable period (a MIDI voice's note 0 before its first
+            // note) would keep the next grain two windows away, and a note starting
+            // meanwhile would wait for it: until then the voice looks again every
+            // input period, and places its next grain as soon as the pitch has one.
+            awaitingPitchUntil = t + synthesisPeriod;
+            return nextGrainPosition (t, std::max (1, std::min (mark.period, synthesisPeriod)), n, marks);
+        }
+        return nextGrainPosition (t, std::max (1, step), n, marks);
+    }
+
+    /** The marks locked onto a new note's pulses after a stretch without (a pause): the
+        detected note there may still be the last note's, held through the pause, and the
+        marks with it, so this is no grid onset. Within a note the marks move onto another
+        pulse now and then, which is no new note. */
+    DK_COLD void noteMovedMark (const PitchMark& mark, int t) noexcept
+    {
+        if (clock + t - lastOnset > (int64_t) (choiceWaitSeconds * sampleRate))
+        {
+            choosingNote = true;
+            staleNote = mark.note();
+            choosingSince = clock + t;
+        }
+        lastOnset = clock + t;
+    }
+
+    /** Real-time mode: the highest bound the grain just placed at t from mark sets, beyond
+        the plain one. */
+    DK_OUT_OF_LINE float realTimeBound (const PitchMark& mark, int t, bool pitched, bool onCrest) noexcept
+    {
+        const bool cut = pitched && ! grains.empty() && grains.back().synthesisPosition == t;
+        const float bound = wanderingCrestBound (mark, cut && onCrest && liftsOnCrest (mark, grains.back()));
+        return std::max (bound, windowLossBound (mark, cut && ! onCrest ? &grains.back() : nullptr));
+    }
+
+public:
     /** Real-time mode: the bound the level may rise to from a grain cut around a crest at
         mark, one the lift takes where the mark is steady (liftable; any other grain ends a
         run). Such a grain goes unlifted where its mark's period repeats under
@@ -377,7 +397,7 @@ public:
     bool renderForBlock (const PSOLAHistoryView* sources, int n, int numChannels, bool realTime, int readLimit, int margin)
     {
         if (switches->resetPending)
-            reset();
+            runWaitingReset();
         // Channels beyond the prepared ones have no buffer and no chain state.
         numChannels = std::min (numChannels, (int) outputs.size());
         if (! (switches->active && enabled) || numChannels <= 0)
@@ -389,6 +409,9 @@ public:
     /** Whether the rendered voice is brought to the input's level (matchInputLevel). */
     bool levelsToInput() const noexcept { return pitchMode == 0; }
 
+    /** A reset waits seldom: kept apart from the block's path. */
+    DK_COLD void runWaitingReset() { reset(); }
+
     /** The last step: the chain, and the voice added to outs. */
     void finishChannels (float* const* outs, int n, int numChannels, const Parameters& parameters)
     {
@@ -396,10 +419,19 @@ public:
         // The record itself, not a copy: the chain only reads it.
         const auto* post = &parameters.post;
         if (numChannels == 2 && channelCount == 2)
+        {
             postProcess.processStereo (outputs[0].get(), outputs[1].get(), n, post);
+            addTo (outs, n, numChannels);
+        }
         else
-            for (int c = 0; c < numChannels; ++c)
-                postProcess.process (outputs[(size_t) c].get(), n, c, post);
+            finishEachChannel (outs, n, numChannels, post);
+    }
+
+    /** finishChannels a channel at a time. */
+    DK_OUT_OF_LINE void finishEachChannel (float* const* outs, int n, int numChannels, const PostProcessParameters* post)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            postProcess.process (outputs[(size_t) c].get(), n, c, post);
         addTo (outs, n, numChannels);
     }
 
@@ -442,13 +474,16 @@ private:
     void addTo (float* const* outs, int n, int numChannels) noexcept
     {
         // A stereo pair in one call, unless the host hands one buffer for both.
-        int c = 0;
         if (numChannels == 2 && outs[0] != outs[1])
-        {
             DorvikDSP::wide::addPair (outs[0], outs[1], outputs[0].get(), outputs[1].get(), n);
-            c = 2;
-        }
-        for (; c < numChannels; ++c)
+        else
+            addEachChannel (outs, n, numChannels);
+    }
+
+    /** addTo a channel at a time. */
+    DK_OUT_OF_LINE void addEachChannel (float* const* outs, int n, int numChannels) noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
             DorvikDSP::wide::add (outs[c], outputs[(size_t) c].get(), n);
     }
 
@@ -610,7 +645,7 @@ private:
 
     /** The scale note nearest a (fractional) note. A note just below the key is not
         wrapped into the octave: its offset -1 is nearest to degree 0. */
-    float nearestScaleNote (float pitch) const noexcept
+    DK_OUT_OF_LINE float nearestScaleNote (float pitch) const noexcept
     {
         const float r = std::round (pitch);
         const float d = (float) ((int64_t) (r - (float) key) % 12);
@@ -682,6 +717,13 @@ private:
     {
         if (realTime || ! chosen.voiced || chosen.repeatMarks < 2 || lastGrainMark == noGrainMark || ! skipsMarks (parameters, chosen, t))
             return chosen;
+        return markOfCycle (chosen, t, marks, cyclePeriod);
+    }
+
+    /** keepToCycle for a voice that keeps to a cycle there. */
+    DK_OUT_OF_LINE const PitchMark& markOfCycle (const PitchMark& chosen, int t, const std::vector<PitchMark>& marks,
+                                                 double& cyclePeriod) const noexcept
+    {
         const int cycle = chosen.repeatMarks;
         const auto lastGrain = std::lower_bound (marks.begin(), marks.end(), lastGrainMark - clock,
                                                  [] (const PitchMark& m, int64_t position) { return (int64_t) m.position < position; });
@@ -742,10 +784,7 @@ private:
         const float correctionSeconds = parameters.correctionTime.sampleValue (t);
         double period = 0.0;
         if (pitchMode == 1)
-        {
-            const float c = scaleCorrection (pitch, t, correctionSeconds);
-            period = periodFor (c + pitch + fine, markPeriod, inputPeriod);
-        }
+            period = fixedNotePeriod (pitch, fine, correctionSeconds, markPeriod, inputPeriod, t);
         else if (pitchMode == 0)
         {
             const float inputNote = DorvikDSP::ftom ((float) (sampleRate / std::max (1.0, inputPeriod)));
@@ -766,7 +805,7 @@ private:
                 if (std::abs (markNote - staleNote) >= 0.75f)
                     choosingNote = false; // the detected note came from another note to this one
             }
-            else if (choiceUnconfirmed && holdingNote)
+            else if (DK_SELDOM (choiceUnconfirmed && holdingNote))
             {
                 // The detected note the marks locked onto a new note with may be one its
                 // periods do not bear out: the last note's, held through the pause, or one
@@ -792,7 +831,7 @@ private:
             // with the new note's periods, and a note chosen from it, and held, would stay a
             // semitone off for as long as the singer stays near the midpoint. So such a note
             // is chosen again once its own detected note has come to rest.
-            if (choosingNote)
+            if (DK_SELDOM (choosingNote))
             {
                 const bool arrived = agrees && markNote == previousMarkNote && markNote != staleNote;
                 // Taken only where the periods point to the same note: a detected note that
@@ -821,7 +860,7 @@ private:
         // A note with no frequency would give an endless period; no grain is ever
         // further apart than the history the shifter keeps.
         periodCapped = ! fitsHistory (period, twoW);
-        if (periodCapped)
+        if (DK_SELDOM (periodCapped))
             period = (double) twoW;
         period = std::max ((double) minimumPeriod, period);
 
@@ -832,6 +871,13 @@ private:
         const int rounded = std::max (minimumPeriod, (int) DorvikDSP::roundHalfAway (carried));
         periodFraction = (float) std::clamp (carried - (double) rounded, -0.5, 0.5);
         return rounded;
+    }
+
+    /** targetPeriod's unrounded period for a voice that sings a fixed note (Flatten mode). */
+    DK_OUT_OF_LINE double fixedNotePeriod (float pitch, float fine, float correctionSeconds, double markPeriod, double inputPeriod, int t)
+    {
+        const float c = scaleCorrection (pitch, t, correctionSeconds);
+        return periodFor (c + pitch + fine, markPeriod, inputPeriod);
     }
 
     /** The synthesis period for a pitch (the target note in Flatten mode, the shift in
@@ -1107,7 +1153,7 @@ private:
     void createGrain (bool voiced, int markPosition, int t, int markPeriod, int period, const Parameters& parameters, int twoW,
                       const PitchMark* crestMark = nullptr, int rise = 0)
     {
-        if ((int) grains.size() >= grainCapacity)
+        if (DK_SELDOM ((int) grains.size() >= grainCapacity))
             return;
 
         PSOLAGrain grain;
@@ -1197,59 +1243,76 @@ private:
             if (count > 0)
             {
                 if (grain.played == 0 && ! realTime && grain.voiced && grain.leftLength < grain.analysisPeriod)
-                {
-                    // An up-shifted grain's content is weighed by its window, the same in
-                    // every channel and for its level and offset: worked out once.
-                    const auto shape = windowing.grainShape (left);
-                    grain.level = windowing.contentLevel (grain, sources[0], shape);
-                    if (const float share = GrainWindowing::offsetShare (grain); share > 0.0f)
-                    {
-                        const float weights = windowing.shapeWeights (shape);
-                        for (int c = 0; c < std::min (numChannels, 2); ++c)
-                            grain.offset[c] = contentOffset (grain, sources[c], c, margin, share, shape, weights);
-                    }
-                }
+                    weighNewGrain (grain, sources, numChannels, margin, left);
+                // Most grains are a stereo pair read as whole samples under a tabled window
+                // that no cut shortens: that path alone stays here, every other is apart.
+                const float* pair[2] = {};
                 const int offset = std::max (grain.synthesisPosition, 0);
-                bool windowed = false;
-                const auto window = [&] {
-                    if (! windowed)
-                        windowing.grainWindow (grain, count, left, right);
-                    windowed = true;
-                    return windowValues;
-                };
-                int c = 0;
-                if (numChannels == 2)
-                {
-                    // A stereo pair in one pass, unless both would be read into the one
-                    // positions scratch.
-                    const float* pair[2] = {};
-                    const bool whole = wholeSamplePair (grain, sources, count, realTime, readLimit, margin, left, right, pair);
-                    const float* first = whole ? pair[0] : grainSource (grain, sources[0], count, 0, realTime, readLimit, margin, left, right);
-                    if (first != positions)
-                    {
-                        const float* second =
-                            whole ? pair[1] : grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, left, right);
-                        float* out0 = outputs[0].get() + offset;
-                        float* out1 = outputs[1].get() + offset;
-                        if (! windowing.addTabledPair (grain, count, left, right, out0, out1, first, second))
-                            GrainWindowing::addWindowedPair (out0, out1, first, second, window(), count, grain.offset[0], grain.offset[1]);
-                        c = 2;
-                    }
-                    else
-                    {
-                        GrainWindowing::addWindowed (outputs[0].get() + offset, first, window(), count, grain.offset[0]);
-                        c = 1;
-                    }
-                }
-                for (; c < numChannels; ++c)
-                    GrainWindowing::addWindowed (outputs[(size_t) c].get() + offset,
-                                                 grainSource (grain, sources[c], count, c, realTime, readLimit, margin, left, right), window(),
-                                                 count, grain.offset[std::min (c, 1)]);
+                if (DK_SELDOM (! (numChannels == 2 && wholeSamplePair (grain, sources, count, realTime, readLimit, margin, left, right, pair)
+                                  && windowing.addTabledPair (grain, count, left, right, outputs[0].get() + offset, outputs[1].get() + offset, pair[0],
+                                                              pair[1]))))
+                    addGrain (grain, sources, count, numChannels, realTime, readLimit, margin, left, right);
             }
 
             if (lastChannel)
                 advance (grain, n, count);
         }
+    }
+
+    /** An up-shifted grain's content is weighed by its window, the same in every channel
+        and for its level and offset: worked out once, as the grain starts. */
+    DK_OUT_OF_LINE void weighNewGrain (PSOLAGrain& grain, const PSOLAHistoryView* sources, int numChannels, int margin, int left) noexcept
+    {
+        const auto shape = windowing.grainShape (left);
+        grain.level = windowing.contentLevel (grain, sources[0], shape);
+        if (const float share = GrainWindowing::offsetShare (grain); share > 0.0f)
+        {
+            const float weights = windowing.shapeWeights (shape);
+            for (int c = 0; c < std::min (numChannels, 2); ++c)
+                grain.offset[c] = contentOffset (grain, sources[c], c, margin, share, shape, weights);
+        }
+    }
+
+    /** Adds the grain's next count samples to each channel's output, whatever it reads
+        and however its window is made. */
+    DK_OUT_OF_LINE void addGrain (PSOLAGrain& grain, const PSOLAHistoryView* sources, int count, int numChannels, bool realTime, int readLimit,
+                                  int margin, int left, int right) noexcept
+    {
+        const int offset = std::max (grain.synthesisPosition, 0);
+        bool windowed = false;
+        const auto window = [&] {
+            if (! windowed)
+                windowing.grainWindow (grain, count, left, right);
+            windowed = true;
+            return windowValues;
+        };
+        int c = 0;
+        if (numChannels == 2)
+        {
+            // A stereo pair in one pass, unless both would be read into the one
+            // positions scratch.
+            const float* pair[2] = {};
+            const bool whole = wholeSamplePair (grain, sources, count, realTime, readLimit, margin, left, right, pair);
+            const float* first = whole ? pair[0] : grainSource (grain, sources[0], count, 0, realTime, readLimit, margin, left, right);
+            if (first != positions)
+            {
+                const float* second = whole ? pair[1] : grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, left, right);
+                float* out0 = outputs[0].get() + offset;
+                float* out1 = outputs[1].get() + offset;
+                if (! windowing.addTabledPair (grain, count, left, right, out0, out1, first, second))
+                    GrainWindowing::addWindowedPair (out0, out1, first, second, window(), count, grain.offset[0], grain.offset[1]);
+                c = 2;
+            }
+            else
+            {
+                GrainWindowing::addWindowed (outputs[0].get() + offset, first, window(), count, grain.offset[0]);
+                c = 1;
+            }
+        }
+        for (; c < numChannels; ++c)
+            GrainWindowing::addWindowed (outputs[(size_t) c].get() + offset,
+                                         grainSource (grain, sources[c], count, c, realTime, readLimit, margin, left, right), window(), count,
+                                         grain.offset[std::min (c, 1)]);
     }
 
     /** How many of the block's samples the grain still adds to. */
@@ -1272,12 +1335,27 @@ private:
         side: round (side |offset|). Most grains have none, and need no rounding. */
     static int stereoShiftOf (float side, int stereoOffset) noexcept
     {
-        return stereoOffset == 0 ? 0 : (int) DorvikDSP::roundHalfAwayInline (side * (float) std::abs (stereoOffset));
+        return stereoOffset == 0 ? 0 : roundedStereoShift (side, stereoOffset);
+    }
+
+    DK_OUT_OF_LINE static int roundedStereoShift (float side, int stereoOffset) noexcept
+    {
+        return (int) DorvikDSP::roundHalfAwayInline (side * (float) std::abs (stereoOffset));
     }
 
     /** The input samples a grain's left output samples read at the ratio: lround (left
         ratio). Unshifted formants (most grains) read as many as they play. */
     static int readLength (int left, float ratio) noexcept { return ratio == 1.0f ? left : (int) DorvikDSP::roundToLongInline ((float) left * ratio); }
+
+    /** Whether readSpeed reads a formant-shifted grain at the speed it plays: one whose
+        reach back the margin cannot hold. */
+    DK_OUT_OF_LINE static bool readsUnshifted (const PSOLAGrain& grain, int margin) noexcept
+    {
+        float ratio;
+        int shift;
+        readSpeed (grain, margin, ratio, shift);
+        return ratio == 1.0f;
+    }
 
     /** The formant ratio the grain is read at and the samples it reaches back for it. */
     static void readSpeed (const PSOLAGrain& grain, int margin, float& ratio, int& shift) noexcept
@@ -1366,12 +1444,12 @@ private:
     bool wholeSamplePair (const PSOLAGrain& grain, const PSOLAHistoryView* sources, int count, bool realTime, int readLimit, int margin,
                           int left, int right, const float* (&pair)[2]) const noexcept
     {
-        float ratio;
-        int shift;
-        readSpeed (grain, margin, ratio, shift);
+        // Only a grain read at the speed it plays: it reaches back for nothing.
+        if (DK_SELDOM (grain.ratio != 1.0f) && ! readsUnshifted (grain, margin))
+            return false;
         const int first = grain.played;
         const int lastRead = first + count - 1;
-        if (ratio != 1.0f || lastRead > readLimit)
+        if (lastRead > readLimit)
             return false;
         for (int c = 0; c < 2; ++c)
         {
@@ -1384,7 +1462,7 @@ private:
                 break;
             }
             int length = 0;
-            const int base = readBase (grain, sources[c], c, realTime, margin, left, right, ratio, shift, length);
+            const int base = readBase (grain, sources[c], c, realTime, margin, left, right, 1.0f, 0, length);
             if (! (lastRead <= length - 1 && base + first >= 0 && base + lastRead <= std::max (0, sources[c].validLength - 1)))
                 return false;
             pair[c] = sources[c].history + base + first;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/Precondition.h"
 #include "core/math/WideVector.h"
 #include "engine/pitch/PSOLATypes.h"
@@ -268,7 +269,7 @@ private:
         from block to block, as a shift mostly stands still for many. */
     float levelBoundFor (float shift) noexcept
     {
-        if (! (shift == levelBoundShift))
+        if (DK_SELDOM (! (shift == levelBoundShift)))
         {
             levelBoundShift = shift;
             levelBound = shift < 0.0f ? std::clamp (std::exp2 ((12.0f + shift) / 24.0f), 1.0f, highestLevelGain) : highestLevelGain;
@@ -282,8 +283,7 @@ private:
         if (shiftSettled)
             std::fill (wanted, wanted + count, levelBoundFor (parameters.pitch.sampleValue (0) + parameters.fine.sampleValue (0)));
         else
-            for (int i = 0; i < count; ++i)
-                wanted[i] = levelBoundFor (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i));
+            levelBoundsBySample (parameters, done, count, wanted);
         // Grains cut where the input repeats poorly at the mark's period (two notes meeting, a
         // choir whose voices drift apart) carry unlike waves, and an up-shifted voice overlaps
         // more of them the higher it goes: their powers add, not their amplitudes, and it lost
@@ -291,8 +291,21 @@ private:
         // under the input for 10 ms at a time, 18 times). A shift down keeps its own bound,
         // which keeps its peaks. Each sample takes the bound of the last grain placed before
         // it, so the host's block size does not change it.
-        if (! unlikeInBlock)
-            return;
+        if (unlikeInBlock)
+            raiseToUnlikeBounds (parameters, done, count, shiftSettled, wanted);
+    }
+
+    /** levelAims' bounds where the shift moves within the block: each sample's own. */
+    DK_OUT_OF_LINE void levelBoundsBySample (const Parameters& parameters, int done, int count, float* wanted) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            wanted[i] = levelBoundFor (parameters.pitch.sampleValue (done + i) + parameters.fine.sampleValue (done + i));
+    }
+
+    /** levelAims for a block some of whose samples take the bound of a grain cut from
+        unlike periods. */
+    DK_OUT_OF_LINE void raiseToUnlikeBounds (const Parameters& parameters, int done, int count, bool shiftSettled, float* wanted) const noexcept
+    {
         const float* unlike = unlikeBounds.get() + done;
         if (! shiftSettled)
         {
@@ -317,30 +330,33 @@ private:
         {
             float* out = outputs[(size_t) c].get() + from;
             if (shedding == Shedding::none)
-            {
                 DorvikDSP::wide::multiply (out, gains, count);
-                continue;
-            }
-            // A real-time grain cannot read ahead to shed its offset (see contentOffset):
-            // the offset is followed over 50 ms and taken out as it goes, so the gain above
-            // does not raise it with the wave. Where the shift moves within the block, only
-            // the samples whose shift sheds take these steps; elsewhere the follower holds, as
-            // it does over a block that sheds nothing.
-            const bool everySample = shedding == Shedding::all;
-            float offset = shedOffsets[(size_t) std::min (c, 1)];
-            const float coefficient = meanCoefficient;
-            for (int i = 0; i < count; ++i)
-            {
-                if (everySample || shedsOffset (parameters, from + i))
-                {
-                    offset += coefficient * (out[i] - offset);
-                    out[i] = (out[i] - offset) * gains[i];
-                }
-                else
-                    out[i] *= gains[i];
-            }
-            shedOffsets[(size_t) std::min (c, 1)] = offset;
+            else
+                shedOffset (out, gains, from, count, c, parameters, shedding == Shedding::all);
         }
+    }
+
+    /** A real-time grain cannot read ahead to shed its offset (see contentOffset): the
+        offset is followed over 50 ms and taken out as it goes, so the gain above does not
+        raise it with the wave. Where the shift moves within the block (not everySample),
+        only the samples whose shift sheds take these steps; elsewhere the follower holds, as
+        it does over a block that sheds nothing. */
+    DK_OUT_OF_LINE void shedOffset (float* out, const float* gains, int from, int count, int c, const Parameters& parameters,
+                                    bool everySample) noexcept
+    {
+        float offset = shedOffsets[(size_t) std::min (c, 1)];
+        const float coefficient = meanCoefficient;
+        for (int i = 0; i < count; ++i)
+        {
+            if (everySample || shedsOffset (parameters, from + i))
+            {
+                offset += coefficient * (out[i] - offset);
+                out[i] = (out[i] - offset) * gains[i];
+            }
+            else
+                out[i] *= gains[i];
+        }
+        shedOffsets[(size_t) std::min (c, 1)] = offset;
     }
 
     /** The input's and the voice's powers after each of count samples, without their
@@ -412,6 +428,14 @@ private:
             _mm_storeu_ps (steps + i, _mm_and_ps (heard, step));
         }
 #endif
+        // A block's length is mostly a multiple of four: the rest is taken apart.
+        if (DK_SELDOM (i < count))
+            levelStepsFrom (i, powers, count, coefficient, wanted, steps);
+    }
+
+    /** levelSteps one sample at a time, from sample i on. */
+    DK_OUT_OF_LINE static void levelStepsFrom (int i, const float* powers, int count, float coefficient, float* wanted, float* steps) noexcept
+    {
         for (; i < count; ++i)
         {
             const float input = powers[2 * i], output = powers[2 * i + 1];
