@@ -36,7 +36,7 @@ void Gain::process (float* samples, int count, const GainParameters* parameters)
     // as the full road below takes it; the rest is out of line, off the code lines every
     // block runs.
     const auto& gain = parameters->gainDb;
-    if (__builtin_expect (gain.useBuffer && count <= (int) work().capacity && gain.isConstantOver (count), 1))
+    if (DK_USUAL (gain.useBuffer && count <= (int) work().capacity && gain.isConstantOver (count)))
     {
         const float factor = heldSettledFactor (gain.buffer[0]);
         if (factor != 1.0f) // 0 dB, the usual volume, leaves the block as it is
@@ -72,14 +72,8 @@ void Gain::processUnsettled (float* samples, int count, const GainParameters* pa
         return;
     }
 
+    // A buffer that holds one value over the block was taken by process().
     auto* f = work().data();
-    if (gain.isConstantOver (count))
-    {
-        const float factor = heldSettledFactor (gain.buffer[0]);
-        if (factor != 1.0f) // 0 dB, the usual volume, leaves the block as it is
-            vectorMultiplyConstant (samples, factor, samples, len);
-        return;
-    }
     factorsFor (gain.buffer, f, len);
     vectorMultiply (samples, f, samples, len);
 }
