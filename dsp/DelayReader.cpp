@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/DelayReader.h"
 
+#include "core/kernel/CodePlacement.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -97,7 +99,7 @@ __attribute__ ((always_inline)) inline bool DelayReader::readConstantInto (float
 
     // A delay of no time, the usual setting, is the shortest whole one: its path is laid
     // out first, the interpolation's out of its way.
-    if (__builtin_expect (f == 0.0f, 1))
+    if (DK_USUAL (f == 0.0f))
     {
         // y1 + 0 * (...) is y1: a whole-sample delay copies the stored signal, in one
         // piece when the block does not wrap around the circle.

@@ -71,7 +71,7 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
     // What most blocks skip (a block longer than the gain buffers, a moving mix, a mix
     // that moved since the last settled one) is done out of line: at short blocks the code
     // lines a block runs cost more than its instructions.
-    if (__builtin_expect (count > (int) mixBuffer.capacity && mixPercent.useBuffer, 0))
+    if (DK_SELDOM (count > (int) mixBuffer.capacity && mixPercent.useBuffer))
     {
         mixInPieces (dry, wet, out, count, mixPercent, dryIsFinite);
         return;
@@ -85,7 +85,7 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
     // A settled mix (the usual case): two gains for the block, the same numbers the
     // per-sample road computes, and kept until the mix moves.
     const float value = mixPercent.sampleValue (0);
-    if (__builtin_expect (! settledKnown || value != settledMix || doubledCrossfade != settledDoubled || powerCurve != settledPower, 0))
+    if (DK_SELDOM (! settledKnown || value != settledMix || doubledCrossfade != settledDoubled || powerCurve != settledPower))
         settle (value);
     const float dryGain = settledDryGain, wetGain = settledWetGain;
     // All wet (as built, the default): a finite dry sample times +0 is a zero, which
@@ -104,7 +104,7 @@ void DryWet::mix (const float* dry, const float* wet, float* out, int count, con
             negativeZero |= (uint32_t) (bits == 0x80000000u);
             out[i] = w;
         }
-        if (__builtin_expect (negativeZero == 0, 1))
+        if (DK_USUAL (negativeZero == 0))
             return;
     }
     for (int i = 0; i < count; ++i)

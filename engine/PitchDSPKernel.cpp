@@ -538,7 +538,7 @@ void PitchDSPKernel::processMainBus (int n, int s)
     {
         int next = n;
         // Held-back messages are rare: their code is laid out of the usual path.
-        if (__builtin_expect (delayedMidiCount > 0, 0))
+        if (DK_SELDOM (delayedMidiCount > 0))
             next = (int) std::clamp<int64_t> (delayedMidi[(size_t) delayedMidiFirst].due - midiClock, 1, n - done) + done;
         // A resting MIDI side takes the play head with the rest of its piece; its
         // arpeggiator is off.
@@ -556,7 +556,7 @@ void PitchDSPKernel::processMainBus (int n, int s)
         renderMainBus (next - done, s + done, done);
         midiClock += next - done;
         done = next;
-        if (done < n && __builtin_expect (delayedMidiCount > 0, 0))
+        if (done < n && DK_SELDOM (delayedMidiCount > 0))
         {
             releaseDueMidi (midiClock, s + done);
             dispatchNoteChanges (0);
@@ -612,7 +612,7 @@ int PitchDSPKernel::samplesUntilPieceEnd (int startSample) noexcept
 {
     // Most pieces hold no message back and run no arpeggiator: their answer is known
     // without the look below, kept out of the lines every block runs.
-    if (__builtin_expect (delayedMidiCount <= 0 && (midiSideRests || ! midiVoices.getArpStage().on), 1))
+    if (DK_USUAL (delayedMidiCount <= 0 && (midiSideRests || ! midiVoices.getArpStage().on)))
         return std::numeric_limits<int>::max();
     return pieceEndFromMidi (startSample);
 }
@@ -859,7 +859,7 @@ void PitchDSPKernel::renderMainBus (int n, int s, int local)
     else
         renderMidiVoices (n, s);
 
-    if (__builtin_expect (! stillHold (keptMainReads), 0))
+    if (DK_SELDOM (! stillHold (keptMainReads)))
         readMainBusParameters();
     const auto& mix = keptMix;
     GainParameters gain;

@@ -318,7 +318,7 @@ bool MidiVoiceEngine::restPiece (const PlayHeadValues& heard, int numSamples, in
     // does this one.
     ClockInputs inputs = rest.clock;
     float chance = rest.chance;
-    if (__builtin_expect (! (parametersStill && rest.lastStoodStill && rest.inputsRead), 0))
+    if (DK_SELDOM (! (parametersStill && rest.lastStoodStill && rest.inputsRead)))
         readRestInputs (inputs, chance);
     rest.lastStoodStill = parametersStill;
     inputs.tempo = rest.host.validTempo > 0.0 ? rest.host.validTempo : rest.startTempo;

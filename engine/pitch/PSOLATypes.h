@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/kernel/CodePlacement.h"
 #include "core/kernel/ProcessBlock.h"
 #include "engine/pitch/PeriodEstimate.h"
 
@@ -8,14 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-
-/** A branch the synthesis takes seldom (a reset, a new window length, a grain cut short):
-    its body is laid out after the path most blocks run, so that path spans fewer lines. */
-#if defined(__GNUC__)
-#define DK_SELDOM(condition) __builtin_expect (static_cast<bool> (condition), 0)
-#else
-#define DK_SELDOM(condition) (condition)
-#endif
 
 /** One pitch mark of the analysed input: the start of one input period. */
 struct PitchMark

@@ -136,7 +136,7 @@ void VoicePostProcess::processAfterFilterStereo (float* left, float* right, int 
         delayMovingStereo (left, right, count, p, settled);
     // A moving pan or volume is done out of line: a block's code lines cost more than its
     // instructions, and most blocks have both settled.
-    if (__builtin_expect (! p.volume.useBuffer || ! settled.pan || ! settled.volume, 0))
+    if (DK_SELDOM (! p.volume.useBuffer || ! settled.pan || ! settled.volume))
     {
         volumeAndPanMovingStereo (left, right, count, p, settled);
         return;
