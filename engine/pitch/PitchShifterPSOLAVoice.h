@@ -1248,10 +1248,11 @@ private:
                 // that no cut shortens: that path alone stays here, every other is apart.
                 const float* pair[2] = {};
                 const int offset = std::max (grain.synthesisPosition, 0);
-                if (DK_SELDOM (! (numChannels == 2 && wholeSamplePair (grain, sources, count, realTime, readLimit, margin, left, right, pair)
+                const bool whole = numChannels == 2 && wholeSamplePair (grain, sources, count, realTime, readLimit, margin, left, right, pair);
+                if (DK_SELDOM (! (whole
                                   && windowing.addTabledPair (grain, count, left, right, outputs[0].get() + offset, outputs[1].get() + offset, pair[0],
                                                               pair[1]))))
-                    addGrain (grain, sources, count, numChannels, realTime, readLimit, margin, left, right);
+                    addGrain (grain, sources, count, numChannels, realTime, readLimit, margin, left, right, whole, pair);
             }
 
             if (lastChannel)
@@ -1274,9 +1275,10 @@ private:
     }
 
     /** Adds the grain's next count samples to each channel's output, whatever it reads
-        and however its window is made. */
+        and however its window is made. whole: a stereo pair read as whole samples (pair),
+        which the tabled window could not take, as renderChannels found. */
     DK_OUT_OF_LINE void addGrain (PSOLAGrain& grain, const PSOLAHistoryView* sources, int count, int numChannels, bool realTime, int readLimit,
-                                  int margin, int left, int right) noexcept
+                                  int margin, int left, int right, bool whole, const float* const (&pair)[2]) noexcept
     {
         const int offset = std::max (grain.synthesisPosition, 0);
         bool windowed = false;
@@ -1291,15 +1293,13 @@ private:
         {
             // A stereo pair in one pass, unless both would be read into the one
             // positions scratch.
-            const float* pair[2] = {};
-            const bool whole = wholeSamplePair (grain, sources, count, realTime, readLimit, margin, left, right, pair);
             const float* first = whole ? pair[0] : grainSource (grain, sources[0], count, 0, realTime, readLimit, margin, left, right);
             if (first != positions)
             {
                 const float* second = whole ? pair[1] : grainSource (grain, sources[1], count, 1, realTime, readLimit, margin, left, right);
                 float* out0 = outputs[0].get() + offset;
                 float* out1 = outputs[1].get() + offset;
-                if (! windowing.addTabledPair (grain, count, left, right, out0, out1, first, second))
+                if (whole || ! windowing.addTabledPair (grain, count, left, right, out0, out1, first, second))
                     GrainWindowing::addWindowedPair (out0, out1, first, second, window(), count, grain.offset[0], grain.offset[1]);
                 c = 2;
             }
