@@ -21,8 +21,7 @@ class LogDistance
 public:
     explicit LogDistance (T range) noexcept
         : lowest (bound (range, false)),
-          highest (bound (range, true)),
-          limit (range)
+          highest (bound (range, true))
     {
     }
 
@@ -33,9 +32,6 @@ public:
     /** |log (ratio)| >= range (strict) or > range: true for 0 (log gives -inf), false below 0
         and for not a number (log gives NaN, which compares false), as there. */
     bool beyond (T ratio) const noexcept { return ratio > highest || (ratio < lowest && ! (ratio < T (0))); }
-
-    /** The library's answer, for checking. */
-    bool withinByLog (T ratio) const noexcept { return passes (ratio, limit); }
 
 private:
     static bool passes (T ratio, T range) noexcept
@@ -59,5 +55,5 @@ private:
         return x;
     }
 
-    T lowest, highest, limit;
+    T lowest, highest;
 };

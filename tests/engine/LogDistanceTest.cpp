@@ -36,8 +36,8 @@ int64_t disagreements (T range, Bits reach, Bits stride)
     const LogDistance<T, strict> distance (range);
     int64_t wrong = 0;
     const auto check = [&] (T ratio) {
-        const bool byLog = distance.withinByLog (ratio);
         const T logDistance = std::abs (std::log (ratio));
+        const bool byLog = strict ? logDistance < range : logDistance <= range;
         const bool beyondByLog = strict ? logDistance >= range : logDistance > range;
         if (distance.within (ratio) != byLog || distance.beyond (ratio) != beyondByLog)
             ++wrong;
